@@ -1,0 +1,46 @@
+# Build settings shared by every target of the project.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_compile_options(-Wall -Wextra)
+
+if(LUMBRA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# lumbra_core starts with no sources; folders add theirs with target_sources.
+# A static library needs at least one source, so an empty unit stands in until
+# the subsystems bring their own.
+function(lumbra_finish_core)
+  get_target_property(srcs lumbra_core SOURCES)
+  if(NOT srcs)
+    target_sources(lumbra_core PRIVATE ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+endfunction()
+
+# lumbra_add_test(<name> SOURCES ... [LIBS ...])
+# One GoogleTest executable per unit; each test case becomes its own CTest test.
+function(lumbra_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    LUMBRA_SHARED_DIR="${LUMBRA_SHARED_DIR}"
+    LUMBRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "LUMBRA_BACKEND=headless;ASAN_OPTIONS=detect_leaks=0")
+endfunction()
+
+# lumbra_add_bench(<name> SOURCES ... [LIBS ...])
+function(lumbra_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
