@@ -23,6 +23,13 @@ private:
 
 // Never returns: lands at the innermost catch of ThrownError.
 [[noreturn]] void ThrowError(int32_t code, int32_t extra);
+// The code and extra value of the error thrown last (the one a catch point
+// is handling); 0 before any throw.
+int32_t GetThrownCode();
+int32_t GetThrownExtra();
+// Throws the error thrown last once more, for a catch point that cleans up
+// and passes the error outward.
+[[noreturn]] void RethrowError();
 
 // The last error of file, resource and load operations: an error number of the
 // string table of `module`. (0, null) clears it.

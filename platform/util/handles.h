@@ -35,3 +35,15 @@ void FillBytes(void* destination, uint32_t count, uint8_t value);
 // Blocks that never move; AllocBlock clears them. Null when memory is short.
 void* AllocBlock(uint32_t size);
 void FreeBlock(void* block);
+
+// Block handles are a second kind: their data never moves, so they can be
+// held unlocked; ResizeHandle may shrink them but not grow them. Either free
+// function accepts either kind.
+Handle AllocBlockHandle(uint32_t size);
+void FreeBlockHandle(Handle h);
+bool IsBlockHandle(Handle h);
+
+// A ceiling on the bytes of all live handles together (0: none), so that
+// tests can make memory short on purpose; GetHandleMemoryInUse tells the sum.
+void SetHandleMemoryLimit(uint64_t bytes);
+uint64_t GetHandleMemoryInUse();
