@@ -1,0 +1,174 @@
+// C++ helpers over the runtime: selectors computed at compile time, typed
+// calls through the class records, superclass calls, reference counts and
+// method tables built from free functions named Class_Method.
+//
+//   Send<intptr_t(uint32_t)>(object, kSelDoRecalc, flags);
+//   SendSuper<intptr_t()>(DictionaryClass, self, kSelInit);   // in an override
+//   SendClass<intptr_t()>(cardClass, kSelNew);
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+#include "runtime/korvin.h"
+
+// The selector of an operation's name: from the last character to the first,
+// h = (h * 79 + c) mod 2,000,000,000. Letter case counts.
+constexpr Selector SelectorOf(std::string_view name) {
+    uint64_t h = 0;
+    for (size_t i = name.size(); i > 0; --i)
+        h = (h * 79 + static_cast<unsigned char>(name[i - 1])) % 2000000000u;
+    return static_cast<Selector>(h);
+}
+
+// A class id from its four characters, the first in the lowest byte.
+constexpr ClassId ClassIdOf(std::string_view id) {
+    ClassId value = 0;
+    for (size_t i = 0; i < 4 && i < id.size(); ++i)
+        value |= ClassId(static_cast<unsigned char>(id[i])) << (8 * i);
+    return value;
+}
+
+// Operations of Object, in its method-table order; those of SimpleObject are a subset.
+inline constexpr Selector kSelAddDependent = SelectorOf("AddDependent");
+inline constexpr Selector kSelChanged = SelectorOf("Changed");
+inline constexpr Selector kSelCloseChanges = SelectorOf("CloseChanges");
+inline constexpr Selector kSelDoRecalc = SelectorOf("DoRecalc");
+inline constexpr Selector kSelFree = SelectorOf("Free");
+inline constexpr Selector kSelReserved = SelectorOf("Reserved");
+inline constexpr Selector kSelInit = SelectorOf("Init");
+inline constexpr Selector kSelMarkReferences = SelectorOf("MarkReferences");
+inline constexpr Selector kSelChangedList = SelectorOf("ChangedList");
+inline constexpr Selector kSelOpenChanges = SelectorOf("OpenChanges");
+inline constexpr Selector kSelRemoveDependent = SelectorOf("RemoveDependent");
+inline constexpr Selector kSelSafeChanged = SelectorOf("SafeChanged");
+inline constexpr Selector kSelDoesNotUnderstand = SelectorOf("DoesNotUnderstand");
+inline constexpr Selector kSelUpdate = SelectorOf("Update");
+inline constexpr Selector kSelValidate = SelectorOf("Validate");
+inline constexpr Selector kSelInitClass = SelectorOf("InitClass");
+inline constexpr Selector kSelExitClass = SelectorOf("ExitClass");
+inline constexpr Selector kSelNew = SelectorOf("New");
+inline constexpr Selector kSelNewHoldingChanges = SelectorOf("NewHoldingChanges");
+
+static_assert(kSelInit == 0x0372d250);
+static_assert(kSelFree == 0x03019904);
+static_assert(kSelNew == 0x000b7490);
+static_assert(kSelChanged == 0x5f1113c4);
+static_assert(kSelUpdate == 0x506da737);
+static_assert(ClassIdOf("OBJ_") == kClassIdObject && ClassIdOf("SOBJ") == kClassIdSimpleObject);
+
+namespace korvin_detail {
+
+template <class T>
+inline constexpr bool kPassesAsWord = std::is_integral_v<T> || std::is_enum_v<T> ||
+                                      std::is_pointer_v<T> || std::is_null_pointer_v<T>;
+
+// The not-understood handler takes the call's first argument as one word.
+template <class T>
+intptr_t AsWord(T value) {
+    using U = std::decay_t<T>;
+    if constexpr (std::is_pointer_v<U> || std::is_null_pointer_v<U>)
+        return reinterpret_cast<intptr_t>(static_cast<const void*>(value));
+    else if constexpr (kPassesAsWord<U>)
+        return static_cast<intptr_t>(value);
+    else
+        return 0;
+}
+
+inline intptr_t FirstWord() { return 0; }
+template <class First, class... Rest>
+intptr_t FirstWord(First&& first, Rest&&...) { return AsWord(first); }
+
+template <class R>
+R FromWord(intptr_t word) {
+    if constexpr (std::is_void_v<R>)
+        return;
+    else if constexpr (std::is_pointer_v<R>)
+        return reinterpret_cast<R>(word);
+    else
+        return static_cast<R>(word);
+}
+
+template <class Signature>
+struct Call;
+
+// Methods receive the receiver's address first. An implementation may
+// declare it as void* or as a pointer to its own instance struct; both pass
+// the same way.
+template <class R, class... Args>
+struct Call<R(Args...)> {
+    using Function = R (*)(void*, Args...);
+
+    template <class... Given>
+    static R Through(MethodFunction function, void* receiver, Given&&... given) {
+        // Calling the shared handler with its own signature keeps any
+        // operation's argument list away from it.
+        if (function == reinterpret_cast<MethodFunction>(&KorvinNotUnderstood))
+            return FromWord<R>(KorvinNotUnderstood(receiver, FirstWord(given...)));
+        return reinterpret_cast<Function>(function)(receiver, static_cast<Args>(given)...);
+    }
+};
+
+}  // namespace korvin_detail
+
+// Calls an operation of an object: its class's function for the selector.
+template <class Signature, class Receiver, class... Given>
+auto Send(Receiver* object, Selector selector, Given&&... given) {
+    void* receiver = const_cast<void*>(static_cast<const void*>(object));
+    return korvin_detail::Call<Signature>::Through(
+        LookupMethod(object != nullptr ? ClassOf(receiver) : nullptr, selector), receiver,
+        std::forward<Given>(given)...);
+}
+
+// Calls a class-level operation (InitClass, ExitClass, New, NewHoldingChanges):
+// looked up in the class record itself, which is also the receiver.
+template <class Signature, class... Given>
+auto SendClass(ClassRecord* classRecord, Selector selector, Given&&... given) {
+    return korvin_detail::Call<Signature>::Through(LookupMethod(classRecord, selector),
+                                                   classRecord, std::forward<Given>(given)...);
+}
+
+// Calls the superclass's implementation from an override: ownClass is the
+// class whose method is running (its class variable), not the receiver's class.
+template <class Signature, class Receiver, class... Given>
+auto SendSuper(const ClassRecord* ownClass, Receiver* receiver, Selector selector,
+               Given&&... given) {
+    return korvin_detail::Call<Signature>::Through(
+        LookupMethod(ownClass != nullptr ? ownClass->superclass : nullptr, selector),
+        const_cast<void*>(static_cast<const void*>(receiver)), std::forward<Given>(given)...);
+}
+
+// Calls a function found earlier (for example an override's replaced function).
+template <class Signature, class Receiver, class... Given>
+auto CallMethod(MethodFunction function, Receiver* receiver, Given&&... given) {
+    return korvin_detail::Call<Signature>::Through(
+        function, const_cast<void*>(static_cast<const void*>(receiver)),
+        std::forward<Given>(given)...);
+}
+
+// A method-table entry from a free function whose first parameter is the receiver.
+template <class R, class Receiver, class... Args>
+MethodBinding Bind(Selector selector, R (*function)(Receiver*, Args...)) {
+    return MethodBinding{selector, reinterpret_cast<MethodFunction>(function)};
+}
+
+// New of a class: an object with reference count 1 owned by the caller, or null.
+template <class T = void>
+T* NewObject(ClassRecord* classRecord) {
+    return static_cast<T*>(reinterpret_cast<void*>(SendClass<intptr_t()>(classRecord, kSelNew)));
+}
+
+// Reference counts: the word after the class record in every instance.
+inline void Retain(void* object) {
+    if (object != nullptr) ++static_cast<SimpleObjectHeader*>(object)->referenceCount;
+}
+// Lowers the count; whoever brings it to 0 calls the object's Free.
+inline void Release(void* object) {
+    if (object != nullptr && --static_cast<SimpleObjectHeader*>(object)->referenceCount == 0)
+        Send<intptr_t()>(object, kSelFree);
+}
+
+// A 32-bit class variable at a byte offset into the class variables.
+inline int32_t& ClassVariable32(ClassRecord* classRecord, size_t offset) {
+    return *reinterpret_cast<int32_t*>(static_cast<unsigned char*>(ClassVariables(classRecord)) +
+                                       offset);
+}
