@@ -45,6 +45,8 @@ Handle NewHandleRecord(uint32_t size, bool fixedBlock) {
 
 }  // namespace
 
+Handle SharedHandleSlot = nullptr;
+
 Handle AllocHandle(uint32_t size) { return NewHandleRecord(size, false); }
 
 Handle DuplicateHandle(Handle h) {
@@ -130,5 +132,7 @@ void* AllocBlock(uint32_t size) { return std::calloc(size == 0 ? 1 : size, 1); }
 void FreeBlock(void* block) { std::free(block); }
 
 void SetHandleMemoryLimit(uint64_t bytes) { memoryLimit = bytes; }
+
+uint64_t GetHandleMemoryLimit() { return memoryLimit; }
 
 uint64_t GetHandleMemoryInUse() { return memoryInUse; }

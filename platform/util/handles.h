@@ -46,4 +46,9 @@ bool IsBlockHandle(Handle h);
 // A ceiling on the bytes of all live handles together (0: none), so that
 // tests can make memory short on purpose; GetHandleMemoryInUse tells the sum.
 void SetHandleMemoryLimit(uint64_t bytes);
+uint64_t GetHandleMemoryLimit();
 uint64_t GetHandleMemoryInUse();
+
+// A handle that the drawing layer marks as in use right now, so that memory
+// releasers leave the pixel buffer holding it alone; null when none.
+extern Handle SharedHandleSlot;

@@ -1,0 +1,17 @@
+// The whole utility library.
+#pragma once
+#include "platform/util/case_tables.h"
+#include "platform/util/change_report.h"
+#include "platform/util/charset.h"
+#include "platform/util/errors.h"
+#include "platform/util/files.h"
+#include "platform/util/handles.h"
+#include "platform/util/lists.h"
+#include "platform/util/memory_release.h"
+#include "platform/util/paths.h"
+#include "platform/util/pstring.h"
+#include "platform/util/random.h"
+#include "platform/util/rect.h"
+#include "platform/util/resources.h"
+#include "platform/util/startup.h"
+#include "platform/util/ticks.h"
