@@ -49,6 +49,17 @@ inline constexpr Selector kSelExitClass = SelectorOf("ExitClass");
 inline constexpr Selector kSelNew = SelectorOf("New");
 inline constexpr Selector kSelNewHoldingChanges = SelectorOf("NewHoldingChanges");
 
+// Signatures of the roots' operations (after the receiver), for Send and for
+// the overrides that subclasses write.
+using OperationMethod = intptr_t();   // Free, Init, OpenChanges, CloseChanges, Validate, ...
+using ClassOperationMethod = intptr_t();   // InitClass, ExitClass, New, NewHoldingChanges
+using DependentMethod = intptr_t(ObjectHandle dependent);   // AddDependent, RemoveDependent
+using ChangedMethod = intptr_t(Selector selector, intptr_t value);   // Changed, SafeChanged
+using DoRecalcMethod = intptr_t(uint32_t flags);
+using ChangedListMethod = intptr_t(ObjectHandle sender, HeldChange* changes, int32_t count);
+using DoesNotUnderstandMethod = intptr_t(intptr_t firstArgument);
+using UpdateMethod = intptr_t(ObjectHandle sender, Selector selector, intptr_t value);
+
 static_assert(kSelInit == 0x0372d250);
 static_assert(kSelFree == 0x03019904);
 static_assert(kSelNew == 0x000b7490);

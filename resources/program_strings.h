@@ -1,0 +1,17 @@
+// The program's string table, gathered from one source file per subsystem.
+#pragma once
+#include <cstddef>
+#include "platform/util/resources.h"
+
+// One subsystem's part of the program's string table.
+struct ProgramStringTable {
+    const StringResource* entries;
+    size_t count;
+};
+
+// The parts, one per subsystem (runtime_strings.cpp, ...).
+extern const ProgramStringTable kRuntimeStringTable;
+
+// Adds every part to the program's module (module null), in the order of
+// the list in program_strings.cpp.
+void RegisterProgramStrings();
