@@ -374,10 +374,12 @@ constexpr uint32_t kTreeRoot = kWindowSize;
 constexpr uint32_t kEndPosition = 0;
 constexpr uint32_t kUnused = 0;
 
+constexpr int kSmaller = 0;
+constexpr int kLarger = 1;
+
 struct LzssNode {
     uint16_t parent;
-    uint16_t smaller;
-    uint16_t larger;
+    uint16_t child[2];   // kSmaller, kLarger
 };
 
 struct LzssSearchTree {
@@ -400,44 +402,36 @@ struct LzssWork {
     LzssSearchTree tree;
 };
 
-uint64_t Load64(const uint8_t* p) {
+// A 17-byte string as two big-endian words and its last byte, so that
+// comparing words compares bytes in order.
+struct StringKey {
+    uint64_t head;
+    uint64_t middle;
+    uint32_t last;
+};
+
+uint64_t LoadBigEndian64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
     return v;
 }
 
-// Number of equal leading bytes (0 to 17) of the strings at a and b; `delta`
-// gets the difference of the first differing bytes.
-uint32_t CompareStrings(const uint8_t* w, uint32_t a, uint32_t b, int& delta) {
-    uint32_t i;
-    uint64_t x = Load64(w + a) ^ Load64(w + b);
-    if (x != 0) {
-        i = std::endian::native == std::endian::little ? uint32_t(std::countr_zero(x)) >> 3
-                                                       : uint32_t(std::countl_zero(x)) >> 3;
-    } else {
-        x = Load64(w + a + 8) ^ Load64(w + b + 8);
-        if (x != 0) {
-            i = 8 + (std::endian::native == std::endian::little ? uint32_t(std::countr_zero(x)) >> 3
-                                                                : uint32_t(std::countl_zero(x)) >> 3);
-        } else {
-            i = w[a + 16] == w[b + 16] ? 17 : 16;
-        }
-    }
-    delta = i < kLookAheadSize ? int(w[a + i]) - int(w[b + i]) : 0;
-    return i;
+StringKey KeyAt(const uint8_t* w, uint32_t position) {
+    return {LoadBigEndian64(w + position), LoadBigEndian64(w + position + 8), w[position + 16]};
 }
 
 // Node `fresh` takes the place of `old` (which leaves the tree).
 void ReplaceNode(LzssNode* t, uint32_t old, uint32_t fresh) {
     uint32_t parent = t[old].parent;
-    if (t[parent].smaller == old) {
-        t[parent].smaller = uint16_t(fresh);
+    if (t[parent].child[kSmaller] == old) {
+        t[parent].child[kSmaller] = uint16_t(fresh);
     } else {
-        t[parent].larger = uint16_t(fresh);
+        t[parent].child[kLarger] = uint16_t(fresh);
     }
     t[fresh] = t[old];
-    t[t[fresh].smaller].parent = uint16_t(fresh);
-    t[t[fresh].larger].parent = uint16_t(fresh);
+    t[t[fresh].child[kSmaller]].parent = uint16_t(fresh);
+    t[t[fresh].child[kLarger]].parent = uint16_t(fresh);
     t[old].parent = kUnused;
 }
 
@@ -445,10 +439,10 @@ void ReplaceNode(LzssNode* t, uint32_t old, uint32_t fresh) {
 void ContractNode(LzssNode* t, uint32_t old, uint32_t fresh) {
     uint32_t parent = t[old].parent;
     t[fresh].parent = uint16_t(parent);
-    if (t[parent].larger == old) {
-        t[parent].larger = uint16_t(fresh);
+    if (t[parent].child[kLarger] == old) {
+        t[parent].child[kLarger] = uint16_t(fresh);
     } else {
-        t[parent].smaller = uint16_t(fresh);
+        t[parent].child[kSmaller] = uint16_t(fresh);
     }
     t[old].parent = kUnused;
 }
@@ -457,14 +451,14 @@ void DeleteString(LzssNode* t, uint32_t p) {
     // Node 0 is "no node"; its parent field takes harmless writes, so it must
     // be refused by index and not by its parent.
     if (p == kUnused || t[p].parent == kUnused) return;
-    if (t[p].larger == kUnused) {
-        ContractNode(t, p, t[p].smaller);
-    } else if (t[p].smaller == kUnused) {
-        ContractNode(t, p, t[p].larger);
+    if (t[p].child[kLarger] == kUnused) {
+        ContractNode(t, p, t[p].child[kSmaller]);
+    } else if (t[p].child[kSmaller] == kUnused) {
+        ContractNode(t, p, t[p].child[kLarger]);
     } else {
-        uint32_t next = t[p].smaller;
-        while (t[next].larger != kUnused) next = t[next].larger;
-        ContractNode(t, next, t[next].smaller);
+        uint32_t next = t[p].child[kSmaller];
+        while (t[next].child[kLarger] != kUnused) next = t[next].child[kLarger];
+        ContractNode(t, next, t[next].child[kSmaller]);
         ReplaceNode(t, p, next);
     }
 }
@@ -475,30 +469,43 @@ uint32_t InsertString(LzssWork& work, uint32_t p, uint32_t& matchPosition) {
     if (p == kUnused) return 0;
     LzssNode* t = work.tree.nodes;
     const uint8_t* w = work.window.bytes;
-    uint32_t test = t[kTreeRoot].larger;
+    uint32_t test = t[kTreeRoot].child[kLarger];
     if (test == kUnused) {
         // Only an empty tree gets here; the string becomes its only node.
-        t[kTreeRoot].larger = uint16_t(p);
-        t[p] = {uint16_t(kTreeRoot), 0, 0};
+        t[kTreeRoot].child[kLarger] = uint16_t(p);
+        t[p] = {uint16_t(kTreeRoot), {0, 0}};
         return 0;
     }
+    const StringKey key = KeyAt(w, p);
     uint32_t best = 0;
+    uint32_t bestPosition = matchPosition;
     for (;;) {
-        int delta;
-        uint32_t i = CompareStrings(w, p, test, delta);
+        // The walk is one long chain of dependent loads; it is kept free of
+        // data-dependent branches apart from its two ways out.
+        const StringKey other = KeyAt(w, test);
+        uint64_t x1 = key.head ^ other.head;
+        uint64_t x2 = key.middle ^ other.middle;
+        uint32_t i1 = uint32_t(std::countl_zero(x1)) >> 3;   // 8 when equal
+        uint32_t i2 = uint32_t(std::countl_zero(x2)) >> 3;
+        bool lastEqual = key.last == other.last;
+        uint32_t i = x1 != 0 ? i1 : x2 != 0 ? 8 + i2 : 16 + uint32_t(lastEqual);
+        bool greater = x1 != 0 ? key.head > other.head
+                     : x2 != 0 ? key.middle > other.middle
+                               : key.last > other.last;
         // Ties go to the later, deeper node.
-        if (i >= best) {
-            best = i;
-            matchPosition = test;
-            if (best >= kLookAheadSize) {
-                ReplaceNode(t, test, p);
-                return best;
-            }
+        bool better = i >= best;
+        best = better ? i : best;
+        bestPosition = better ? test : bestPosition;
+        if (i >= kLookAheadSize) {
+            ReplaceNode(t, test, p);
+            matchPosition = bestPosition;
+            return best;
         }
-        uint16_t& child = delta > 0 ? t[test].larger : t[test].smaller;
+        uint16_t& child = t[test].child[greater ? kLarger : kSmaller];
         if (child == kUnused) {
             child = uint16_t(p);
-            t[p] = {uint16_t(test), 0, 0};
+            t[p] = {uint16_t(test), {0, 0}};
+            matchPosition = bestPosition;
             return best;
         }
         test = child;
@@ -520,8 +527,8 @@ void LzssCompress(const uint8_t* bytes, size_t count, ByteSink& sink) {
             work->window.Store(current + lookAhead, bytes[next++]);
             ++lookAhead;
         }
-        t[kTreeRoot].larger = uint16_t(current);
-        t[current] = {uint16_t(kTreeRoot), 0, 0};
+        t[kTreeRoot].child[kLarger] = uint16_t(current);
+        t[current] = {uint16_t(kTreeRoot), {0, 0}};
         uint32_t matchLength = 0;
         uint32_t matchPosition = 0;
 
