@@ -1,12 +1,10 @@
 #include "platform/util/memory_release.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "platform/util/handles.h"
+#include "platform/util/system_info.h"
 
 const MemoryReleaser kPastLastReleaser = reinterpret_cast<MemoryReleaser>(intptr_t(-1));
 
@@ -18,18 +16,6 @@ bool compacting = false;
 
 std::vector<MemoryReleaser>* SlotsOf(int level) {
     return level == 1 || level == 2 ? &releasers[level - 1] : nullptr;
-}
-
-uint64_t AvailableBytes() {
-    uint64_t limit = GetHandleMemoryLimit();
-    if (limit != 0) {
-        uint64_t used = GetHandleMemoryInUse();
-        return used < limit ? limit - used : 0;
-    }
-    long pages = sysconf(_SC_AVPHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages < 0 || pageSize < 0) return 0;
-    return uint64_t(pages) * uint64_t(pageSize);
 }
 
 }  // namespace
@@ -88,7 +74,7 @@ bool CompactMemory(uint32_t bytesWanted) {
         }
     }
     compacting = false;
-    return allFreed || AvailableBytes() >= bytesWanted;
+    return allFreed || GetAvailableMemoryBytes() >= bytesWanted;
 }
 
 void ClearMemoryReleasers() {

@@ -240,3 +240,34 @@ void UnsignedToPString(unsigned char* destination, uint32_t value) {
     (void)ec;
     SetCounted(destination, buffer, uint32_t(ptr - buffer));
 }
+
+uint32_t SkipTextBlanks(const void* text, uint32_t length) {
+    const auto* p = static_cast<const uint8_t*>(text);
+    uint32_t n = 0;
+    while (n < length && IsBlank(p[n])) ++n;
+    return n;
+}
+
+uint32_t CopyWordToPString(const void* text, uint32_t length, unsigned char* destination) {
+    const auto* p = static_cast<const uint8_t*>(text);
+    uint32_t start = SkipTextBlanks(text, length);
+    uint32_t end = start;
+    while (end < length && !IsBlank(p[end]) && p[end] != '\r') ++end;
+    SetCounted(destination, p + start, end - start);
+    return end;
+}
+
+uint32_t CopyBytesToBuffer(const void* source, uint32_t length, void* buffer, uint32_t bufferSize) {
+    if (bufferSize == 0) return 0;
+    uint32_t n = length < bufferSize - 1 ? length : bufferSize - 1;
+    if (n > 0) std::memmove(buffer, source, n);
+    static_cast<uint8_t*>(buffer)[n] = 0;
+    return n;
+}
+
+int CompareTexts(const void* a, const void* b, uint32_t length) {
+    return CompareThrough(&UpperCaseTable, static_cast<const uint8_t*>(a), length, static_cast<const uint8_t*>(b),
+                          length);
+}
+
+bool EqualBytes(const void* a, const void* b, uint32_t length) { return length == 0 || std::memcmp(a, b, length) == 0; }

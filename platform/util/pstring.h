@@ -69,3 +69,17 @@ bool TextToReal(long double* result, const void* text, uint32_t length, int flag
 // Decimal forms; formatting takes the destination first.
 void LongToPString(unsigned char* destination, int32_t value);
 void UnsignedToPString(unsigned char* destination, uint32_t value);
+
+// The number of blanks (space and tab) at the start of the text.
+uint32_t SkipTextBlanks(const void* text, uint32_t length);
+// Skips blanks, then copies the word there (the characters up to the next
+// blank, return or the end) as a counted string cut at 255 characters.
+// Answers the characters consumed: the blanks and the whole word.
+uint32_t CopyWordToPString(const void* text, uint32_t length, unsigned char* destination);
+// Copies at most bufferSize - 1 bytes and ends them with a zero byte, the end
+// mark the scanner stops at. Answers the bytes copied (0 for a zero size).
+uint32_t CopyBytesToBuffer(const void* source, uint32_t length, void* buffer, uint32_t bufferSize);
+// Order of two equally long texts with letter case ignored (diacritics
+// count): negative, 0 or positive.
+int CompareTexts(const void* a, const void* b, uint32_t length);
+bool EqualBytes(const void* a, const void* b, uint32_t length);

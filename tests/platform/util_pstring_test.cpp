@@ -194,3 +194,49 @@ TEST(PString, DecimalForms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PString, BlanksWordsAndBuffers) {
+    EXPECT_EQ(SkipTextBlanks("  \tx ", 5), 3u);
+    EXPECT_EQ(SkipTextBlanks("   ", 3), 3u);
+    EXPECT_EQ(SkipTextBlanks("\rx", 2), 0u);   // a return is not a blank
+
+    struct Case {
+        std::string text;
+        uint32_t consumed;
+        std::string word;
+    };
+    const Case cases[] = {
+        {"  beep 3", 6, "beep"},
+        {"word", 4, "word"},
+        {"line\rnext", 4, "line"},
+        {"   ", 3, ""},
+        {"", 0, ""},
+        {std::string(300, 'w') + " x", 300, std::string(255, 'w')},
+    };
+    for (const auto& c : cases) {
+        unsigned char out[256];
+        EXPECT_EQ(CopyWordToPString(c.text.data(), uint32_t(c.text.size()), out), c.consumed) << c.text;
+        EXPECT_EQ(TextOf(out), c.word);
+    }
+
+    char buffer[5];
+    EXPECT_EQ(CopyBytesToBuffer("abcdefg", 7, buffer, 5), 4u);
+    EXPECT_STREQ(buffer, "abcd");
+    EXPECT_EQ(CopyBytesToBuffer("ab", 2, buffer, 5), 2u);
+    EXPECT_STREQ(buffer, "ab");
+    EXPECT_EQ(CopyBytesToBuffer("ab", 2, buffer, 0), 0u);
+}
+
+TEST(PString, CompareTextsIgnoresCaseOnly) {
+    EXPECT_EQ(CompareTexts("HeLLo", "hello", 5), 0);
+    EXPECT_EQ(CompareTexts("\x80X", "\x8Ax", 2), 0);
+    EXPECT_NE(CompareTexts("\x8A", "a", 1), 0);
+    EXPECT_LT(CompareTexts("abc", "abd", 3), 0);
+    EXPECT_TRUE(EqualBytes("abc", "abc", 3));
+    EXPECT_FALSE(EqualBytes("abc", "abC", 3));
+    EXPECT_TRUE(EqualBytes(nullptr, nullptr, 0));
+}
+
+}  // namespace
