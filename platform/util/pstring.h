@@ -55,8 +55,8 @@ int CompareTextsCollated(const void* a, uint32_t aLength, const void* b, uint32_
 // Whether the text is an integer that fits 32 bits, and its value.
 // Flag 0 (reading a value): blanks (space and tab) may come before and after
 //   the number, and a sign "+" or "-" may lead it.
-// Flag 1 (reading a script literal): the text must be exactly the number,
-//   an optional sign and digits, with no blanks.
+// Flag 1, or any other nonzero flag (reading a script literal): the text
+//   must be exactly the number, an optional sign and digits, with no blanks.
 // Empty text, text without digits, other characters and values outside
 // -2147483648..2147483647 give false with *result unchanged.
 bool TextToLong(int32_t* result, const void* text, uint32_t length, int flag);

@@ -131,6 +131,8 @@ const NumberCase kLongCases[] = {
     {"\t7", 0, true, 7},
     {"  12  ", 1, false, 0},
     {"12", 1, true, 12},
+    {" 12", 2, false, 0},   // any nonzero flag is strict
+    {"12", 2, true, 12},
     {"-12", 1, true, -12},
     {"2147483647", 0, true, 2147483647},
     {"-2147483648", 0, true, INT32_MIN},
