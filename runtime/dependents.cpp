@@ -12,6 +12,13 @@ constexpr uint32_t kHeldChangesGrowth = 2;
 
 ObjectHeader* AsObject(ObjectHandle object) { return static_cast<ObjectHeader*>(object); }
 
+// Frees a runtime block on every way out: an Update may end in a thrown
+// script error.
+struct BlockGuard {
+    void* block;
+    ~BlockGuard() { korvin::FreeMemory(block); }
+};
+
 // Removes entry `index` of the overflow array, keeping the order; the array
 // goes when its last entry does.
 void RemoveOverflowEntry(ObjectHeader* self, int16_t index) {
@@ -60,10 +67,12 @@ void SafeBroadcastToDependents(ObjectHeader* self, Selector selector, Values... 
     const int16_t count = self->overflowCount;
     ObjectHandle* copy = nullptr;
     if (count > 0) {
-        copy = static_cast<ObjectHandle*>(korvin::AllocateMemory(sizeof(ObjectHandle) * size_t(count)));
+        const size_t bytes = sizeof(ObjectHandle) * size_t(count);
+        copy = static_cast<ObjectHandle*>(korvin::AllocateMemory(bytes));
         if (copy != nullptr)
-            std::memcpy(copy, self->overflowDependents, sizeof(ObjectHandle) * size_t(count));
+            std::memcpy(copy, self->overflowDependents, bytes);
     }
+    BlockGuard copyGuard{copy};
     for (ObjectHandle dependent : noted) {
         if (dependent == nullptr) break;
         Send<Signature>(dependent, selector, static_cast<ObjectHandle>(self), values...);
@@ -72,7 +81,6 @@ void SafeBroadcastToDependents(ObjectHeader* self, Selector selector, Values... 
     if (copy != nullptr) {
         for (int16_t i = 0; i < count; ++i)
             Send<Signature>(copy[i], selector, static_cast<ObjectHandle>(self), values...);
-        korvin::FreeMemory(copy);
         return;
     }
     for (int16_t i = 0; i < count && i < self->overflowCount; ++i)
@@ -132,9 +140,10 @@ intptr_t Object_AddDependent(ObjectHeader* self, ObjectHandle dependent) {
         if (self->overflowDependents[i] == dependent) return 0;
     }
     if (count >= kMaxOverflowDependents) return 0;
-    auto* grown = static_cast<ObjectHandle*>(AllocateMemory(sizeof(ObjectHandle) * size_t(count + 1)));
+    const size_t bytes = sizeof(ObjectHandle) * size_t(count);
+    auto* grown = static_cast<ObjectHandle*>(AllocateMemory(bytes + sizeof(ObjectHandle)));
     if (grown == nullptr) return 0;   // not added; nothing is reported
-    if (count > 0) std::memcpy(grown, self->overflowDependents, sizeof(ObjectHandle) * size_t(count));
+    if (count > 0) std::memcpy(grown, self->overflowDependents, bytes);
     grown[count] = dependent;
     FreeMemory(self->overflowDependents);
     self->overflowDependents = grown;
@@ -211,6 +220,7 @@ intptr_t Object_CloseChanges(ObjectHeader* self) {
     held->entries = nullptr;
     held->count = 0;
     held->room = 0;
+    BlockGuard entriesGuard{entries};
     if (count == 1)
         Deliver<UpdateMethod>(self, copying, kSelUpdate, entries[0].selector, entries[0].value);
     else
@@ -219,8 +229,7 @@ intptr_t Object_CloseChanges(ObjectHeader* self) {
     if (self->heldChanges == held && held->entries == nullptr) {
         held->entries = entries;   // keep the room for the next batch
         held->room = room;
-    } else {
-        FreeMemory(entries);
+        entriesGuard.block = nullptr;
     }
     return 0;
 }

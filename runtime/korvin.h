@@ -176,7 +176,7 @@ void* _GTN_GETSP(void);
 void _GTN_GETCLASSSHORTNAME(ClassId classId, unsigned char* destination);
 // True when the class binds the selector (the lookup does not end at the default entry).
 bool _GTN_CLASSUNDERSTANDS(const ClassRecord* classRecord, Selector selector);
-// Registers a class with its new operations and overrides; override elements receive the functions they replaced. Null when refused.
+// Registers a class with its operation tables (overrides get back what they replaced); null if refused.
 ClassRecord* _GTN_NEWCLASS2(ClassId classId, ClassRecord* superclass, uint16_t classDataSize,
                             uint16_t newOperationCount, uint16_t overrideCount,
                             uint16_t instanceSize, int32_t version,

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "platform/util/errors.h"
 #include "runtime_test_support.h"
 
 namespace {
@@ -356,6 +357,23 @@ TEST_F(DependentsTest, RecalculationRequestsGatherWhileHeld) {
     EXPECT_TRUE(Events().empty());
 }
 
+TEST_F(DependentsTest, AnErrorThrownByADependentLeavesTheBatchUsable) {
+    for (int i = 0; i < 4; ++i) Add(views_[i]);
+    UpdateActions()[views_[1]] = [] { ThrowError(17, 0); };
+    Open();
+    Changed(kSetName, 1);
+    Changed(kSetRect, 2);
+    EXPECT_THROW(Close(), ThrownError);
+    EXPECT_THROW(SafeChanged(kSetText, 3), ThrownError);
+    UpdateActions().clear();
+    Events().clear();
+    EXPECT_EQ(model_->header.batchDepth, 0);
+    Open();
+    Changed(kSetText, 4);
+    Close();
+    EXPECT_EQ(UpdatedTags(), (std::vector<int>{1, 2, 3, 4}));
+}
+
 int liveBlocks = 0;
 void* CountingAllocate(size_t size) {
     ++liveBlocks;
@@ -364,6 +382,23 @@ void* CountingAllocate(size_t size) {
 void CountingRelease(void* block) {
     --liveBlocks;
     std::free(block);
+}
+
+TEST_F(DependentsTest, RequestsMadeDuringDoRecalcAreKept) {
+    bool first = true;
+    // DoRecalc holds recalculation and asks for more: the request waits for the release.
+    runtime_test::RecalcActions()[model_] = [this, &first] {
+        if (!first) return;
+        first = false;
+        _GTN_SELFRECALCLATER(model_, true);
+        _GTN_SELFRECALC(model_, 0x20);
+    };
+    _GTN_SELFRECALC(model_, 1);
+    EXPECT_EQ(model_->header.pendingFlags, 0x20u);
+    _GTN_SELFRECALCLATER(model_, false);
+    std::vector<intptr_t> delivered;
+    for (const auto& e : Events()) delivered.push_back(e.a);
+    EXPECT_EQ(delivered, (std::vector<intptr_t>{1, 0x20}));
 }
 
 TEST_F(DependentsTest, FreeingAModelReleasesItsArrays) {

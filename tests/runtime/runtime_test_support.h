@@ -65,6 +65,11 @@ inline std::map<const void*, std::function<void()>>& UpdateActions() {
     return actions;
 }
 
+inline std::map<const void*, std::function<void()>>& RecalcActions() {
+    static std::map<const void*, std::function<void()>> actions;
+    return actions;
+}
+
 inline ClassRecord*& RecorderClass() {
     static ClassRecord* record = nullptr;
     return record;
@@ -87,6 +92,8 @@ inline intptr_t Recorder_ChangedList(Recorder* self, ObjectHandle sender, HeldCh
 
 inline intptr_t Recorder_DoRecalc(Recorder* self, uint32_t flags) {
     Events().push_back({"DoRecalc", self->tag, nullptr, intptr_t(flags), 0});
+    auto it = RecalcActions().find(self);
+    if (it != RecalcActions().end()) it->second();
     return 0;
 }
 
@@ -101,6 +108,7 @@ protected:
         Messages().clear();
         Events().clear();
         UpdateActions().clear();
+        RecalcActions().clear();
         oldHook_ = SetMessageTextHook(CaptureMessage);
         RecorderClass() = nullptr;
     }
