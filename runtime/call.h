@@ -124,8 +124,6 @@ struct Call<R(Args...)> {
 // Calls an operation of an object: its class's function for the selector.
 template <class Signature, class Receiver, class... Given>
 auto Send(Receiver* object, Selector selector, Given&&... given) {
-    static_assert(!std::is_same_v<std::remove_cv_t<Receiver>, ClassRecord>,
-                  "class-level operations go through SendClass");
     void* receiver = const_cast<void*>(static_cast<const void*>(object));
     return korvin_detail::Call<Signature>::Through(
         LookupMethod(object != nullptr ? ClassOf(receiver) : nullptr, selector), receiver,

@@ -1,0 +1,543 @@
+// The file access layer: every file operation of the stack database (and of
+// the program's other files) with its one error number.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/util/file_system.h"
+#include "platform/util/handles.h"
+#include "platform/util/paths.h"
+#include "stackdb/file_access.h"
+#include "stackdb/file_faults.h"
+#include "stackdb/file_paths.h"
+#include "stackdb/keva.h"
+#include "stackdb/keva_constants.h"
+
+namespace {
+
+// ---- Fault injection (see file_faults.h)
+
+struct PlannedFault {
+    uint32_t remaining = 0;   // counted operations until it hits; 0: none planned
+    uint32_t bytes = 0;
+    bool sticky = false;
+    bool hit = false;         // a sticky fault that already hit
+};
+
+PlannedFault writeFault;
+PlannedFault readFault;
+uint32_t writeCount = 0;
+uint32_t readCount = 0;
+bool freeOverridden = false;
+uint32_t freeOverride = 0;
+
+// Counts one operation; true when a fault takes it, with the bytes it may move.
+bool FaultTakes(PlannedFault& fault, uint32_t& counter, uint32_t* allowed) {
+    ++counter;
+    if (fault.hit) {
+        *allowed = 0;
+        return true;
+    }
+    if (fault.remaining == 0) return false;
+    if (--fault.remaining > 0) return false;
+    *allowed = fault.bytes;
+    fault.hit = fault.sticky;
+    return true;
+}
+
+// Whether the last write that fell short met a full disk.
+bool shortWriteWasFull = false;
+
+// The layer's only ways to the host's write, read and truncate.
+uint32_t LayerWrite(int16_t file, const void* buffer, uint32_t count) {
+    uint32_t allowed = count;
+    bool faulted = FaultTakes(writeFault, writeCount, &allowed);
+    allowed = std::min(allowed, count);
+    int64_t done = allowed == 0 ? 0 : HostWrite(file, buffer, allowed);
+    uint32_t written = done < 0 ? 0 : uint32_t(done);
+    // A short host write always leaves its cause behind; an injected one
+    // stands for a full disk.
+    if (written < count) shortWriteWasFull = faulted || GetHostFileError() == HostFileError::DiskFull;
+    return written;
+}
+
+uint32_t LayerRead(int16_t file, void* buffer, uint32_t count) {
+    uint32_t allowed = count;
+    FaultTakes(readFault, readCount, &allowed);
+    allowed = std::min(allowed, count);
+    int64_t done = allowed == 0 ? 0 : HostRead(file, buffer, allowed);
+    return done < 0 ? 0 : uint32_t(done);
+}
+
+bool LayerTruncate(int16_t file, uint32_t length) {
+    uint32_t allowed = 1;
+    if (FaultTakes(writeFault, writeCount, &allowed)) return false;
+    return HostTruncate(file, length);
+}
+
+bool Report(int16_t error) {
+    _GTN_REPORTSTACKERROR(error);
+    return false;
+}
+
+uint32_t ClampToU32(uint64_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(value); }
+
+bool SeekTo(int16_t file, uint32_t offset) { return HostSeek(file, offset, kSeekStart) == int64_t(offset); }
+
+// A scratch area of the layer's chunk size, cleared.
+struct ZeroChunk {
+    uint8_t bytes[kFileChunkSize] = {};
+};
+
+// Writes count zeros at the current position, chunk by chunk; the bytes written.
+uint32_t WriteZerosHere(int16_t file, uint32_t count) {
+    static const ZeroChunk zeros;
+    uint32_t done = 0;
+    while (done < count) {
+        uint32_t n = std::min(count - done, kFileChunkSize);
+        uint32_t written = LayerWrite(file, zeros.bytes, n);
+        done += written;
+        if (written != n) break;
+    }
+    return done;
+}
+
+bool HostPath(const unsigned char* path, std::string* host) {
+    return path != nullptr && SystemPathToHost(path, host);
+}
+
+// Free bytes on the volume of a path; a file that does not exist yet lives
+// on the volume of the nearest folder that does.
+uint32_t FreeBytesOfHostPath(const std::string& host) {
+    if (freeOverridden) return freeOverride;
+    for (std::string at = host; !at.empty();) {
+        int64_t bytes = GetVolumeFreeSpace(at);
+        if (bytes >= 0) return ClampToU32(uint64_t(bytes));
+        std::string up = FolderOfPath(at);
+        if (up == at) break;
+        at = up;
+    }
+    return 0;
+}
+
+// Reads `count` bytes into a little-endian value.
+bool ReadValue(int16_t file, uint32_t count, uint32_t* value) {
+    uint8_t bytes[4] = {};
+    if (_GTN_FILEREAD(file, bytes, count) != count) return false;
+    uint32_t v = 0;
+    for (uint32_t i = count; i > 0; --i) v = (v << 8) | bytes[i - 1];
+    *value = v;
+    return true;
+}
+
+bool WriteValue(int16_t file, uint32_t count, uint32_t value) {
+    uint8_t bytes[4];
+    for (uint32_t i = 0; i < count; ++i) bytes[i] = uint8_t(value >> (8 * i));
+    return _GTN_FILEWRITE(file, bytes, count) == count;
+}
+
+// What an existing file must look like for a new stack to take its place:
+// empty, or a stack (zero preamble, header block type, signature).
+bool MayBecomeStack(const std::string& host) {
+    int16_t file = HostOpenFile(host, HostOpenMode::ReadDenyWrite);
+    if (file == kNoHostFile) return false;
+    uint8_t start[52] = {};
+    int64_t got = HostRead(file, start, sizeof start);
+    HostCloseFile(file);
+    if (got == 0) return true;
+    if (got != int64_t(sizeof start)) return false;
+    for (int i = 0; i < 16; ++i) {
+        if (start[i] != 0) return false;
+    }
+    uint16_t type = uint16_t(start[16] | start[17] << 8);
+    uint32_t signature = uint32_t(start[48]) | uint32_t(start[49]) << 8 | uint32_t(start[50]) << 16 |
+                         uint32_t(start[51]) << 24;
+    return type == kBlockTypeStackHeader && signature == kStackSignature;
+}
+
+}  // namespace
+
+// ---- Fault injection controls
+
+void FailNthFileWrite(uint32_t n, uint32_t bytesWritten, bool sticky) {
+    writeFault = PlannedFault{n, bytesWritten, sticky, false};
+}
+
+void FailNthFileRead(uint32_t n, uint32_t bytesRead, bool sticky) {
+    readFault = PlannedFault{n, bytesRead, sticky, false};
+}
+
+void ClearFileFaults() {
+    writeFault = PlannedFault{};
+    readFault = PlannedFault{};
+    writeCount = 0;
+    readCount = 0;
+    freeOverridden = false;
+}
+
+uint32_t FileWriteCount() { return writeCount; }
+uint32_t FileReadCount() { return readCount; }
+
+void OverrideDiskFree(uint32_t bytes) {
+    freeOverridden = true;
+    freeOverride = bytes;
+}
+
+int16_t CreateNewStackFile(const unsigned char* path) {
+    std::string host;
+    if (!HostPath(path, &host)) {
+        Report(kErrCantCreateStack);
+        return -1;
+    }
+    // Never empty a file that holds something other than a stack.
+    if (FileExists(host) && !MayBecomeStack(host)) {
+        Report(kErrCantCreateStack);
+        return -1;
+    }
+    return _GTN_FILECREATE(path);
+}
+
+extern "C" {
+
+// ---- Files
+
+int16_t _GTN_FILECREATE(const unsigned char* path) {
+    std::string host;
+    int16_t file = HostPath(path, &host) ? HostCreateFile(host) : kNoHostFile;
+    if (file == kNoHostFile) Report(kErrCantCreateStack);
+    return file;
+}
+
+int16_t _GTN_FILEOPEN(unsigned char* path, int16_t mode) {
+    std::string host;
+    if (!HostPath(path, &host)) {
+        Report(kErrCantOpenStack);
+        return -1;
+    }
+    HostOpenMode hostMode = mode == kOpenReadWrite  ? HostOpenMode::ReadWriteExclusive
+                            : mode == kOpenReadOnly ? HostOpenMode::ReadDenyWrite
+                                                    : HostOpenMode::WriteExclusive;
+    int16_t file = HostOpenFile(host, hostMode);
+    if (file == kNoHostFile) {
+        Report(kErrCantOpenStack);
+        return -1;
+    }
+    // The caller sees the full name; one that does not fit leaves the path as given.
+    unsigned char full[256];
+    if (HostPathToSystem(HostAbsolutePath(host), full)) std::memcpy(path, full, size_t(full[0]) + 1);
+    return file;
+}
+
+bool _GTN_FILECLOSE(int16_t file) {
+    if (!HostCloseFile(file)) return Report(kErrCantCloseStack);
+    return true;
+}
+
+bool _GTN_FILEEXISTS(const unsigned char* path) {
+    std::string host;
+    return HostPath(path, &host) && FileExists(host);
+}
+
+bool _GTN_FILEDELETE(const unsigned char* path) {
+    std::string host;
+    if (!HostPath(path, &host)) return Report(kErrFileNotFound);
+    if (HostDeleteFile(host)) return true;
+    return Report(GetHostFileError() == HostFileError::NotFound ? kErrFileNotFound
+                                                                 : kErrNoAccessPermission);
+}
+
+bool _GTN_FILERENAME(const unsigned char* oldPath, const unsigned char* newPath) {
+    std::string from;
+    std::string to;
+    if (!HostPath(oldPath, &from)) return Report(kErrFileNotFound);
+    if (!HostPath(newPath, &to)) return Report(kErrNoAccessPermission);
+    if (HostRenameFile(from, to)) return true;
+    return Report(GetHostFileError() == HostFileError::NotFound && !FileExists(from)
+                      ? kErrFileNotFound
+                      : kErrNoAccessPermission);
+}
+
+uint32_t _GTN_FILELENGTH(int16_t file) {
+    int64_t position = HostSeek(file, 0, kSeekCurrent);
+    if (position < 0) return 0;
+    int64_t end = HostSeek(file, 0, kSeekEnd);
+    HostSeek(file, position, kSeekStart);
+    return end < 0 ? 0 : ClampToU32(uint64_t(end));
+}
+
+bool _GTN_FILESETLENGTH(int16_t file, uint32_t length) {
+    int64_t position = HostSeek(file, 0, kSeekCurrent);
+    if (position < 0) return Report(kErrNoAccessPermission);
+    uint32_t oldLength = _GTN_FILELENGTH(file);
+    bool done;
+    bool full = false;
+    if (length <= oldLength) {
+        done = LayerTruncate(file, length);
+    } else {
+        uint32_t missing = length - oldLength;
+        shortWriteWasFull = false;
+        done = SeekTo(file, oldLength) && WriteZerosHere(file, missing) == missing;
+        full = !done && shortWriteWasFull;
+    }
+    if (!done) {
+        // Keep the file as it was; the restore's own failure changes nothing
+        // for the caller, who already gets the first cause.
+        LayerTruncate(file, oldLength);
+        HostSeek(file, position, kSeekStart);
+        return Report(full ? kErrDiskFull : kErrNoAccessPermission);
+    }
+    HostSeek(file, position, kSeekStart);
+    return true;
+}
+
+bool _GTN_FILEGROW(int16_t file, int32_t count) {
+    int64_t length = int64_t(_GTN_FILELENGTH(file)) + count;
+    if (length < 0) return Report(kErrNoAccessPermission);
+    if (length > int64_t(0xFFFFFFFFu)) return Report(kErrDiskFull);
+    return _GTN_FILESETLENGTH(file, uint32_t(length));
+}
+
+uint32_t _GTN_FILEREAD(int16_t file, void* buffer, uint32_t count) {
+    uint32_t done = LayerRead(file, buffer, count);
+    if (done != count) Report(kErrReadError);
+    return done;
+}
+
+uint32_t _GTN_FILEREADAT(int16_t file, void* buffer, uint32_t count, uint32_t offset) {
+    if (!SeekTo(file, offset)) {
+        Report(kErrReadError);
+        return 0;
+    }
+    return _GTN_FILEREAD(file, buffer, count);
+}
+
+bool _GTN_FILEREADBYTE(int16_t file, uint8_t* destination) {
+    uint32_t v;
+    if (!ReadValue(file, 1, &v)) return false;
+    *destination = uint8_t(v);
+    return true;
+}
+
+bool _GTN_FILEREADWORD(int16_t file, uint16_t* destination) {
+    uint32_t v;
+    if (!ReadValue(file, 2, &v)) return false;
+    *destination = uint16_t(v);
+    return true;
+}
+
+bool _GTN_FILEREADLONG(int16_t file, uint32_t* destination) { return ReadValue(file, 4, destination); }
+
+bool _GTN_FILEREADBYTEAT(int16_t file, uint8_t* destination, uint32_t offset) {
+    if (!SeekTo(file, offset)) return Report(kErrReadError);
+    return _GTN_FILEREADBYTE(file, destination);
+}
+
+bool _GTN_FILEREADWORDAT(int16_t file, uint16_t* destination, uint32_t offset) {
+    if (!SeekTo(file, offset)) return Report(kErrReadError);
+    return _GTN_FILEREADWORD(file, destination);
+}
+
+bool _GTN_FILEREADLONGAT(int16_t file, uint32_t* destination, uint32_t offset) {
+    if (!SeekTo(file, offset)) return Report(kErrReadError);
+    return _GTN_FILEREADLONG(file, destination);
+}
+
+uint32_t _GTN_FILEWRITE(int16_t file, const void* buffer, uint32_t count) {
+    uint32_t done = LayerWrite(file, buffer, count);
+    if (done != count) Report(kErrWriteError);
+    return done;
+}
+
+uint32_t _GTN_FILEWRITEAT(int16_t file, const void* buffer, uint32_t count, uint32_t offset) {
+    if (!SeekTo(file, offset)) {
+        Report(kErrWriteError);
+        return 0;
+    }
+    return _GTN_FILEWRITE(file, buffer, count);
+}
+
+bool _GTN_FILEWRITEBYTE(int16_t file, uint8_t value) { return WriteValue(file, 1, value); }
+bool _GTN_FILEWRITEWORD(int16_t file, uint16_t value) { return WriteValue(file, 2, value); }
+bool _GTN_FILEWRITELONG(int16_t file, uint32_t value) { return WriteValue(file, 4, value); }
+
+bool _GTN_FILEWRITEBYTEAT(int16_t file, uint8_t value, uint32_t offset) {
+    if (!SeekTo(file, offset)) return Report(kErrWriteError);
+    return WriteValue(file, 1, value);
+}
+
+bool _GTN_FILEWRITEWORDAT(int16_t file, uint16_t value, uint32_t offset) {
+    if (!SeekTo(file, offset)) return Report(kErrWriteError);
+    return WriteValue(file, 2, value);
+}
+
+bool _GTN_FILEWRITELONGAT(int16_t file, uint32_t value, uint32_t offset) {
+    if (!SeekTo(file, offset)) return Report(kErrWriteError);
+    return WriteValue(file, 4, value);
+}
+
+uint32_t _GTN_FILEWRITEZEROS(int16_t file, uint32_t count, uint32_t offset) {
+    if (!SeekTo(file, offset)) {
+        Report(kErrWriteError);
+        return 0;
+    }
+    uint32_t done = WriteZerosHere(file, count);
+    if (done != count) Report(kErrWriteError);
+    return done;
+}
+
+bool _GTN_FILEMOVEBYTES(int16_t file, uint32_t source, uint32_t destination, uint32_t count) {
+    uint8_t buffer[kFileChunkSize];
+    // Upwards when the source lies at or above the destination, else from the
+    // end downwards, so that no chunk overwrites bytes still to be moved.
+    bool upwards = source >= destination;
+    uint32_t remaining = count;
+    uint32_t from = upwards ? source : source + count;
+    uint32_t to = upwards ? destination : destination + count;
+    while (remaining > 0) {
+        uint32_t n = std::min(remaining, kFileChunkSize);
+        if (!upwards) {
+            from -= n;
+            to -= n;
+        }
+        if (_GTN_FILEREADAT(file, buffer, n, from) != n) return false;
+        if (_GTN_FILEWRITEAT(file, buffer, n, to) != n) return false;
+        if (upwards) {
+            from += n;
+            to += n;
+        }
+        remaining -= n;
+    }
+    return true;
+}
+
+bool _GTN_FILELOCK(int16_t file, uint32_t length) {
+    int64_t position = HostSeek(file, 0, kSeekCurrent);
+    if (position < 0 || !HostLockRange(file, uint64_t(position), length)) return Report(kErrCantLockFile);
+    return true;
+}
+
+bool _GTN_FILEUNLOCK(int16_t file, uint32_t length) {
+    int64_t position = HostSeek(file, 0, kSeekCurrent);
+    if (position < 0 || !HostUnlockRange(file, uint64_t(position), length)) {
+        return Report(kErrCantUnlockFile);
+    }
+    return true;
+}
+
+uint32_t _GTN_FILESEEK(int16_t file, int16_t origin, int32_t offset) {
+    int64_t at = HostSeek(file, offset, origin);
+    if (at < 0 || at > int64_t(0xFFFFFFFEu)) return kBadFilePosition;
+    return uint32_t(at);
+}
+
+uint32_t _GTN_FILETELL(int16_t file) { return _GTN_FILESEEK(file, kSeekCurrent, 0); }
+
+bool _GTN_FILECOMMIT(int16_t file) {
+    // Data that did not reach the disk is a failed write, not a success.
+    if (!HostFlush(file)) return Report(kErrWriteError);
+    return true;
+}
+
+uint32_t _GTN_GETDISKFREE(int16_t file) {
+    if (freeOverridden) return freeOverride;
+    if (file == -1) return FreeBytesOfHostPath(HostCurrentDirectory());
+    uint64_t bytes = 0;
+    return HostFreeBytesOfFile(file, &bytes) ? ClampToU32(bytes) : 0;
+}
+
+uint32_t _GTN_GETDISKFREEFORPATH(const unsigned char* path) {
+    std::string host;
+    if (!HostPath(path, &host)) return 0;
+    return FreeBytesOfHostPath(HostAbsolutePath(host));
+}
+
+bool _GTN_FILECOPYDATA(int16_t source, int16_t destination, const unsigned char* destinationPath) {
+    uint32_t length = _GTN_FILELENGTH(source);
+    if (length > _GTN_GETDISKFREEFORPATH(destinationPath)) return Report(kErrDiskFull);
+    uint32_t bufferSize = std::min(length, kCopyBufferSize);
+    std::vector<uint8_t> buffer;
+    try {
+        buffer.resize(bufferSize);
+    } catch (const std::bad_alloc&) {
+        return Report(kErrNoMemory);
+    }
+    if (!SeekTo(source, 0)) return Report(kErrReadError);
+    if (!SeekTo(destination, 0)) return Report(kErrWriteError);
+    uint32_t remaining = length;
+    while (remaining > 0) {
+        uint32_t n = std::min(remaining, bufferSize);
+        if (_GTN_FILEREAD(source, buffer.data(), n) != n) return false;
+        if (_GTN_FILEWRITE(destination, buffer.data(), n) != n) return false;
+        remaining -= n;
+    }
+    // A longer destination would keep a stale tail: the copy ends where the source ends.
+    if (_GTN_FILELENGTH(destination) > length && !LayerTruncate(destination, length)) {
+        return Report(kErrWriteError);
+    }
+    return true;
+}
+
+bool _GTN_FILECOPYTO(int16_t source, const unsigned char* destinationPath) {
+    int16_t destination = _GTN_FILECREATE(destinationPath);
+    if (destination == -1) return false;
+    bool copied = _GTN_FILECOPYDATA(source, destination, destinationPath);
+    bool closed = _GTN_FILECLOSE(destination);
+    return copied && closed;
+}
+
+// ---- Paths
+
+bool _GTN_CHANGEDIR(const unsigned char* path) {
+    unsigned char folder[256];
+    std::memcpy(folder, path, size_t(path[0]) + 1);
+    if (folder[0] > 0 && IsPathSeparator(folder[folder[0]])) --folder[0];
+    std::string host;
+    return HostPath(folder, &host) && HostChangeDirectory(host);
+}
+
+bool _GTN_GETCURRENTDIR(unsigned char* destination) {
+    destination[0] = 0;
+    std::string host = HostCurrentDirectory();
+    return !host.empty() && HostPathToSystem(host, destination);
+}
+
+bool _GTN_GETTEMPFILENAME(unsigned char* destination, bool nameOnly) {
+    destination[0] = 0;
+    std::string host = MakeTempFileName(HostTempDirectory(), "~STK");
+    if (host.empty()) return false;
+    // The name is unique while the file exists; the caller creates it again.
+    HostDeleteFile(host);
+    unsigned char full[256];
+    if (!HostPathToSystem(host, full)) return false;
+    if (nameOnly) {
+        _GTN_GETFILENAMEPART(full, destination);
+    } else {
+        std::memcpy(destination, full, size_t(full[0]) + 1);
+    }
+    return true;
+}
+
+bool _GTN_GETFULLPATH(unsigned char* path, unsigned char* destination) {
+    unsigned char* out = destination != nullptr ? destination : path;
+    std::string host;
+    unsigned char full[256];
+    if (!HostPath(path, &host) || !HostPathToSystem(HostAbsolutePath(host), full)) return false;
+    std::memcpy(out, full, size_t(full[0]) + 1);
+    return true;
+}
+
+bool _GTN_ISREMOVABLEDRIVE(const unsigned char* path) {
+    std::string host;
+    if (!HostPath(path, &host)) return true;
+    return HostIsRemovableMedium(HostAbsolutePath(host));
+}
+
+bool _GTN_ISFILEREADONLY(const unsigned char* path) {
+    std::string host;
+    bool readOnly = true;
+    if (!HostPath(path, &host) || !HostGetReadOnly(host, &readOnly)) return true;
+    return readOnly;
+}
+
+}  // extern "C"

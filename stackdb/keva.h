@@ -1,0 +1,124 @@
+// The stack database: its one public header.
+//
+// Every export of the library keeps the name the program and extension
+// libraries call it by, as an extern "C" function, grouped by family. No
+// export throws: a failure sets the utility library's last error to one of
+// the library's error numbers (200 to 214, keva_constants.h) with the
+// library's resource module, and answers 0, -1 or false.
+//
+// Files are named by counted strings (a length byte and up to 255
+// characters, `unsigned char*`) and, once open, by 16-bit handles (-1:
+// failure). Offsets and lengths are unsigned 32-bit byte counts.
+#pragma once
+#include <cstdint>
+
+#include "stackdb/keva_imports.h"
+
+struct BlockRecord;
+struct StackFormatDriver;
+
+extern "C" {
+
+// ---- Error reporting
+// Sets the last error to the number, with the library's module for its text.
+void _GTN_REPORTSTACKERROR(int16_t error);
+
+// ---- Files
+// Creates (or empties) a file and opens it read-write; -1 and 201 on failure.
+int16_t _GTN_FILECREATE(const unsigned char* path);
+// Mode 3 read-write exclusive, 1 read-only denying writers, other modes
+// write-only exclusive. On success the path becomes the file's full path;
+// on failure it stays as given (202, -1).
+int16_t _GTN_FILEOPEN(unsigned char* path, int16_t mode);
+bool _GTN_FILECLOSE(int16_t file);                       // 203
+bool _GTN_FILEEXISTS(const unsigned char* path);
+bool _GTN_FILEDELETE(const unsigned char* path);         // 204, 205
+bool _GTN_FILERENAME(const unsigned char* oldPath, const unsigned char* newPath);   // 204, 205
+// Length in bytes, the position unchanged.
+uint32_t _GTN_FILELENGTH(int16_t file);
+// Cuts or extends with zeros; the old length stays on failure (206, 205).
+bool _GTN_FILESETLENGTH(int16_t file, uint32_t length);
+bool _GTN_FILEGROW(int16_t file, int32_t count);
+// Reads at the current position; fewer bytes than asked report 208.
+uint32_t _GTN_FILEREAD(int16_t file, void* buffer, uint32_t count);
+uint32_t _GTN_FILEREADAT(int16_t file, void* buffer, uint32_t count, uint32_t offset);
+bool _GTN_FILEREADBYTE(int16_t file, uint8_t* destination);
+bool _GTN_FILEREADWORD(int16_t file, uint16_t* destination);
+bool _GTN_FILEREADLONG(int16_t file, uint32_t* destination);
+bool _GTN_FILEREADBYTEAT(int16_t file, uint8_t* destination, uint32_t offset);
+bool _GTN_FILEREADWORDAT(int16_t file, uint16_t* destination, uint32_t offset);
+bool _GTN_FILEREADLONGAT(int16_t file, uint32_t* destination, uint32_t offset);
+// Writes at the current position; fewer bytes than asked report 207.
+uint32_t _GTN_FILEWRITE(int16_t file, const void* buffer, uint32_t count);
+uint32_t _GTN_FILEWRITEAT(int16_t file, const void* buffer, uint32_t count, uint32_t offset);
+bool _GTN_FILEWRITEBYTE(int16_t file, uint8_t value);
+bool _GTN_FILEWRITEWORD(int16_t file, uint16_t value);
+bool _GTN_FILEWRITELONG(int16_t file, uint32_t value);
+bool _GTN_FILEWRITEBYTEAT(int16_t file, uint8_t value, uint32_t offset);
+bool _GTN_FILEWRITEWORDAT(int16_t file, uint16_t value, uint32_t offset);
+bool _GTN_FILEWRITELONGAT(int16_t file, uint32_t value, uint32_t offset);
+// Writes count zeros from the offset in chunks of 512; the bytes written.
+uint32_t _GTN_FILEWRITEZEROS(int16_t file, uint32_t count, uint32_t offset);
+// Moves a run of bytes inside the file, overlap-safe.
+bool _GTN_FILEMOVEBYTES(int16_t file, uint32_t source, uint32_t destination, uint32_t count);
+// Locks or unlocks length bytes from the current position (209, 210).
+bool _GTN_FILELOCK(int16_t file, uint32_t length);
+bool _GTN_FILEUNLOCK(int16_t file, uint32_t length);
+// Origin 0 start, 1 current, 2 end; the new position, 0xFFFFFFFF on failure.
+uint32_t _GTN_FILESEEK(int16_t file, int16_t origin, int32_t offset);
+uint32_t _GTN_FILETELL(int16_t file);
+// Flushes the file's buffers to disk; a failure reports 207.
+bool _GTN_FILECOMMIT(int16_t file);
+// Free bytes where the open file lives (-1: the current folder); 0 on failure.
+uint32_t _GTN_GETDISKFREE(int16_t file);
+uint32_t _GTN_GETDISKFREEFORPATH(const unsigned char* path);
+// Copies the whole source file into the destination (206, 208, 207, 200).
+bool _GTN_FILECOPYDATA(int16_t source, int16_t destination, const unsigned char* destinationPath);
+// Creates the destination, copies into it and closes it.
+bool _GTN_FILECOPYTO(int16_t source, const unsigned char* destinationPath);
+
+// ---- Paths
+// Paths are split at either separator, '\' or '/'. Operations with a
+// destination work in place when it is null.
+bool _GTN_CHANGEDIR(const unsigned char* path);
+// The current folder (256 bytes); false when it has no system form.
+bool _GTN_GETCURRENTDIR(unsigned char* destination);
+bool _GTN_HASFOLDERPART(const unsigned char* path);
+// The characters after the last separator; answers their count.
+uint8_t _GTN_GETFILENAMEPART(unsigned char* path, unsigned char* destination);
+// The characters up to and including the last separator.
+void _GTN_GETFOLDERPART(unsigned char* path, unsigned char* destination);
+// The characters after the file name's last period; empty when it has none.
+void _GTN_GETEXTENSION(const unsigned char* path, unsigned char* destination);
+// Appends a separator when the folder does not end in one, then the name;
+// false (the folder unchanged) when the result would pass 255 characters.
+bool _GTN_JOINPATH(unsigned char* folder, const unsigned char* name);
+// Cuts the file name's extension (from its period) and appends the given
+// text, which brings its own period; null only removes. False (the path
+// unchanged) when the result would pass 255 characters.
+bool _GTN_SETEXTENSION(unsigned char* path, const unsigned char* extension);
+// A unique name for a temporary file ("~STK..."), which does not exist;
+// the whole path, or only its file name.
+bool _GTN_GETTEMPFILENAME(unsigned char* destination, bool nameOnly);
+bool _GTN_GETFULLPATH(unsigned char* path, unsigned char* destination);
+// True when the path's medium is removable or its kind cannot be told.
+bool _GTN_ISREMOVABLEDRIVE(const unsigned char* path);
+// True when the file has the read-only attribute or its attributes cannot be read.
+bool _GTN_ISFILEREADONLY(const unsigned char* path);
+
+// ---- Stack-format drivers
+// Appends the driver (kept by address, never copied); answers it.
+StackFormatDriver* _GTN_REGISTERSTACKFORMAT(StackFormatDriver* driver);
+// The first registered driver with the type id; null when none.
+StackFormatDriver* _GTN_FINDSTACKFORMAT(uint32_t typeId);
+uint16_t _GTN_GETSTACKFORMATCOUNT(void);
+// The driver at the index (from 0); null past the count.
+StackFormatDriver* _GTN_GETSTACKFORMAT(uint16_t index);
+// Swaps the driver of the type id with the one at the index; answers the
+// driver that was at the index, or null (nothing changes) when no driver has
+// the type id or the index is past the count.
+StackFormatDriver* _GTN_MOVESTACKFORMAT(uint32_t typeId, uint16_t index);
+// Shuts every driver down in table order, then empties the table.
+void _GTN_FREESTACKFORMATS(void);
+
+}  // extern "C"
