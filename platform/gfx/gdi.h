@@ -95,8 +95,9 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
 // in memory order, as the old call did.
 int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
                       UINT startScan, UINT scanCount, const void* bits, const BITMAPINFO* info, UINT usage);
-// The source rectangle is in DIB coordinates with y counted from the top of
-// the picture; answers the number of rows drawn.
+// The source rectangle is in DIB coordinates counted, like ySrc above, from
+// the first row in memory (the bottom row of a bottom-up DIB); negative
+// extents mirror. Answers the number of source rows used, 0 on failure.
 int StretchDIBits(HDC dc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc, int hSrc,
                   const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 
@@ -180,17 +181,19 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);   // the colour set, CL
 COLORREF GetPixel(HDC dc, int x, int y);                   // CLR_INVALID outside the clip
 
 // ---- Bit copies -----------------------------------------------------------------
-// BitBlt answers FALSE for a source DC without a bitmap when the operation
-// needs a source. Source pixels outside the source surface read as the
-// source's background colour.
+// BitBlt answers FALSE when the operation needs a source and the source DC
+// has none (null, or a memory DC still holding only its initial 1 x 1
+// bitmap). Source pixels outside the source surface read as the source's
+// background colour. Source and destination may overlap.
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSrc, int ySrc, DWORD rop);
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSrc, int ySrc, int wSrc,
                 int hSrc, DWORD rop);
 // Scrolls the pixels of the scroll rectangle (the whole DC when null) by
-// (dx, dy), changing only pixels inside the clip rectangle (when given) and
-// the DC clip. The update area (the part of the clip rectangle that was not
-// filled from inside the scroll rectangle) goes into the region and its
-// bounding box into the rectangle, either may be null. Logical units.
+// (dx, dy), changing only pixels inside the clip rectangle (the whole DC when
+// null) and the DC clip. The update area (the part of the scroll rectangle
+// inside the clip that received no pixels from visible parts of the scroll
+// rectangle) goes into the region and its bounding box into the rectangle;
+// either may be null. Logical units.
 BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect);
 
 // ---- Regions --------------------------------------------------------------------
@@ -222,7 +225,8 @@ BOOL RectVisible(HDC dc, const RECT* rect);
 // PALETTEINDEX and PALETTERGB values name. PALETTEINDEX(i) is entry i of the
 // DC's selected palette (when that is the default palette, of the standard
 // palette installed by gfx::SetStandardPalette, if any); an index past the end
-// names entry 0. PALETTERGB is the nearest entry of the same palette.
+// names entry 0. PALETTERGB colours are shown as the RGB they hold, as on
+// every device without a hardware palette.
 HPALETTE CreatePalette(const LOGPALETTE* palette);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background);
 // Answers the number of entries of the selected palette.

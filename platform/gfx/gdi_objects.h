@@ -91,7 +91,9 @@ struct BitmapObject : GdiObject {
     BitmapObject() : GdiObject(ObjectKind::Bitmap) {}
     int getObject(int size, void* out) const override;
     std::unique_ptr<Surface> surface;
-    DeviceContext* selectedIn = nullptr;   // the memory DC holding it
+    // The memory DC holding it (in its state or a saved one); the shared
+    // stock 1 x 1 bitmap of new memory DCs has none.
+    DeviceContext* selectedIn = nullptr;
 };
 
 struct RegionObject : GdiObject {
@@ -116,6 +118,7 @@ struct DcState {
     win::HBRUSH brush = nullptr;
     win::HFONT font = nullptr;
     win::HPALETTE palette = nullptr;
+    win::HBITMAP bitmap = nullptr;   // memory DCs: the bitmap drawn into
     win::COLORREF textColor = win::RGB(0, 0, 0);
     win::COLORREF bkColor = win::RGB(255, 255, 255);
     int bkMode = win::OPAQUE;
@@ -141,8 +144,6 @@ struct DeviceContext {
     // The surface drawn into (a memory DC's selected bitmap's surface), and
     // where device point (0, 0) lies on it.
     Surface* surface = nullptr;
-    win::HBITMAP bitmap = nullptr;   // memory DCs
-    win::HBITMAP ownBitmap = nullptr;   // the initial 1 x 1 bitmap of a memory DC
     std::unique_ptr<Surface> ownSurface;   // printer pages own their surface
     win::POINT origin{0, 0};
     // The area the DC may draw in, device coordinates (a window's visible
@@ -150,6 +151,8 @@ struct DeviceContext {
     Region visible;
     int dpiX = 96;
     int dpiY = 96;
+    int horzRes = 0;   // device size GetDeviceCaps reports
+    int vertRes = 0;
     DcState state;
     std::vector<DcState> saved;
 
