@@ -1,0 +1,181 @@
+// The class table: every built-in class in registration order (the order
+// of the start-up driver, with each superclass that is not yet registered
+// placed before its first subclass), then the classes of externally drawn
+// objects. Columns: class id, superclass, number of new operations and of
+// overrides, the program's data export holding the class record (the roots':
+// the runtime's), and the registration of the classes that exist.
+#include "objects/class_ids.h"
+#include "objects/class_registration.h"
+#include "objects/dictionary.h"
+
+namespace {
+
+// The roots register themselves through the runtime, which holds their
+// class records and method tables.
+const ClassRegistration kObjectRegistration = {
+    &_CTN_OBJECT, kObjectClassDataSize, sizeof(ObjectHeader), {}, {}, nullptr, &_GTN_INITOBJECT,
+};
+const ClassRegistration kSimpleObjectRegistration = {
+    &_CTN_SIMPLEOBJECT, kSimpleObjectClassDataSize, sizeof(SimpleObjectHeader), {}, {}, nullptr,
+    &_GTN_INITSIMPLEOBJECT,
+};
+
+const BuiltinClass kBuiltinClasses[] = {
+    {kClassIdObject, 0, 19, 0, 42, &kObjectRegistration},
+    {kClassIdSimpleObject, 0, 6, 0, 41, &kSimpleObjectRegistration},
+    {kClassIdPixelBuffer, kClassIdSimpleObject, 34, 4, 105, nullptr},
+    {kClassIdPixelImage, kClassIdPixelBuffer, 10, 14, 104, nullptr},
+    {kClassIdDictionary, kClassIdSimpleObject, 16, 2, 69, &kDictionaryRegistration},
+    {kClassIdSortedDictionary, kClassIdDictionary, 3, 9, 117, &kSortedDictionaryRegistration},
+    {kClassIdSortedNameDictionary, kClassIdSortedDictionary, 0, 1, 87, &kSortedNameDictionaryRegistration},
+    {kClassIdNameDictionary, kClassIdSortedDictionary, 1, 5, 86, &kNameDictionaryRegistration},
+    {kClassIdResource, kClassIdSimpleObject, 17, 3, 111, nullptr},
+    {kClassIdIcon, kClassIdResource, 3, 11, 74, nullptr},
+    {kClassIdCursor, kClassIdResource, 1, 6, 65, nullptr},
+    {kClassIdVisualEffectManager, kClassIdSimpleObject, 14, 2, 151, nullptr},
+    {kClassIdVisualEffect, kClassIdSimpleObject, 7, 2, 150, nullptr},
+    {kClassIdScrollEffect, kClassIdVisualEffect, 0, 4, 139, nullptr},
+    {kClassIdZoomEffect, kClassIdVisualEffect, 0, 4, 143, nullptr},
+    {kClassIdIrisEffect, kClassIdVisualEffect, 0, 4, 137, nullptr},
+    {kClassIdBarnDoorEffect, kClassIdVisualEffect, 0, 4, 135, nullptr},
+    {kClassIdDissolveEffect, kClassIdVisualEffect, 0, 4, 136, nullptr},
+    {kClassIdVenetianBlindsEffect, kClassIdVisualEffect, 0, 3, 141, nullptr},
+    {kClassIdWipeEffect, kClassIdVisualEffect, 0, 4, 142, nullptr},
+    {kClassIdPlainEffect, kClassIdVisualEffect, 0, 2, 138, nullptr},
+    {kClassIdStretchEffect, kClassIdVisualEffect, 0, 5, 140, nullptr},
+    {kClassIdCommandHandler, kClassIdObject, 17, 5, 62, nullptr},
+    {kClassIdViewContainer, kClassIdCommandHandler, 11, 0, 147, nullptr},
+    {kClassIdView, kClassIdViewContainer, 19, 15, 144, nullptr},
+    {kClassIdWindowPeer, kClassIdObject, 64, 6, 96, nullptr},
+    {kClassIdMenuView, kClassIdView, 22, 3, 153, nullptr},
+    {kClassIdMenuBarView, kClassIdMenuView, 9, 9, 80, nullptr},
+    {kClassIdSystemMenuBar, kClassIdMenuBarView, 8, 23, 120, nullptr},
+    {kClassIdPopupMenuView, kClassIdMenuView, 4, 7, 152, nullptr},
+    {kClassIdChunk, kClassIdSimpleObject, 3, 1, 59, nullptr},
+    {kClassIdTextChunk, kClassIdChunk, 11, 4, 123, nullptr},
+    {kClassIdVariable, kClassIdSimpleObject, 7, 3, 130, nullptr},
+    {kClassIdScriptContext, kClassIdSimpleObject, 10, 3, 64, nullptr},
+    {kClassIdToolWindow, kClassIdCommandHandler, 17, 7, 129, nullptr},
+    {kClassIdToolBarWindow, kClassIdToolWindow, 9, 8, 0, nullptr},
+    {kClassIdPaintToolBarWindow, kClassIdToolWindow, 1, 6, 103, nullptr},
+    {kClassIdRecordObject, kClassIdObject, 7, 2, 93, nullptr},
+    {kClassIdInfoRecord, kClassIdRecordObject, 32, 8, 78, nullptr},
+    {kClassIdComponentInfo, kClassIdInfoRecord, 13, 7, 52, nullptr},
+    {kClassIdScriptObject, kClassIdRecordObject, 4, 7, 113, nullptr},
+    {kClassIdClassScript, kClassIdScriptObject, 0, 3, 53, nullptr},
+    {kClassIdPartData, kClassIdRecordObject, 3, 7, 110, nullptr},
+    {kClassIdAdditionalData, kClassIdRecordObject, 7, 3, 37, nullptr},
+    {kClassIdPersistentObject, kClassIdObject, 103, 7, 90, nullptr},
+    {kClassIdContainerObject, kClassIdPersistentObject, 1, 2, 89, nullptr},
+    {kClassIdResourceContainer, kClassIdContainerObject, 0, 13, 91, nullptr},
+    {kClassIdRootObject, kClassIdContainerObject, 9, 12, 112, nullptr},
+    {kClassIdMenuRoot, kClassIdRootObject, 6, 3, 84, nullptr},
+    {kClassIdMenuInfo, kClassIdInfoRecord, 6, 6, 81, nullptr},
+    {kClassIdMenuItemInfo, kClassIdInfoRecord, 24, 7, 83, nullptr},
+    {kClassIdResourceItem, kClassIdPersistentObject, 2, 9, 92, nullptr},
+    {kClassIdMenuItem, kClassIdResourceItem, 36, 10, 82, nullptr},
+    {kClassIdMenu, kClassIdResourceContainer, 18, 10, 79, nullptr},
+    {kClassIdIconInfo, kClassIdInfoRecord, 2, 7, 76, nullptr},
+    {kClassIdIconData, kClassIdResourceItem, 0, 3, 75, nullptr},
+    {kClassIdIconLibrary, kClassIdResourceContainer, 0, 3, 77, nullptr},
+    {kClassIdApplication, kClassIdCommandHandler, 11, 3, 38, nullptr},
+    {kClassIdStackInfo, kClassIdInfoRecord, 13, 7, 118, nullptr},
+    {kClassIdCardInfo, kClassIdInfoRecord, 2, 7, 0, nullptr},
+    {kClassIdCard, kClassIdContainerObject, 18, 29, 49, nullptr},
+    {kClassIdCardView, kClassIdView, 64, 24, 132, nullptr},
+    {kClassIdBackgroundInfo, kClassIdInfoRecord, 2, 7, 40, nullptr},
+    {kClassIdBackground, kClassIdContainerObject, 13, 26, 39, nullptr},
+    {kClassIdComponentBase, kClassIdPersistentObject, 85, 25, 50, nullptr},
+    {kClassIdComponentView, kClassIdView, 29, 12, 133, nullptr},
+    {kClassIdStack, kClassIdRootObject, 41, 30, 119, nullptr},
+    {kClassIdDefaultPartView, kClassIdComponentView, 0, 1, 134, nullptr},
+    {kClassIdDefaultPartInfo, kClassIdComponentInfo, 3, 8, 68, nullptr},
+    {kClassIdDefaultPart, kClassIdComponentBase, 2, 3, 67, nullptr},
+    {kClassIdButtonView, kClassIdComponentView, 3, 7, 145, nullptr},
+    {kClassIdButtonData, kClassIdAdditionalData, 2, 5, 0, nullptr},
+    {kClassIdTextInfo, kClassIdComponentInfo, 2, 7, 63, nullptr},
+    {kClassIdButtonInfo, kClassIdTextInfo, 17, 8, 46, nullptr},
+    {kClassIdCardPart, kClassIdComponentBase, 13, 3, 122, nullptr},
+    {kClassIdButton, kClassIdCardPart, 20, 12, 44, nullptr},
+    {kClassIdDrawObjectInfo, kClassIdTextInfo, 22, 7, 72, nullptr},
+    {kClassIdDrawObjectView, kClassIdComponentView, 5, 7, 148, nullptr},
+    {kClassIdDrawObject, kClassIdCardPart, 22, 5, 70, nullptr},
+    {kClassIdPaintSelection, kClassIdView, 22, 12, 101, nullptr},
+    {kClassIdBitmapObjectInfo, kClassIdComponentInfo, 1, 6, 43, nullptr},
+    {kClassIdBitmapData, kClassIdAdditionalData, 7, 11, 41, nullptr},
+    {kClassIdBitmapObjectView, kClassIdComponentView, 24, 26, 131, nullptr},
+    {kClassIdPaintObjectInfo, kClassIdBitmapObjectInfo, 8, 7, 100, nullptr},
+    {kClassIdPaintObjectView, kClassIdBitmapObjectView, 0, 14, 154, nullptr},
+    {kClassIdBitmapObject, kClassIdCardPart, 14, 29, 42, nullptr},
+    {kClassIdPaintObject, kClassIdBitmapObject, 6, 5, 98, nullptr},
+    {kClassIdCanvas, kClassIdBitmapObject, 0, 9, 47, nullptr},
+    {kClassIdWindowHandler, kClassIdViewContainer, 99, 19, 158, nullptr},
+    {kClassIdCardWindow, kClassIdWindowHandler, 18, 28, 51, nullptr},
+    {kClassIdTarnApplication, kClassIdApplication, 210, 9, 108, nullptr},
+    {kClassIdFrameWindowPeer, kClassIdObject, 21, 1, 95, nullptr},
+    {kClassIdMessageBoxWindow, kClassIdToolWindow, 21, 10, 85, nullptr},
+    {kClassIdColorPatternWindow, kClassIdToolWindow, 2, 8, 61, nullptr},
+    {kClassIdTextEditView, kClassIdView, 51, 18, 121, nullptr},
+    {kClassIdPaintTextView, kClassIdTextEditView, 2, 5, 102, nullptr},
+    {kClassIdScrollBarView, kClassIdView, 3, 8, 116, nullptr},
+    {kClassIdTextFieldData, kClassIdPartData, 0, 3, 127, nullptr},
+    {kClassIdWPFieldData, kClassIdAdditionalData, 1, 8, 159, nullptr},
+    {kClassIdTextFieldInfo, kClassIdTextInfo, 35, 11, 126, nullptr},
+    {kClassIdWPFieldInfo, kClassIdTextFieldInfo, 0, 2, 0, nullptr},
+    {kClassIdTextFieldView, kClassIdComponentView, 30, 33, 157, nullptr},
+    {kClassIdWPFieldView, kClassIdTextFieldView, 0, 0, 156, nullptr},
+    {kClassIdTextField, kClassIdCardPart, 54, 38, 124, nullptr},
+    {kClassIdField, kClassIdTextField, 0, 2, 107, nullptr},
+    {kClassIdWPField, kClassIdTextField, 0, 4, 109, nullptr},
+    {kClassIdDBFieldInfo, kClassIdTextFieldInfo, 0, 4, 66, nullptr},
+    {kClassIdDBFieldView, kClassIdTextFieldView, 0, 1, 155, nullptr},
+    {kClassIdDBField, kClassIdTextField, 0, 7, 106, nullptr},
+    {kClassIdXDrawInfo, kClassIdTextInfo, 20, 6, 161, nullptr},
+    {kClassIdXDrawView, kClassIdComponentView, 0, 8, 149, nullptr},
+    {kClassIdXDrawData, kClassIdBitmapData, 0, 3, 0, nullptr},
+    {kClassIdXDraw, kClassIdCardPart, 26, 11, 160, nullptr},
+};
+
+const ClassId kBeforeScriptEngine[] = {
+    kClassIdPixelBuffer, kClassIdPixelImage, kClassIdDictionary, kClassIdSortedDictionary,
+    kClassIdSortedNameDictionary, kClassIdNameDictionary, kClassIdIcon,
+};
+
+const ClassId kAfterScriptEngine[] = {
+    kClassIdCursor, kClassIdVisualEffectManager, kClassIdVisualEffect, kClassIdScrollEffect,
+    kClassIdZoomEffect, kClassIdIrisEffect, kClassIdBarnDoorEffect, kClassIdDissolveEffect,
+    kClassIdVenetianBlindsEffect, kClassIdWipeEffect, kClassIdPlainEffect,
+    kClassIdStretchEffect, kClassIdCommandHandler, kClassIdViewContainer, kClassIdView,
+    kClassIdWindowPeer, kClassIdMenuView, kClassIdMenuBarView, kClassIdSystemMenuBar,
+    kClassIdPopupMenuView, kClassIdChunk, kClassIdTextChunk, kClassIdVariable,
+    kClassIdScriptContext, kClassIdToolWindow, kClassIdToolBarWindow,
+    kClassIdPaintToolBarWindow, kClassIdRecordObject, kClassIdInfoRecord, kClassIdComponentInfo,
+    kClassIdScriptObject, kClassIdClassScript, kClassIdPartData, kClassIdAdditionalData,
+    kClassIdPersistentObject, kClassIdContainerObject, kClassIdResourceContainer,
+    kClassIdMenuRoot, kClassIdMenuInfo, kClassIdMenuItemInfo, kClassIdMenuItem, kClassIdMenu,
+    kClassIdIconInfo, kClassIdIconData, kClassIdIconLibrary, kClassIdApplication,
+    kClassIdRootObject, kClassIdStackInfo, kClassIdCardInfo, kClassIdCard, kClassIdCardView,
+    kClassIdBackgroundInfo, kClassIdBackground, kClassIdComponentBase, kClassIdComponentView,
+    kClassIdStack, kClassIdDefaultPartView, kClassIdDefaultPartInfo, kClassIdDefaultPart,
+    kClassIdButtonView, kClassIdButtonData, kClassIdButtonInfo, kClassIdButton,
+    kClassIdDrawObjectInfo, kClassIdDrawObjectView, kClassIdDrawObject, kClassIdPaintSelection,
+    kClassIdBitmapObjectInfo, kClassIdBitmapData, kClassIdBitmapObjectView,
+    kClassIdPaintObjectInfo, kClassIdPaintObjectView, kClassIdBitmapObject, kClassIdPaintObject,
+    kClassIdCanvas, kClassIdCardWindow, kClassIdTarnApplication, kClassIdFrameWindowPeer,
+    kClassIdMessageBoxWindow, kClassIdColorPatternWindow, kClassIdTextEditView,
+    kClassIdPaintTextView, kClassIdScrollBarView, kClassIdTextFieldData, kClassIdWPFieldData,
+    kClassIdTextFieldInfo, kClassIdWPFieldInfo, kClassIdTextFieldView, kClassIdWPFieldView,
+    kClassIdTextField, kClassIdField, kClassIdWPField, kClassIdDBFieldInfo, kClassIdDBFieldView,
+    kClassIdDBField,
+};
+
+const ClassId kExtensionDraw[] = {
+    kClassIdXDrawInfo, kClassIdXDrawView, kClassIdXDrawData, kClassIdXDraw,
+};
+
+}  // namespace
+
+std::span<const BuiltinClass> BuiltinClassTable() { return kBuiltinClasses; }
+std::span<const ClassId> ClassesBeforeScriptEngine() { return kBeforeScriptEngine; }
+std::span<const ClassId> ClassesAfterScriptEngine() { return kAfterScriptEngine; }
+std::span<const ClassId> ExtensionDrawClasses() { return kExtensionDraw; }

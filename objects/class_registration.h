@@ -1,0 +1,71 @@
+// Registration of the program's built-in classes with the class runtime.
+//
+// Every built-in class is one row of the class table (builtin_classes.cpp),
+// in registration order. A row whose class exists carries its registration:
+// sizes, method tables, class initialisation and the program-wide class
+// variable that holds its class record. One routine registers any row; the
+// driver walks the fixed start-up order.
+#pragma once
+#include <cstdint>
+#include <span>
+#include "runtime/call.h"
+
+// A class initialisation: receives the new class record once, at registration.
+using InitClassFunction = intptr_t (*)(ClassRecord* classRecord);
+
+struct ClassRegistration {
+    ClassRecord** classVariable;            // null until registered
+    uint16_t classDataSize;                 // class record header and class variables
+    uint16_t instanceSize;                  // header included
+    std::span<const MethodBinding> newOperations;   // in method-table order
+    std::span<const MethodBinding> overrides;
+    InitClassFunction initClass;            // also bound in one of the tables; null: none
+    // Roots only: the runtime's own registration (_GTN_INITOBJECT, _GTN_INITSIMPLEOBJECT).
+    ClassRecord* (*registerRoot)();
+};
+
+struct BuiltinClass {
+    ClassId id;
+    ClassId superclass;             // 0 for a root
+    uint16_t newOperationCount;     // sizes of the class's two method tables
+    uint16_t overrideCount;
+    // The data export of the program that holds the class record (0: none);
+    // the two roots' numbers are the runtime's own exports.
+    uint16_t exportOrdinal;
+    const ClassRegistration* registration;  // null while the class does not exist
+};
+
+// The class table: every built-in class, in registration order.
+std::span<const BuiltinClass> BuiltinClassTable();
+// The fixed order of the start-up driver: classes registered before the
+// script engine starts, those registered after it, and the classes of
+// externally drawn objects. Superclasses missing from the lists come into
+// being as the superclass of their first subclass.
+std::span<const ClassId> ClassesBeforeScriptEngine();
+std::span<const ClassId> ClassesAfterScriptEngine();
+std::span<const ClassId> ExtensionDrawClasses();
+
+// The row of a class id in a table, or null.
+const BuiltinClass* FindClassRow(std::span<const BuiltinClass> table, ClassId id);
+
+// Registers one class of a table, its missing ancestors first. Answers the
+// class record (the one of the first call when called again), or null when
+// the class, or one of its ancestors, does not exist or was refused.
+ClassRecord* RegisterClassFromTable(std::span<const BuiltinClass> table, ClassId id);
+// The same over the class table.
+ClassRecord* RegisterBuiltinClass(ClassId id);
+
+// Start-up: registers the roots and every built-in class in the fixed order;
+// answers 0.
+int32_t RegisterBuiltinClasses();
+// Registers the classes of externally drawn objects; answers XDrw's record.
+ClassRecord* RegisterExtensionDrawClasses();
+
+// After FreeAllClasses: sets the class variables of the table back to null,
+// so that nothing points at freed class records.
+void ForgetBuiltinClasses();
+
+// The card-cache budget in KiB, from the Init section's CardCacheSize.
+extern int16_t CardCacheSize;
+inline constexpr int16_t kDefaultCardCacheSize = 512;
+void SetCardCacheSize(int16_t value);
