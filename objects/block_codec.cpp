@@ -480,8 +480,8 @@ uint32_t InsertString(LzssWork& work, uint32_t p, uint32_t& matchPosition) {
     uint32_t best = 0;
     uint32_t bestPosition = matchPosition;
     for (;;) {
-        // The walk is one long chain of dependent loads; it is kept free of
-        // data-dependent branches apart from its two ways out.
+        // One comparison of big-endian words gives both the number of equal
+        // leading bytes and the way down, without a byte loop.
         const StringKey other = KeyAt(w, test);
         uint64_t x1 = key.head ^ other.head;
         uint64_t x2 = key.middle ^ other.middle;
