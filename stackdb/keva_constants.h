@@ -71,8 +71,6 @@ inline constexpr uint32_t kBadFilePosition = 0xFFFFFFFF;
 // ---- Passwords
 inline constexpr uint16_t kPasswordUser = 1;
 inline constexpr uint16_t kPasswordAuthor = 2;
-// Answer of the password dialogs when the user cancelled.
-inline constexpr uint32_t kPasswordDialogCancelled = 0xFFFFFFFF;
 inline constexpr uint16_t kDialogPassword = 1000;
 inline constexpr uint16_t kDialogChangePassword = 1001;
 inline constexpr uint16_t kMaxPasswordLength = 32;

@@ -23,6 +23,7 @@ using KevaWindow = void*;
 struct DialogControls {
     KevaWindow window;   // the dialog's own window
     void* runner;        // the runner's state
+    intptr_t userData;   // the procedure's own value, 0 at the start
     // Text of a control, as a counted string in the system's character set.
     void (*setItemText)(DialogControls* dialog, uint16_t item, const unsigned char* text);
     // Copies at most `limit` characters of a control's text (destination: limit + 1 bytes).
