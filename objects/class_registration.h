@@ -4,7 +4,9 @@
 // in registration order. A row whose class exists carries its registration:
 // sizes, method tables, class initialisation and the program-wide class
 // variable that holds its class record. One routine registers any row; the
-// driver walks the fixed start-up order.
+// driver walks the fixed start-up order. A subsystem that brings a class
+// defines its ClassRegistration next to the class and points the class's row
+// at it; rows without one are skipped.
 #pragma once
 #include <cstdint>
 #include <span>

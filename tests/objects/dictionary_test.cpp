@@ -316,6 +316,76 @@ TEST_F(DictionaryTest, SortOrderExamples) {
     }
 }
 
+namespace {
+
+// An entry of the reference sort: its key and the value that tells equal keys apart.
+struct Tagged {
+    std::string key;
+    int32_t tag;
+};
+
+int BucketOfText(const std::string& key) {
+    const unsigned char c = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+    if (c >= 'a' && c <= 'z') return c - 'a';
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    return kOtherBucket;
+}
+
+bool KeyBelow(const std::string& a, const std::string& b) {
+    const int ba = BucketOfText(a), bb = BucketOfText(b);
+    return ba < bb || (ba == bb && a.size() < b.size());
+}
+
+// The sort written out step by step, recursing as stated: the left range
+// first, then the right one.
+void ReferenceSort(std::vector<Tagged>& v, int low, int high) {
+    const std::string pivot = v[size_t(low + (high - low) / 2)].key;
+    int i = low, j = high;
+    do {
+        while (KeyBelow(v[size_t(i)].key, pivot)) ++i;
+        while (KeyBelow(pivot, v[size_t(j)].key)) --j;
+        if (i <= j) {
+            std::swap(v[size_t(i)], v[size_t(j)]);
+            ++i;
+            --j;
+        }
+    } while (j >= i);
+    if (j > low) ReferenceSort(v, low, j);
+    if (i < high) ReferenceSort(v, i, high);
+}
+
+}  // namespace
+
+TEST_F(DictionaryTest, SortMatchesTheStepByStepQuicksort) {
+    // Few first letters and lengths: many equal sort keys, whose final order
+    // only the exact exchanges decide.
+    const char letters[] = {'a', 'B', 'b', 'c', '_', '1'};
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    };
+    for (int round = 0; round < 60; ++round) {
+        const int count = 1 + int(next(round < 30 ? 12 : 400));
+        void* d = Make(SortedDictionaryClass, 32, 4, int16_t(count));
+        std::vector<Tagged> reference;
+        for (int32_t n = 0; n < count; ++n) {
+            std::string word(1 + next(3), 'x');
+            word[0] = letters[next(6)];
+            ASSERT_EQ(AddWord(d, word, n), n);
+            reference.push_back({word, n});
+        }
+        if (count > 1) ReferenceSort(reference, 0, count - 1);
+        for (int16_t n = 0; n < count; ++n) {
+            unsigned char key[256] = {};
+            int32_t tag = -1;
+            ASSERT_EQ(DictGetNthItem(d, n, key, &tag), n);
+            EXPECT_EQ(Text(key), reference[size_t(n)].key) << "round " << round << " at " << n;
+            EXPECT_EQ(tag, reference[size_t(n)].tag) << "round " << round << " at " << n;
+        }
+    }
+}
+
 TEST_F(DictionaryTest, LazyAddAnswersUnsortedPositions) {
     void* d = Make(SortedDictionaryClass, 32, 4, 2);
     EXPECT_EQ(AddWord(d, "b"), 0);
