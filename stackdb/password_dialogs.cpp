@@ -170,3 +170,11 @@ bool AskNewPassword(uint16_t promptId, uint32_t* digest) {
 }
 
 void SayPasswordWrong() { ShowInvalid(Owner()); }
+
+void AlertPasswordsNotTransferred() {
+    const KevaImportTable& imports = KevaImports();
+    if (imports.scriptAlert == nullptr) return;
+    unsigned char text[256];
+    LoadKevaString(text, kStrPasswordsNotTransferred);
+    imports.scriptAlert(text);
+}

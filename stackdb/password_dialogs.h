@@ -41,6 +41,9 @@ bool AskPassword(uint16_t promptId, uint32_t* digest);
 bool AskNewPassword(uint16_t promptId, uint32_t* digest);
 // "Password invalid, please try again." in a message box.
 void SayPasswordWrong();
+// The alert shown before passwords are typed anew for a stack of another
+// format: "Passwords cannot be transferred between stack types. ..."
+void AlertPasswordsNotTransferred();
 
 // The dialog procedures (the runner calls them).
 intptr_t PasswordDialogProcedure(DialogControls* dialog, uint16_t message, uintptr_t wParam,

@@ -42,16 +42,17 @@ struct MessageBoxShown {
 
 class DialogDouble {
 public:
-    DialogDouble() {
+    // Takes the dialog entries of the import table; the other entries stay.
+    DialogDouble() : previous_(KevaImports()) {
         current_ = this;
-        KevaImportTable table{};
+        KevaImportTable table = previous_;
         table.modalDialogBoxParam = &RunDialog;
         table.modalMessageBox = &MessageBox;
         table.ownerWindow = &ownerWindow;
         _GTN_SETKEVAIMPORTS(&table);
     }
     ~DialogDouble() {
-        _GTN_SETKEVAIMPORTS(nullptr);
+        _GTN_SETKEVAIMPORTS(&previous_);
         current_ = nullptr;
     }
     void Script(std::vector<ScriptedAnswer> answers) {
@@ -132,6 +133,7 @@ private:
         return 1;
     }
 
+    KevaImportTable previous_;
     std::deque<ScriptedAnswer> answers_;
     static inline DialogDouble* current_ = nullptr;
 };

@@ -4,6 +4,8 @@
 #include "platform/util/resources.h"
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
+#include "stackdb/codec_imports.h"
+#include "stackdb/dialog_double.h"
 #include "stackdb/keva_test_support.h"
 
 using namespace keva_test;
@@ -88,6 +90,34 @@ TEST(KevaLibrary, ImportTableIsCopied) {
     EXPECT_EQ(KevaImports().ownerWindow, &owner);
     _GTN_SETKEVAIMPORTS(nullptr);
     EXPECT_EQ(KevaImports().scriptAlert, nullptr);
+}
+
+TEST(KevaLibrary, CodecReachesTheLibraryThroughTheTable) {
+    _GTN_SETKEVAIMPORTS(nullptr);
+    InstallCodecImports();
+    const KevaImportTable& imports = KevaImports();
+    ASSERT_NE(imports.compressBlock, nullptr);
+    std::vector<uint8_t> text(600);
+    for (size_t i = 0; i < text.size(); ++i) text[i] = uint8_t("card background stack "[i % 22]);
+    Handle packed = imports.compressBlock(text.data(), text.size(), kCodecMethodLzss);
+    ASSERT_NE(packed, nullptr);
+    EXPECT_LT(GetHandleSize(packed), text.size());
+    std::vector<uint8_t> back(text.size());
+    size_t written = 0;
+    EXPECT_EQ(imports.expandBlock(static_cast<const uint8_t*>(HandleData(packed)), GetHandleSize(packed),
+                                  back.data(), back.size(), kCodecMethodLzss, &written),
+              kCodecOk);
+    EXPECT_EQ(back, text);
+    FreeHandle(packed);
+    {
+        // The dialog double keeps the codec entries and gives the table back.
+        DialogDouble dialogs;
+        EXPECT_EQ(KevaImports().compressBlock, imports.compressBlock);
+        EXPECT_NE(KevaImports().modalDialogBoxParam, nullptr);
+    }
+    EXPECT_EQ(KevaImports().modalDialogBoxParam, nullptr);
+    EXPECT_NE(KevaImports().compressBlock, nullptr);
+    _GTN_SETKEVAIMPORTS(nullptr);
 }
 
 }  // namespace

@@ -201,6 +201,20 @@ TEST_F(PasswordDialogs, WrongPasswordMessage) {
     EXPECT_FALSE(dialogs.boxes[0].hadCaption);
 }
 
+std::vector<std::string> alerts;
+void RecordAlert(const unsigned char* text) { alerts.push_back(S(text)); }
+
+TEST(PasswordAlert, PasswordsNotTransferred) {
+    KevaImportTable table{};
+    table.scriptAlert = &RecordAlert;
+    _GTN_SETKEVAIMPORTS(&table);
+    AlertPasswordsNotTransferred();
+    _GTN_SETKEVAIMPORTS(nullptr);
+    AlertPasswordsNotTransferred();   // no alert service: nothing shown
+    EXPECT_EQ(alerts, (std::vector<std::string>{
+                          "Passwords cannot be transferred between stack types.  Please retype password(s)."}));
+}
+
 TEST(PasswordDialogsWithoutProgram, CountAsCancelled) {
     _GTN_SETKEVAIMPORTS(nullptr);
     uint32_t digest = 5;
