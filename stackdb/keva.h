@@ -15,6 +15,7 @@
 #include "stackdb/keva_imports.h"
 
 struct BlockRecord;
+struct DirectoryPosition;
 struct StackFormatDriver;
 
 extern "C" {
@@ -120,5 +121,73 @@ StackFormatDriver* _GTN_GETSTACKFORMAT(uint16_t index);
 StackFormatDriver* _GTN_MOVESTACKFORMAT(uint32_t typeId, uint16_t index);
 // Shuts every driver down in table order, then empties the table.
 void _GTN_FREESTACKFORMATS(void);
+
+// ---- Block records
+// A record is the in-memory form of one block: link fields, the block header
+// image, then the block's bytes (stackdb/block_record.h). Offsets are record
+// offsets: the payload starts at 32, an entry block's first entry at 44.
+BlockRecord* _GTN_NEWBLOCKRECORD(uint16_t type, uint32_t size, uint8_t headerLength);
+void _GTN_FREEBLOCKRECORD(BlockRecord* r);
+void _GTN_SETBLOCKDIRTY(BlockRecord* r, bool dirty);
+bool _GTN_ISBLOCKDIRTY(const BlockRecord* r);
+bool _GTN_UNLOADBLOCK(BlockRecord* r, uint32_t size);
+void _GTN_SETBLOCKUNLOADED(BlockRecord* r, bool unloaded);
+bool _GTN_ISBLOCKUNLOADED(const BlockRecord* r);
+bool _GTN_RESIZEBLOCK(BlockRecord* r, uint32_t newSize);
+uint32_t _GTN_GETBLOCKSIZE(const BlockRecord* r);
+bool _GTN_INSERTBLOCKBYTES(BlockRecord* r, int32_t count, uint32_t offset);
+bool _GTN_INSERTBLOCKBYTES2(BlockRecord* r, int32_t count1, uint32_t offset1, int32_t count2,
+                            uint32_t offset2);
+BlockRecord* _GTN_DUPLICATEBLOCK(const BlockRecord* r);
+BlockRecord* _GTN_GETFIRSTBLOCK();
+void _GTN_UNLINKBLOCK(BlockRecord* r);
+BlockRecord* _GTN_FINDBLOCK(int16_t fileHandle, uint32_t fileOffset);
+
+// ---- Directories
+// Chains of entry blocks (stackdb/directory.h); a directory is named by its
+// head. Look-ups fill a DirectoryPosition and answer the entry's address.
+BlockRecord* _GTN_DIRNEW(StackFormatDriver* owner, uint32_t maxBytes, uint16_t maxEntries,
+                         uint16_t type);
+BlockRecord* _GTN_DIRNEWEX(StackFormatDriver* owner, uint32_t maxBytes, uint16_t maxEntries,
+                           uint16_t type, uint32_t extraBytes);
+void _GTN_DIRFREE(BlockRecord* head);
+BlockRecord* _GTN_DIRREMOVEBLOCK(BlockRecord* head, BlockRecord* block);
+uint32_t _GTN_DIRLOADEDBLOCKCOUNT(BlockRecord* head);
+uint32_t _GTN_DIRBLOCKCOUNT(BlockRecord* head);
+uint32_t _GTN_DIRCOUNTREFS(BlockRecord* head, uint32_t key);
+uint8_t* _GTN_DIRBLOCKREF(BlockRecord* block, uint16_t index, DirectoryPosition* pos);
+uint8_t* _GTN_DIRGETREFBYNUMBER(BlockRecord* head, uint32_t key, int32_t number,
+                                DirectoryPosition* pos);
+uint8_t* _GTN_DIRFINDREF(BlockRecord* head, uint32_t key, uint32_t objectId,
+                         DirectoryPosition* pos);
+uint8_t* _GTN_DIRGETREF(BlockRecord* head, uint32_t key, uint32_t objectId,
+                        DirectoryPosition* pos);
+uint8_t* _GTN_DIRFINDREFBYRECORD(BlockRecord* head, uint32_t key, uint32_t recordHandle,
+                                 DirectoryPosition* pos);
+uint8_t* _GTN_DIRFINDREFBYNAME(BlockRecord* head, uint32_t key, const unsigned char* name,
+                               DirectoryPosition* pos);
+uint8_t* _GTN_DIRINSERTNAMEDREF(DirectoryPosition* pos, uint32_t key, uint32_t objectId,
+                                const unsigned char* name, uint32_t reference);
+uint8_t* _GTN_DIRADDNAMEDREF(BlockRecord* head, uint32_t key, uint32_t objectId,
+                             const unsigned char* name, uint32_t reference,
+                             DirectoryPosition* pos);
+uint8_t* _GTN_DIRINSERTDATAREF(DirectoryPosition* pos, uint32_t key, uint32_t objectId,
+                               uint32_t reference, uint32_t dataSize, const void* data);
+uint8_t* _GTN_DIRADDDATAREF(BlockRecord* head, uint32_t key, uint32_t objectId,
+                            uint32_t reference, uint32_t dataSize, const void* data,
+                            DirectoryPosition* pos);
+bool _GTN_DIRDELETEREF(DirectoryPosition* pos);
+bool _GTN_DIRMOVEREF(DirectoryPosition* pos, uint32_t key, int32_t number);
+bool _GTN_DIRSETREFNAME(DirectoryPosition* pos, const unsigned char* name, bool* changed);
+bool _GTN_DIRGETREFNAME(DirectoryPosition* pos, unsigned char* destination);
+uint32_t _GTN_DIRNAMEOFFSET(const BlockRecord* block, uint16_t index);
+uint8_t* _GTN_DIRSETREFDATASIZE(DirectoryPosition* pos, uint32_t newSize);
+bool _GTN_DIRSETREFDATA(DirectoryPosition* pos, const void* data, uint32_t size);
+uint32_t _GTN_DIRDATAOFFSET(const BlockRecord* block, uint16_t index);
+BlockRecord* _GTN_DIRLASTLOADEDBLOCK(BlockRecord* head);
+BlockRecord* _GTN_DIRPREVBLOCK(BlockRecord* head, BlockRecord* block);
+BlockRecord* _GTN_DIRFIRSTDIRTYBLOCK(BlockRecord* head);
+void _GTN_DIRUNLOAD(BlockRecord* head, bool keepEntryTables);
+uint32_t _GTN_DIRUPDATEREF(BlockRecord* source, BlockRecord* destination);
 
 }  // extern "C"

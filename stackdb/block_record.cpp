@@ -1,0 +1,233 @@
+// Block records: allocation, the list of all records, byte edits in place.
+#include "stackdb/block_record.h"
+
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
+#include "stackdb/keva.h"
+#include "stackdb/keva_constants.h"
+
+namespace {
+
+// Handle ids: 32-bit stand-ins for pointers in fields the stored layout gives
+// 32 bits. Ids count up and are not reused while the library runs, so a stale
+// id finds nothing rather than another record.
+struct HandleIdTable {
+    std::unordered_map<uint32_t, void*> targets;
+    uint32_t nextId = 1;
+};
+
+HandleIdTable& Ids() {
+    static HandleIdTable table;
+    return table;
+}
+
+// Records point at BlockRecord through this marker so that BlockFromId does not
+// hand out something that is not a record.
+std::unordered_map<uint32_t, BlockRecord*>& RecordIds() {
+    static std::unordered_map<uint32_t, BlockRecord*> records;
+    return records;
+}
+
+BlockRecord* g_firstBlock = nullptr;
+
+void LinkAtHead(BlockRecord* r) {
+    r->previous = nullptr;
+    r->next = g_firstBlock;
+    if (g_firstBlock) g_firstBlock->previous = r;
+    g_firstBlock = r;
+}
+
+}  // namespace
+
+uint32_t RegisterHandleId(void* target) {
+    HandleIdTable& t = Ids();
+    uint32_t id = t.nextId++;
+    if (t.nextId == 0) t.nextId = 1;
+    t.targets[id] = target;
+    return id;
+}
+
+void* HandleIdTarget(uint32_t id) {
+    auto it = Ids().targets.find(id);
+    return it == Ids().targets.end() ? nullptr : it->second;
+}
+
+void UnregisterHandleId(uint32_t id) {
+    Ids().targets.erase(id);
+    RecordIds().erase(id);
+}
+
+BlockRecord* BlockFromId(uint32_t id) {
+    auto it = RecordIds().find(id);
+    return it == RecordIds().end() ? nullptr : it->second;
+}
+
+bool RecordHas(const BlockRecord* r, uint32_t offset, uint32_t width) {
+    return offset >= kRecordHeaderBytes && uint64_t(offset) + width <= RecordSize(r);
+}
+
+uint8_t RecordU8(const BlockRecord* r, uint32_t offset) {
+    return RecordHas(r, offset, 1) ? r->payload[offset - kRecordHeaderBytes] : 0;
+}
+uint16_t RecordU16(const BlockRecord* r, uint32_t offset) {
+    return RecordHas(r, offset, 2) ? GetLE16(&r->payload[offset - kRecordHeaderBytes]) : 0;
+}
+uint32_t RecordU32(const BlockRecord* r, uint32_t offset) {
+    return RecordHas(r, offset, 4) ? GetLE32(&r->payload[offset - kRecordHeaderBytes]) : 0;
+}
+void SetRecordU8(BlockRecord* r, uint32_t offset, uint8_t v) {
+    if (RecordHas(r, offset, 1)) r->payload[offset - kRecordHeaderBytes] = v;
+}
+void SetRecordU16(BlockRecord* r, uint32_t offset, uint16_t v) {
+    if (RecordHas(r, offset, 2)) PutLE16(&r->payload[offset - kRecordHeaderBytes], v);
+}
+void SetRecordU32(BlockRecord* r, uint32_t offset, uint32_t v) {
+    if (RecordHas(r, offset, 4)) PutLE32(&r->payload[offset - kRecordHeaderBytes], v);
+}
+uint8_t* RecordBytes(BlockRecord* r, uint32_t offset) {
+    return r->payload.data() + (offset - kRecordHeaderBytes);
+}
+const uint8_t* RecordBytes(const BlockRecord* r, uint32_t offset) {
+    return r->payload.data() + (offset - kRecordHeaderBytes);
+}
+
+bool SetRecordSize(BlockRecord* r, uint32_t newSize) {
+    if (newSize < kRecordHeaderBytes) return false;
+    try {
+        r->payload.resize(newSize - kRecordHeaderBytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+extern "C" {
+
+BlockRecord* _GTN_NEWBLOCKRECORD(uint16_t type, uint32_t size, uint8_t headerLength) {
+    BlockRecord* r = new (std::nothrow) BlockRecord;
+    if (!r || !SetRecordSize(r, size < kRecordHeaderBytes ? kRecordHeaderBytes : size)) {
+        delete r;
+        _GTN_REPORTSTACKERROR(kErrNoMemory);
+        return nullptr;
+    }
+    r->type = type;
+    r->flags = kBlockChanged;
+    r->headerLength = headerLength;
+    r->size = size;
+    r->id = RegisterHandleId(r);
+    RecordIds()[r->id] = r;
+    LinkAtHead(r);
+    return r;
+}
+
+void _GTN_FREEBLOCKRECORD(BlockRecord* r) {
+    if (!r) return;
+    _GTN_UNLINKBLOCK(r);
+    UnregisterHandleId(r->id);
+    delete r;
+}
+
+void _GTN_SETBLOCKDIRTY(BlockRecord* r, bool dirty) {
+    if (dirty) r->flags |= kBlockChanged;
+    else r->flags &= uint8_t(~kBlockChanged);
+}
+
+bool _GTN_ISBLOCKDIRTY(const BlockRecord* r) { return (r->flags & kBlockChanged) != 0; }
+
+bool _GTN_UNLOADBLOCK(BlockRecord* r, uint32_t size) {
+    if (r->headerLength == 0) return false;
+    if (size == 0) size = r->headerLength;
+    if (!SetRecordSize(r, size)) return false;
+    r->flags |= kBlockNotLoaded;
+    return true;
+}
+
+void _GTN_SETBLOCKUNLOADED(BlockRecord* r, bool unloaded) {
+    if (unloaded) r->flags |= kBlockNotLoaded;
+    else r->flags &= uint8_t(~kBlockNotLoaded);
+}
+
+bool _GTN_ISBLOCKUNLOADED(const BlockRecord* r) { return (r->flags & kBlockNotLoaded) != 0; }
+
+bool _GTN_RESIZEBLOCK(BlockRecord* r, uint32_t newSize) {
+    if (!SetRecordSize(r, newSize)) {
+        _GTN_REPORTSTACKERROR(kErrNoMemory);
+        return false;
+    }
+    r->flags = uint8_t((r->flags | kBlockChanged) & ~kBlockNotLoaded);
+    r->size = newSize;
+    return true;
+}
+
+uint32_t _GTN_GETBLOCKSIZE(const BlockRecord* r) { return RecordSize(r); }
+
+bool _GTN_INSERTBLOCKBYTES(BlockRecord* r, int32_t count, uint32_t offset) {
+    return _GTN_INSERTBLOCKBYTES2(r, count, offset, 0, offset);
+}
+
+bool _GTN_INSERTBLOCKBYTES2(BlockRecord* r, int32_t count1, uint32_t offset1, int32_t count2,
+                            uint32_t offset2) {
+    const uint32_t oldSize = RecordSize(r);
+    // Both edits refer to the old layout; apply the one further down first so
+    // that the other's offset still holds.
+    struct Edit { int32_t count; uint32_t offset; };
+    Edit edits[2] = {{count1, offset1}, {count2, offset2}};
+    if (edits[0].offset < edits[1].offset) std::swap(edits[0], edits[1]);
+    for (const Edit& e : edits) {
+        if (e.offset < kRecordHeaderBytes || e.offset > oldSize) return false;
+        if (e.count < 0 && uint64_t(e.offset) + uint32_t(-int64_t(e.count)) > oldSize) return false;
+    }
+    try {
+        for (const Edit& e : edits) {
+            if (e.count == 0) continue;
+            auto at = r->payload.begin() + (e.offset - kRecordHeaderBytes);
+            if (e.count > 0) r->payload.insert(at, size_t(e.count), uint8_t(0));
+            else r->payload.erase(at, at + size_t(-int64_t(e.count)));
+        }
+    } catch (const std::bad_alloc&) {
+        _GTN_REPORTSTACKERROR(kErrNoMemory);
+        return false;
+    }
+    r->flags |= kBlockChanged;
+    // A record that is whole keeps its whole size in step with its bytes.
+    if (!(r->flags & kBlockNotLoaded)) r->size = RecordSize(r);
+    return true;
+}
+
+BlockRecord* _GTN_DUPLICATEBLOCK(const BlockRecord* r) {
+    BlockRecord* copy = new (std::nothrow) BlockRecord;
+    if (!copy) {
+        _GTN_REPORTSTACKERROR(kErrNoMemory);
+        return nullptr;
+    }
+    try {
+        *copy = *r;
+    } catch (const std::bad_alloc&) {
+        delete copy;
+        _GTN_REPORTSTACKERROR(kErrNoMemory);
+        return nullptr;
+    }
+    copy->next = copy->previous = nullptr;
+    copy->id = RegisterHandleId(copy);
+    RecordIds()[copy->id] = copy;
+    return copy;
+}
+
+BlockRecord* _GTN_GETFIRSTBLOCK() { return g_firstBlock; }
+
+void _GTN_UNLINKBLOCK(BlockRecord* r) {
+    if (r->previous) r->previous->next = r->next;
+    else if (g_firstBlock == r) g_firstBlock = r->next;
+    if (r->next) r->next->previous = r->previous;
+    r->next = r->previous = nullptr;
+}
+
+BlockRecord* _GTN_FINDBLOCK(int16_t fileHandle, uint32_t fileOffset) {
+    for (BlockRecord* r = g_firstBlock; r; r = r->next)
+        if (r->fileHandle == fileHandle && r->fileOffset == fileOffset) return r;
+    return nullptr;
+}
+
+}  // extern "C"
