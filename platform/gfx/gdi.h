@@ -41,7 +41,7 @@
 // - StretchBlt copies nearest pixels: destination pixel i (0-based) takes
 //   source pixel floor((2 i + 1) * wSrc / (2 wDst)), the source pixel under
 //   its centre. Every stretch mode does the same. A negative width or height
-//   on one side mirrors.
+//   on one side mirrors; the rectangle then runs from x + width to x.
 #pragma once
 #include "platform/gfx/gdi_constants.h"
 #include "platform/gfx/gdi_types.h"
