@@ -51,14 +51,6 @@ int32_t LogicalLengthX(const DeviceContext* dc, int32_t device) {
     return static_cast<int32_t>(n >= 0 ? (n + scaled / 2) / scaled : -((-n + scaled / 2) / scaled));
 }
 
-void EnsureStockProvider() {
-    static const bool registered = [] {
-        SetStockFontProvider(&MakeStockFont);
-        return true;
-    }();
-    (void)registered;
-}
-
 }  // namespace
 
 int FontObject::getObject(int size, void* out) const {
@@ -111,11 +103,10 @@ win::FontRequest DeviceFontRequest(const DeviceContext* dc, const win::LOGFONT& 
 }
 
 win::RealizedFont* RealizeDCFont(DeviceContext* dc) {
-    EnsureStockProvider();
     FontObject* font = LiveObject<FontObject>(dc->state.font, ObjectKind::Font);
     if (!font) font = LiveObject<FontObject>(win::GetStockObject(win::SYSTEM_FONT), ObjectKind::Font);
     if (!font) {
-        // No stock font at all (the provider was replaced): a private system font.
+        // No stock font at all (it could not be made): a private system font.
         static FontObject* fallback = static_cast<FontObject*>(MakeStockFont(win::SYSTEM_FONT));
         font = fallback;
     }

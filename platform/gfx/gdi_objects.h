@@ -193,10 +193,9 @@ Surface* DCSurface(win::HDC dc);
 // null removes it. The layer does not own it.
 void SetStandardPalette(win::HPALETTE palette);
 win::HPALETTE GetStandardPalette();
-// The font unit supplies the stock fonts; GetStockObject asks it once per
-// index and keeps the answer. Without a provider stock fonts are null.
-using StockFontProvider = win::HFONT (*)(int index);
-void SetStockFontProvider(StockFontProvider provider);
+// The stock font for a GetStockObject index, made by the font unit (font.cpp);
+// GetStockObject asks once per index and keeps the answer.
+win::HFONT MakeStockFont(int index);
 
 // ---- Helpers for drawing units (device coordinates) ------------------------------
 // A colour reference as the DC's surface holds it: the palette resolved, then

@@ -21,7 +21,6 @@ long gAttempts = 0;
 int gFailSkip = 0;
 int gFailCount = 0;
 
-StockFontProvider gStockFontProvider = nullptr;
 GdiObject* gStock[win::STOCK_LAST + 1] = {};
 bool gStockFontAsked[win::STOCK_LAST + 1] = {};
 
@@ -113,8 +112,6 @@ int PaletteObject::getObject(int size, void* out) const {
     return int(sizeof count);
 }
 
-void SetStockFontProvider(StockFontProvider provider) { gStockFontProvider = provider; }
-
 // The shared 1 x 1 mono bitmap that new memory DCs hold.
 BitmapObject* StockBitmap() {
     static BitmapObject* bitmap = [] {
@@ -200,9 +197,9 @@ HGDIOBJ GetStockObject(int index) {
         case NULL_PEN: slot = gfx::MakeStock(new PenObject(PS_NULL, 0, 0)); break;
         case DEFAULT_PALETTE: slot = gfx::DefaultPalette(); break;
         default:
-            if (gfx::IsFontIndex(index) && gfx::gStockFontProvider && !gfx::gStockFontAsked[index]) {
+            if (gfx::IsFontIndex(index) && !gfx::gStockFontAsked[index]) {
                 gfx::gStockFontAsked[index] = true;
-                HFONT font = gfx::gStockFontProvider(index);
+                HFONT font = gfx::MakeStockFont(index);
                 GdiObject* object = reinterpret_cast<GdiObject*>(font);
                 if (gfx::IsLiveObject(object)) {
                     object->stock = true;

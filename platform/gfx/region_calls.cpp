@@ -37,7 +37,8 @@ bool PaintRegion(win::HDC hdc, win::HRGN hrgn, const BrushObject* brush, uint8_t
     painter.setRop(rop);
     if (brush && !painter.setBrush(brush)) return true;
     if (!painter.ready()) return true;
-    for (const win::RECT& r : ToDeviceRegion(dc, rgn->region).rects()) painter.rect(r);
+    Region device = ToDeviceRegion(dc, rgn->region);
+    for (const win::RECT& r : device.rects()) painter.rect(r);
     return true;
 }
 
