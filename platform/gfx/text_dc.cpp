@@ -7,32 +7,55 @@ namespace win {
 
 void DcTextTarget::FillRect(const DeviceRect& rect, uint32_t color, const DeviceRect& limit) {
     DeviceRect r = Intersect(rect, limit);
-    if (r.Empty()) return;
-    gfx::FillDeviceRect(dc_, RECT{r.left, r.top, r.right, r.bottom}, color);
+    if (r.Empty() || !dc_) return;
+    gfx::FillDeviceRect(hdc_, RECT{r.left, r.top, r.right, r.bottom}, color);
+}
+
+uint32_t DcTextTarget::SurfaceValue(uint32_t color) {
+    if (!haveValue_ || color != lastColor_) {
+        lastValue_ = gfx::DevicePixel(dc_, color);
+        lastColor_ = color;
+        haveValue_ = true;
+    }
+    return lastValue_;
 }
 
 void DcTextTarget::DrawMask(int32_t x, int32_t y, const GlyphBitmap& g, uint32_t color,
                             const DeviceRect& limit) {
+    if (!dc_ || !dc_->surface) return;
+    gfx::Surface& surface = *dc_->surface;
+    const int32_t ox = dc_->origin.x, oy = dc_->origin.y;
     DeviceRect r = Intersect({x, y, x + g.width, y + g.rows}, limit);
+    r = Intersect(r, {-ox, -oy, surface.width() - ox, surface.height() - oy});
     if (r.Empty()) return;
-    const int32_t skipRows = r.top - y;
-    const int32_t skipBits = r.left - x;
-    const int32_t width = r.right - r.left;
-    const int32_t rows = r.bottom - r.top;
-    const uint8_t* bits = g.bits.data() + static_cast<size_t>(skipRows) * g.pitch;
-    if (skipBits == 0) {
-        gfx::DrawMonoMask(dc_, r.left, r.top, bits, g.pitch, width, rows, color);
-        return;
-    }
-    // Cut on the left: shift the remaining columns to bit 0 of a scratch mask.
-    const int32_t pitch = (width + 7) / 8;
-    scratch_.assign(static_cast<size_t>(pitch) * rows, 0);
-    for (int32_t row = 0; row < rows; ++row)
-        for (int32_t col = 0; col < width; ++col)
-            if (g.Pixel(skipBits + col, skipRows + row))
-                scratch_[static_cast<size_t>(row) * pitch + (col >> 3)] |=
-                    static_cast<uint8_t>(0x80 >> (col & 7));
-    gfx::DrawMonoMask(dc_, r.left, r.top, scratch_.data(), pitch, width, rows, color);
+    const uint32_t value = SurfaceValue(color);
+    const bool mono = surface.isMono();
+    dc_->effectiveClip().forEachIn(RECT{r.left, r.top, r.right, r.bottom}, [&](const RECT& c) {
+        const int32_t first = c.left - x, last = c.right - x;  // mask columns
+        for (int32_t yy = c.top; yy < c.bottom; ++yy) {
+            const uint8_t* src = g.bits.data() + static_cast<size_t>(yy - y) * g.pitch;
+            uint8_t* monoRow = mono ? surface.row(yy + oy) : nullptr;
+            uint32_t* colourRow = mono ? nullptr : surface.row32(yy + oy);
+            for (int32_t bx = first; bx < last;) {
+                const uint8_t byte = src[bx >> 3];
+                if (byte == 0) {  // most of a glyph's bytes are blank
+                    bx = (bx | 7) + 1;
+                    continue;
+                }
+                if (byte & (0x80 >> (bx & 7))) {
+                    if (colourRow) {
+                        colourRow[bx + x + ox] = value;
+                    } else {
+                        const int32_t sx = bx + x + ox;
+                        const uint8_t bit = static_cast<uint8_t>(0x80 >> (sx & 7));
+                        monoRow[sx >> 3] = value ? static_cast<uint8_t>(monoRow[sx >> 3] | bit)
+                                                 : static_cast<uint8_t>(monoRow[sx >> 3] & ~bit);
+                    }
+                }
+                ++bx;
+            }
+        }
+    });
 }
 
 DeviceRect DeviceRectOf(const gfx::DeviceContext* dc, const RECT& rect) {

@@ -6,16 +6,23 @@
 
 namespace win {
 
+// Glyph masks are stamped straight onto the surface through the DC's clip
+// rectangles (text takes no raster operation); fills go through the DC.
 class DcTextTarget : public TextTarget {
 public:
-    explicit DcTextTarget(HDC dc) : dc_(dc) {}
+    explicit DcTextTarget(HDC dc) : hdc_(dc), dc_(gfx::LiveDC(dc)) {}
     void FillRect(const DeviceRect& rect, uint32_t color, const DeviceRect& limit) override;
     void DrawMask(int32_t x, int32_t y, const GlyphBitmap& glyph, uint32_t color,
                   const DeviceRect& limit) override;
 
 private:
-    HDC dc_;
-    std::vector<uint8_t> scratch_;
+    uint32_t SurfaceValue(uint32_t color);
+
+    HDC hdc_;
+    gfx::DeviceContext* dc_;
+    bool haveValue_ = false;
+    uint32_t lastColor_ = 0;
+    uint32_t lastValue_ = 0;
 };
 
 // A logical rectangle in device coordinates, corners in order.
