@@ -86,13 +86,6 @@ struct SortedNameDictionary {
 // Enum's callback: answer false to stop the walk at this position.
 using DictionaryEnumProc = bool (*)(int32_t position, unsigned char* key, void* value);
 
-// The call helpers hand a call's first argument to the not-understood
-// handler as one word; a function pointer needs its own conversion.
-template <>
-inline intptr_t korvin_detail::AsWord<DictionaryEnumProc>(DictionaryEnumProc callback) {
-    return reinterpret_cast<intptr_t>(callback);
-}
-
 // Operations of Dictionary, in method-table order.
 inline constexpr Selector kSelGetUsedItems = SelectorOf("GetUsedItems");
 inline constexpr Selector kSelGetGrowItems = SelectorOf("GetGrowItems");

@@ -77,7 +77,9 @@ inline constexpr bool kPassesAsWord = std::is_integral_v<T> || std::is_enum_v<T>
 template <class T>
 intptr_t AsWord(T value) {
     using U = std::decay_t<T>;
-    if constexpr (std::is_pointer_v<U> || std::is_null_pointer_v<U>)
+    if constexpr (std::is_pointer_v<U> && std::is_function_v<std::remove_pointer_t<U>>)
+        return reinterpret_cast<intptr_t>(value);
+    else if constexpr (std::is_pointer_v<U> || std::is_null_pointer_v<U>)
         return reinterpret_cast<intptr_t>(static_cast<const void*>(value));
     else if constexpr (kPassesAsWord<U>)
         return static_cast<intptr_t>(value);
