@@ -87,7 +87,6 @@ inline constexpr uint32_t kDiskHeaderLengthOffset = 3;
 inline constexpr uint32_t kDiskUsedLengthOffset = 4;
 inline constexpr uint32_t kDiskAllocatedOffset = 8;
 inline constexpr uint32_t kDiskEntryNextOffset = 12;   // next block of an entry block, on disk
-inline constexpr uint32_t kBlockUnit = 32;             // blocks occupy whole 32-byte units
 
 // Entry blocks.
 inline constexpr uint32_t kEntryNext = 32;
@@ -244,12 +243,6 @@ inline constexpr uint16_t kKindPerCardText = 0xC2;
 inline constexpr uint16_t kKindPerCardAdd = 0xD2;
 inline constexpr uint16_t kKindItemData = 0xF2;
 inline constexpr uint16_t kResourceSubOwner = 0x4100;
-
-// Placement thresholds of saving (bytes).
-inline constexpr uint32_t kInPlaceSlackPlain = 128;
-inline constexpr uint32_t kInPlaceSlackEncoded = 31;
-inline constexpr uint32_t kWholeExtentSlackPlain = 128;
-inline constexpr uint32_t kWholeExtentSlackEncoded = 32;
 
 // Codec method of encoded entry blocks.
 inline constexpr uint16_t kEntryCodecMethod = 1;

@@ -8,6 +8,7 @@
 #include "stackdb/directory.h"
 #include "stackdb/keva_imports.h"
 #include "stackdb/keva.h"
+#include "stackdb/free_extents.h"
 #include "stackdb/keva_constants.h"
 #include "stackdb/stack_format.h"
 
@@ -124,10 +125,7 @@ bool ReadBlockInfo(int16_t fh, uint32_t offset, uint32_t limit, uint16_t* type, 
     return true;
 }
 
-uint32_t SpaceFor(uint32_t usedLength) {
-    uint32_t space = (usedLength + kBlockUnit - 1) / kBlockUnit * kBlockUnit;
-    return space < kBlockUnit ? kBlockUnit : space;
-}
+uint32_t SpaceFor(uint32_t usedLength) { return BlockSpaceNeeded(usedLength); }
 
 BlockRecord* ReadBlock(StackFormatDriver* driver, int16_t fh, uint32_t offset, uint16_t loadMode,
                        uint16_t expectedType) {
