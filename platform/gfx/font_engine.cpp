@@ -174,7 +174,7 @@ bool RealizedFont::TryBitmapStrike(const FontRequest& request, const char* famil
         FaceFile file;
         int strike;
         int score;
-        int charSet;  // -1 when the face has no header saying it
+        int charSet;
     };
     std::vector<Candidate> candidates;
     std::vector<std::pair<std::string, int>> fileSets;  // every (file, character set) seen
@@ -182,43 +182,33 @@ bool RealizedFont::TryBitmapStrike(const FontRequest& request, const char* famil
     for (const FaceFile& file : ListWineFaces(family)) {
         FT_Face face = nullptr;
         if (FT_New_Face(lib, file.path.c_str(), file.index, &face) != 0) continue;
+        // Only .fon strikes count: their headers carry the old metrics. The
+        // bitmap-only TrueType copies of the same faces in fonts-wine give no
+        // internal leading, so their sizes cannot be matched to the old heights.
         FT_WinFNT_HeaderRec header;
-        bool winfnt = FT_Get_WinFNT_Header(face, &header) == 0;
-        bool bitmapOnly = !FT_IS_SCALABLE(face);
-        if (winfnt) fileSets.emplace_back(file.path, header.charset);
-        for (int i = 0; bitmapOnly && i < face->num_fixed_sizes; ++i) {
-            int cell, charHeight, weight, charSet = -1;
-            bool italic;
-            int score = 0;
-            if (winfnt) {
-                cell = header.pixel_height;
-                charHeight = header.pixel_height - header.internal_leading;
-                weight = header.weight;
-                italic = header.italic != 0;
-                charSet = header.charset;
-                // Strikes drawn for another screen resolution come after ours.
-                if (header.vertical_resolution != kScreenDpi) score += 2;
-            } else {
-                if (FT_Select_Size(face, i) != 0) continue;
-                cell = static_cast<int>((face->size->metrics.ascender - face->size->metrics.descender + 32) >> 6);
-                charHeight = face->size->metrics.y_ppem;
-                weight = file.weight;
-                italic = file.italic;
-                score += 1;
-            }
-            bool fits = request.height < 0 ? charHeight == -request.height : cell == request.height;
-            if (!fits) continue;
-            // fonts-wine ships the dialog faces once per code page: the character
-            // set asked for (ANSI unless said otherwise) counts most.
-            if (charSet >= 0 && charSet != wantedSet) score += 32;
-            if (IsBold(weight) != IsBold(request.weight)) score += 16;
-            if (italic != request.italic) score += 8;
-            FaceFile chosen = file;
-            chosen.weight = weight;
-            chosen.italic = italic;
-            candidates.push_back(Candidate{chosen, i, score, charSet});
-        }
+        const bool usable = !FT_IS_SCALABLE(face) && FT_Get_WinFNT_Header(face, &header) == 0;
         FT_Done_Face(face);
+        if (!usable) continue;
+        fileSets.emplace_back(file.path, header.charset);
+        const int cell = header.pixel_height;
+        const int charHeight = header.pixel_height - header.internal_leading;
+        const bool fits = request.height < 0 ? charHeight == -request.height : cell == request.height;
+        if (!fits) continue;
+        int score = 0;
+        // Strikes drawn for another screen resolution come after ours.
+        if (header.vertical_resolution != kScreenDpi) score += 2;
+        // fonts-wine ships the dialog faces once per code page (and far-eastern
+        // ones whose upper half is double-byte): only the set asked for will do,
+        // or the ANSI one when another set has no strike.
+        if (header.charset != wantedSet && header.charset != ANSI_CHARSET) continue;
+        if (header.charset != wantedSet) score += 32;
+        if (IsBold(header.weight) != IsBold(request.weight)) score += 16;
+        if ((header.italic != 0) != request.italic) score += 8;
+        FaceFile chosen = file;
+        chosen.weight = header.weight;
+        chosen.italic = header.italic != 0;
+        // A .fon face holds one strike.
+        candidates.push_back(Candidate{chosen, 0, score, header.charset});
     }
     // A file that also holds faces of other character sets (the Latin part of a
     // far-eastern system font) yields to one made for the set alone.
@@ -241,15 +231,9 @@ bool RealizedFont::TryBitmapStrike(const FontRequest& request, const char* famil
         return false;
     }
     impl_->face = face;
-    FT_WinFNT_HeaderRec header;
-    if (FT_Get_WinFNT_Header(face, &header) == 0) {
-        // The one map of a .fon face is by byte value, and FreeType does not pick it.
-        impl_->lookup = CharLookup::Winfnt;
-        if (face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);
-    } else {
-        impl_->lookup = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0 ? CharLookup::Unicode
-                                                                          : CharLookup::Winfnt;
-    }
+    // The one map of a .fon face is by byte value, and FreeType does not pick it.
+    impl_->lookup = CharLookup::Winfnt;
+    if (face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);
     impl_->loadFlags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME;
     filePath_ = best.file.path;
     bitmapStrike_ = true;
@@ -383,39 +367,23 @@ int32_t RealizedFont::WeightedAverageWidth() {
 void RealizedFont::MeasureBitmap(const FontRequest&) {
     FontMetrics& m = metrics_;
     FT_Face face = impl_->face;
-    FT_WinFNT_HeaderRec h;
-    if (FT_Get_WinFNT_Header(face, &h) == 0) {
-        m.height = h.pixel_height;
-        m.ascent = h.ascent;
-        m.descent = h.pixel_height - h.ascent;
-        m.internalLeading = h.internal_leading;
-        m.externalLeading = h.external_leading;
-        m.aveCharWidth = h.avg_width;
-        m.maxCharWidth = h.max_width;
-        m.weight = h.weight;
-        m.italic = h.italic;
-        m.firstChar = h.first_char;
-        m.lastChar = h.last_char;
-        m.defaultChar = static_cast<uint8_t>(h.first_char + h.default_char);
-        m.breakChar = static_cast<uint8_t>(h.first_char + h.break_char);
-        m.pitchAndFamily = h.pitch_and_family;
-        m.charSet = h.charset;
-    } else {
-        const FT_Size_Metrics& s = face->size->metrics;
-        m.ascent = static_cast<int32_t>((s.ascender + 32) >> 6);
-        m.descent = static_cast<int32_t>((-s.descender + 32) >> 6);
-        m.height = m.ascent + m.descent;
-        m.internalLeading = std::max(0, m.height - s.y_ppem);
-        m.maxCharWidth = static_cast<int32_t>((s.max_advance + 32) >> 6);
-        m.aveCharWidth = Advance('x');
-        m.weight = FW_NORMAL;
-        m.pitchAndFamily = static_cast<uint8_t>(FF_SWISS | (FT_IS_FIXED_WIDTH(face) ? 0 : TMPF_FIXED_PITCH));
-        m.charSet = ANSI_CHARSET;
-        m.firstChar = 32;
-        m.lastChar = 255;
-        m.defaultChar = 31;
-        m.breakChar = 32;
-    }
+    FT_WinFNT_HeaderRec h{};
+    FT_Get_WinFNT_Header(face, &h);  // bitmap strikes are always .fon faces
+    m.height = h.pixel_height;
+    m.ascent = h.ascent;
+    m.descent = h.pixel_height - h.ascent;
+    m.internalLeading = h.internal_leading;
+    m.externalLeading = h.external_leading;
+    m.aveCharWidth = h.avg_width;
+    m.maxCharWidth = h.max_width;
+    m.weight = h.weight;
+    m.italic = h.italic;
+    m.firstChar = h.first_char;
+    m.lastChar = h.last_char;
+    m.defaultChar = static_cast<uint8_t>(h.first_char + h.default_char);
+    m.breakChar = static_cast<uint8_t>(h.first_char + h.break_char);
+    m.pitchAndFamily = h.pitch_and_family;
+    m.charSet = h.charset;
     // The bars of bitmap faces: the underline one row below the baseline when
     // the descent has room, the strike-out through the middle of the lower case.
     m.underlineThickness = 1;

@@ -122,6 +122,10 @@ TEST(FaceMap, DialogFacesUseTheStrikeOfTheirSizeElseTheOutlineFace) {
         {"System", 0, true, "vgasys.fon"},
         {"Small Fonts", -9, true, "smalle.fon"},
         {"Small Fonts", -30, false, "tahoma"},
+        // Far-eastern system strikes of those heights exist but draw double-byte
+        // text in their upper half: never taken for ANSI text.
+        {"System", -16, false, "tahoma"},
+        {"Small Fonts", -11, false, "tahoma"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height));
