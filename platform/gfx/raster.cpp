@@ -126,6 +126,8 @@ SpanPainter::SpanPainter(DeviceContext* dc) : dc_(dc), fn_(Rop3Row(0xF0)) {
     orgX_ = dc->state.brushOrg.x;
     orgY_ = dc->state.brushOrg.y;
     ready_ = true;
+    // Operations that ignore the pattern still get one to read.
+    setSolid(0);
 }
 
 void SpanPainter::setSolid(uint32_t value) {
