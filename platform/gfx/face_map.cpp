@@ -16,52 +16,50 @@ namespace {
 // (the system face to its only one); outline faces to 12 points at 96 dpi.
 constexpr int32_t kOutlineDefaultHeight = 16;
 
-// The face map. The first rows are the names the program and stacks use; the
-// fallback rows after them are picked by character set or family bits.
+// The face map, the one table of substitutes: first the names the program and
+// stacks use, then the rows unknown names fall back to.
 const FaceMapRow kFaceMap[] = {
-    {"MS Sans Serif", "MS Sans Serif", "MS Sans Serif", "Tahoma", 11},
-    {"Helv", "MS Sans Serif", "MS Sans Serif", "Tahoma", 11},
-    {"System", "System", "System", "Tahoma", 13},
-    {"Small Fonts", "Small Fonts", "Small Fonts", "Tahoma", 9},
-    {"Arial", "Arial", nullptr, "Liberation Sans", kOutlineDefaultHeight},
-    {"Helvetica", "Arial", nullptr, "Liberation Sans", kOutlineDefaultHeight},
-    {"Geneva", "Arial", nullptr, "Liberation Sans", kOutlineDefaultHeight},
-    {"Times New Roman", "Times New Roman", nullptr, "Liberation Serif", kOutlineDefaultHeight},
-    {"Times", "Times New Roman", nullptr, "Liberation Serif", kOutlineDefaultHeight},
-    {"Tms Rmn", "Times New Roman", nullptr, "Liberation Serif", kOutlineDefaultHeight},
-    {"MS Serif", "Times New Roman", nullptr, "Liberation Serif", kOutlineDefaultHeight},
-    {"New York", "Times New Roman", nullptr, "Liberation Serif", kOutlineDefaultHeight},
-    {"Courier New", "Courier New", nullptr, "Liberation Mono", kOutlineDefaultHeight},
-    {"Courier", "Courier New", nullptr, "Liberation Mono", kOutlineDefaultHeight},
-    {"Monaco", "Courier New", nullptr, "Liberation Mono", kOutlineDefaultHeight},
-    {"Terminal", "Fixedsys", "Fixedsys", "Liberation Mono", 12},
-    {"Fixedsys", "Fixedsys", "Fixedsys", "Liberation Mono", 12},
-    {"Chicago", "System", "System", "Tahoma", 13},
-    {"Tahoma", "Tahoma", nullptr, "Tahoma", kOutlineDefaultHeight},
-    {"Symbol", "Symbol", nullptr, "Symbol", kOutlineDefaultHeight},
-    {"Wingdings", "Wingdings", nullptr, "Wingdings", kOutlineDefaultHeight},
-    {"Webdings", "Webdings", nullptr, "Webdings", kOutlineDefaultHeight},
-    {"Marlett", "Marlett", nullptr, "Marlett", kOutlineDefaultHeight},
-    {"DejaVu Sans", "DejaVu Sans", nullptr, "DejaVu Sans", kOutlineDefaultHeight},
-    {"DejaVu Serif", "DejaVu Serif", nullptr, "DejaVu Serif", kOutlineDefaultHeight},
-    {"DejaVu Sans Mono", "DejaVu Sans Mono", nullptr, "DejaVu Sans Mono", kOutlineDefaultHeight},
+    {FaceKey::Name, "MS Sans Serif", 0, "MS Sans Serif", "MS Sans Serif", "Tahoma", 11},
+    {FaceKey::Name, "Helv", 0, "MS Sans Serif", "MS Sans Serif", "Tahoma", 11},
+    {FaceKey::Name, "System", 0, "System", "System", "Tahoma", 13},
+    {FaceKey::Name, "Small Fonts", 0, "Small Fonts", "Small Fonts", "Tahoma", 9},
+    {FaceKey::Name, "Arial", 0, "Arial", nullptr, "Liberation Sans", kOutlineDefaultHeight},
+    {FaceKey::Name, "Helvetica", 0, "Arial", nullptr, "Liberation Sans", kOutlineDefaultHeight},
+    {FaceKey::Name, "Geneva", 0, "Arial", nullptr, "Liberation Sans", kOutlineDefaultHeight},
+    {FaceKey::Name, "Times New Roman", 0, "Times New Roman", nullptr, "Liberation Serif", kOutlineDefaultHeight},
+    {FaceKey::Name, "Times", 0, "Times New Roman", nullptr, "Liberation Serif", kOutlineDefaultHeight},
+    {FaceKey::Name, "Tms Rmn", 0, "Times New Roman", nullptr, "Liberation Serif", kOutlineDefaultHeight},
+    {FaceKey::Name, "MS Serif", 0, "Times New Roman", nullptr, "Liberation Serif", kOutlineDefaultHeight},
+    {FaceKey::Name, "New York", 0, "Times New Roman", nullptr, "Liberation Serif", kOutlineDefaultHeight},
+    {FaceKey::Name, "Courier New", 0, "Courier New", nullptr, "Liberation Mono", kOutlineDefaultHeight},
+    {FaceKey::Name, "Courier", 0, "Courier New", nullptr, "Liberation Mono", kOutlineDefaultHeight},
+    {FaceKey::Name, "Monaco", 0, "Courier New", nullptr, "Liberation Mono", kOutlineDefaultHeight},
+    {FaceKey::Name, "Terminal", 0, "Fixedsys", "Fixedsys", "Liberation Mono", 12},
+    {FaceKey::Name, "Fixedsys", 0, "Fixedsys", "Fixedsys", "Liberation Mono", 12},
+    {FaceKey::Name, "Chicago", 0, "System", "System", "Tahoma", 13},
+    {FaceKey::Name, "Tahoma", 0, "Tahoma", nullptr, "Tahoma", kOutlineDefaultHeight},
+    {FaceKey::Name, "Symbol", 0, "Symbol", nullptr, "Symbol", kOutlineDefaultHeight},
+    {FaceKey::Name, "Wingdings", 0, "Wingdings", nullptr, "Wingdings", kOutlineDefaultHeight},
+    {FaceKey::Name, "Webdings", 0, "Webdings", nullptr, "Webdings", kOutlineDefaultHeight},
+    {FaceKey::Name, "Marlett", 0, "Marlett", nullptr, "Marlett", kOutlineDefaultHeight},
+    {FaceKey::Name, "DejaVu Sans", 0, "DejaVu Sans", nullptr, "DejaVu Sans", kOutlineDefaultHeight},
+    {FaceKey::Name, "DejaVu Serif", 0, "DejaVu Serif", nullptr, "DejaVu Serif", kOutlineDefaultHeight},
+    {FaceKey::Name, "DejaVu Sans Mono", 0, "DejaVu Sans Mono", nullptr, "DejaVu Sans Mono", kOutlineDefaultHeight},
+    // Unknown names, by character set, then by pitch and family; the
+    // FF_DONTCARE row also takes family values beyond FF_DECORATIVE.
+    {FaceKey::SymbolCharSet, nullptr, 0, "Symbol", nullptr, "Symbol", kOutlineDefaultHeight},
+    {FaceKey::OemCharSet, nullptr, 0, "Fixedsys", "Fixedsys", "Liberation Mono", 12},
+    {FaceKey::FixedPitch, nullptr, 0, "Courier New", nullptr, "Liberation Mono", kOutlineDefaultHeight},
+    {FaceKey::Family, nullptr, FF_ROMAN, "Times New Roman", nullptr, "Liberation Serif", kOutlineDefaultHeight},
+    {FaceKey::Family, nullptr, FF_SWISS, "Arial", nullptr, "Liberation Sans", kOutlineDefaultHeight},
+    {FaceKey::Family, nullptr, FF_MODERN, "Courier New", nullptr, "Liberation Mono", kOutlineDefaultHeight},
+    {FaceKey::Family, nullptr, FF_SCRIPT, "DejaVu Serif", nullptr, "DejaVu Serif", kOutlineDefaultHeight},
+    {FaceKey::Family, nullptr, FF_DECORATIVE, "DejaVu Sans", nullptr, "DejaVu Sans", kOutlineDefaultHeight},
+    {FaceKey::Family, nullptr, FF_DONTCARE, "MS Sans Serif", "MS Sans Serif", "Tahoma", 11},
 };
 
-// Fallback rows for unknown names, by family bits (index = family >> 4), and for
-// the symbol and OEM character sets.
-const FaceMapRow kFamilyFallback[] = {
-    {"", "MS Sans Serif", "MS Sans Serif", "Tahoma", 11},                    // FF_DONTCARE
-    {"", "Times New Roman", nullptr, "Liberation Serif", kOutlineDefaultHeight},  // FF_ROMAN
-    {"", "Arial", nullptr, "Liberation Sans", kOutlineDefaultHeight},         // FF_SWISS
-    {"", "Courier New", nullptr, "Liberation Mono", kOutlineDefaultHeight},   // FF_MODERN
-    {"", "DejaVu Serif", nullptr, "DejaVu Serif", kOutlineDefaultHeight},     // FF_SCRIPT
-    {"", "DejaVu Sans", nullptr, "DejaVu Sans", kOutlineDefaultHeight},       // FF_DECORATIVE
-};
-const FaceMapRow kSymbolFallback = {"", "Symbol", nullptr, "Symbol", kOutlineDefaultHeight};
-const FaceMapRow kOemFallback = {"", "Fixedsys", "Fixedsys", "Liberation Mono", 12};
-const FaceMapRow kFixedPitchFallback = {"", "Courier New", nullptr, "Liberation Mono",
-                                        kOutlineDefaultHeight};
-const FaceMapRow& kEmptyNameRow = kFaceMap[2];  // "System"
+// An empty name asks for the system face.
+constexpr const char* kEmptyNameFace = "System";
 
 // The fonts-wine package installs its faces outside fontconfig's folders; the
 // layer scans that one folder into a configuration of its own, without the
@@ -230,15 +228,31 @@ bool SameFaceName(std::string_view a, std::string_view b) {
 }
 
 const FaceMapRow& MapFaceName(std::string_view name, uint8_t charSet, uint8_t pitchAndFamily) {
-    if (name.empty()) return kEmptyNameRow;
+    if (name.empty()) name = kEmptyNameFace;
     for (const FaceMapRow& row : kFaceMap)
-        if (SameFaceName(row.name, name)) return row;
-    if (charSet == SYMBOL_CHARSET) return kSymbolFallback;
-    if (charSet == OEM_CHARSET) return kOemFallback;
-    unsigned family = pitchAndFamily >> 4;
-    if (family == 0 && (pitchAndFamily & 3) == FIXED_PITCH) return kFixedPitchFallback;
-    if (family < std::size(kFamilyFallback)) return kFamilyFallback[family];
-    return kFamilyFallback[0];
+        if (row.key == FaceKey::Name && SameFaceName(row.name, name)) return row;
+    const uint8_t family = pitchAndFamily & 0xF0;
+    const bool fixedPitch = (pitchAndFamily & 3) == FIXED_PITCH;
+    const FaceMapRow* catchAll = nullptr;
+    for (const FaceMapRow& row : kFaceMap) {
+        switch (row.key) {
+        case FaceKey::Name: break;
+        case FaceKey::SymbolCharSet:
+            if (charSet == SYMBOL_CHARSET) return row;
+            break;
+        case FaceKey::OemCharSet:
+            if (charSet == OEM_CHARSET) return row;
+            break;
+        case FaceKey::FixedPitch:
+            if (family == FF_DONTCARE && fixedPitch) return row;
+            break;
+        case FaceKey::Family:
+            if (row.family == family) return row;
+            if (row.family == FF_DONTCARE) catchAll = &row;
+            break;
+        }
+    }
+    return *catchAll;
 }
 
 std::vector<FaceFile> ListWineFaces(std::string_view family) {

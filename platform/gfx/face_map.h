@@ -15,9 +15,20 @@
 
 namespace win {
 
+// What a row of the face map answers for.
+enum class FaceKey : uint8_t {
+    Name,           // the face name in `name`
+    SymbolCharSet,  // an unknown name in SYMBOL_CHARSET
+    OemCharSet,     // an unknown name in OEM_CHARSET
+    FixedPitch,     // an unknown name, FIXED_PITCH and no family
+    Family,         // an unknown name of the family in `family`
+};
+
 // One row of the face map.
 struct FaceMapRow {
+    FaceKey key;
     const char* name;           // face name as the program spells it (compared without case)
+    uint8_t family;             // FF_* for FaceKey::Family rows
     const char* reportedName;   // what GetTextFace answers for a font of this row
     const char* bitmapFamily;   // family of bitmap strikes among the fonts-wine faces, or null
     const char* outlineFamily;  // outline family used when no strike fits

@@ -88,6 +88,8 @@ TEST(FaceMap, NamesAndFallbacks) {
         {"No Such Face", ANSI_CHARSET, FF_MODERN, "Courier New", "LiberationMono-Regular"},
         {"No Such Face", ANSI_CHARSET, FIXED_PITCH, "Courier New", "LiberationMono-Regular"},
         {"No Such Face", ANSI_CHARSET, FF_DECORATIVE, "DejaVu Sans", "DejaVuSans.ttf"},
+        {"No Such Face", ANSI_CHARSET, FF_DONTCARE, "MS Sans Serif", "sserife.fon"},
+        {"No Such Face", ANSI_CHARSET, 0x70, "MS Sans Serif", "sserife.fon"},  // no such family
     };
     for (const MapCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " family " + std::to_string(c.pitchAndFamily));
