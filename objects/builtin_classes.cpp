@@ -7,6 +7,7 @@
 #include "objects/class_ids.h"
 #include "objects/class_registration.h"
 #include "objects/dictionary.h"
+#include "objects/record_object.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdToolWindow, kClassIdCommandHandler, 17, 7, 129, nullptr},
     {kClassIdToolBarWindow, kClassIdToolWindow, 9, 8, 0, nullptr},
     {kClassIdPaintToolBarWindow, kClassIdToolWindow, 1, 6, 103, nullptr},
-    {kClassIdRecordObject, kClassIdObject, 7, 2, 93, nullptr},
+    {kClassIdRecordObject, kClassIdObject, 7, 2, 93, &kRecordObjectRegistration},
     {kClassIdInfoRecord, kClassIdRecordObject, 32, 8, 78, nullptr},
     {kClassIdComponentInfo, kClassIdInfoRecord, 13, 7, 52, nullptr},
     {kClassIdScriptObject, kClassIdRecordObject, 4, 7, 113, nullptr},

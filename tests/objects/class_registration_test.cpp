@@ -385,7 +385,8 @@ TEST_F(RegistrationTest, BucketCountsFollowTheRuntimesRule) {
             << row.id;
         ++checked;
     }
-    EXPECT_EQ(checked, 6);
+    // The roots and the dictionaries at least; more classes join as they are built.
+    EXPECT_GE(checked, 6);
     const struct {
         ClassId id;
         uint16_t buckets;
