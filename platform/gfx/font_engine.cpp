@@ -29,6 +29,9 @@ namespace {
 
 // Fonts no one holds stay cached up to this many.
 constexpr size_t kFontCacheLimit = 64;
+// ... and while their glyphs take no more than this many bytes together (a
+// font at the largest size holds up to 32 MB of masks).
+constexpr size_t kUnheldGlyphBudget = size_t{64} << 20;
 // The italic shear: x moves right by y / kShearDivisor.
 constexpr int32_t kShearDivisor = 4;
 constexpr FT_Fixed kShear = 0x10000 / kShearDivisor;
@@ -125,8 +128,13 @@ std::shared_ptr<RealizedFont> RealizedFont::Get(const FontRequest& request) {
     }
     std::shared_ptr<RealizedFont> font(new RealizedFont());
     font->Realize(request);
-    for (size_t i = 0; cache.size() >= kFontCacheLimit && i < cache.size();) {
+    size_t unheldBytes = 0;
+    for (const auto& f : cache)
+        if (f.use_count() == 1) unheldBytes += f->GlyphBytes();
+    for (size_t i = 0; (cache.size() >= kFontCacheLimit || unheldBytes > kUnheldGlyphBudget) &&
+                       i < cache.size();) {
         if (cache[i].use_count() == 1) {
+            unheldBytes -= cache[i]->GlyphBytes();
             cache.erase(cache.begin() + static_cast<ptrdiff_t>(i));
             keys.erase(keys.begin() + static_cast<ptrdiff_t>(i));
         } else {
@@ -452,6 +460,7 @@ const GlyphBitmap& RealizedFont::Glyph(uint8_t byte) {
     if (!slot) {
         slot = std::make_unique<GlyphBitmap>();
         RenderGlyph(byte, slot.get());
+        glyphBytes_ += slot->bits.size();
     }
     return *slot;
 }

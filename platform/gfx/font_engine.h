@@ -100,6 +100,8 @@ public:
     bool SyntheticBold() const { return syntheticBold_; }
     bool SyntheticItalic() const { return syntheticItalic_; }
     int32_t PixelsPerEm() const { return ppem_; }
+    // Bytes of glyph masks rendered so far.
+    size_t GlyphBytes() const { return glyphBytes_; }
 
     // Drops every cached font no one holds (tests use it to measure afresh).
     static void ReleaseUnused();
@@ -126,6 +128,7 @@ private:
     bool syntheticBold_ = false;
     bool syntheticItalic_ = false;
     int32_t ppem_ = 0;
+    size_t glyphBytes_ = 0;
     std::array<std::unique_ptr<GlyphBitmap>, 256> glyphs_{};
 };
 

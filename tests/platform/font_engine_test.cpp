@@ -330,6 +330,17 @@ TEST(FontGlyphs, GlyphsAreCachedPerFontAndCharacter) {
     EXPECT_NE(font.get(), RealizedFont::Get(Request("Arial", -17)).get());
 }
 
+TEST(FontGlyphs, TheCacheKeepsHeldFontsAndDropsOldUnheldOnes) {
+    std::shared_ptr<RealizedFont> held = RealizedFont::Get(Request("Times New Roman", -7));
+    std::weak_ptr<RealizedFont> unheld = RealizedFont::Get(Request("Courier New", -7));
+    held->Glyph('a');
+    EXPECT_GT(held->GlyphBytes(), 0u);
+    for (int h = 8; h < 8 + 70; ++h) RealizedFont::Get(Request("Courier New", -h));
+    EXPECT_TRUE(unheld.expired());
+    EXPECT_EQ(held.get(), RealizedFont::Get(Request("Times New Roman", -7)).get());
+    RealizedFont::ReleaseUnused();
+}
+
 TEST(FontGlyphs, WindowsAnsiBytesFindTheirGlyphs) {
     // The euro sign (0x80) and the curly quotes (0x93, 0x94) are in Liberation
     // Sans: they must not fall back to the default character.
