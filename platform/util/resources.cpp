@@ -174,6 +174,12 @@ uint16_t GetModuleResourceId(ModuleHandle module, uint16_t kind, int index) {
     return 0;
 }
 
+void ClearResourceModule(ModuleHandle module) {
+    ResourceModule& m = ModuleOf(module);
+    m.strings.clear();
+    m.resources.clear();
+}
+
 void FreeResourceModules() {
     addedModules.clear();
     programModule = ResourceModule{};

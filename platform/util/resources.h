@@ -59,5 +59,8 @@ int CountModuleResources(ModuleHandle module, uint16_t kind);
 uint16_t GetModuleResourceId(ModuleHandle module, uint16_t kind, int index);
 // The name a module was registered with (the program's is empty).
 const char* GetResourceModuleName(ModuleHandle module);
+// Empties one module of its strings and resources, for a library that is
+// unloaded; the handle stays valid and the module can be filled again.
+void ClearResourceModule(ModuleHandle module);
 // Forgets every module and resource; handles of modules become invalid.
 void FreeResourceModules();

@@ -48,6 +48,24 @@ TEST(Resources, StringsAreLookedUpPerModuleAndLaterEntriesWin) {
     EXPECT_FALSE(LoadStringResource(out, AddResourceModule("strings-test-other"), 1));
 }
 
+TEST(Resources, ClearedModulesKeepTheirHandleAndCanBeFilledAgain) {
+    static const StringResource strings[] = {{7, "seven"}};
+    static const StringResource later[] = {{8, "eight"}};
+    static const unsigned char bytes[] = {1, 2, 3};
+    ModuleHandle m = AddResourceModule("cleared-test");
+    AddStringTable(m, strings, 1);
+    AddModuleResource(m, 5, 100, "Named", bytes, sizeof bytes);
+    ClearResourceModule(m);
+    unsigned char out[256];
+    EXPECT_FALSE(LoadStringResource(out, m, 7));
+    EXPECT_EQ(LoadModuleResourceById(m, 100, 5), nullptr);
+    EXPECT_EQ(CountModuleResources(m, 5), 0);
+    EXPECT_EQ(AddResourceModule("CLEARED-TEST"), m);
+    AddStringTable(m, later, 1);
+    EXPECT_TRUE(LoadStringResource(out, m, 8));
+    EXPECT_EQ(Text(out), "eight");
+}
+
 TEST(Resources, LongStringsAreCutTo255Characters) {
     static const std::string longText(300, 'x');
     static const StringResource table[] = {{9, longText.c_str()}};
