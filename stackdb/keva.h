@@ -190,4 +190,9 @@ BlockRecord* _GTN_DIRFIRSTDIRTYBLOCK(BlockRecord* head);
 void _GTN_DIRUNLOAD(BlockRecord* head, bool keepEntryTables);
 uint32_t _GTN_DIRUPDATEREF(BlockRecord* source, BlockRecord* destination);
 
+// ---- Free space
+// Adds an open stack file's header to the table of open files of the
+// built-in format (stackdb/format/free_space.h).
+bool _GTN_ADDOPENFILE(BlockRecord* header);
+
 }  // extern "C"
