@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "stackdb/keva_constants.h"
-
 struct FreeExtent {
     uint32_t size;
     uint32_t offset;
@@ -34,11 +32,15 @@ inline constexpr uint32_t kFreeListCapacityStep = 32;
 // Block header and list fields before the extents, as stored.
 inline constexpr uint32_t kFreeListStoredHeader = 28;
 
-// ---- Where blocks go: kBlockUnit and the placement thresholds
-// (kInPlaceSlack*: a block is rewritten where it lies when its present space
-// exceeds its need by at most this much; kWholeExtentSlack*: a free extent is
-// taken whole when it exceeds the need by less than this) are in
-// keva_constants.h.
+// ---- Where blocks go (bytes)
+inline constexpr uint32_t kBlockUnit = 32;
+// A block is rewritten where it lies when its present space exceeds the space
+// it needs by at most this much.
+inline constexpr uint32_t kInPlaceSlackPlain = 128;
+inline constexpr uint32_t kInPlaceSlackEncoded = 31;
+// A free extent is taken whole when it exceeds the need by less than this.
+inline constexpr uint32_t kWholeExtentSlackPlain = 128;
+inline constexpr uint32_t kWholeExtentSlackEncoded = 32;
 
 // The file space a block of `usedLength` bytes occupies: whole units, at least one.
 uint32_t BlockSpaceNeeded(uint32_t usedLength);
