@@ -15,6 +15,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_WINFONTS_H
+#include FT_ADVANCES_H
 
 #include <algorithm>
 #include <cstdlib>
@@ -67,6 +68,24 @@ int32_t EffectiveHeight(int32_t height, int32_t defaultHeight) {
 }
 
 bool IsBold(int32_t weight) { return weight >= FW_SEMIBOLD; }
+
+// Frequencies of 'a' to 'z' and the space in English text, per mille: the old
+// definition of a face's average character width.
+constexpr int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56,
+                              56, 17, 4,  49, 56, 71,  31, 10, 18, 3,  18, 2, 166};
+
+// The weighted average advance in font units, from the unhinted outlines; 0 for
+// faces without the letters.
+int64_t WeightedAverageUnits(FT_Face face) {
+    int64_t sum = 0;
+    for (int i = 0; i < 27; ++i) {
+        FT_UInt index = FT_Get_Char_Index(face, i < 26 ? 'a' + i : ' ');
+        FT_Fixed advance = 0;
+        if (index == 0 || FT_Get_Advance(face, index, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
+        sum += kWeights[i] * int64_t{advance};
+    }
+    return sum / 1000;
+}
 
 // Family bits from the face's PANOSE classification.
 uint8_t FamilyFromPanose(const TT_OS2* os2, bool fixedPitch) {
@@ -274,10 +293,16 @@ bool RealizedFont::OpenOutline(const FontRequest& request, const char* family) {
                                       : RoundDiv(int64_t{request.height} * face->units_per_EM, cellUnits);
     ppem = std::clamp<int32_t>(ppem, 1, kMaxFontPixelHeight);
     int32_t xppem = ppem;
-    if (request.width > 0 && os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0)
-        xppem = std::clamp<int32_t>(
-            RoundDiv(int64_t{request.width} * face->units_per_EM, os2->xAvgCharWidth), 1,
-            4 * kMaxFontPixelHeight);
+    if (request.width > 0) {
+        // The width asked for is the average the metrics report, so scale by
+        // the same weighted average, in font units.
+        int64_t averageUnits = WeightedAverageUnits(face);
+        if (averageUnits <= 0 && os2 && os2->version != 0xFFFF) averageUnits = os2->xAvgCharWidth;
+        if (averageUnits > 0)
+            xppem = std::clamp<int32_t>(
+                RoundDiv(int64_t{request.width} * face->units_per_EM, averageUnits), 1,
+                4 * kMaxFontPixelHeight);
+    }
     if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(ppem)) != 0) {
         FT_Done_Face(face);
         return false;
@@ -360,8 +385,6 @@ bool RealizedFont::OpenOutline(const FontRequest& request, const char* family) {
 // Newer faces average over all their glyphs in the OS/2 table instead, which
 // would make default tab stops wider than the callers expect.
 int32_t RealizedFont::WeightedAverageWidth() {
-    static const int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56,
-                                     56, 17, 4,  49, 56, 71,  31, 10, 18, 3,  18, 2, 166};
     int64_t sum = 0;
     for (int i = 0; i < 27; ++i) {
         uint8_t c = static_cast<uint8_t>(i < 26 ? 'a' + i : ' ');

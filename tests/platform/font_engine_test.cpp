@@ -280,6 +280,17 @@ TEST(FontSizes, ZeroHeightIsTheFacesDefaultSize) {
     EXPECT_EQ(RealizedFont::Get(Request("System", 0))->Metrics().height, 16);
 }
 
+TEST(FontSizes, AWidthScalesTheAverageCharacterWidth) {
+    for (int32_t width : {4, 10, 20}) {
+        SCOPED_TRACE(width);
+        FontRequest r = Request("Arial", -16);
+        r.width = width;
+        auto font = RealizedFont::Get(r);
+        EXPECT_NEAR(font->Metrics().aveCharWidth, width, 1);
+        EXPECT_EQ(font->Metrics().height, 18);  // the height stays
+    }
+}
+
 TEST(FontSizes, AbsurdHeightsAreClamped) {
     struct Case {
         int32_t height;
