@@ -141,12 +141,32 @@ bool CopyPixels(DeviceContext* dst, int x, int y, int w, int h, DeviceContext* s
             int srow = same ? row - y : mapY[size_t(row - y)];
             int fy = reader.originY + srow;
             const uint32_t* pat = painter.patternAt(row, dx0);
-            if (same && direct && fy >= 0 && fy < from->height()) {
+            if (same && fy >= 0 && fy < from->height()) {
                 int fx = reader.originX + (dx0 - x);
-                if (fx >= 0 && fx + n <= from->width()) {
+                if (direct && fx >= 0 && fx + n <= from->width()) {
                     ApplySpan(out, a, oy, n, from->row32(fy) + fx, pat, fn, temp);
                     continue;
                 }
+                if (reader.srcMono && reader.dstMono && fx >= 0 && fx + n <= from->width()) {
+                    ApplyMonoPacked(out.row(oy), a, n, from->row(fy), from->stride(), fx, painter.monoPatternByte(row),
+                                    fn, temp);
+                    continue;
+                }
+                if (buffer.size() < size_t(n)) buffer.resize(size_t(n));
+                ReadSpan(*from, fx, fy, n, buffer.data(), 0);
+                if (reader.srcMono) {
+                    for (int i = 0; i < n; ++i) buffer[size_t(i)] = buffer[size_t(i)] ? reader.monoOne : reader.monoZero;
+                    // Pixels off the source read as its background.
+                    for (int i = 0; i < n && fx + i < 0; ++i) buffer[size_t(i)] = reader.outside;
+                    for (int i = std::max(0, from->width() - fx); i < n; ++i) buffer[size_t(i)] = reader.outside;
+                } else {
+                    for (int i = 0; i < n; ++i) {
+                        bool inside = fx + i >= 0 && fx + i < from->width();
+                        buffer[size_t(i)] = inside ? reader.convert(buffer[size_t(i)]) : reader.outside;
+                    }
+                }
+                ApplySpan(out, a, oy, n, buffer.data(), pat, fn, temp);
+                continue;
             }
             if (buffer.size() < size_t(n)) buffer.resize(size_t(n));
             for (int i = 0; i < n; ++i) {

@@ -17,15 +17,22 @@
 //   outline. With the null pen the filled shape is one pixel smaller at the
 //   right and bottom (the old rule callers rely on).
 // - Ellipses: a pixel belongs to the ellipse inscribed in the rectangle when
-//   its centre lies inside or on it; the outline is the set of its pixels with
-//   a horizontal or vertical neighbour outside, widened inwards for wider
-//   pens. Ellipses and rounded corners are symmetric in both axes.
-// - Lines of width 1 follow Bresenham from the start, leaving out the end
-//   point (ties step towards the end along the minor axis at the half-way
-//   point of each step's error, identical for both directions). Wider lines
-//   stamp a square of the width centred on each point. Styled pens (dash,
-//   dot) wider than 1 draw solid; the gaps of a styled line take the
-//   background colour when the background mode is OPAQUE.
+//   its centre lies inside or on it (a row with no such pixel keeps its
+//   central one or two, so the ellipse touches the top and bottom of its
+//   rectangle); the outline is the set of its pixels with a horizontal or
+//   vertical neighbour outside, widened inwards for wider pens. Rounded
+//   rectangles take their corners from the ellipse of the corner size.
+//   Ellipses and rounded corners are symmetric in both axes.
+// - Lines of width 1 step along the longer axis from the start, leaving out
+//   the end point; the other coordinate is the exact line's value rounded to
+//   nearest, halves towards the smaller coordinate, so a line covers the same
+//   pixels in both directions. Wider lines stamp a square of the width centred
+//   on each point, painted once per pixel. Styled pens (dash 18/6, dot 3/3,
+//   dash-dot 9/6/3/6, dash-dot-dot 9/3/3/3/3/3 pixels) restart at each line;
+//   wider than 1 they draw solid; the gaps take the background colour when
+//   the background mode is OPAQUE.
+// - Arcs (Arc) draw the outline pixels whose centres lie in the swept angle.
+//   Pie and Chord are not offered.
 // - Polygons: pixels whose centres lie inside (by the fill mode) are filled;
 //   then the outline is drawn with the pen as closed lines.
 // - Pattern brushes repeat 8 x 8 pixels; pattern pixel (0, 0) lies on the
@@ -33,8 +40,12 @@
 //   bits take the DC text colour and 1 bits the background colour.
 // - Raster operations: ROP2 codes apply to pens and to the brush fills of
 //   shapes; ternary operations (all 256) apply to PatBlt, BitBlt, StretchBlt,
-//   StretchDIBits; FillRect uses PATCOPY. On mono surfaces colours become
-//   black or white by luminance (0.30 R + 0.59 G + 0.11 B >= 128 is white).
+//   StretchDIBits; FillRect, FrameRect and FillRgn use PATCOPY, InvertRect
+//   and InvertRgn DSTINVERT; SetPixel ignores the ROP2. On mono surfaces pen,
+//   brush and text colours become black or white by luminance (0.30 R +
+//   0.59 G + 0.11 B >= 128 is white).
+// - GetDeviceCaps(BITSPIXEL) of a memory DC is the depth of its bitmap (1 or
+//   32); every other DC is 32 bits deep and has no hardware palette.
 // - Copies from mono to colour give source 0 bits the destination's text
 //   colour and 1 bits its background colour; copies from colour to mono make
 //   pixels equal to the source DC's background colour 1 and the rest 0.

@@ -117,6 +117,48 @@ void ApplySpan(Surface& s, int x, int y, int n, const uint32_t* source, const ui
     }
 }
 
+void ApplyMonoPacked(uint8_t* row, int x, int n, const uint8_t* source, int sourceBytes, int sx, uint8_t pattern,
+                     RopRowFn fn, std::vector<uint32_t>& temp) {
+    if (n <= 0) return;
+    int b0 = x >> 3, b1 = (x + n - 1) >> 3, m = b1 - b0 + 1;
+    if (temp.size() < size_t(3 * m)) temp.resize(size_t(3 * m));
+    uint32_t* d = temp.data();
+    uint32_t* s = d + m;
+    uint32_t* p = s + m;
+    auto sourceByte = [&](int64_t index) -> uint32_t {
+        return index >= 0 && index < sourceBytes ? source[index] : 0u;
+    };
+    for (int i = 0; i < m; ++i) {
+        d[i] = row[b0 + i];
+        p[i] = pattern;
+        if (source) {
+            // Source bit of the pixel at the start of destination byte b0 + i.
+            int64_t q = int64_t(b0 + i) * 8 + (int64_t(sx) - x);
+            int64_t byte = q >= 0 ? q / 8 : -((-q + 7) / 8);
+            int shift = int(q - byte * 8);
+            uint32_t v = (sourceByte(byte) << shift) | (shift ? sourceByte(byte + 1) >> (8 - shift) : 0u);
+            s[i] = v & 0xFF;
+        }
+    }
+    fn(d, source ? s : p, p, m);
+    for (int i = 0; i < m; ++i) {
+        uint8_t mask = 0xFF;
+        if (i == 0) mask &= uint8_t(0xFF >> (x & 7));
+        if (i == m - 1) mask &= uint8_t(0xFF << (7 - ((x + n - 1) & 7)));
+        uint8_t& out = row[b0 + i];
+        out = uint8_t((out & ~mask) | (d[i] & mask));
+    }
+}
+
+uint8_t SpanPainter::monoPatternByte(int y) const {
+    if (solid_) return (solidValue_ & 1) ? 0xFF : 0x00;
+    int py = (y - orgY_) & 7;
+    uint8_t out = 0;
+    for (int k = 0; k < 8; ++k)
+        if (pattern_[py][(k - dc_->origin.x - orgX_) & 7] & 1) out |= uint8_t(0x80 >> k);
+    return out;
+}
+
 SpanPainter::SpanPainter(DeviceContext* dc) : dc_(dc), fn_(Rop3Row(0xF0)) {
     if (!dc || !dc->surface) return;
     surface_ = dc->surface;
@@ -182,6 +224,10 @@ void SpanPainter::paint(int y, int x0, int x1) {
     if (sy < 0 || sy >= surface_->height()) return;
     int a = std::max(sx, 0), b = std::min(sx + (x1 - x0), surface_->width());
     if (a >= b) return;
+    if (surface_->isMono()) {
+        ApplyMonoPacked(surface_->row(sy), a, b - a, nullptr, 0, 0, monoPatternByte(y), fn_, temp_);
+        return;
+    }
     pat += (a - sx);
     ApplySpan(*surface_, a, sy, b - a, nullptr, pat, fn_, temp_);
 }

@@ -58,6 +58,9 @@ public:
         return solid_ ? rows_[0].data() : rows_[(y - orgY_) & 7].data() + ((x - orgX_) & 7);
     }
     RopRowFn rowFunction() const { return fn_; }
+    // The pattern of device row y as one byte of a mono surface row (bit 7
+    // the surface pixel whose x is a multiple of 8).
+    uint8_t monoPatternByte(int y) const;
 
 private:
     void paint(int y, int x0, int x1);   // already clipped
@@ -80,6 +83,12 @@ private:
 // Reads pixels [x, x + n) of row y of a surface as span values; pixels
 // outside read as `outside`.
 void ReadSpan(const Surface& s, int x, int y, int n, uint32_t* out, uint32_t outside);
+// Applies a ternary operation to pixels [x, x + n) of a packed mono row, eight
+// pixels at a time: the source bits start at bit sx of `source` (a row of
+// `sourceBytes` bytes; bits past it read as 0), or there is no source; the
+// pattern repeats every 8 pixels as `pattern`.
+void ApplyMonoPacked(uint8_t* row, int x, int n, const uint8_t* source, int sourceBytes, int sx, uint8_t pattern,
+                     RopRowFn fn, std::vector<uint32_t>& temp);
 // Applies a ternary operation to [x, x + n) of row y (inside the surface).
 void ApplySpan(Surface& s, int x, int y, int n, const uint32_t* source, const uint32_t* pattern, RopRowFn fn,
                std::vector<uint32_t>& temp);

@@ -237,3 +237,71 @@ TEST(Scroll, NoDistanceNoUpdate) {
 }
 
 }  // namespace
+
+namespace {
+
+struct MonoOffsetRow {
+    int dx, sx, w;
+};
+
+class MonoOffsets : public ::testing::TestWithParam<MonoOffsetRow> {};
+
+TEST_P(MonoOffsets, UnalignedMonoCopiesMatchPixelByPixel) {
+    const MonoOffsetRow r = GetParam();
+    gfxtest::MemDC src(45, 2, 1), dst(45, 2, 1);
+    const uint8_t rows[8] = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
+    win::HBRUSH brush = gfxtest::MonoPatternBrush(rows);
+    win::SelectObject(dst.dc, brush);
+    win::SetBrushOrgEx(dst.dc, 3, 0, nullptr);
+    for (win::DWORD rop : {win::SRCCOPY, win::SRCINVERT, win::MERGECOPY}) {
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 45; ++x) {
+                src.set(x, y, uint32_t((x * 7 + y) % 3 == 0));
+                dst.set(x, y, uint32_t((x + y) % 2));
+            }
+        ASSERT_TRUE(win::BitBlt(dst.dc, r.dx, 0, r.w, 2, src.dc, r.sx, 0, rop));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 45; ++x) {
+                uint32_t d = uint32_t((x + y) % 2);
+                uint32_t want = d;
+                if (x >= r.dx && x < r.dx + r.w) {
+                    int sxp = x - r.dx + r.sx;
+                    // Off the source: its background colour, white.
+                    uint32_t s = (sxp >= 0 && sxp < 45) ? uint32_t((sxp * 7 + y) % 3 == 0) : 1u;
+                    uint32_t p = (rows[y] >> (7 - ((x - 3) & 7))) & 1;
+                    unsigned idx = (p << 2) | (s << 1) | d;
+                    want = ((rop >> 16) >> idx) & 1;
+                }
+                ASSERT_EQ(dst.at(x, y), want) << std::hex << rop << std::dec << " at " << x << "," << y;
+            }
+    }
+    win::SelectObject(dst.dc, win::GetStockObject(win::WHITE_BRUSH));
+    win::DeleteObject(brush);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MonoOffsets,
+                         ::testing::Values(MonoOffsetRow{0, 0, 45}, MonoOffsetRow{3, 0, 30}, MonoOffsetRow{0, 5, 40},
+                                           MonoOffsetRow{7, 9, 1}, MonoOffsetRow{9, 2, 17}, MonoOffsetRow{13, 21, 24},
+                                           MonoOffsetRow{1, 38, 20}, MonoOffsetRow{20, -6, 12}));
+
+TEST(MonoOffsets, PatternOnAMonoWindowFollowsTheDeviceOrigin) {
+    auto surface = gfx::Surface::Create(32, 8, 1);
+    win::HDC dc = gfx::CreateSurfaceDC(surface.get(), {5, 0}, gfx::Region(win::RECT{0, 0, 20, 8}));
+    const uint8_t rows[8] = {0xC0, 0x60, 0x30, 0x18, 0x0C, 0x06, 0x03, 0x81};
+    win::HBRUSH brush = gfxtest::MonoPatternBrush(rows);
+    win::SelectObject(dc, brush);
+    win::SetTextColor(dc, win::RGB(0, 0, 0));
+    win::SetBkColor(dc, win::RGB(255, 255, 255));
+    ASSERT_TRUE(win::PatBlt(dc, 0, 0, 20, 8, win::PATCOPY));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x) {
+            int dx = x - 5;
+            uint32_t want = (dx >= 0 && dx < 20) ? (rows[y] >> (7 - (dx & 7))) & 1 : 0;
+            ASSERT_EQ(surface->pixel(x, y), want) << x << "," << y;
+        }
+    win::SelectObject(dc, win::GetStockObject(win::WHITE_BRUSH));
+    win::DeleteDC(dc);
+    win::DeleteObject(brush);
+}
+
+}  // namespace
