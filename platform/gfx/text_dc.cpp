@@ -6,9 +6,29 @@
 namespace win {
 
 void DcTextTarget::FillRect(const DeviceRect& rect, uint32_t color, const DeviceRect& limit) {
+    if (!dc_ || !dc_->surface) return;
+    gfx::Surface& surface = *dc_->surface;
+    const int32_t ox = dc_->origin.x, oy = dc_->origin.y;
     DeviceRect r = Intersect(rect, limit);
-    if (r.Empty() || !dc_) return;
-    gfx::FillDeviceRect(hdc_, RECT{r.left, r.top, r.right, r.bottom}, color);
+    r = Intersect(r, {-ox, -oy, surface.width() - ox, surface.height() - oy});
+    if (r.Empty()) return;
+    const uint32_t value = SurfaceValue(color);
+    const bool mono = surface.isMono();
+    dc_->effectiveClip().forEachIn(RECT{r.left, r.top, r.right, r.bottom}, [&](const RECT& c) {
+        for (int32_t yy = c.top; yy < c.bottom; ++yy) {
+            if (!mono) {
+                uint32_t* row = surface.row32(yy + oy);
+                std::fill(row + c.left + ox, row + c.right + ox, value);
+                continue;
+            }
+            uint8_t* row = surface.row(yy + oy);
+            for (int32_t sx = c.left + ox; sx < c.right + ox; ++sx) {
+                const uint8_t bit = static_cast<uint8_t>(0x80 >> (sx & 7));
+                row[sx >> 3] = value ? static_cast<uint8_t>(row[sx >> 3] | bit)
+                                     : static_cast<uint8_t>(row[sx >> 3] & ~bit);
+            }
+        }
+    });
 }
 
 uint32_t DcTextTarget::SurfaceValue(uint32_t color) {

@@ -6,8 +6,8 @@
 
 namespace win {
 
-// Glyph masks are stamped straight onto the surface through the DC's clip
-// rectangles (text takes no raster operation); fills go through the DC.
+// Glyph masks and the background and bar fills go straight onto the surface
+// through the DC's clip rectangles: text takes no raster operation.
 class DcTextTarget : public TextTarget {
 public:
     explicit DcTextTarget(HDC dc) : hdc_(dc), dc_(gfx::LiveDC(dc)) {}
