@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/util/errors.h"
 #include "platform/util/file_system.h"
 #include "platform/util/handles.h"
 #include "platform/util/paths.h"
@@ -482,8 +483,15 @@ bool _GTN_FILECOPYTO(int16_t source, const unsigned char* destinationPath) {
     int16_t destination = _GTN_FILECREATE(destinationPath);
     if (destination == -1) return false;
     bool copied = _GTN_FILECOPYDATA(source, destination, destinationPath);
-    bool closed = _GTN_FILECLOSE(destination);
-    return copied && closed;
+    if (!copied) {
+        // The copy's error is the first cause; a failing close must not hide it.
+        int32_t error = GetUtilityError();
+        ModuleHandle module = GetUtilityErrorModule();
+        _GTN_FILECLOSE(destination);
+        SetUtilityError(error, module);
+        return false;
+    }
+    return _GTN_FILECLOSE(destination);
 }
 
 // ---- Paths

@@ -554,6 +554,11 @@ TEST_F(FileAccess, CopyToCreatesTheDestination) {
     Counted path = P(dir_ / "copy");
     EXPECT_TRUE(_GTN_FILECOPYTO(source, path.data()));
     EXPECT_EQ(ReadFile(dir_ / "copy"), Pattern(600));
+    OverrideDiskFree(10);
+    Counted tight = P(dir_ / "tight");
+    EXPECT_FALSE(_GTN_FILECOPYTO(source, tight.data()));
+    EXPECT_EQ(KevaError(), kErrDiskFull);   // the first cause stays reported
+    ClearFileFaults();
     Counted bad = P(dir_ / "no-folder/copy");
     ClearError();
     EXPECT_FALSE(_GTN_FILECOPYTO(source, bad.data()));
