@@ -195,4 +195,34 @@ uint32_t _GTN_DIRUPDATEREF(BlockRecord* source, BlockRecord* destination);
 // built-in format (stackdb/format/free_space.h).
 bool _GTN_ADDOPENFILE(BlockRecord* header);
 
+// ---- Named-entry table (the stack record is the stack's header record)
+// A new empty table block on the stack record's file and driver; null (200).
+BlockRecord* _GTN_NEWNAMETABLE(BlockRecord* stackRecord);
+// Entries of the class (0: all); 0 without a table.
+uint32_t _GTN_NAMETABLECOUNT(BlockRecord* stackRecord, uint32_t classId);
+// The n-th entry (from 0): copies out what is asked and answers its run-time
+// index; 0xFFFF, with nothing copied, when there is no such entry.
+uint16_t _GTN_NAMETABLEGETENTRY(BlockRecord* stackRecord, uint32_t n, unsigned char* name,
+                                uint32_t* classId, uint32_t* id, uint8_t* flag);
+// The first entry with the id: its run-time index, -1 when missing.
+int16_t _GTN_NAMETABLEFINDBYID(BlockRecord* stackRecord, uint32_t id, unsigned char* name,
+                               uint32_t* classId, uint8_t* flag);
+// The first entry with the run-time index whose class id is 0 or the given
+// one (any entry for class id 0): its id, -1 when missing.
+int32_t _GTN_NAMETABLEFINDBYINDEX(BlockRecord* stackRecord, uint32_t classId, uint16_t index,
+                                  unsigned char* name, uint8_t* flag);
+// The first entry of the class whose name equals the given one, letter case
+// and marks ignored; a given flag replaces its keep flag. Its run-time
+// index, -1 when missing.
+int16_t _GTN_NAMETABLEFINDBYNAME(BlockRecord* stackRecord, uint32_t classId,
+                                 const unsigned char* name, uint32_t* id, const uint8_t* flag);
+// Finds or adds the entry, registering a new name with the script engine;
+// its run-time index, -1 on failure.
+int16_t _GTN_NAMETABLEADD(BlockRecord* stackRecord, uint32_t classId, uint8_t keepFlag,
+                          const unsigned char* name, uint32_t* id);
+// Removes the entry; a name whose keep flag is 0 is unregistered too.
+bool _GTN_NAMETABLEDELETE(BlockRecord* stackRecord, uint32_t classId, const unsigned char* name);
+// Registers every entry's name and stores the run-time index it gets.
+void _GTN_NAMETABLEREGISTERALL(BlockRecord* table);
+
 }  // extern "C"
