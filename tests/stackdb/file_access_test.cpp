@@ -116,6 +116,16 @@ TEST_F(FileAccess, CreateEmptiesAnExistingFile) {
     EXPECT_EQ(ReadFile(dir_ / "c.sta"), (std::vector<uint8_t>{'a', 'b', 'c'}));
 }
 
+TEST_F(FileAccess, CreateNeverEmptiesAFileThatIsOpen) {
+    int16_t h = OpenWith("open.sta", Pattern(300), kOpenReadOnly);
+    ASSERT_NE(h, -1);
+    Counted path = P(dir_ / "open.sta");
+    EXPECT_EQ(_GTN_FILECREATE(path.data()), -1);
+    EXPECT_EQ(KevaError(), kErrCantCreateStack);
+    EXPECT_EQ(_GTN_FILELENGTH(h), 300u);
+    EXPECT_EQ(ReadFile(dir_ / "open.sta"), Pattern(300));
+}
+
 TEST_F(FileAccess, CreateFailsWith201) {
     WriteFile(dir_ / "plain", {1});
     const std::string cases[] = {
