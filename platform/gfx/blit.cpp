@@ -52,12 +52,13 @@ SourceReader MakeReader(DeviceContext* dst, DeviceContext* src, const Surface* s
     return r;
 }
 
-// The destination pixel i of n maps to source pixel floor((2i + 1) m / 2n).
-std::vector<int> NearestMap(int n, int m, bool mirror) {
-    std::vector<int> map(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
+// The destination pixel i of n maps to source pixel floor((2i + 1) m / 2n);
+// the map covers only i in [from, to), the part that can be drawn.
+std::vector<int> NearestMap(int n, int m, bool mirror, int from, int to) {
+    std::vector<int> map(static_cast<size_t>(std::max(0, to - from)));
+    for (int i = from; i < to; ++i) {
         int64_t k = (2 * int64_t(i) + 1) * m / (2 * int64_t(n));
-        map[size_t(i)] = int(mirror ? m - 1 - k : k);
+        map[size_t(i - from)] = int(mirror ? m - 1 - k : k);
     }
     return map;
 }
@@ -126,8 +127,12 @@ bool CopyPixels(DeviceContext* dst, int x, int y, int w, int h, DeviceContext* s
     }
     SourceReader reader = MakeReader(dst, src, from, fromX, fromY);
     bool same = sw == w && sh == h && !mirrorX && !mirrorY;
-    std::vector<int> mapX = same ? std::vector<int>() : NearestMap(w, sw, mirrorX);
-    std::vector<int> mapY = same ? std::vector<int>() : NearestMap(h, sh, mirrorY);
+    // Stretch maps over the part of the rectangle inside the clip box only.
+    const RECT& box = painter.clipBox();
+    int mapX0 = std::clamp(int(box.left) - x, 0, w), mapX1 = std::clamp(int(box.right) - x, 0, w);
+    int mapY0 = std::clamp(int(box.top) - y, 0, h), mapY1 = std::clamp(int(box.bottom) - y, 0, h);
+    std::vector<int> mapX = same ? std::vector<int>() : NearestMap(w, sw, mirrorX, mapX0, mapX1);
+    std::vector<int> mapY = same ? std::vector<int>() : NearestMap(h, sh, mirrorY, mapY0, mapY1);
     const bool direct = !reader.srcMono && !reader.dstMono;
 
     dst->effectiveClip().forEachIn(area, [&](const RECT& c) {
@@ -138,7 +143,7 @@ bool CopyPixels(DeviceContext* dst, int x, int y, int w, int h, DeviceContext* s
             if (a >= b) continue;
             int n = b - a;
             int dx0 = a - dst->origin.x;   // device x of the first pixel
-            int srow = same ? row - y : mapY[size_t(row - y)];
+            int srow = same ? row - y : mapY[size_t(row - y - mapY0)];
             int fy = reader.originY + srow;
             const uint32_t* pat = painter.patternAt(row, dx0);
             if (same && fy >= 0 && fy < from->height()) {
@@ -170,7 +175,7 @@ bool CopyPixels(DeviceContext* dst, int x, int y, int w, int h, DeviceContext* s
             }
             if (buffer.size() < size_t(n)) buffer.resize(size_t(n));
             for (int i = 0; i < n; ++i) {
-                int scol = same ? dx0 + i - x : mapX[size_t(dx0 + i - x)];
+                int scol = same ? dx0 + i - x : mapX[size_t(dx0 + i - x - mapX0)];
                 int fx = reader.originX + scol;
                 bool inside = fx >= 0 && fy >= 0 && fx < from->width() && fy < from->height();
                 buffer[size_t(i)] = inside ? reader.convert(from->pixel(fx, fy)) : reader.outside;

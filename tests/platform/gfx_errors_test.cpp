@@ -153,3 +153,20 @@ TEST(Errors, WindowPartlyOffItsSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Errors, ScalingToHugeDeviceCoordinatesStaysClipped) {
+    gfxtest::MemDC src(4, 4, 32), dc(16, 16, 32);
+    src.fill(0x00FFFFFF);
+    win::SetMapMode(dc.dc, win::MM_ANISOTROPIC);
+    win::SetWindowExtEx(dc.dc, 1, 1, nullptr);
+    win::SetViewportExtEx(dc.dc, 30000, 30000, nullptr);
+    EXPECT_TRUE(win::StretchBlt(dc.dc, -30000, -30000, 32767, 32767, src.dc, 0, 0, 4, 4, win::SRCCOPY));
+    EXPECT_EQ(gfxtest::CountValue(dc.surface(), 0x00FFFFFF), 256);
+    EXPECT_TRUE(win::Ellipse(dc.dc, -30000, -30000, 30000, 30000));
+    EXPECT_TRUE(win::PatBlt(dc.dc, -32768, -32768, 65535, 65535, win::BLACKNESS));
+    EXPECT_EQ(gfxtest::CountValue(dc.surface(), 0), 256);
+}
+
+}  // namespace
