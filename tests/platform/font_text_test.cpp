@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/gfx/gdi_objects.h"
+#include "platform/gfx/region.h"
+#include "platform/gfx/surface.h"
 #include "platform/gfx/text_out.h"
 
 namespace win {
@@ -433,6 +435,53 @@ TEST(TextClip, TextStaysInsideTheClipRegionAndTheClippedRectangle) {
             }
         EXPECT_GT(inside, 0);
     }
+}
+
+TEST(TextClip, ComplexClipRegionsClipEveryPart) {
+    TextDC full(300, 40), t(300, 40);
+    full.UseFont("Arial", -16);
+    t.UseFont("Arial", -16);
+    SetBkColor(full.dc(), kBlue);
+    SetBkColor(t.dc(), kBlue);
+    TextOut(full.dc(), 5, 5, "WWWWWWWWWWWWWWWW", 16);
+    HRGN a = CreateRectRgn(10, 0, 40, 40);
+    HRGN b = CreateRectRgn(60, 12, 200, 20);
+    HRGN both = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(both, a, b, RGN_OR);
+    SelectClipRgn(t.dc(), both);
+    TextOut(t.dc(), 5, 5, "WWWWWWWWWWWWWWWW", 16);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 300; ++x) {
+            bool in = (x >= 10 && x < 40) || (x >= 60 && x < 200 && y >= 12 && y < 20);
+            ASSERT_EQ(t.Pixel(x, y), in ? full.Pixel(x, y) : kWhite) << x << "," << y;
+        }
+    DeleteObject(a);
+    DeleteObject(b);
+    DeleteObject(both);
+}
+
+TEST(TextClip, SurfaceDCsDrawAtTheirOriginInsideTheirVisibleArea) {
+    // A window-like DC: device (0, 0) at (20, 10) of the surface, 50 x 30 visible.
+    auto surface = gfx::Surface::Create(120, 60, 32);
+    surface->fill(kWhite);
+    HDC dc = gfx::CreateSurfaceDC(surface.get(), POINT{20, 10}, gfx::Region(RECT{0, 0, 50, 30}));
+    ASSERT_NE(dc, nullptr);
+    SetBkColor(dc, kBlue);
+    ASSERT_TRUE(TextOut(dc, -5, 2, "Window text that runs on", 24));
+    int inside = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x) {
+            bool in = x >= 20 && x < 70 && y >= 10 && y < 40;
+            if (!in) {
+                ASSERT_EQ(surface->pixel(x, y), kWhite) << x << "," << y;
+            }
+            inside += in && surface->pixel(x, y) != kWhite;
+        }
+    EXPECT_GT(inside, 100);
+    // The cell's top row (device y 2) is background blue from the left edge of the window.
+    EXPECT_EQ(surface->pixel(20, 12), kBlue);
+    EXPECT_EQ(surface->pixel(20, 11), kWhite);
+    DeleteDC(dc);
 }
 
 TEST(TextClip, ExtTextOutOpaqueFillsTheRectangleEvenWithoutText) {
