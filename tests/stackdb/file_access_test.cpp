@@ -649,4 +649,27 @@ TEST_F(FileAccess, SystemPathsAreTranslated) {
     ClearDriveFolders();
 }
 
+TEST_F(FileAccess, FullPathsAndDrives) {
+    std::filesystem::create_directory(dir_.path() / "f");
+    std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path() / "f");
+    Counted relative = P("new.sta");
+    Counted full{};
+    EXPECT_TRUE(_GTN_GETFULLPATH(relative.data(), full.data()));
+    EXPECT_EQ(S(full.data()), (std::filesystem::canonical(dir_.path() / "f") / "new.sta").string());
+    EXPECT_EQ(S(relative.data()), "new.sta");
+    EXPECT_TRUE(_GTN_GETFULLPATH(relative.data(), nullptr));   // in place
+    EXPECT_EQ(S(relative.data()), S(full.data()));
+    // A name that fits, whose full form does not.
+    Counted tooLong = P(std::string(250, 'x'));
+    Counted out{};
+    EXPECT_FALSE(_GTN_GETFULLPATH(tooLong.data(), out.data()));
+    std::filesystem::current_path(cwd);
+    // A medium that cannot be told is taken as removable; memory file systems are not.
+    Counted missing = P("/no/such/folder/x.sta");
+    EXPECT_TRUE(_GTN_ISREMOVABLEDRIVE(missing.data()));
+    Counted proc = P("/proc/self");
+    EXPECT_FALSE(_GTN_ISREMOVABLEDRIVE(proc.data()));
+}
+
 }  // namespace

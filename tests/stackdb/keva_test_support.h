@@ -19,7 +19,7 @@ using Counted = std::array<unsigned char, 256>;
 
 inline Counted P(const std::string& text) {
     Counted c{};
-    c[0] = static_cast<unsigned char>(text.size());
+    c[0] = static_cast<unsigned char>(text.size() > 255 ? 255 : text.size());
     for (size_t i = 0; i < text.size() && i < 255; ++i) c[i + 1] = static_cast<unsigned char>(text[i]);
     return c;
 }
