@@ -1,0 +1,27 @@
+// In-place compaction: live blocks move down over the free extents, the file
+// is cut to its live length, and every offset that pointed at a moved block is
+// corrected in the file and in memory.
+//
+// Compaction first proves that the file is fully accounted for; a file that
+// lost space (an interrupted save) or whose structure does not add up is left
+// untouched, and the answer says so.
+#pragma once
+#include <cstdint>
+
+#include "stackdb/block_record.h"
+
+struct StackFormatDriver;
+
+// Bytes that the file's structure accounts for, read from the file alone;
+// 0xFFFFFFFF when the structure cannot be read or a block is counted twice.
+uint32_t ComputeLiveSize(StackFormatDriver* driver, int16_t fileHandle);
+
+// Result of a compaction.
+enum class CompactResult {
+    Compacted,       // the free space is gone
+    NothingToDo,     // the file had no free space
+    Unaccounted,     // the file is not fully accounted for: left untouched (212)
+    Failed,          // a read, move or write failed part-way (its error reported)
+};
+
+CompactResult CompactStackFile(BlockRecord* header);

@@ -1,0 +1,32 @@
+// Block writing and saving: placing changed blocks (in place, in a free extent
+// or at the end of the file), writing directories from their last block back
+// to their head, encoding entry blocks, and writing a store record last.
+//
+// Space given up during a save is only queued; it joins the free list after
+// the whole save has succeeded, so a save never reuses space it freed itself.
+// Whatever a save finds still to be written (a moved block's link, a changed
+// root) is marked on the record that holds it before the write is tried, so a
+// save that fails part-way leaves exactly the unwritten changes marked and the
+// next save writes them.
+#pragma once
+#include <cstdint>
+
+#include "stackdb/block_record.h"
+
+// Chooses a place for `need` bytes and writes there through `write`; the old
+// space is queued for release when the block moves. `moved` tells whether the
+// block's file offset changed.
+bool PlaceAndWriteBlock(BlockRecord* record, uint32_t need, bool encoded, bool* moved);
+// Writes one entry block with links and references as file offsets, encoded
+// when asked and smaller.
+bool WriteEntryBlock(BlockRecord* record, bool encode, bool* moved);
+// Writes the record block itself (the header through WriteStackHeader), with
+// its roots as block offsets.
+bool WriteRecordBlock(BlockRecord* record, bool* moved = nullptr);
+// Writes a record and everything below it that changed.
+bool SaveRecord(BlockRecord* record);
+// True when the record or one of its parts or directories waits to be written.
+bool RecordNeedsSave(const BlockRecord* record);
+
+bool DriverSave(BlockRecord* record);
+bool DriverRelease(BlockRecord* record);

@@ -1,0 +1,132 @@
+// Crash safety of saving: a write failure at every write of a save, after
+// which nothing more reaches the file (the program stopped there). The file
+// must reopen with the old or the new content of every card, and a later save
+// must not hand out space that still holds live data.
+#include <gtest/gtest.h>
+
+#include "codec_imports.h"
+#include "keva_test_support.h"
+#include "stack_model.h"
+#include "stackdb/file_faults.h"
+
+using namespace keva_test;
+
+namespace {
+
+struct Scenario {
+    const char* name;
+    uint16_t compression;
+};
+
+class CrashSafety : public ::testing::TestWithParam<Scenario> {
+protected:
+    void SetUp() override { InstallCodecImports(); }
+    void TearDown() override {
+        ClearFileFaults();
+        _GTN_SETKEVAIMPORTS(nullptr);
+    }
+
+    // The saved state before the changes: 30 cards of varied sizes.
+    void BuildOld(const std::string& path) {
+        OpenStack s = OpenStack::Create(path);
+        SetRecordU16(s.header, kHeaderCompressionFlags, GetParam().compression);
+        for (uint32_t i = 0; i < 30; ++i)
+            s.AddCard(2816 + i, "card " + std::to_string(i), InfoBytes(i, 40 + 37 * i, 1));
+        ASSERT_TRUE(s.Save());
+        // A second round leaves free space in the list for the changes to use.
+        for (uint32_t i = 0; i < 6; ++i) s.SetInfo(s.Card(2816 + i), InfoBytes(i, 1500 + i, 2));
+        ASSERT_TRUE(s.Save());
+        s.Close();
+    }
+
+    // Changes that need no writes: grown and shrunk parts, renames, new cards.
+    void Change(OpenStack& s) {
+        for (uint32_t i = 6; i < 12; ++i) s.SetInfo(s.Card(2816 + i), InfoBytes(i, 900 + i, 3));
+        // A part written after another part of the same card moved: it must
+        // not go into the space the move gave up.
+        for (uint32_t i = 6; i < 12; ++i) s.SetScript(s.Card(2816 + i), InfoBytes(i, 30 + 37 * i, 8));
+        for (uint32_t i = 12; i < 16; ++i) s.SetInfo(s.Card(2816 + i), InfoBytes(i, 20, 4));
+        for (uint32_t i = 16; i < 20; ++i) s.Rename(2816 + i, "renamed " + std::to_string(i));
+        for (uint32_t i = 0; i < 4; ++i) s.AddCard(4000 + i, "new " + std::to_string(i), InfoBytes(100 + i, 300, 5));
+    }
+
+    // The save under test: two deletions (each releasing at once), then
+    // every changed card and the header.
+    bool SaveChanges(OpenStack& s) {
+        return s.DeleteCard(2816 + 20) && s.DeleteCard(2816 + 21) && s.Save();
+    }
+
+    TempFolder folder_;
+};
+
+}  // namespace
+
+TEST_P(CrashSafety, EveryInterruptedSaveLeavesOldOrNewContent) {
+    const std::string path = folder_ / "crash.sta";
+    BuildOld(path);
+    const std::vector<uint8_t> oldFile = ReadFile(path);
+    StackContent oldContent;
+    ASSERT_TRUE(ReadContent(path, &oldContent));
+
+    // One clean run gives the new content and the number of writes.
+    StackContent newContent;
+    uint32_t writes = 0;
+    {
+        OpenStack s = OpenStack::Open(path);
+        ASSERT_NE(s.header, nullptr);
+        Change(s);
+        ClearFileFaults();
+        ASSERT_TRUE(SaveChanges(s));
+        writes = FileWriteCount();
+        newContent = s.Content();
+        s.Close();
+    }
+    ASSERT_GT(writes, 10u);
+
+    for (uint32_t n = 1; n <= writes; ++n) {
+        SCOPED_TRACE("failure at write " + std::to_string(n) + " of " + std::to_string(writes));
+        WriteFile(path, oldFile);
+        {
+            OpenStack s = OpenStack::Open(path);
+            ASSERT_NE(s.header, nullptr);
+            Change(s);
+            ClearFileFaults();
+            FailNthFileWrite(n, 0, true);
+            EXPECT_FALSE(SaveChanges(s));
+            ClearFileFaults();
+            s.Close();
+        }
+        StackContent back;
+        ClearError();
+        ASSERT_TRUE(ReadContent(path, &back)) << "error " << KevaError();
+        for (const auto& [id, content] : back) {
+            const bool isOld = oldContent.count(id) && oldContent[id] == content;
+            const bool isNew = newContent.count(id) && newContent[id] == content;
+            EXPECT_TRUE(isOld || isNew) << "card " << id;
+        }
+        for (const auto& [id, content] : oldContent) {
+            if (newContent.count(id)) {
+                EXPECT_TRUE(back.count(id)) << "card " << id << " lost";
+            }
+        }
+
+        // Saving more on the reopened file must not overwrite live blocks.
+        StackContent expected;
+        {
+            OpenStack s = OpenStack::Open(path);
+            ASSERT_NE(s.header, nullptr);
+            for (BlockRecord* card : s.Cards()) s.SetInfo(card, InfoBytes(card->id, 64 + (card->id % 7) * 200, 6));
+            s.AddCard(9000, "after", InfoBytes(9, 700, 7));
+            ASSERT_TRUE(s.Save());
+            expected = s.Content();
+            s.Close();
+        }
+        StackContent after;
+        ASSERT_TRUE(ReadContent(path, &after));
+        EXPECT_EQ(after, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CrashSafety,
+                         ::testing::Values(Scenario{"plain", 0}, Scenario{"encoded", kCompressInfo}),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
