@@ -32,7 +32,9 @@
 //   wider than 1 they draw solid; the gaps take the background colour when
 //   the background mode is OPAQUE.
 // - Arcs (Arc) draw the outline pixels whose centres lie in the swept angle.
-//   Pie and Chord are not offered.
+//   Pie keeps the pixels of the ellipse in the swept angle and Chord those on
+//   the arc's side of the line between the arc's ends; their outlines add the
+//   two rays (from the centre pixel) or that line, end points included.
 // - Polygons: pixels whose centres lie inside (by the fill mode) are filled;
 //   then the outline is drawn with the pen as closed lines.
 // - Pattern brushes repeat 8 x 8 pixels; pattern pixel (0, 0) lies on the
@@ -181,6 +183,9 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
 // the ray through (xEnd, yEnd), counter-clockwise on the screen; equal rays
 // draw the whole outline.
 BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+// The wedge and the segment of the ellipse cut by the same rays as Arc.
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+BOOL Chord(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 BOOL Polygon(HDC dc, const POINT* points, int count);
 // FillRect, FrameRect and InvertRect answer non-zero on success (the old
 // calls answered nothing useful).

@@ -392,6 +392,108 @@ void DrawArcPixels(DeviceContext* dc, Shape shape, POINT start, POINT end) {
     }
 }
 
+// Pie and Chord: the ellipse cut by the two rays (a wedge) or by the line
+// between the arc's ends (a segment). Outline pixels are the ellipse outline
+// inside the cut and the cut's lines; the brush fills the rest of the inside.
+enum class Cut { Pie, Chord };
+
+void DrawCutShape(DeviceContext* dc, Shape shape, POINT start, POINT end, Cut cut) {
+    PenSpec pen = CurrentPen(dc);
+    SpanPainter brush(dc);
+    if (!brush.ready()) return;
+    uint8_t rop = Rop2ToRop3(dc->state.rop2);
+    brush.setRop(rop);
+    bool fill = brush.setBrush(LiveObject<BrushObject>(dc->state.brush, ObjectKind::Brush));
+    int w = pen.null ? 1 : pen.width;
+    if (pen.null) {
+        shape.box.right -= 1;
+        shape.box.bottom -= 1;
+    } else if (pen.style != win::PS_INSIDEFRAME) {
+        shape.box = {shape.box.left - w / 2, shape.box.top - w / 2, shape.box.right + (w - 1) / 2,
+                     shape.box.bottom + (w - 1) / 2};
+    }
+    if (shape.empty()) return;
+    SpanPainter outline(dc);
+    outline.setRop(rop);
+    outline.setSolid(pen.value);
+
+    const RECT& b = shape.box;
+    double cx = (double(b.left) + b.right) / 2, cy = (double(b.top) + b.bottom) / 2;
+    double ra = (double(b.right) - b.left) / 2, rb = (double(b.bottom) - b.top) / 2;
+    const double twoPi = 2 * M_PI;
+    auto angle = [&](double x, double y) {
+        double a = std::atan2(-(y - cy), x - cx);
+        return a < 0 ? a + twoPi : a;
+    };
+    double a0 = angle(start.x, start.y), a1 = angle(end.x, end.y);
+    double sweep = a1 - a0;
+    if (sweep <= 0) sweep += twoPi;
+    auto inSweep = [&](double x, double y) {
+        double d = angle(x, y) - a0;
+        if (d < 0) d += twoPi;
+        return d <= sweep;
+    };
+    // The pixels where the rays meet the ellipse, kept inside the box.
+    auto onEllipse = [&](double a) {
+        int x = int(std::floor(cx + ra * std::cos(a))), y = int(std::floor(cy - rb * std::sin(a)));
+        return POINT{std::clamp(x, int(b.left), int(b.right) - 1), std::clamp(y, int(b.top), int(b.bottom) - 1)};
+    };
+    POINT ps = onEllipse(a0), pe = onEllipse(a0 + sweep);
+    POINT centre{int(std::floor(cx)), int(std::floor(cy))};
+    // The chord's side: where the middle of the arc lies.
+    double mx = cx + ra * std::cos(a0 + sweep / 2), my = cy - rb * std::sin(a0 + sweep / 2);
+    auto side = [&](double x, double y) {
+        return (double(pe.x) - ps.x) * (y - (ps.y + 0.5)) - (double(pe.y) - ps.y) * (x - (ps.x + 0.5));
+    };
+    double arcSide = side(mx, my);
+    auto inCut = [&](int x, int y) {
+        if (cut == Cut::Pie) return inSweep(x + 0.5, y + 0.5);
+        double s = side(x + 0.5, y + 0.5);
+        return s == 0 || (s > 0) == (arcSide > 0);
+    };
+
+    // The cut's lines, one pixel wide, end points included.
+    std::vector<POINT> lines;
+    auto addLine = [&](POINT a, POINT z) {
+        WalkLine(a, z, [&](int x, int y, int) { lines.push_back({x, y}); });
+        lines.push_back(z);
+    };
+    if (!pen.null) {
+        if (cut == Cut::Pie) {
+            addLine(centre, ps);
+            addLine(centre, pe);
+        } else {
+            addLine(ps, pe);
+        }
+        std::sort(lines.begin(), lines.end(),
+                  [](const POINT& p, const POINT& q) { return p.y != q.y ? p.y < q.y : p.x < q.x; });
+        lines.erase(std::unique(lines.begin(), lines.end(),
+                                [](const POINT& p, const POINT& q) { return p.x == q.x && p.y == q.y; }),
+                    lines.end());
+    }
+    auto onLine = [&](int x, int y) {
+        return std::binary_search(lines.begin(), lines.end(), POINT{x, y},
+                                  [](const POINT& p, const POINT& q) { return p.y != q.y ? p.y < q.y : p.x < q.x; });
+    };
+
+    Shape inner = shape.inset(w - 1);
+    const RECT& clip = brush.clipBox();
+    int y0 = std::max(b.top, clip.top), y1 = std::min(b.bottom, clip.bottom);
+    for (int y = y0; y < y1; ++y) {
+        Span r = shape.row(y);
+        Span in = pen.null ? r : (inner.empty() ? Span{} : inner.interiorRow(y));
+        for (int x = std::max(r.s, int(clip.left)); x < std::min(r.e, int(clip.right)); ++x) {
+            bool line = !pen.null && onLine(x, y);
+            if (!line && !inCut(x, y)) continue;
+            bool ring = !pen.null && (x < in.s || x >= in.e);
+            if (line || ring)
+                outline.pixel(x, y);
+            else if (fill)
+                brush.pixel(x, y);
+        }
+    }
+}
+
 }  // namespace
 
 void FillDeviceRect(win::HDC hdc, const win::RECT& rect, win::COLORREF color) {
@@ -502,6 +604,26 @@ BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int ySta
     shape.box = gfx::DeviceRect(dc, left, top, right, bottom);
     gfx::DrawArcPixels(dc, shape, gfx::DevicePoint(dc, xStart, yStart), gfx::DevicePoint(dc, xEnd, yEnd));
     return TRUE;
+}
+
+namespace {
+BOOL DrawCutCall(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye, gfx::Cut cut) {
+    DeviceContext* dc = LiveDC(hdc);
+    if (!dc || !gfx::Fits16(l, t, r, b) || !gfx::Fits16(xs, ys, xe, ye)) return FALSE;
+    gfx::Shape shape;
+    shape.kind = gfx::ShapeKind::Ellipse;
+    shape.box = gfx::DeviceRect(dc, l, t, r, b);
+    gfx::DrawCutShape(dc, shape, gfx::DevicePoint(dc, xs, ys), gfx::DevicePoint(dc, xe, ye), cut);
+    return TRUE;
+}
+}  // namespace
+
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    return DrawCutCall(dc, left, top, right, bottom, xStart, yStart, xEnd, yEnd, gfx::Cut::Pie);
+}
+
+BOOL Chord(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    return DrawCutCall(dc, left, top, right, bottom, xStart, yStart, xEnd, yEnd, gfx::Cut::Chord);
 }
 
 namespace {

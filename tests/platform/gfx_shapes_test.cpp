@@ -357,6 +357,47 @@ TEST(Arcs, QuarterArcStaysInItsQuadrant) {
     EXPECT_EQ(dc.at(24, 14), 0u);
 }
 
+TEST(Arcs, PieFillsTheWedgeOnly) {
+    MemDC dc(30, 30, 32);
+    dc.fill(kWhite);
+    win::HBRUSH brush = win::CreateSolidBrush(0x0000FF00);
+    win::SelectObject(dc.dc, brush);
+    // The upper right quarter of a circle centred on (15, 15).
+    ASSERT_TRUE(win::Pie(dc.dc, 5, 5, 25, 25, 30, 15, 15, 0));
+    EXPECT_EQ(dc.at(19, 10), 0x0000FF00u);   // inside the wedge
+    EXPECT_EQ(dc.at(10, 10), kWhite);        // the other quarters stay
+    EXPECT_EQ(dc.at(10, 20), kWhite);
+    EXPECT_EQ(dc.at(20, 20), kWhite);
+    EXPECT_EQ(dc.at(15, 15), kBlack);        // the rays meet at the centre
+    EXPECT_EQ(dc.at(15, 8), kBlack);         // the vertical ray
+    EXPECT_EQ(dc.at(21, 15), kBlack);        // the horizontal ray
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            if (dc.at(x, y) != kWhite) {
+                ASSERT_GE(x, 15) << x << "," << y;
+                ASSERT_LE(y, 15) << x << "," << y;
+            }
+    win::SelectObject(dc.dc, win::GetStockObject(win::WHITE_BRUSH));
+    win::DeleteObject(brush);
+}
+
+TEST(Arcs, ChordKeepsTheArcSideOfTheLine) {
+    MemDC dc(30, 30, 32);
+    dc.fill(kWhite);
+    win::HBRUSH brush = win::CreateSolidBrush(0x0000FF00);
+    win::SelectObject(dc.dc, brush);
+    // From 3 o'clock counter-clockwise to 9 o'clock: the upper half.
+    ASSERT_TRUE(win::Chord(dc.dc, 5, 5, 25, 25, 30, 15, 0, 15));
+    EXPECT_EQ(dc.at(15, 10), 0x0000FF00u);
+    EXPECT_EQ(dc.at(15, 20), kWhite);
+    EXPECT_EQ(dc.at(15, 5), kBlack);    // the arc
+    EXPECT_EQ(dc.at(15, 15), kBlack);   // the chord along the middle
+    for (int y = 16; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) ASSERT_EQ(dc.at(x, y), kWhite) << x << "," << y;
+    win::SelectObject(dc.dc, win::GetStockObject(win::WHITE_BRUSH));
+    win::DeleteObject(brush);
+}
+
 TEST(Mapping, AnisotropicScalesShapes) {
     MemDC dc(40, 40, 32);
     dc.fill(kWhite);
