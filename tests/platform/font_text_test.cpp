@@ -595,6 +595,51 @@ TEST(DrawTextCalls, PrefixUnderlinesTheMarkedCharacter) {
     EXPECT_NE(literal.Pixels(), prefixed.Pixels());
 }
 
+TEST(DrawTextCalls, OddTextsLayOutWithoutTrouble) {
+    TextDC t(120, 80);
+    t.UseFont("MS Sans Serif", -11);
+    TEXTMETRIC tm{};
+    GetTextMetrics(t.dc(), &tm);
+    struct Case {
+        const char* text;
+        UINT format;
+        int lines;
+    } cases[] = {
+        {"", 0, 1},
+        {"&", 0, 1},
+        {"&&&", 0, 1},
+        {"\r\n\r\n", 0, 3},
+        {"\n", DT_SINGLELINE, 1},
+        {"     ", DT_WORDBREAK, 1},
+        {"a                                                      b", DT_WORDBREAK, 2},
+        {"Supercalifragilisticexpialidocious word", DT_WORDBREAK, 2},
+        {"\ta\tb\tc", DT_EXPANDTABS, 1},
+        {"\ta\tb", DT_EXPANDTABS | DT_TABSTOP | (2 << 8), 1},
+        {"x\r", DT_WORDBREAK, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RECT r{0, 0, 60, 0};
+        int height = DrawText(t.dc(), c.text, -1, &r, c.format | DT_CALCRECT);
+        EXPECT_EQ(height, c.lines * tm.tmHeight);
+        RECT box{0, 0, 60, 80};
+        EXPECT_EQ(DrawText(t.dc(), c.text, -1, &box, c.format), height);
+    }
+    // With DT_TABSTOP the tab width in characters sits where other flags would.
+    RECT wide{0, 0, 400, 0};
+    DrawText(t.dc(), "\tx", -1, &wide, DT_CALCRECT | DT_EXPANDTABS);
+    SIZE x{};
+    GetTextExtentPoint(t.dc(), "x", 1, &x);
+    EXPECT_EQ(wide.right, 8 * tm.tmAveCharWidth + x.cx);
+    TextDC tabbed(120, 30), plain(120, 30);
+    tabbed.UseFont("MS Sans Serif", -11);
+    plain.UseFont("MS Sans Serif", -11);
+    RECT box{0, 0, 120, 30};
+    DrawText(tabbed.dc(), "\tx", -1, &box, DT_EXPANDTABS | DT_TABSTOP | (2 << 8));
+    TextOut(plain.dc(), 2 * tm.tmAveCharWidth, 0, "x", 1);
+    EXPECT_EQ(tabbed.Pixels(), plain.Pixels());
+}
+
 // ---- Errors -------------------------------------------------------------------------------------
 
 TEST(TextErrors, BadArgumentsAreRefusedWithoutHarm) {
