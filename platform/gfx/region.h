@@ -3,6 +3,7 @@
 // The arithmetic is done by pixman; the rectangles come out sorted by their
 // top edge, then by their left edge, without overlaps.
 #pragma once
+#include <cstddef>
 #include <vector>
 #include "platform/gfx/gdi_types.h"
 
@@ -35,7 +36,8 @@ public:
     // given rectangle, clipped to it.
     template <class Fn>
     void forEachIn(const win::RECT& area, Fn&& fn) const {
-        for (const win::RECT& r : rects_) {
+        for (auto it = firstBelow(area.top); it != rects_.end(); ++it) {
+            const win::RECT& r = *it;
             if (r.top >= area.bottom) break;
             win::RECT c{r.left > area.left ? r.left : area.left, r.top > area.top ? r.top : area.top,
                         r.right < area.right ? r.right : area.right,
@@ -48,9 +50,9 @@ public:
     // inside [left, right).
     template <class Fn>
     void forEachSpan(int y, int left, int right, Fn&& fn) const {
-        for (const win::RECT& r : rects_) {
+        for (auto it = firstBelow(y); it != rects_.end(); ++it) {
+            const win::RECT& r = *it;
             if (r.top > y) break;
-            if (y >= r.bottom) continue;
             int a = r.left > left ? r.left : left;
             int b = r.right < right ? r.right : right;
             if (a < b) fn(a, b);
@@ -58,6 +60,23 @@ public:
     }
 
 private:
+    // The first rectangle whose bottom lies below row y. The rectangles come
+    // in bands sorted from the top, so their bottoms never decrease.
+    std::vector<win::RECT>::const_iterator firstBelow(int y) const {
+        auto it = rects_.begin();
+        size_t count = rects_.size();
+        while (count > 0) {
+            size_t step = count / 2;
+            auto mid = it + std::ptrdiff_t(step);
+            if (mid->bottom <= y) {
+                it = mid + 1;
+                count -= step + 1;
+            } else {
+                count = step;
+            }
+        }
+        return it;
+    }
     std::vector<win::RECT> rects_;
 };
 
