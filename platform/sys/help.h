@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/gdi_types.h"
+#include "platform/sys/sys_types.h"
 
 namespace win {
-
-struct WindowObject;
-using HWND = WindowObject*;
 
 struct HelpRequest {
     std::string file;      // as the caller named it, system text

@@ -17,13 +17,12 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/gfx/gdi_types.h"
+#include "platform/sys/sys_types.h"
 #include "platform/util/errors.h"
 #include "platform/util/handles.h"
 
 namespace win {
 
-using HINSTANCE = void*;
 using HMODULE = HINSTANCE;
 using FARPROC = void (*)();
 struct ResourceLocation;
