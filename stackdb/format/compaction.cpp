@@ -75,11 +75,6 @@ private:
     std::unordered_set<uint32_t> seen_;
 };
 
-struct Extent {
-    uint32_t offset;
-    uint32_t size;
-};
-
 // Extents of the list record, checked to lie apart inside the file.
 bool ListExtents(BlockRecord* list, uint32_t fileLength, std::vector<Extent>& out) {
     if (!FreeExtentList::IsWellFormed(list->payload)) return false;
@@ -94,31 +89,6 @@ bool ListExtents(BlockRecord* list, uint32_t fileLength, std::vector<Extent>& ou
     }
     return end <= fileLength;
 }
-
-class Relocation {
-public:
-    explicit Relocation(const std::vector<Extent>& extents) {
-        int64_t shift = 0;
-        for (const Extent& e : extents) {
-            shift -= e.size;
-            starts_.push_back(e.offset);
-            shifts_.push_back(shift);
-        }
-    }
-    // The shift of the last extent that starts at or before the offset.
-    int64_t Shift(uint32_t offset) const {
-        auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
-        if (it == starts_.begin()) return 0;
-        return shifts_[size_t(it - starts_.begin()) - 1];
-    }
-    uint32_t Apply(uint32_t offset) const {
-        return offset == 0 ? 0 : uint32_t(int64_t(offset) + Shift(offset));
-    }
-
-private:
-    std::vector<uint32_t> starts_;
-    std::vector<int64_t> shifts_;
-};
 
 // Loads a stack directory with all its blocks, so that its encoded blocks are
 // corrected in memory rather than patched in the file.
@@ -149,7 +119,7 @@ bool LoadWholeDirectory(BlockRecord* header, const RootField& f) {
 // the file when the block's file image still matches (it was clean, and plain).
 class FieldFixer {
 public:
-    FieldFixer(const Relocation& rel, int16_t fh) : rel_(rel), fh_(fh) {}
+    FieldFixer(const CompactionShifts& rel, int16_t fh) : rel_(rel), fh_(fh) {}
 
     bool InMemory(BlockRecord* r, uint32_t recordOffset, bool patchFile) {
         const uint32_t value = RecordU32(r, recordOffset);
@@ -161,6 +131,14 @@ public:
         return _GTN_FILEWRITELONGAT(fh_, fixed, r->fileOffset + recordOffset - kRecordLinkBytes);
     }
 
+    // A field that holds a loaded block's handle: memory keeps the handle, the
+    // file takes the block's new offset.
+    bool Handle(BlockRecord* r, uint32_t recordOffset, const BlockRecord* target, bool patchFile) {
+        _GTN_SETBLOCKDIRTY(r, true);
+        if (!patchFile || !target) return true;
+        return _GTN_FILEWRITELONGAT(fh_, target->fileOffset, r->fileOffset + recordOffset - kRecordLinkBytes);
+    }
+
     bool OnDisk(uint32_t fileOffset) {
         uint32_t value = 0;
         if (!_GTN_FILEREADLONGAT(fh_, &value, fileOffset)) return false;
@@ -169,7 +147,7 @@ public:
     }
 
 private:
-    const Relocation& rel_;
+    const CompactionShifts& rel_;
     int16_t fh_;
 };
 
@@ -185,7 +163,7 @@ bool FixRecord(FieldFixer& fix, BlockRecord* r, uint16_t type, uint32_t pos, uin
         if (f.kind == RootKind::FreeList || f.kind == RootKind::MemoryOnly) continue;
         if (r) {
             if (RootIsLoaded(r, f)) {
-                _GTN_SETBLOCKDIRTY(r, true);
+                if (!fix.Handle(r, f.offset, RootBlock(r, f), patchFile)) return false;
                 continue;
             }
             if (!fix.InMemory(r, f.offset, patchFile)) return false;
@@ -200,24 +178,30 @@ bool FixRecord(FieldFixer& fix, BlockRecord* r, uint16_t type, uint32_t pos, uin
 
 bool FixEntryBlockInMemory(FieldFixer& fix, BlockRecord* r, bool patchFile) {
     const bool encoded = (r->flags & kBlockEncoded) != 0;
-    if (r->flags & kBlockNextIsLoaded) _GTN_SETBLOCKDIRTY(r, true);
-    else if (!fix.InMemory(r, kEntryNext, patchFile)) return false;
+    if (r->flags & kBlockNextIsLoaded) {
+        if (!fix.Handle(r, kEntryNext, BlockFromId(RecordU32(r, kEntryNext)), patchFile)) return false;
+    } else if (!fix.InMemory(r, kEntryNext, patchFile)) {
+        return false;
+    }
     if (!HasStoredReferences(r->type)) return true;
     for (uint32_t j = 0; j < EntryCountOf(r); ++j) {
         const uint32_t at = kEntryFirst + kEntrySize * j;
         if (RecordU8(r, at + kDirEntryFlags) & kDirEntryRefIsHandle) {
-            _GTN_SETBLOCKDIRTY(r, true);
+            if (!fix.Handle(r, at + kDirEntryReference, BlockFromId(RecordU32(r, at + kDirEntryReference)),
+                            patchFile && !encoded))
+                return false;
             continue;
         }
-        // An encoded block cannot be patched in the file: it is rewritten by
-        // the save that follows, being marked changed.
         if (!fix.InMemory(r, at + kDirEntryReference, patchFile && !encoded)) return false;
     }
+    // An encoded block cannot be patched: it is written again whole, over its
+    // own space; when it no longer fits there it stays marked for the save.
+    if (encoded && patchFile && RewriteEncodedBlockInPlace(r)) _GTN_SETBLOCKDIRTY(r, true);
     return true;
 }
 
 bool FixEntryBlockOnDisk(FieldFixer& fix, int16_t fh, uint32_t pos, uint16_t type, uint8_t flags,
-                         uint32_t used, const Relocation& rel) {
+                         uint32_t used, const CompactionShifts& rel) {
     if (!fix.OnDisk(pos + kDiskEntryNextOffset)) return false;
     if (!HasStoredReferences(type)) return true;
     // Directories with stored references are all in memory by now; one found
@@ -239,6 +223,39 @@ bool FixEntryBlockOnDisk(FieldFixer& fix, int16_t fh, uint32_t pos, uint16_t typ
 }
 
 }  // namespace
+
+CompactionShifts::CompactionShifts(const std::vector<Extent>& extents) {
+    int64_t shift = 0;
+    for (const Extent& e : extents) {
+        shift -= e.size;
+        starts_.push_back(e.offset);
+        shifts_.push_back(shift);
+    }
+}
+
+int64_t CompactionShifts::Shift(uint32_t offset) const {
+    auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    if (it == starts_.begin()) return 0;
+    return shifts_[size_t(it - starts_.begin()) - 1];
+}
+
+uint32_t CompactionShifts::Apply(uint32_t offset) const {
+    return offset == 0 ? 0 : uint32_t(int64_t(offset) + Shift(offset));
+}
+
+bool MoveLiveData(int16_t fh, const std::vector<Extent>& extents, uint32_t fileLength) {
+    if (extents.empty()) return true;
+    uint32_t write = extents.front().offset;
+    uint64_t freeTotal = 0;
+    for (size_t i = 0; i < extents.size(); ++i) {
+        const uint32_t from = extents[i].offset + extents[i].size;
+        const uint32_t end = i + 1 < extents.size() ? extents[i + 1].offset : fileLength;
+        freeTotal += extents[i].size;
+        if (end > from && !_GTN_FILEMOVEBYTES(fh, from, write, end - from)) return false;
+        if (end > from) write += end - from;
+    }
+    return _GTN_FILESETLENGTH(fh, uint32_t(fileLength - freeTotal));
+}
 
 uint32_t ComputeLiveSize(StackFormatDriver* driver, int16_t fh) {
     BlockRecord* header = ReadStackHeader(driver, fh);
@@ -305,19 +322,9 @@ CompactResult CompactStackFile(BlockRecord* header) {
         if (roots.fields[i].kind == RootKind::Directory && !LoadWholeDirectory(header, roots.fields[i]))
             return CompactResult::Failed;
 
-    // Move the data down over the extents, then cut the file.
-    uint32_t write = extents.front().offset;
-    uint64_t freeTotal = 0;
-    for (size_t i = 0; i < extents.size(); ++i) {
-        const uint32_t from = extents[i].offset + extents[i].size;
-        const uint32_t end = i + 1 < extents.size() ? extents[i + 1].offset : fileLength;
-        freeTotal += extents[i].size;
-        if (end > from && !_GTN_FILEMOVEBYTES(fh, from, write, end - from)) return CompactResult::Failed;
-        write += end - from;
-    }
-    const uint32_t newEnd = uint32_t(fileLength - freeTotal);
-    if (!_GTN_FILESETLENGTH(fh, newEnd)) return CompactResult::Failed;
-    const Relocation rel(extents);
+    if (!MoveLiveData(fh, extents, fileLength)) return CompactResult::Failed;
+    const uint32_t newEnd = _GTN_FILELENGTH(fh);
+    const CompactionShifts rel(extents);
 
     // Records in memory follow their blocks; those that matched the file
     // before are patched on disk as well.

@@ -7,6 +7,7 @@
 // untouched, and the answer says so.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "stackdb/block_record.h"
 
@@ -25,3 +26,28 @@ enum class CompactResult {
 };
 
 CompactResult CompactStackFile(BlockRecord* header);
+
+// A run of free space, by file offset.
+struct Extent {
+    uint32_t offset;
+    uint32_t size;
+};
+
+// Where offsets go when the extents (in ascending order of offset) are
+// removed: an offset moves down by the sizes of every extent that starts at
+// or before it.
+class CompactionShifts {
+public:
+    explicit CompactionShifts(const std::vector<Extent>& extents);
+    int64_t Shift(uint32_t offset) const;
+    // The corrected offset; 0 stays 0.
+    uint32_t Apply(uint32_t offset) const;
+
+private:
+    std::vector<uint32_t> starts_;
+    std::vector<int64_t> shifts_;
+};
+
+// Moves the bytes after each extent down over it and cuts the file by the
+// extents' total.
+bool MoveLiveData(int16_t fileHandle, const std::vector<Extent>& extents, uint32_t fileLength);

@@ -11,6 +11,7 @@
 #include "stackdb/keva.h"
 #include "stackdb/free_extents.h"
 #include "stackdb/keva_constants.h"
+#include "stackdb/named_entries.h"
 #include "stackdb/password_dialogs.h"
 #include "stackdb/passwords.h"
 #include "stackdb/stack_format.h"
@@ -125,6 +126,11 @@ BlockRecord* ReadStackHeader(StackFormatDriver* driver, int16_t fileHandle) {
     const uint32_t named = RecordU32(header, kHeaderNamedTable);
     if (named) {
         BlockRecord* table = DriverReadBlock(driver, fileHandle, named, kBlockTypeNamedTable, kLoadWhole);
+        if (table && !NameTableIsSound(table)) {
+            _GTN_FREEBLOCKRECORD(table);
+            table = nullptr;
+            _GTN_REPORTSTACKERROR(kErrBadStack);
+        }
         if (!table) {
             SetRecordU32(header, kHeaderNamedTable, 0);
             _GTN_FREEBLOCKRECORD(header);

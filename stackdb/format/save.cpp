@@ -335,18 +335,11 @@ bool PlaceAndWriteBlock(BlockRecord* r, uint32_t need, bool encoded, bool* moved
                  moved);
 }
 
-bool WriteEntryBlock(BlockRecord* b, bool encode, bool* moved) {
-    // An entry may only name a record that has a place in the file: a record
-    // never written yet is written first.
-    if (HasStoredReferences(b->type)) {
-        for (uint32_t j = 0; j < EntryCountOf(b); ++j) {
-            const uint32_t at = kEntryFirst + kEntrySize * j;
-            if (!(RecordU8(b, at + kDirEntryFlags) & kDirEntryRefIsHandle)) continue;
-            BlockRecord* rec = BlockFromId(RecordU32(b, at + kDirEntryReference));
-            if (rec && rec->fileOffset == 0 && !SaveRecord(rec)) return false;
-        }
-    }
-    std::vector<uint8_t> image;
+namespace {
+
+// The entry block's payload as stored: its next link and the references of
+// loaded records as file offsets, live sub-object references as 0.
+bool EntryBlockImage(const BlockRecord* b, std::vector<uint8_t>& image) {
     if (!PlainImage(b, image)) return false;
     const auto toImage = [](uint32_t recordOffset) { return recordOffset - kRecordHeaderBytes; };
     if (b->flags & kBlockNextIsLoaded) {
@@ -366,6 +359,24 @@ bool WriteEntryBlock(BlockRecord* b, bool encode, bool* moved) {
             PutLE32(e + kDirEntryReference, 0);
         }
     }
+    return true;
+}
+
+}  // namespace
+
+bool WriteEntryBlock(BlockRecord* b, bool encode, bool* moved) {
+    // An entry may only name a record that has a place in the file: a record
+    // never written yet is written first.
+    if (HasStoredReferences(b->type)) {
+        for (uint32_t j = 0; j < EntryCountOf(b); ++j) {
+            const uint32_t at = kEntryFirst + kEntrySize * j;
+            if (!(RecordU8(b, at + kDirEntryFlags) & kDirEntryRefIsHandle)) continue;
+            BlockRecord* rec = BlockFromId(RecordU32(b, at + kDirEntryReference));
+            if (rec && rec->fileOffset == 0 && !SaveRecord(rec)) return false;
+        }
+    }
+    std::vector<uint8_t> image;
+    if (!EntryBlockImage(b, image)) return false;
     if (encode) {
         std::optional<std::vector<uint8_t>> encoded = EncodeEntryBlock(b, image);
         if (encoded) {
@@ -383,6 +394,18 @@ bool WriteEntryBlock(BlockRecord* b, bool encode, bool* moved) {
                      return WriteBlock(b, offset, allocated, image.data(), uint32_t(image.size()), used, false);
                  },
                  moved);
+}
+
+bool RewriteEncodedBlockInPlace(BlockRecord* b) {
+    std::vector<uint8_t> image;
+    if (!EntryBlockImage(b, image)) return false;
+    std::optional<std::vector<uint8_t>> encoded = EncodeEntryBlock(b, image);
+    if (encoded && SpaceFor(uint32_t(encoded->size())) <= b->allocatedLength)
+        return WriteEncodedImage(b, b->fileOffset, b->allocatedLength, *encoded);
+    const uint32_t used = kDiskBlockHeaderBytes + uint32_t(image.size());
+    if (SpaceFor(used) <= b->allocatedLength)
+        return WriteBlock(b, b->fileOffset, b->allocatedLength, image.data(), uint32_t(image.size()), used, false);
+    return false;
 }
 
 bool RecordNeedsSave(const BlockRecord* r) {

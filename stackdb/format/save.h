@@ -23,6 +23,10 @@ bool WriteEntryBlock(BlockRecord* record, bool encode, bool* moved);
 // Writes the record block itself (the header through WriteStackHeader), with
 // its roots as block offsets.
 bool WriteRecordBlock(BlockRecord* record, bool* moved = nullptr);
+// Rewrites an encoded entry block over its own space (encoded again, or plain
+// when that fits instead); false when neither fits, the block then unchanged
+// on disk.
+bool RewriteEncodedBlockInPlace(BlockRecord* record);
 // Writes a record and everything below it that changed.
 bool SaveRecord(BlockRecord* record);
 // True when the record or one of its parts or directories waits to be written.
