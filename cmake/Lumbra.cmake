@@ -34,7 +34,7 @@ function(lumbra_add_test name)
     LUMBRA_SHARED_DIR="${LUMBRA_SHARED_DIR}"
     LUMBRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LUMBRA_BACKEND=headless;ASAN_OPTIONS=detect_leaks=0")
+    PROPERTIES ENVIRONMENT "LUMBRA_BACKEND=headless")
 endfunction()
 
 # lumbra_add_bench(<name> SOURCES ... [LIBS ...])
