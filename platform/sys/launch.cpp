@@ -207,7 +207,32 @@ UINT CopyResult(const std::string& hostPath, char* result, int size) {
     return kFoundExecutable;
 }
 
+bool HasDrivePrefix(std::string_view word) {
+    return word.size() >= 3 && ((word[0] | 0x20) >= 'a' && (word[0] | 0x20) <= 'z') && word[1] == ':' &&
+           (word[2] == '\\' || word[2] == '/');
+}
+
+std::string HostArgument(const std::string& word) {
+    if (HasDrivePrefix(word)) return TranslateSystemPath(word);
+    if (word.find('\\') != std::string::npos) {
+        std::string translated = TranslateSystemPath(word);
+        if (PathExists(translated)) return translated;
+    }
+    return MacRomanToUtf8(word);
+}
+
 }  // namespace
+
+std::string QuoteCommandArgument(std::string_view argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string_view::npos) return std::string(argument);
+    std::string quoted = "\"";
+    for (char c : argument) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    quoted += '"';
+    return quoted;
+}
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {
     std::vector<std::string> words;
@@ -260,7 +285,7 @@ UINT WinExec(const char* commandLine, UINT showCommand) {
     if (words.empty()) return kLoadErrorFileNotFound;
     std::vector<std::string> argv;
     argv.push_back(HasFolder(words[0]) ? TranslateSystemPath(words[0]) : MacRomanToUtf8(words[0]));
-    for (size_t i = 1; i < words.size(); ++i) argv.push_back(MacRomanToUtf8(words[i]));
+    for (size_t i = 1; i < words.size(); ++i) argv.push_back(HostArgument(words[i]));
     return SpawnProgram(argv);
 }
 

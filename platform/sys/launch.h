@@ -31,10 +31,17 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 UINT SpawnProgram(const std::vector<std::string>& argv);
 // The old call: the command line, in the system's character set, split as
 // SplitCommandLine does. The first word is a program name (a name with a
-// folder or drive is translated as paths.h says); the others are passed as
-// they are, converted to the host's text. The show command is accepted for
-// the callers' sake; host programs choose their own window state.
+// folder or drive is translated as paths.h says). The others are converted
+// to the host's text; an old-style file name among them (beginning with a
+// drive letter, or holding a backslash and naming an existing file once
+// translated) becomes its host path, so that the started program can open
+// it. The show command is accepted for the callers' sake; host programs
+// choose their own window state.
 UINT WinExec(const char* commandLine, UINT showCommand);
+// One argument written so that SplitCommandLine gives it back whole: in
+// double quotes (inner ones doubled) when it is empty or holds a blank or a
+// quote, else as it is. For callers that build command lines from names.
+std::string QuoteCommandArgument(std::string_view argument);
 // Runs a command line (system text) with /bin/sh -c, for commands that the
 // user explicitly asked to run in the command interpreter.
 UINT RunUserCommandInShell(const char* commandLine);

@@ -1,5 +1,8 @@
 #include "platform/sys/profile.h"
 
+#include <sys/stat.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -162,7 +165,16 @@ int CopyNameList(const std::vector<std::string>& names, char* buffer, int size) 
 
 bool HasLineEnd(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-bool WriteLines(const std::string& path, const std::vector<Line>& lines) {
+bool WriteLines(const std::string& givenPath, const std::vector<Line>& lines) {
+    // A settings file that is a link is written where the link points, and
+    // keeps its permissions, so the user's arrangement survives the rewrite.
+    std::string path = givenPath;
+    char real[PATH_MAX];
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && realpath(path.c_str(), real) != nullptr) {
+        path = real;
+    }
+    bool existed = stat(path.c_str(), &info) == 0;
     std::string folder = FolderOfPath(path);
     if (!folder.empty() && !EnsureFolderExists(folder)) return false;
     std::string temporary = path + ".new";
@@ -176,6 +188,7 @@ bool WriteLines(const std::string& path, const std::vector<Line>& lines) {
             return false;
         }
     }
+    if (existed) chmod(temporary.c_str(), info.st_mode & 07777);
     // Renaming replaces the old file in one step: a reader never sees half a file.
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sys/sys_constants.h"
+#include "platform/util/paths.h"
 #include "platform/util_temp_folder.h"
 
 namespace {
@@ -55,6 +56,37 @@ TEST(Launch, CommandLinesSplitWithQuotes) {
         {"   ", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(win::SplitCommandLine(c.line), c.words) << c.line;
+}
+
+TEST(Launch, QuotedArgumentsSplitBackWhole) {
+    const char* arguments[] = {"plain", "two words", "", "say \"hi\"", "tab\there", "C:\\A B\\c.stk", "\""};
+    std::string line = "prog";
+    for (const char* a : arguments) line += " " + win::QuoteCommandArgument(a);
+    std::vector<std::string> expected = {"prog"};
+    expected.insert(expected.end(), std::begin(arguments), std::end(arguments));
+    EXPECT_EQ(win::SplitCommandLine(line), expected);
+    EXPECT_EQ(win::QuoteCommandArgument("plain"), "plain");
+    EXPECT_EQ(win::QuoteCommandArgument("a b"), "\"a b\"");
+}
+
+TEST(Launch, OldStyleFileNamesBecomeHostPaths) {
+    TempFolder temp;
+    std::string out = temp.path() + "/args";
+    std::string stack = temp.Make("Stacks/Home Stack.stk", "");
+    SetDriveFolder('q', temp.path());
+    std::string relative = temp.Make("rel/Doc.txt", "");
+    std::string before = std::filesystem::current_path().string();
+    std::filesystem::current_path(temp.path());
+    std::string line = kEcho + " " + out + " 0 " + win::QuoteCommandArgument("Q:\\STACKS\\HOME STACK.STK") +
+                       " q:/stacks/new.stk REL\\DOC.TXT not\\a\\file plain";
+    UINT program = win::WinExec(line.c_str(), 1);
+    std::filesystem::current_path(before);
+    SetDriveFolder('q', "");
+    ASSERT_GE(program, win::kFirstValidInstance) << program;
+    EXPECT_TRUE(Finish(program));
+    std::vector<std::string> expected = {stack, temp.path() + "/Stacks/new.stk", "rel/Doc.txt", "not\\a\\file", "plain"};
+    EXPECT_EQ(ArgsIn(temp.Read("args")), expected);
+    (void)relative;
 }
 
 TEST(Launch, ArgumentsArriveWithoutShellInterpretation) {

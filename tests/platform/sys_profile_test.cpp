@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/sys/config_folder.h"
@@ -164,6 +165,17 @@ TEST_F(ProfileTest, DeletingADuplicatedSectionRemovesEveryCopy) {
     EXPECT_TRUE(win::WritePrivateProfileString("s", nullptr, nullptr, "TEST.INI"));
     EXPECT_EQ(Read("TEST.INI"), "[t]\nb=2\n");
     EXPECT_EQ(Get("s", "a", "gone"), "gone");
+}
+
+TEST_F(ProfileTest, LinksAndPermissionsSurviveAWrite) {
+    std::string target = temp.Make("real/Target.ini", "[s]\nk=1\n");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(target, config + "/LINKED.INI");
+    EXPECT_TRUE(win::WritePrivateProfileString("s", "k", "2", "LINKED.INI"));
+    EXPECT_TRUE(std::filesystem::is_symlink(config + "/LINKED.INI"));
+    EXPECT_EQ(temp.Read("real/Target.ini"), "[s]\nk=2\n");
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(ProfileTest, NewFileAndFolderAreMade) {
