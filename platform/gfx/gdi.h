@@ -82,8 +82,10 @@ int GetObjectType(HGDIOBJ object);
 BOOL UnrealizeObject(HGDIOBJ object);
 
 // ---- Bitmaps ----------------------------------------------------------------
-// planes x bits per pixel of 1 gives a mono bitmap, 24 or 32 a colour one
-// (bits as 0x00bbggrr words); any other depth answers null. Bits may be null.
+// planes x bits per pixel of 1 gives a mono bitmap (bits: rows padded to 16
+// bits, 1 white), 24 or 32 a colour one (bits: rows of blue, green, red bytes
+// padded to 16 bits for 24; 0x00bbggrr words for 32); any other depth answers
+// null. Bits may be null (the bitmap starts black).
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateBitmapIndirect(const BITMAP* bitmap);
 // The depth of the DC's surface: a memory DC holding its initial 1 x 1 bitmap

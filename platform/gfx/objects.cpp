@@ -244,7 +244,16 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     auto* b = new BitmapObject();
     b->surface = std::move(surface);
     gfx::RegisterObject(b);
-    if (bits) {
+    if (bits && depth == 24) {
+        // Rows of blue, green, red bytes, padded to 16 bits.
+        const auto* in = static_cast<const uint8_t*>(bits);
+        size_t rowBytes = ((size_t(width) * 3 + 1) / 2) * 2;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = in + size_t(y) * rowBytes;
+            for (int x = 0; x < width; ++x)
+                b->surface->setPixel(x, y, RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
+        }
+    } else if (bits) {
         LONG bytes = LONG(gfx::DeviceRowBytes(*b->surface)) * height;
         SetBitmapBits(b, DWORD(bytes), bits);
     }

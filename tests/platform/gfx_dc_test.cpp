@@ -111,6 +111,19 @@ TEST(Objects, BitmapBitsRoundTrip) {
     EXPECT_EQ(back[0], 0xA5);
     EXPECT_EQ(back[2], 0x5A);
     win::DeleteObject(bm);
+    // 24-bit rows: blue, green, red, padded to 16 bits.
+    uint8_t rgb[8] = {1, 2, 3, 4, 5, 6, 0xEE, 0xEE};
+    win::HBITMAP colour = win::CreateBitmap(2, 1, 1, 24, rgb);
+    win::HDC dc = win::CreateCompatibleDC(nullptr);
+    win::HGDIOBJ old = win::SelectObject(dc, colour);
+    EXPECT_EQ(win::GetPixel(dc, 0, 0), win::RGB(3, 2, 1));
+    EXPECT_EQ(win::GetPixel(dc, 1, 0), win::RGB(6, 5, 4));
+    uint32_t words[2] = {};
+    EXPECT_EQ(win::GetBitmapBits(colour, 8, words), 8);
+    EXPECT_EQ(words[1], win::RGB(6, 5, 4));
+    win::SelectObject(dc, old);
+    win::DeleteDC(dc);
+    win::DeleteObject(colour);
 }
 
 TEST(Palettes, IndexColoursComeFromTheSelectedOrStandardPalette) {
