@@ -132,6 +132,10 @@ void UnregisterDC(DeviceContext* dc) { DcRegistry().erase(dc); }
 Surface& Screen() { return *ScreenSurface(); }
 
 bool SetScreenSize(int width, int height) {
+    // A DC still drawing on the old screen would be left pointing at freed
+    // pixels.
+    for (const DeviceContext* dc : DcRegistry())
+        if (dc->surface == ScreenSurface().get()) return false;
     auto s = Surface::Create(width, height, 32);
     if (!s) return false;
     ScreenSurface() = std::move(s);

@@ -173,8 +173,8 @@ void UnregisterDC(DeviceContext* dc);
 // ---- Surfaces and DCs of the device layer --------------------------------------
 // The one screen surface (32 bits), 640 x 480 until sized.
 Surface& Screen();
-// Resizes the screen (cleared to black); false for a bad size. DCs on the
-// old screen must be deleted first.
+// Resizes the screen (cleared to black); false for a bad size and while a
+// DC draws on the screen.
 bool SetScreenSize(int width, int height);
 // A DC over the whole screen.
 win::HDC CreateScreenDC();

@@ -214,6 +214,7 @@ TEST(Devices, SurfaceDCDrawsAtItsOriginInsideItsArea) {
     EXPECT_EQ(win::GetDeviceCaps(screen, win::HORZRES), 64);
     win::PatBlt(screen, 0, 0, 64, 48, win::WHITENESS);
     EXPECT_EQ(gfx::Screen().pixel(63, 47), 0x00FFFFFFu);
+    EXPECT_FALSE(gfx::SetScreenSize(32, 32));   // a DC still draws on it
     win::DeleteDC(screen);
     EXPECT_FALSE(gfx::SetScreenSize(0, 10));
 }
