@@ -7,6 +7,7 @@
 #include "objects/class_ids.h"
 #include "objects/class_registration.h"
 #include "objects/dictionary.h"
+#include "objects/info_record.h"
 #include "objects/record_object.h"
 
 namespace {
@@ -60,7 +61,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdToolBarWindow, kClassIdToolWindow, 9, 8, 0, nullptr},
     {kClassIdPaintToolBarWindow, kClassIdToolWindow, 1, 6, 103, nullptr},
     {kClassIdRecordObject, kClassIdObject, 7, 2, 93, &kRecordObjectRegistration},
-    {kClassIdInfoRecord, kClassIdRecordObject, 32, 8, 78, nullptr},
+    {kClassIdInfoRecord, kClassIdRecordObject, 32, 8, 78, &kInfoRecordRegistration},
     {kClassIdComponentInfo, kClassIdInfoRecord, 13, 7, 52, nullptr},
     {kClassIdScriptObject, kClassIdRecordObject, 4, 7, 113, nullptr},
     {kClassIdClassScript, kClassIdScriptObject, 0, 3, 53, nullptr},

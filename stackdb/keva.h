@@ -225,4 +225,10 @@ bool _GTN_NAMETABLEDELETE(BlockRecord* stackRecord, uint32_t classId, const unsi
 // Registers every entry's name and stores the run-time index it gets.
 void _GTN_NAMETABLEREGISTERALL(BlockRecord* table);
 
+// ---- Info records
+// Sets (value true) or clears the bits of the 32-bit mask (low and high half)
+// in the record's flags word; when that changes anything the record is
+// marked modified. Answers whether it changed.
+bool _GTN_SETINFOFLAG(ObjectHandle infoRecord, uint16_t lowMask, uint16_t highMask, bool value);
+
 }  // extern "C"

@@ -4,6 +4,8 @@
 
 #include "dictionary_test_support.h"
 #include "objects/record_object.h"
+#include "objects/record_reports.h"
+#include "platform/util/string_handles.h"
 
 using objects_test::Counted;
 using objects_test::RegistryTest;
@@ -254,6 +256,61 @@ TEST_F(RecordObjectTest, ClassRowAndMethodTables) {
     EXPECT_EQ(row->overrideCount, 2);
     EXPECT_EQ(row->registration->newOperations.size(), 7u);
     EXPECT_EQ(row->registration->overrides.size(), 2u);
+}
+
+}  // namespace
+
+// ---- Report helpers of record comparisons ---------------------------------
+
+namespace {
+
+std::string ReportText(Handle report) {
+    std::string text(static_cast<const char*>(HandleData(report)), GetHandleSize(report));
+    FreeHandle(report);
+    return text;
+}
+
+TEST(RecordReports, FlagNumberAndBooleanEntries) {
+    Handle report = AllocHandle(0);
+    ReportFlagChange(report, 0x05, 0x01, 0x01, Counted("same"), 0);
+    ReportFlagChange(report, 0x05, 0x01, 0x04, Counted("own set"), 0);
+    ReportFlagChange(report, 0x00, 0x08, 0x08, Counted("other set"), ';');
+    ReportNumberChange(report, 7, 7, Counted("n"), 0);
+    ReportNumberChange(report, -3, 12, Counted("n"), 0);
+    ReportBooleanChange(report, 1, 2, Counted("b"), 0);
+    ReportBooleanChange(report, 0, 2, Counted("b"), 0);
+    EXPECT_EQ(ReportText(report),
+              "own set,false,true\rother set;true;false\rn,-3,12\rb,false,true\r");
+}
+
+TEST(RecordReports, TextEntries) {
+    const struct {
+        const char* other;   // null: no text
+        const char* own;
+        const char* entry;   // null: none
+    } rows[] = {
+        {nullptr, nullptr, nullptr},
+        {"Same", "sAME", nullptr},
+        {"a", "b", "t,a,b\r"},
+        {"gone", nullptr, "t,gone\r"},
+        {nullptr, "new", "t,new\r"},
+        {"", "", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.entry != nullptr ? row.entry : "none");
+        Handle other = nullptr;
+        Handle own = nullptr;
+        if (row.other != nullptr) ReplaceStringHandle(&other, Counted(row.other));
+        if (row.own != nullptr) ReplaceStringHandle(&own, Counted(row.own));
+        // Empty texts are held as handles of their own.
+        if (row.other != nullptr && other == nullptr) other = NewStringHandle(Counted(""));
+        if (row.own != nullptr && own == nullptr) own = NewStringHandle(Counted(""));
+        Handle report = AllocHandle(0);
+        ReportTextChange(report, other, own, Counted("t"), 0);
+        EXPECT_EQ(ReportText(report), row.entry != nullptr ? row.entry : "");
+        FreeHandle(other);
+        FreeHandle(own);
+    }
 }
 
 }  // namespace

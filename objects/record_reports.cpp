@@ -1,0 +1,53 @@
+// Change-report entries of record comparisons.
+#include "objects/record_reports.h"
+
+#include "platform/util/change_report.h"
+#include "platform/util/pstring.h"
+#include "platform/util/string_handles.h"
+
+namespace {
+
+const unsigned char kTrue[] = "\x04true";
+const unsigned char kFalse[] = "\x05" "false";
+
+const unsigned char* BooleanText(bool value) { return value ? kTrue : kFalse; }
+
+}  // namespace
+
+void ReportFlagChange(Handle report, uint32_t ownFlags, uint32_t otherFlags, uint32_t mask,
+                      const unsigned char* name, uint8_t delimiter) {
+    if ((ownFlags & mask) == (otherFlags & mask)) return;
+    ReportPropertyChange(report, name, BooleanText((otherFlags & mask) != 0),
+                         BooleanText((ownFlags & mask) != 0), delimiter);
+}
+
+void ReportTextChange(Handle report, Handle otherText, Handle ownText, const unsigned char* name,
+                      uint8_t delimiter) {
+    if (otherText == nullptr && ownText == nullptr) return;
+    unsigned char other[256];
+    unsigned char own[256];
+    GetStringHandle(otherText, other);
+    GetStringHandle(ownText, own);
+    if (otherText != nullptr && ownText != nullptr &&
+        EqualPStringsByMode(other, own, kCompareIgnoreCase))
+        return;
+    ReportPropertyChange(report, name, otherText != nullptr ? other : nullptr,
+                         ownText != nullptr ? own : nullptr, delimiter);
+}
+
+void ReportNumberChange(Handle report, int32_t otherValue, int32_t ownValue,
+                        const unsigned char* name, uint8_t delimiter) {
+    if (otherValue == ownValue) return;
+    unsigned char other[256];
+    unsigned char own[256];
+    LongToPString(other, otherValue);
+    LongToPString(own, ownValue);
+    ReportPropertyChange(report, name, other, own, delimiter);
+}
+
+void ReportBooleanChange(Handle report, uint8_t otherValue, uint8_t ownValue,
+                         const unsigned char* name, uint8_t delimiter) {
+    if ((otherValue != 0) == (ownValue != 0)) return;
+    ReportPropertyChange(report, name, BooleanText(otherValue != 0), BooleanText(ownValue != 0),
+                         delimiter);
+}

@@ -1,0 +1,21 @@
+// The entries record comparisons append to a change report, one helper per
+// kind of value. Each appends through ReportPropertyChange with the other
+// record's side first and this record's second, and only when they differ.
+#pragma once
+#include <cstdint>
+
+#include "platform/util/handles.h"
+
+// The masked bit as "true" or "false", when it differs between the two flag words.
+void ReportFlagChange(Handle report, uint32_t ownFlags, uint32_t otherFlags, uint32_t mask,
+                      const unsigned char* name, uint8_t delimiter);
+// Two string handles (counted texts; null for none): an entry when exactly
+// one exists or when they differ with letter case ignored.
+void ReportTextChange(Handle report, Handle otherText, Handle ownText, const unsigned char* name,
+                      uint8_t delimiter);
+// Two 32-bit numbers as decimal text, when they differ.
+void ReportNumberChange(Handle report, int32_t otherValue, int32_t ownValue,
+                        const unsigned char* name, uint8_t delimiter);
+// Two booleans as "true" or "false", when they differ.
+void ReportBooleanChange(Handle report, uint8_t otherValue, uint8_t ownValue,
+                         const unsigned char* name, uint8_t delimiter);
