@@ -1,6 +1,9 @@
 // The registration routine that every built-in class goes through, and the
 // start-up drivers that walk the fixed order.
 #include "objects/class_registration.h"
+// The engine starts in the middle of the class registration; it lives in
+// the same library.
+#include "script/registries.h"
 
 #include <vector>
 
@@ -65,6 +68,9 @@ int32_t RegisterBuiltinClasses() {
     // class variable and those of its descendants null; the runtime has
     // already told the user about a refusal.
     for (ClassId id : ClassesBeforeScriptEngine()) RegisterBuiltinClass(id);
+    // The engine's dictionaries need the dictionary classes above, and the
+    // classes below enter their words into them as they register.
+    InitScriptEngine();
     for (ClassId id : ClassesAfterScriptEngine()) RegisterBuiltinClass(id);
     return 0;
 }

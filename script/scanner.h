@@ -6,6 +6,7 @@
 // byte, which CopyBytesToBuffer and the engine's own buffers put after the
 // text, so a text without a final return is never read past its end.
 #pragma once
+#include <array>
 #include <cstdint>
 #include "runtime/korvin.h"
 
@@ -111,8 +112,9 @@ struct TokenState {
 
 extern TokenState TheTokenState;
 // Each character's lower-case word form, 0 when it cannot be part of a word.
-extern const unsigned char WordCharTable[256];
-extern const int8_t CharClassTable[256];
+// Both are constant-initialised, so they are valid before any start-up code.
+extern const std::array<unsigned char, 256> WordCharTable;
+extern const std::array<int8_t, 256> CharClassTable;
 
 // One keyword: the folded word (counted), its code and its value. Text and
 // real constants keep their value's address in `value`.

@@ -277,6 +277,7 @@ TEST_F(RegistrationTest, ClassesNotBuiltStayUnregistered) {
 
 TEST_F(RegistrationTest, ForgettingClearsTheClassVariables) {
     ASSERT_EQ(RegisterBuiltinClasses(), 0);
+    ShutdownScriptEngine();
     FreeAllClasses();
     ForgetBuiltinClasses();
     for (ClassRecord* variable : {DictionaryClass, SortedDictionaryClass, NameDictionaryClass,

@@ -7,6 +7,7 @@
 #include "objects/class_registration.h"
 #include "objects/dictionary.h"
 #include "platform/util/resources.h"
+#include "script/registries.h"
 
 namespace objects_test {
 
@@ -45,6 +46,8 @@ protected:
         Reset();
     }
     static void Reset() {
+        // As at program exit: the engine lets go of its dictionaries first.
+        ShutdownScriptEngine();
         FreeAllClasses();
         ForgetBuiltinClasses();
     }

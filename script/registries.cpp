@@ -1,0 +1,495 @@
+#include "script/registries.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "objects/dictionary.h"
+#include "platform/util/pstring.h"
+#include "script/command_table.h"
+#include "script/synonyms.h"
+
+void* ClassTable = nullptr;
+void* ClassNameTable = nullptr;
+void* ObjectTypeNames = nullptr;
+void* ApplicationPropertyNames = nullptr;
+void* ObjectPropertyNames = nullptr;
+void* CountedNameTable = nullptr;
+void* ClassPropertyWords = nullptr;
+void* ModifierWords = nullptr;
+void* ChunkTypeWords = nullptr;
+void* ChunkCounterWords = nullptr;
+void* PrepositionWords = nullptr;
+void* FunctionDictionary = nullptr;
+void* CommandDictionary = nullptr;
+void* SynonymDictionary = nullptr;
+
+namespace {
+
+// One dictionary the engine creates at start-up.
+struct DictionarySpec {
+    void** slot;
+    ClassRecord** dictionaryClass;
+    int16_t valueSize;
+    int16_t growth;
+};
+
+const DictionarySpec kDictionaries[] = {
+    {&ClassTable, &NameDictionaryClass, sizeof(ClassRecord*), 10},
+    {&ClassNameTable, &NameDictionaryClass, sizeof(ClassRecord*), 10},
+    {&ObjectTypeNames, &NameDictionaryClass, sizeof(int32_t), 4},
+    {&ApplicationPropertyNames, &NameDictionaryClass, 0, 128},
+    {&ObjectPropertyNames, &NameDictionaryClass, 0, 128},
+    {&CountedNameTable, &NameDictionaryClass, sizeof(int16_t), 32},
+    {&ClassPropertyWords, &NameDictionaryClass, 0, 32},
+    {&ModifierWords, &NameDictionaryClass, 0, 10},
+    {&ChunkTypeWords, &NameDictionaryClass, sizeof(int16_t), 10},
+    {&ChunkCounterWords, &NameDictionaryClass, sizeof(Selector), 10},
+    {&PrepositionWords, &NameDictionaryClass, 0, 4},
+    {&FunctionDictionary, &SortedDictionaryClass, sizeof(BuiltinFunction), 80},
+    {&CommandDictionary, &SortedDictionaryClass, sizeof(CommandBody), 80},
+    {&SynonymDictionary, &SortedNameDictionaryClass, kRegistryKeySize, 4},
+};
+
+// The system messages: they never reach the built-in commands, and are
+// dropped silently when nothing handles them.
+const char* const kSystemMessageNames[] = {
+    "activatewindow", "adjustmenu", "arrowkey", "beforedisplay", "changemode", "choosetool",
+    "closecard", "closebackground", "closestack", "closefield", "closewindow",
+    "deactivatewindow", "deleteobject", "domenu", "enterinfield", "enterkey", "functionkey",
+    "hypertext", "idle", "keydown", "keypressed", "lock messages", "lock recent", "lock screen",
+    "maximizewindow", "minimizewindow", "mousedoubleclick", "mousedown", "mouseenter",
+    "mouseleave", "mousestilldown", "mouseup", "mousewithin", "movewindow", "newobject",
+    "opencard", "openbackground", "openstack", "openfield", "openwindow", "quit",
+    "restorewindow", "returninfield", "returnkey", "scrollchanged", "sizewindow", "specialkey",
+    "startup", "tabkey", "unlock messages", "unlock recent", "unlock screen",
+};
+static_assert(std::size(kSystemMessageNames) == 52);
+
+std::vector<PropertyRegistration> ApplicationPropertyRegistrations;
+std::vector<PropertyRegistration> ObjectPropertyRegistrations;
+PropertyStillNamedProc StillNamed = nullptr;
+bool EngineInitialised = false;
+
+// The name cut to what a key holds.
+struct Key {
+    unsigned char bytes[256];
+    explicit Key(const unsigned char* name) {
+        CopyPStringMax(name, bytes, kMaxRegistryName);
+    }
+    operator const unsigned char*() const { return bytes; }
+};
+
+void* PropertyDictionary(int16_t kind) {
+    switch (kind) {
+    case kObjectPropertyKind: return ObjectPropertyNames;
+    case kApplicationPropertyKind: return ApplicationPropertyNames;
+    case kModifierKind: return ModifierWords;
+    default: return nullptr;
+    }
+}
+
+PropertyRegistration* FindRegistration(std::vector<PropertyRegistration>& list, int16_t id,
+                                       uint32_t owner) {
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (it->propertyId == id && it->owner == owner) return &*it;
+    return nullptr;
+}
+
+// The last registration of the id, whatever its owner.
+const PropertyRegistration* LastRegistration(const std::vector<PropertyRegistration>& list, int16_t id) {
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (it->propertyId == id) return &*it;
+    return nullptr;
+}
+
+int16_t RegisterProperty(void* dictionary, std::vector<PropertyRegistration>& list,
+                         const unsigned char* name, PropertyHandler set, PropertyHandler get) {
+    int16_t id = InternName(dictionary, name, nullptr);
+    if (id < 0 || (set == nullptr && get == nullptr)) return id;
+    // A second registration with handlers takes the place of the first.
+    if (PropertyRegistration* r = FindRegistration(list, id, 0)) {
+        r->setHandler = set;
+        r->getHandler = get;
+    } else {
+        list.push_back(PropertyRegistration{0, id, 0, 0, set, get});
+    }
+    return id;
+}
+
+bool PropertyHandlers(const std::vector<PropertyRegistration>& list, int16_t id, PropertyHandler* set,
+                      PropertyHandler* get) {
+    const PropertyRegistration* r = LastRegistration(list, id);
+    if (r == nullptr) return false;
+    if (set != nullptr) *set = r->setHandler;
+    if (get != nullptr) *get = r->getHandler;
+    return true;
+}
+
+// Function and command entries hold a pointer; replacing answers the old one.
+void* RegisterPointer(void* dictionary, const unsigned char* name, void* function) {
+    if (dictionary == nullptr) return nullptr;
+    Key key(name);
+    void* old = nullptr;
+    int32_t position = DictFind(dictionary, key, &old);
+    if (position >= 0) {
+        DictSetNthItem(dictionary, int16_t(position), nullptr, &function);
+        return old;
+    }
+    DictAdd(dictionary, key, &function);
+    return nullptr;
+}
+
+void* LookupPointer(void* dictionary, const unsigned char* name) {
+    if (dictionary == nullptr) return nullptr;
+    void* function = nullptr;
+    if (DictFind(dictionary, Key(name), &function) < 0) return nullptr;
+    return function;
+}
+
+}  // namespace
+
+// ---- Generic ----------------------------------------------------------------
+
+int16_t InternName(void* dictionary, const unsigned char* name, const void* value) {
+    if (dictionary == nullptr || name == nullptr || name[0] == 0) return kNoNameId;
+    Key key(name);
+    int16_t id = kNoNameId;
+    int32_t position = DictFind(dictionary, key, nullptr, &id);
+    if (position < 0) return int16_t(DictAdd(dictionary, key, value));
+    if (value != nullptr) DictSetNthItem(dictionary, int16_t(position), nullptr, value);
+    return id;
+}
+
+int16_t FindNameId(void* dictionary, const unsigned char* name, void* valueOut) {
+    if (dictionary == nullptr || name == nullptr || name[0] == 0) return kNoNameId;
+    int16_t id = kNoNameId;
+    if (DictFind(dictionary, Key(name), valueOut, &id) < 0) return kNoNameId;
+    return id;
+}
+
+// ---- Classes ----------------------------------------------------------------
+
+int16_t RegisterClassName(const unsigned char* name, ClassRecord* classRecord) {
+    InternName(ClassTable, name, &classRecord);
+    return InternName(ClassNameTable, name, &classRecord);
+}
+
+int16_t FindClassIdByName(const unsigned char* name, ClassRecord** classOut) {
+    ClassRecord* found = nullptr;
+    int16_t id = FindNameId(ClassNameTable, name, &found);
+    if (classOut != nullptr) *classOut = id >= 0 ? found : nullptr;
+    return id;
+}
+
+ClassRecord* FindClassByName(const unsigned char* name) {
+    ClassRecord* found = nullptr;
+    return FindNameId(ClassTable, name, &found) >= 0 ? found : nullptr;
+}
+
+void* GetClassTable() { return ClassTable; }
+int32_t CountClasses() { return ClassTable != nullptr ? DictUsedItems(ClassTable) : 0; }
+
+ClassRecord* GetClassById(int16_t id) {
+    if (ClassTable == nullptr) return nullptr;
+    ClassRecord* found = nullptr;
+    return DictFindById(ClassTable, id, nullptr, &found) >= 0 ? found : nullptr;
+}
+
+int16_t GetClassId(ClassRecord* classRecord) {
+    if (ClassTable == nullptr) return kNoNameId;
+    unsigned char key[256];
+    if (DictFindKey(ClassTable, &classRecord, key) < 0) return kNoNameId;
+    return FindNameId(ClassTable, key);
+}
+
+// ---- Object types -----------------------------------------------------------
+
+int16_t RegisterObjectTypeName(const unsigned char* word, int32_t value) {
+    return InternName(ObjectTypeNames, word, &value);
+}
+
+bool LookupObjectTypeName(const unsigned char* word, int32_t* valueOut) {
+    int32_t value = 0;
+    if (FindNameId(ObjectTypeNames, word, &value) < 0) return false;
+    if (valueOut != nullptr) *valueOut = value;
+    return true;
+}
+
+// ---- Properties -------------------------------------------------------------
+
+int16_t RegisterApplicationProperty(const unsigned char* name, PropertyHandler set, PropertyHandler get) {
+    return RegisterProperty(ApplicationPropertyNames, ApplicationPropertyRegistrations, name, set, get);
+}
+
+int16_t LookupApplicationProperty(const unsigned char* name) {
+    return FindNameId(ApplicationPropertyNames, name);
+}
+
+bool GetGlobalPropertyHandlers(int16_t id, PropertyHandler* set, PropertyHandler* get) {
+    return PropertyHandlers(ApplicationPropertyRegistrations, id, set, get);
+}
+
+int16_t RegisterObjectProperty(const unsigned char* name, PropertyHandler set, PropertyHandler get) {
+    return RegisterProperty(ObjectPropertyNames, ObjectPropertyRegistrations, name, set, get);
+}
+
+int16_t LookupObjectProperty(const unsigned char* name) { return FindNameId(ObjectPropertyNames, name); }
+
+bool GetObjectPropertyHandlers(int16_t id, PropertyHandler* set, PropertyHandler* get) {
+    return PropertyHandlers(ObjectPropertyRegistrations, id, set, get);
+}
+
+bool GetPropertyNameById(int16_t id, unsigned char* counted) {
+    counted[0] = 0;
+    if (ObjectPropertyNames == nullptr || id < 0) return false;
+    return DictFindById(ObjectPropertyNames, id, counted) >= 0;
+}
+
+void InternPropertyNames(const unsigned char* const* names, uint16_t* ids, int32_t count, int16_t kind) {
+    void* dictionary = PropertyDictionary(kind);
+    // All lookups first, so that the names already known keep the ids the
+    // caller may have cached; then the missing ones are added in order
+    // (a duplicate finds the entry its first occurrence added).
+    for (int32_t i = 0; i < count; ++i) ids[i] = uint16_t(FindNameId(dictionary, names[i]));
+    for (int32_t i = 0; i < count; ++i)
+        if (int16_t(ids[i]) < 0) ids[i] = uint16_t(InternName(dictionary, names[i], nullptr));
+}
+
+// ---- User properties --------------------------------------------------------
+
+int16_t RegisterUserProperty(const unsigned char* name, ClassId owner, uint16_t flag) {
+    int16_t id = InternName(ObjectPropertyNames, name, nullptr);
+    if (id < 0) return id;
+    if (PropertyRegistration* r = FindRegistration(ObjectPropertyRegistrations, id, owner)) {
+        if (r->flag == 0) r->flag = uint8_t(flag);
+    } else {
+        ObjectPropertyRegistrations.push_back(PropertyRegistration{owner, id, uint8_t(flag), 0, nullptr, nullptr});
+    }
+    return id;
+}
+
+void SetPropertyStillNamedProc(PropertyStillNamedProc proc) { StillNamed = proc; }
+
+// The name leaves the vocabulary only with its last registration, so a
+// user property of another class by the same name keeps its id.
+bool UnregisterUserProperty(const unsigned char* name, int16_t id, uint32_t owner) {
+    if (StillNamed != nullptr && StillNamed(id)) return false;
+    auto& list = ObjectPropertyRegistrations;
+    auto it = std::find_if(list.begin(), list.end(), [&](const PropertyRegistration& r) {
+        return r.propertyId == id && r.owner == owner && r.setHandler == nullptr && r.getHandler == nullptr;
+    });
+    if (it == list.end()) return false;
+    list.erase(it);
+    if (LastRegistration(list, id) == nullptr && FindNameId(ObjectPropertyNames, name) == id)
+        DictDel(ObjectPropertyNames, Key(name));
+    return true;
+}
+
+uint8_t GetUserPropertyFlag(int16_t id) {
+    const PropertyRegistration* r = LastRegistration(ObjectPropertyRegistrations, id);
+    return r != nullptr ? r->flag : 0;
+}
+
+int32_t CountUserProperties(uint32_t owner) {
+    int32_t n = 0;
+    for (const PropertyRegistration& r : ObjectPropertyRegistrations)
+        if (r.flag != 0 && (owner == 0 || r.owner == owner)) ++n;
+    return n;
+}
+
+Handle ListUserProperties(uint32_t owner) {
+    std::vector<int16_t> ids;
+    for (const PropertyRegistration& r : ObjectPropertyRegistrations)
+        if (r.flag != 0 && (owner == 0 || r.owner == owner)) ids.push_back(r.propertyId);
+    if (ids.empty()) return nullptr;
+    Handle h = AllocHandle(uint32_t(ids.size() * sizeof(int16_t)));
+    if (h != nullptr) CopyBytes(ids.data(), HandleData(h), uint32_t(ids.size() * sizeof(int16_t)));
+    return h;
+}
+
+// ---- Words --------------------------------------------------------------------
+
+int16_t InternClassPropertyName(const unsigned char* name) { return InternName(ClassPropertyWords, name, nullptr); }
+int16_t FindClassPropertyWord(const unsigned char* name) { return FindNameId(ClassPropertyWords, name); }
+
+bool GetClassPropertyName(int16_t id, unsigned char* counted) {
+    counted[0] = 0;
+    if (ClassPropertyWords == nullptr || id < 0) return false;
+    return DictFindById(ClassPropertyWords, id, counted) >= 0;
+}
+
+int16_t InternModifierWord(const unsigned char* name) { return InternName(ModifierWords, name, nullptr); }
+int16_t LookupModifierWord(const unsigned char* name) { return FindNameId(ModifierWords, name); }
+
+int16_t RegisterChunkType(const unsigned char* word, int16_t dimension) {
+    return InternName(ChunkTypeWords, word, &dimension);
+}
+
+int16_t LookupChunkType(const unsigned char* word, int16_t* dimensionOut) {
+    int16_t dimension = 0;
+    int16_t id = FindNameId(ChunkTypeWords, word, &dimension);
+    if (id >= 0 && dimensionOut != nullptr) *dimensionOut = dimension;
+    return id;
+}
+
+int16_t RegisterChunkCounter(const unsigned char* word, Selector selector) {
+    return InternName(ChunkCounterWords, word, &selector);
+}
+
+int16_t LookupChunkCounter(const unsigned char* word, Selector* selectorOut) {
+    Selector selector = 0;
+    int16_t id = FindNameId(ChunkCounterWords, word, &selector);
+    if (id >= 0 && selectorOut != nullptr) *selectorOut = selector;
+    return id;
+}
+
+int16_t InternPreposition(const unsigned char* word) { return InternName(PrepositionWords, word, nullptr); }
+int16_t LookupPreposition(const unsigned char* word) { return FindNameId(PrepositionWords, word); }
+
+// ---- Functions and commands -------------------------------------------------
+
+BuiltinFunction RegisterFunction(const unsigned char* name, BuiltinFunction function) {
+    return reinterpret_cast<BuiltinFunction>(
+        RegisterPointer(FunctionDictionary, name, reinterpret_cast<void*>(function)));
+}
+
+CommandBody RegisterCommand(const unsigned char* word, CommandBody body) {
+    return reinterpret_cast<CommandBody>(RegisterPointer(CommandDictionary, word, reinterpret_cast<void*>(body)));
+}
+
+BuiltinFunction LookupFunction(const unsigned char* name) {
+    return reinterpret_cast<BuiltinFunction>(LookupPointer(FunctionDictionary, name));
+}
+
+CommandBody LookupCommand(const unsigned char* word) {
+    return reinterpret_cast<CommandBody>(LookupPointer(CommandDictionary, word));
+}
+
+bool IsCommandWord(const unsigned char* word) {
+    return CommandDictionary != nullptr && DictFind(CommandDictionary, Key(word)) >= 0;
+}
+
+bool RegisterNameTable(NameTableRow* rows, int32_t count, bool commands) {
+    void* dictionary = commands ? CommandDictionary : FunctionDictionary;
+    if (dictionary == nullptr) return false;
+    bool replaced = false;
+    if (DictUsedItems(dictionary) > 0) {
+        for (int32_t i = 0; i < count; ++i) {
+            NameTableRow& row = rows[i];
+            if (row.name == nullptr) continue;
+            Key key(row.name);
+            void* old = nullptr;
+            int32_t position = DictFind(dictionary, key, &old);
+            if (position < 0) continue;
+            DictSetNthItem(dictionary, int16_t(position), nullptr, &row.function);
+            row.function = old;
+            row.name = nullptr;
+            replaced = true;
+        }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        NameTableRow& row = rows[i];
+        if (row.name == nullptr) continue;
+        DictAdd(dictionary, Key(row.name), &row.function);
+        row.name = nullptr;
+        row.function = nullptr;
+    }
+    return replaced;
+}
+
+// ---- Reference-counted names ------------------------------------------------
+
+int16_t AddNameReference(const unsigned char* name) {
+    if (CountedNameTable == nullptr || name == nullptr || name[0] == 0) return kNoNameId;
+    Key key(name);
+    int16_t count = 0;
+    int16_t id = kNoNameId;
+    int32_t position = DictFind(CountedNameTable, key, &count, &id);
+    if (position < 0) {
+        count = 1;
+        return int16_t(DictAdd(CountedNameTable, key, &count));
+    }
+    if (count < INT16_MAX) ++count;
+    DictSetNthItem(CountedNameTable, int16_t(position), nullptr, &count);
+    return id;
+}
+
+void ReleaseNameReference(int16_t id) {
+    if (CountedNameTable == nullptr || id < 0) return;
+    unsigned char key[256];
+    int16_t count = 0;
+    int32_t position = DictFindById(CountedNameTable, id, key, &count);
+    if (position < 0) return;
+    if (--count <= 0) {
+        DictDelNthItem(CountedNameTable, int16_t(position));
+        return;
+    }
+    DictSetNthItem(CountedNameTable, int16_t(position), nullptr, &count);
+}
+
+int16_t LookupCountedName(const unsigned char* name) { return FindNameId(CountedNameTable, name); }
+
+bool GetCountedName(int16_t id, unsigned char* counted) {
+    counted[0] = 0;
+    if (CountedNameTable == nullptr || id < 0) return false;
+    return DictFindById(CountedNameTable, id, counted) >= 0;
+}
+
+int16_t CountedNameToPropertyId(int16_t id) {
+    unsigned char name[256];
+    if (!GetCountedName(id, name)) return kNoNameId;
+    return LookupObjectProperty(name);
+}
+
+// ---- System messages ----------------------------------------------------------
+
+bool IsSystemMessage(const void* text, uint32_t length) {
+    const auto* chars = static_cast<const unsigned char*>(text);
+    uint32_t lineLength = 0;
+    while (lineLength < length && chars[lineLength] != 13) ++lineLength;
+    for (const char* name : kSystemMessageNames)
+        if (EqualTextsByMode(chars, lineLength, name, uint32_t(std::strlen(name)), kCompareIgnoreCase))
+            return true;
+    return false;
+}
+
+uint32_t CountSystemMessageNames() { return uint32_t(std::size(kSystemMessageNames)); }
+
+// ---- Start-up and shutdown ----------------------------------------------------
+
+int32_t InitScriptEngine() {
+    // A second start follows FreeAllClasses, which took the old dictionaries'
+    // classes with it: the old objects are forgotten, not sent Free.
+    for (const DictionarySpec& spec : kDictionaries) *spec.slot = nullptr;
+    ApplicationPropertyRegistrations.clear();
+    ObjectPropertyRegistrations.clear();
+    ApplicationPropertyRegistrations.reserve(16);
+    ObjectPropertyRegistrations.reserve(16);
+    ResetSynonyms(false);
+    EngineInitialised = false;
+    for (const DictionarySpec& spec : kDictionaries) {
+        if (*spec.dictionaryClass == nullptr) return -1;
+        void* dict = NewDictionary(*spec.dictionaryClass, kRegistryKeySize, spec.valueSize, spec.growth);
+        if (dict == nullptr) return -1;
+        DictSetGrowItems(dict, spec.growth);
+        *spec.slot = dict;
+    }
+    RegisterBuiltinCommands();
+    EngineInitialised = true;
+    return 0;
+}
+
+void ShutdownScriptEngine() {
+    ShutdownCommandTable();
+    for (const DictionarySpec& spec : kDictionaries) {
+        Release(*spec.slot);
+        *spec.slot = nullptr;
+    }
+    ResetSynonyms(true);
+    ApplicationPropertyRegistrations.clear();
+    ObjectPropertyRegistrations.clear();
+    EngineInitialised = false;
+}
+
+bool IsScriptEngineInitialised() { return EngineInitialised; }

@@ -1,0 +1,50 @@
+// Shared helpers of the script-engine tests: counted strings from text, and
+// a fixture with a fresh class registry and a started engine.
+#pragma once
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "objects/class_registration.h"
+#include "objects/dictionary.h"
+#include "script/registries.h"
+
+namespace script_test {
+
+struct Counted {
+    unsigned char bytes[256] = {};
+    explicit Counted(const std::string& text) {
+        size_t n = text.size() < 255 ? text.size() : 255;
+        bytes[0] = static_cast<unsigned char>(n);
+        for (size_t i = 0; i < n; ++i) bytes[i + 1] = static_cast<unsigned char>(text[i]);
+    }
+    operator const unsigned char*() const { return bytes; }
+};
+
+inline std::string Text(const unsigned char* counted) {
+    return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]);
+}
+
+// Script text as the scanner reads it: the characters, then a zero byte.
+// The buffer is exactly that long, so a read past the end is caught.
+struct ScriptText {
+    std::vector<unsigned char> bytes;
+    explicit ScriptText(const std::string& text) : bytes(text.begin(), text.end()) { bytes.push_back(0); }
+    const unsigned char* data() const { return bytes.data(); }
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeAllClasses();
+        ForgetBuiltinClasses();
+        ASSERT_EQ(RegisterBuiltinClasses(), 0);   // starts the engine on the way
+        ASSERT_TRUE(IsScriptEngineInitialised());
+    }
+    void TearDown() override {
+        ShutdownScriptEngine();
+        FreeAllClasses();
+        ForgetBuiltinClasses();
+    }
+};
+
+}  // namespace script_test
