@@ -584,6 +584,16 @@ intptr_t InfoRecord_ReadRecord(InfoRecord* self, const RecordBuffer* buffer, uin
 
     Handle labelHandle = label[0] != 0 ? NewStringHandle(label) : nullptr;
     Handle helpHandle = (flags & kInfoHasHelpText) != 0 ? NewStringHandle(help) : nullptr;
+    // Without memory for the texts the part cannot be taken in whole; a
+    // record that silently lost its label would lose it in the file at the
+    // next save.
+    if ((label[0] != 0 && labelHandle == nullptr) ||
+        ((flags & kInfoHasHelpText) != 0 && helpHandle == nullptr)) {
+        FreeHandle(labelHandle);
+        FreeHandle(helpHandle);
+        FreeHandle(list);
+        return kRecordFailed;
+    }
     ReleaseHandles(self);
     self->flags = flags;
     self->rectangle = rectangle;

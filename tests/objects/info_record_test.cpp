@@ -439,6 +439,20 @@ TEST_F(InfoRecordTest, NoMemoryForTheBlockReadsOnWithoutUserProperties) {
     EXPECT_EQ(record->flags & kInfoHasUserProperties, 0u);
 }
 
+TEST_F(InfoRecordTest, NoMemoryForTheLabelFailsTheReadAndKeepsTheRecord) {
+    InfoRecord* source = Make();
+    Send<InfoSetTextMethod>(source, kSelSetLabel, Counted("a label").bytes);
+    const std::vector<uint8_t> bytes = Stored(source);
+    InfoRecord* record = Make();
+    Send<InfoSetTextMethod>(record, kSelSetLabel, Counted("before").bytes);
+    const uint64_t oldLimit = GetHandleMemoryLimit();
+    SetHandleMemoryLimit(GetHandleMemoryInUse() + 2);
+    const uint32_t end = Read(record, bytes);
+    SetHandleMemoryLimit(oldLimit);
+    EXPECT_EQ(end, kRecordFailed);
+    EXPECT_EQ(Label(record), "before");
+}
+
 // ---- Presence bits --------------------------------------------------------
 
 TEST_F(InfoRecordTest, SizeComputationBringsThePresenceBitsUpToDate) {
