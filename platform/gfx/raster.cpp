@@ -172,9 +172,15 @@ SpanPainter::SpanPainter(DeviceContext* dc) : dc_(dc), fn_(Rop3Row(0xF0)) {
     setSolid(0);
 }
 
+void SpanPainter::updateConstant() {
+    constant_ = solid_ && !RopUsesDest(rop_) && !RopUsesSource(rop_);
+    if (constant_) constantValue_ = Rop3Pixel(rop_, solidValue_, 0, 0);
+}
+
 void SpanPainter::setSolid(uint32_t value) {
     solid_ = true;
     solidValue_ = value;
+    updateConstant();
     for (auto& row : pattern_)
         for (uint32_t& v : row) v = value;
     size_t w = size_t(std::max(0, clipBox_.right - clipBox_.left)) + 8;
@@ -188,6 +194,7 @@ bool SpanPainter::setBrush(const BrushObject* brush) {
         return true;
     }
     solid_ = false;
+    constant_ = false;
     const Surface& pat = *brush->pattern;
     uint32_t fore = SpanValue(dc_, dc_->state.textColor);
     uint32_t back = SpanValue(dc_, dc_->state.bkColor);
@@ -226,6 +233,10 @@ void SpanPainter::paint(int y, int x0, int x1) {
     if (a >= b) return;
     if (surface_->isMono()) {
         ApplyMonoPacked(surface_->row(sy), a, b - a, nullptr, 0, 0, monoPatternByte(y), fn_, temp_);
+        return;
+    }
+    if (constant_) {
+        std::fill_n(surface_->row32(sy) + a, b - a, constantValue_);
         return;
     }
     pat += (a - sx);

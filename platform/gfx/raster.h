@@ -42,7 +42,11 @@ public:
     explicit SpanPainter(DeviceContext* dc);
     // False when there is nothing to draw on (no surface, empty clip).
     bool ready() const { return ready_; }
-    void setRop(uint8_t rop3) { fn_ = Rop3Row(rop3); rop_ = rop3; }
+    void setRop(uint8_t rop3) {
+        fn_ = Rop3Row(rop3);
+        rop_ = rop3;
+        updateConstant();
+    }
     void setSolid(uint32_t value);
     // The brush's pattern (or its solid colour); false for a null brush.
     bool setBrush(const BrushObject* brush);
@@ -64,6 +68,11 @@ public:
 
 private:
     void paint(int y, int x0, int x1);   // already clipped
+    // A solid pattern under an operation that ignores the destination gives
+    // one value: such spans are plain fills.
+    void updateConstant();
+    bool constant_ = false;
+    uint32_t constantValue_ = 0;
     DeviceContext* dc_;
     Surface* surface_ = nullptr;
     const Region* clip_ = nullptr;
