@@ -213,6 +213,36 @@ TEST(Dib, SetDIBitsToDeviceDrawsOnlyTheGivenScans) {
     }
 }
 
+TEST(Dib, ColourBitmapsReadAtFewBitsTakeTheNearestEntry) {
+    MemDC dc(4, 1, 32);
+    dc.set(0, 0, win::RGB(250, 10, 10));     // nearest red (entry 9) / black in 1 bit
+    dc.set(1, 0, win::RGB(200, 200, 200));   // silver (7) / white
+    dc.set(2, 0, win::RGB(20, 20, 130));     // dark blue (4) / black
+    dc.set(3, 0, win::RGB(255, 255, 255));   // white (15) / white
+    Dib four = MakeHeader(4, 1, 4);
+    uint8_t bits4[4] = {};
+    ASSERT_EQ(win::GetDIBits(dc.dc, dc.bitmap, 0, 1, bits4, four.info(), win::DIB_RGB_COLORS), 1);
+    EXPECT_EQ(bits4[0], 0x97);
+    EXPECT_EQ(bits4[1], 0x4F);
+    EXPECT_EQ(four.table[9].rgbRed, 0xFF);
+    EXPECT_EQ(four.table[9].rgbGreen, 0);
+    Dib one = MakeHeader(4, 1, 1);
+    uint8_t bits1[4] = {};
+    ASSERT_EQ(win::GetDIBits(dc.dc, dc.bitmap, 0, 1, bits1, one.info(), win::DIB_RGB_COLORS), 1);
+    EXPECT_EQ(bits1[0], 0x50);   // 0 1 0 1: only the light pixels are white
+}
+
+TEST(Dib, HeaderOnlyCallFillsSizes) {
+    MemDC dc(10, 3, 32);
+    Dib d{};
+    d.header.biSize = sizeof(win::BITMAPINFOHEADER);
+    ASSERT_EQ(win::GetDIBits(dc.dc, dc.bitmap, 0, 3, nullptr, d.info(), win::DIB_RGB_COLORS), 3);
+    EXPECT_EQ(d.header.biWidth, 10);
+    EXPECT_EQ(d.header.biHeight, 3);
+    EXPECT_EQ(d.header.biBitCount, 24);
+    EXPECT_EQ(d.header.biSizeImage, 32u * 3);
+}
+
 TEST(Dib, BadHeadersAreRefused) {
     MemDC dc(4, 4, 32);
     uint8_t bits[64] = {};
