@@ -468,6 +468,26 @@ bool DriverSave(BlockRecord* r) {
     return ok && applied;
 }
 
+bool SaveRecordsTogether(BlockRecord* const* records, size_t count) {
+    if (count == 0) return true;
+    const int16_t fh = records[0]->fileHandle;
+    BlockRecord* header = HeaderOfFile(fh);
+    BeginPendingReleases();
+    bool ok = true;
+    for (size_t i = 0; ok && i < count; ++i) {
+        BlockRecord* r = records[i];
+        if (r->fileHandle != fh || r->type == kBlockTypeStackHeader) continue;
+        if (RecordNeedsSave(r)) ok = SaveRecord(r);
+        if (ok && r->type == kBlockTypeCard) {
+            BlockRecord* background = BackgroundOf(r);
+            if (background && RecordNeedsSave(background)) ok = SaveRecord(background);
+        }
+    }
+    if (ok) ok = SaveHeaderIfNeeded(fh);
+    const bool applied = header ? ApplyReleasesAndWrite(header, ok) : ok;
+    return ok && applied;
+}
+
 bool DriverRelease(BlockRecord* r) {
     if (!r) return false;
     const uint16_t type = r->type;

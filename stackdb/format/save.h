@@ -9,6 +9,7 @@
 // save that fails part-way leaves exactly the unwritten changes marked and the
 // next save writes them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "stackdb/block_record.h"
@@ -33,4 +34,7 @@ bool SaveRecord(BlockRecord* record);
 bool RecordNeedsSave(const BlockRecord* record);
 
 bool DriverSave(BlockRecord* record);
+// Saves many records of one file (and the header when it changed) as one
+// save: one round of releases, one write of the free list, one flush.
+bool SaveRecordsTogether(BlockRecord* const* records, size_t count);
 bool DriverRelease(BlockRecord* record);

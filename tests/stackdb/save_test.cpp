@@ -3,6 +3,8 @@
 // and a save after a failed save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "codec_imports.h"
 #include "keva_test_support.h"
 #include "stack_model.h"
@@ -238,4 +240,27 @@ TEST_F(SaveTest, SaveAfterAFailedSaveWritesAgain) {
     ASSERT_TRUE(ReadContent(Path(), &back));
     EXPECT_EQ(back, expected);
     EXPECT_EQ(back[2818].name, "renamed");
+}
+
+TEST_F(SaveTest, ManyRecordsSavedAsOneSave) {
+    OpenStack s = OpenStack::Create(Path());
+    for (uint32_t i = 0; i < 50; ++i) s.AddCard(2816 + i, "c" + std::to_string(i), InfoBytes(i, 200, 0));
+    std::vector<BlockRecord*> cards = s.Cards();
+    ASSERT_TRUE(SaveRecordsTogether(cards.data(), cards.size()));
+    for (BlockRecord* card : cards) EXPECT_FALSE(RecordNeedsSave(card));
+    EXPECT_FALSE(RecordNeedsSave(s.header));
+    // Every block grows and moves; none takes space another one gave up.
+    std::vector<uint32_t> oldPlaces;
+    for (BlockRecord* card : cards) {
+        oldPlaces.push_back(InfoPart(card)->fileOffset);
+        s.SetInfo(card, InfoBytes(card->id, 600, 1));
+    }
+    ASSERT_TRUE(SaveRecordsTogether(cards.data(), cards.size()));
+    for (BlockRecord* card : cards)
+        EXPECT_EQ(std::count(oldPlaces.begin(), oldPlaces.end(), InfoPart(card)->fileOffset), 0);
+    StackContent expected = s.Content();
+    s.Close();
+    StackContent back;
+    ASSERT_TRUE(ReadContent(Path(), &back));
+    EXPECT_EQ(back, expected);
 }
