@@ -1,6 +1,7 @@
 // Device contexts: creation, the screen, selection of objects, saved states,
 // the attribute setters and the mapping modes.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <unordered_set>
 
@@ -186,6 +187,37 @@ win::HDC CreatePrinterPageDC(int width, int height, int dpiX, int dpiY) {
     return dc;
 }
 
+namespace {
+PrinterDCFactory gPrinterFactory = nullptr;
+
+bool IsDisplayName(const char* name) {
+    if (!name) return false;
+    const char* want = "display";
+    for (; *name && *want; ++name, ++want)
+        if (std::tolower(static_cast<unsigned char>(*name)) != *want) return false;
+    return *name == 0 && *want == 0;
+}
+}  // namespace
+
+void SetPrinterDCFactory(PrinterDCFactory factory) { gPrinterFactory = factory; }
+
+// An information context of the screen: the screen's capabilities, no surface.
+win::HDC CreateScreenIC() {
+    if (!CreationAllowed()) return nullptr;
+    DeviceContext* dc = NewDC(DcKind::Surface);
+    dc->horzRes = Screen().width();
+    dc->vertRes = Screen().height();
+    InitState(dc);
+    return dc;
+}
+
+win::HDC CreateDeviceDC(const char* driver, const char* device, const char* output, const void* initData,
+                        bool infoOnly) {
+    if (IsDisplayName(driver) || IsDisplayName(device)) return infoOnly ? CreateScreenIC() : CreateScreenDC();
+    if (!gPrinterFactory) return nullptr;
+    return gPrinterFactory(driver, device, output, initData, infoOnly);
+}
+
 Surface* DCSurface(win::HDC hdc) {
     DeviceContext* dc = LiveDC(hdc);
     return dc ? dc->surface : nullptr;
@@ -254,6 +286,14 @@ HDC CreateCompatibleDC(HDC hdc) {
     gfx::InitState(dc);
     gfx::AttachBitmap(dc);
     return dc;
+}
+
+HDC CreateDC(const char* driver, const char* device, const char* output, const void* initData) {
+    return gfx::CreateDeviceDC(driver, device, output, initData, false);
+}
+
+HDC CreateIC(const char* driver, const char* device, const char* output, const void* initData) {
+    return gfx::CreateDeviceDC(driver, device, output, initData, true);
 }
 
 BOOL DeleteDC(HDC hdc) {

@@ -119,6 +119,12 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int wDest, int hDest, int xSrc, 
 // ---- Device contexts ------------------------------------------------------------
 // A memory DC with a 1 x 1 mono bitmap selected; dc may be null (the screen).
 HDC CreateCompatibleDC(HDC dc);
+// "DISPLAY" (as driver or device, any case) gives a DC over the whole screen;
+// other devices are printers, made by the print device installed with
+// gfx::SetPrinterDCFactory (null without one). CreateIC gives an information
+// context: it answers GetDeviceCaps and keeps attributes but draws nothing.
+HDC CreateDC(const char* driver, const char* device, const char* output, const void* initData);
+HDC CreateIC(const char* driver, const char* device, const char* output, const void* initData);
 // Deletes a DC made by this layer (memory, surface, printer page); its
 // selected bitmap becomes free.
 BOOL DeleteDC(HDC dc);

@@ -188,6 +188,10 @@ bool SetDCVisible(win::HDC dc, win::POINT origin, const Region& visible);
 win::HDC CreatePrinterPageDC(int width, int height, int dpiX, int dpiY);
 // The surface a DC draws into (null for none).
 Surface* DCSurface(win::HDC dc);
+// The print device makes printer DCs and ICs for CreateDC and CreateIC.
+using PrinterDCFactory = win::HDC (*)(const char* driver, const char* device, const char* output,
+                                      const void* initData, bool infoOnly);
+void SetPrinterDCFactory(PrinterDCFactory factory);
 
 // The palette installed as the standard one (see PALETTEINDEX in gdi.h);
 // null removes it. The layer does not own it.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "tests/platform/gfx_test_support.h"
 
@@ -217,6 +218,34 @@ TEST(Devices, SurfaceDCDrawsAtItsOriginInsideItsArea) {
     EXPECT_FALSE(gfx::SetScreenSize(32, 32));   // a DC still draws on it
     win::DeleteDC(screen);
     EXPECT_FALSE(gfx::SetScreenSize(0, 10));
+}
+
+win::HDC FakePrinter(const char*, const char* device, const char*, const void*, bool infoOnly) {
+    if (std::string(device ? device : "") != "Page Writer") return nullptr;
+    return infoOnly ? nullptr : gfx::CreatePrinterPageDC(100, 50, 300, 300);
+}
+
+TEST(Devices, CreateDCForTheDisplayAndThroughThePrintDevice) {
+    win::HDC display = win::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(win::GetDeviceCaps(display, win::TECHNOLOGY), win::DT_RASDISPLAY);
+    EXPECT_EQ(gfx::DCSurface(display), &gfx::Screen());
+    win::HDC ic = win::CreateIC("display", nullptr, nullptr, nullptr);
+    ASSERT_NE(ic, nullptr);
+    EXPECT_EQ(win::GetDeviceCaps(ic, win::HORZRES), gfx::Screen().width());
+    EXPECT_EQ(gfx::DCSurface(ic), nullptr);
+    EXPECT_TRUE(win::PatBlt(ic, 0, 0, 10, 10, win::BLACKNESS));   // draws nowhere
+    EXPECT_EQ(win::GetPixel(ic, 0, 0), win::CLR_INVALID);
+    EXPECT_EQ(win::CreateDC("psdrv", "Page Writer", "LPT1:", nullptr), nullptr);   // no print device yet
+    gfx::SetPrinterDCFactory(&FakePrinter);
+    win::HDC printer = win::CreateDC("psdrv", "Page Writer", "LPT1:", nullptr);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(win::GetDeviceCaps(printer, win::LOGPIXELSY), 300);
+    EXPECT_EQ(win::CreateDC("psdrv", "Other", "LPT1:", nullptr), nullptr);
+    gfx::SetPrinterDCFactory(nullptr);
+    win::DeleteDC(printer);
+    win::DeleteDC(ic);
+    win::DeleteDC(display);
 }
 
 TEST(Png, WriteAndReadBack) {
