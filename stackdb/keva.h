@@ -231,4 +231,29 @@ void _GTN_NAMETABLEREGISTERALL(BlockRecord* table);
 // marked modified. Answers whether it changed.
 bool _GTN_SETINFOFLAG(ObjectHandle infoRecord, uint16_t lowMask, uint16_t highMask, bool value);
 
+// ---- Store records
+// Initialising and freeing the stack header and the records of backgrounds,
+// cards, resources and roots (stackdb/format/header.h); freeing takes the
+// blocks and directories loaded below the record with it.
+void _GTN_INITSTACKRECORD(BlockRecord* header, uint32_t stackObject);
+void _GTN_INITCARDBKGNDRECORD(BlockRecord* record, uint32_t boundObject, BlockRecord* header,
+                              uint32_t value);
+void _GTN_INITRESOURCERECORD(BlockRecord* record, uint32_t boundObject, BlockRecord* header);
+void _GTN_INITROOTRECORD(BlockRecord* record, uint32_t boundObject);
+void _GTN_FREESTACKRECORD(BlockRecord* header);
+void _GTN_FREEBKGNDRECORD(BlockRecord* record);
+void _GTN_FREECARDRECORD(BlockRecord* record);
+void _GTN_FREERESOURCERECORD(BlockRecord* record);
+void _GTN_FREEROOTRECORD(BlockRecord* record);
+
+// ---- Built-in format helpers
+// The copy-in-progress switch and entry points kept in the export table that
+// do nothing (stackdb/format/driver.h).
+bool _GTN_SETCOPYINGSTACK(bool copying);
+bool _GTN_ISCOPYINGSTACK();
+uint32_t _GTN_STUB240();
+uint32_t _GTN_STUB300();
+uint32_t _GTN_STUB183();
+uint32_t _GTN_STUB283();
+
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "stackdb/block_record.h"
+#include "stackdb/keva.h"   // this family's exports
 
 struct StackFormatDriver;
 
@@ -29,12 +30,3 @@ inline constexpr uint16_t kMiscCompact = 1;
 inline constexpr uint16_t kMiscAnswerTrue = 2;
 inline constexpr uint16_t kSizeFileLength = 1;
 inline constexpr uint16_t kSizeFreeBytes = 2;
-
-extern "C" {
-bool _GTN_SETCOPYINGSTACK(bool copying);
-bool _GTN_ISCOPYINGSTACK();
-uint32_t _GTN_STUB240();
-uint32_t _GTN_STUB300();
-uint32_t _GTN_STUB183();
-uint32_t _GTN_STUB283();
-}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "stackdb/block_record.h"
+#include "stackdb/keva.h"   // this family's exports
 
 struct StackFormatDriver;
 
@@ -26,16 +27,3 @@ bool WriteStackHeader(BlockRecord* header);
 // Frees the loaded blocks that hang from a record's roots (directories with
 // every block linked in memory), without the record itself.
 void FreeRecordRoots(BlockRecord* record);
-
-extern "C" {
-void _GTN_INITSTACKRECORD(BlockRecord* header, uint32_t stackObject);
-void _GTN_INITCARDBKGNDRECORD(BlockRecord* record, uint32_t boundObject, BlockRecord* header,
-                              uint32_t value);
-void _GTN_INITRESOURCERECORD(BlockRecord* record, uint32_t boundObject, BlockRecord* header);
-void _GTN_INITROOTRECORD(BlockRecord* record, uint32_t boundObject);
-void _GTN_FREESTACKRECORD(BlockRecord* header);
-void _GTN_FREEBKGNDRECORD(BlockRecord* record);
-void _GTN_FREECARDRECORD(BlockRecord* record);
-void _GTN_FREERESOURCERECORD(BlockRecord* record);
-void _GTN_FREEROOTRECORD(BlockRecord* record);
-}
