@@ -11,8 +11,8 @@
 namespace {
 
 // Handle ids: 32-bit stand-ins for pointers in fields the stored layout gives
-// 32 bits. Ids count up and are not reused while the library runs, so a stale
-// id finds nothing rather than another record.
+// 32 bits. Ids count up and are not reused until the 32-bit counter wraps, so
+// a stale id finds nothing rather than another record.
 struct HandleIdTable {
     std::unordered_map<uint32_t, void*> targets;
     uint32_t nextId = 1;
@@ -43,8 +43,12 @@ void LinkAtHead(BlockRecord* r) {
 
 uint32_t RegisterHandleId(void* target) {
     HandleIdTable& t = Ids();
-    uint32_t id = t.nextId++;
-    if (t.nextId == 0) t.nextId = 1;
+    // After the counter wraps, ids still in use are skipped.
+    uint32_t id;
+    do {
+        id = t.nextId++;
+        if (t.nextId == 0) t.nextId = 1;
+    } while (t.targets.count(id));
     t.targets[id] = target;
     return id;
 }

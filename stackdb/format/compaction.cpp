@@ -2,6 +2,7 @@
 #include "stackdb/format/compaction.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -345,10 +346,13 @@ CompactResult CompactStackFile(BlockRecord* header) {
     }
 
     // Walk the file block by block and correct every offset it holds.
+    std::unordered_map<uint32_t, BlockRecord*> inMemory;
+    for (BlockRecord* r = _GTN_GETFIRSTBLOCK(); r; r = r->next)
+        if (r->owner == driver && r->fileHandle == fh && r->fileOffset) inMemory.emplace(r->fileOffset, r);
     FieldFixer fix(rel, fh);
     for (uint32_t pos = kHeaderFileOffset + header->allocatedLength; pos < newEnd;) {
-        BlockRecord* r = _GTN_FINDBLOCK(fh, pos);
-        if (r && r->owner != driver) r = nullptr;
+        auto found = inMemory.find(pos);
+        BlockRecord* r = found == inMemory.end() ? nullptr : found->second;
         uint16_t type; uint8_t flags; uint32_t used, allocated;
         if (r) {
             type = r->type;
