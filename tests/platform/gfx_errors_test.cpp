@@ -145,10 +145,14 @@ TEST(Errors, WindowPartlyOffItsSurface) {
     auto surface = gfx::Surface::Create(10, 10, 32);
     win::HDC dc = gfx::CreateSurfaceDC(surface.get(), {-5, 6}, gfx::Region(win::RECT{0, 0, 20, 20}));
     EXPECT_TRUE(win::PatBlt(dc, 0, 0, 20, 20, win::WHITENESS));
+    // Only the part of the window on the surface: x 0..14, y 6..9.
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) ASSERT_EQ(surface->pixel(x, y), y >= 6 ? 0x00FFFFFFu : 0u) << x << "," << y;
     EXPECT_TRUE(win::Ellipse(dc, 0, 0, 20, 20));
     EXPECT_TRUE(win::BitBlt(dc, 0, 0, 20, 20, dc, 3, 3, win::SRCCOPY));
-    EXPECT_EQ(surface->pixel(0, 5), 0u);
-    EXPECT_EQ(surface->pixel(9, 9) != 0x12345678u, true);
+    EXPECT_TRUE(win::ScrollDC(dc, 4, 4, nullptr, nullptr, nullptr, nullptr));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 10; ++x) ASSERT_EQ(surface->pixel(x, y), 0u) << x << "," << y;
     win::DeleteDC(dc);
 }
 
