@@ -257,3 +257,58 @@ uint32_t _GTN_STUB183();
 uint32_t _GTN_STUB283();
 
 }  // extern "C"
+
+// ---- Stored parts (stackdb/stored_parts.cpp)
+// Part masks: 1 info, 2 script, 4 text data, 8 additional data. Save flags:
+// 0x08 skips the can't-modify-data question, 0x10 the can't-modify-info one.
+extern "C" {
+BlockRecord* _GTN_GETINFODIR(BlockRecord* record, bool create);
+BlockRecord* _GTN_GETSCRIPTDIR(BlockRecord* record, bool create);
+BlockRecord* _GTN_GETTEXTDATADIR(BlockRecord* record, bool perCard, bool create, uint16_t readMode);
+BlockRecord* _GTN_GETADDDATADIR(BlockRecord* record, bool perCard, bool create, uint16_t readMode);
+BlockRecord* _GTN_GETPARTSRECORD(ObjectHandle component);
+BlockRecord* _GTN_GETSUBOBJECTDIR(BlockRecord* record, uint16_t typeBits);
+BlockRecord* _GTN_GETCARDBKGNDCCDIR(BlockRecord* cardRecord);
+bool _GTN_LOADINFOOBJECT(ObjectHandle object, bool create);
+bool _GTN_LOADSCRIPTOBJECT(ObjectHandle object, bool create);
+bool _GTN_GETINFORECORD(ObjectHandle component, bool create);
+bool _GTN_GETSCRIPTRECORD(ObjectHandle component, bool create);
+bool _GTN_GETTEXTDATARECORD(ObjectHandle component, bool create);
+bool _GTN_GETADDDATARECORD(ObjectHandle component, bool create);
+bool _GTN_STOREINFOOBJECT(ObjectHandle object);
+bool _GTN_STORESCRIPTOBJECT(ObjectHandle object);
+bool _GTN_SAVESTACKOBJECTS(ObjectHandle stack, uint16_t flags, uint16_t flags2);
+bool _GTN_SAVEBKGNDPARTS(ObjectHandle background, uint16_t flags, uint16_t flags2);
+bool _GTN_SAVECARDPARTS(ObjectHandle card, uint16_t flags, uint16_t flags2);
+bool _GTN_SAVECCPARTS(ObjectHandle component, uint32_t mask, uint16_t flags, uint16_t ignored);
+}
+
+// ---- Object caches (stackdb/object_caches.cpp)
+extern "C" {
+void _GTN_INITROOTLIST(int16_t capacity);
+void _GTN_INITSTACKLIST(int16_t capacity);
+void _GTN_INITCARDCACHE(int16_t capacity, uint32_t budget);
+void _GTN_ADDOPENROOT(ObjectHandle root);
+void _GTN_REMOVEOPENROOT(ObjectHandle root);
+void _GTN_CLEAROPENROOTS(void);
+void _GTN_ADDOPENSTACK(ObjectHandle stack);
+void _GTN_REMOVEOPENSTACK(ObjectHandle stack, bool dropCards);
+ObjectHandle _GTN_FINDOPENSTACK(const unsigned char* path);
+uint32_t _GTN_GETOPENSTACKCOUNT(void);
+ObjectHandle _GTN_GETOPENSTACK(uint32_t index);
+// Keeps a card (retained) within the capacity and byte budget; answers the
+// object, or 0 when it could not be kept (the caller keeps its reference).
+ObjectHandle _GTN_CACHEADDCARD(ObjectHandle card);
+bool _GTN_CACHEREMOVECARD(ObjectHandle object, bool saveFirst);
+ObjectHandle _GTN_CACHEFINDCARD(uint16_t ignored1, uint16_t ignored2, uint32_t objectId);
+uint32_t _GTN_CACHEGETCOUNT(void);
+ObjectHandle _GTN_CACHEGETCARD(uint32_t index);
+bool _GTN_CACHEPURGE(int32_t bytes);
+void _GTN_CACHEREMOVESTACKCARDS(ObjectHandle stack);
+bool _GTN_CACHEFLUSH(bool saveFirst);
+void _GTN_CACHEADDCC(ObjectHandle card, ObjectHandle component);
+void _GTN_CACHEREMOVECC(ObjectHandle component);
+bool _GTN_SETDONTCACHECARDS(bool on);
+bool _GTN_SETDISCARDCARD(bool on);
+bool _GTN_GETDISCARDCARD(void);
+}

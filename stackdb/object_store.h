@@ -1,0 +1,193 @@
+// The object store: binds what a stack file holds to live objects of the
+// program's classes.
+//
+// A store record (ObjectRecord) is the block record of a stored background
+// (0x2000), card (0x3000), resource (0x4000) or root (0xF000, memory only);
+// the stack's is its header record. A record and its live object point at
+// each other: the object's storeRecord is the record, the record's live-object
+// field holds the object's handle id. Directories (the stack's background,
+// card and resource directories, the sub-object directories of records)
+// name their objects by entries; an entry becomes a live object through
+// LoadSubObject or the component getters, created by class id with New.
+//
+// References: neither a record's live-object field nor an entry's reference
+// counts. Getters answer their object retained; the card cache and its
+// component lists hold their own references.
+#pragma once
+#include <cstdint>
+
+#include "objects/persistent_object.h"
+#include "objects/stored_object_layout.h"
+#include "runtime/call.h"
+#include "stackdb/block_record.h"
+#include "stackdb/directory.h"
+#include "stackdb/keva_constants.h"
+
+using ObjectRecord = BlockRecord;
+
+// ---- Class ids the store knows by name
+inline constexpr ClassId kClassIdStack = ClassIdOf("STAK");
+inline constexpr ClassId kClassIdCard = ClassIdOf("Card");
+inline constexpr ClassId kClassIdBackground = ClassIdOf("Bkgd");
+inline constexpr ClassId kClassIdComponent = ClassIdOf("CCmp");
+inline constexpr ClassId kClassIdResource = ClassIdOf("ORES");
+inline constexpr ClassId kClassIdResourceItem = ClassIdOf("OSRS");
+inline constexpr ClassId kClassIdPlaceholder = ClassIdOf("Defa");
+
+// ---- Operations the store sends to live objects, with their signatures
+// after the receiver.
+inline constexpr Selector kSelSetMasterObject = SelectorOf("SetMasterObject");
+inline constexpr Selector kSelGetMasterObject = SelectorOf("GetMasterObject");
+inline constexpr Selector kSelSetShownOnCard = SelectorOf("SetShownOnCard");
+inline constexpr Selector kSelGetShownOnCard = SelectorOf("GetShownOnCard");
+inline constexpr Selector kSelSetRealClassID = SelectorOf("SetRealClassID");
+inline constexpr Selector kSelGetRealClassID = SelectorOf("GetRealClassID");
+inline constexpr Selector kSelSetBkgndObject = SelectorOf("SetBkgndObject");
+inline constexpr Selector kSelGetInfoObject = SelectorOf("GetInfoObject");
+inline constexpr Selector kSelGetScriptObject = SelectorOf("GetScriptObject");
+inline constexpr Selector kSelSetInfoObject = SelectorOf("SetInfoObject");
+inline constexpr Selector kSelSetScriptObject = SelectorOf("SetScriptObject");
+inline constexpr Selector kSelSetPartDataObject = SelectorOf("SetPartDataObject");
+inline constexpr Selector kSelSetAddDataObject = SelectorOf("SetAddDataObject");
+inline constexpr Selector kSelGetPartDataObject = SelectorOf("GetPartDataObject");
+inline constexpr Selector kSelGetAddDataObject = SelectorOf("GetAddDataObject");
+inline constexpr Selector kSelGetCantModifyInfo = SelectorOf("GetCantModifyInfo");
+inline constexpr Selector kSelGetCantModifyData = SelectorOf("GetCantModifyData");
+inline constexpr Selector kSelHasAddData = SelectorOf("HasAddData");
+inline constexpr Selector kSelHasPartData = SelectorOf("HasPartData");
+inline constexpr Selector kSelIsBkgndObject = SelectorOf("IsBkgndObject");
+inline constexpr Selector kSelSaveObject = SelectorOf("SaveObject");
+inline constexpr Selector kSelGetPath = SelectorOf("GetPath");
+inline constexpr Selector kSelSetPath = SelectorOf("SetPath");
+inline constexpr Selector kSelGetName = SelectorOf("GetName");
+inline constexpr Selector kSelDelete = SelectorOf("Delete");
+inline constexpr Selector kSelInstallStackMenus = SelectorOf("InstallStackMenus");
+inline constexpr Selector kSelSetRecordSize = SelectorOf("SetRecordSize");
+inline constexpr Selector kSelSetScript = SelectorOf("SetScript");
+// Selectors of the changes the store announces (Changed / SafeChanged).
+inline constexpr Selector kSelCreateSubObject = SelectorOf("CreateSubObject");
+inline constexpr Selector kSelSetName = SelectorOf("SetName");
+inline constexpr Selector kSelSetNumber = SelectorOf("SetNumber");
+
+using ObjectArgumentMethod = intptr_t(ObjectHandle object);  // SetMasterObject, Set*Object, ...
+using ObjectGetterMethod = intptr_t();                       // GetMasterObject, GetShownOnCard
+using FlagGetterMethod = intptr_t(uint8_t flag);             // GetInfoObject(create), ...
+using LevelMethod = intptr_t();                              // GetCantModify*, Has*, IsBkgndObject
+using ClassIdMethod = intptr_t(uint32_t classId);            // SetRealClassID
+using SaveObjectMethod = intptr_t(uint16_t flags);
+using CountedTextMethod = intptr_t(unsigned char* text);     // GetPath, SetPath, GetName
+using SizeMethod = intptr_t(uint32_t size);                  // SetRecordSize
+using SwitchMethod = intptr_t(uint8_t on);                   // InstallStackMenus
+using ScriptTextMethod = intptr_t(Handle text);              // SetScript
+
+// ---- Live-object handles in 32-bit fields (records' live-object fields,
+// sub-object entry references, the header's stack object).
+uint32_t ObjectHandleId(ObjectHandle object);    // registers on first use; 0 for null
+ObjectHandle ObjectFromHandleId(uint32_t id);    // null when unknown
+void ForgetObjectHandleId(ObjectHandle object);
+
+// ---- Record fields
+inline PersistentObject* AsPersistent(ObjectHandle object) {
+    return static_cast<PersistentObject*>(object);
+}
+inline ComponentFields* AsComponent(ObjectHandle object) {
+    return static_cast<ComponentFields*>(object);
+}
+inline StackObjectFields* AsStack(ObjectHandle object) {
+    return static_cast<StackObjectFields*>(object);
+}
+void SetStoreRecord(ObjectHandle object, ObjectRecord* record);
+ObjectHandle RecordLiveObject(const ObjectRecord* record);
+void SetRecordLiveObject(ObjectRecord* record, ObjectHandle object);
+ObjectRecord* RecordParent(const ObjectRecord* record);
+// A card record's background record while loaded (null otherwise).
+ObjectRecord* CardBackgroundRecord(const ObjectRecord* card);
+// Sets changed bits (byte 34) of a record or the header and marks it dirty.
+void SetRecordChanged(ObjectRecord* record, uint8_t bits);
+// The stack header a record belongs to (the header itself for a header).
+ObjectRecord* StackHeaderOf(const ObjectRecord* record);
+// The stack object owning a store record's file (the header's live object).
+ObjectHandle StackObjectOf(const ObjectRecord* record);
+// True when the stack of the record is open read-only or locked.
+bool StackIsLocked(ObjectHandle stack);
+
+// ---- Binding and loading (answers retained objects, null on failure)
+ObjectHandle BindNewObject(ClassRecord* classRecord, ObjectRecord* record);
+ClassRecord* LookupStoredClass(ClassId id, bool* substituted);
+ObjectHandle NewObjectRecord(ObjectHandle stack, ClassRecord* classRecord, uint16_t kind,
+                             uint32_t size);
+// Loads the card, background or resource of an entry of a stack directory.
+ObjectHandle LoadSubObject(ObjectHandle owner, ClassRecord* classRecord, DirectoryPosition* entry,
+                           uint16_t kind);
+bool AttachCardBackground(ObjectHandle card, ObjectHandle background, ObjectHandle stack,
+                          uint32_t backgroundId);
+ClassRecord* StackCardClass(ObjectHandle stack);
+ClassRecord* StackBackgroundClass(ObjectHandle stack);
+
+// ---- Directories of the stack and of records: loaded on first use (the
+// first block; later blocks as look-ups walk to them), made empty when asked.
+// Null when missing and not made, or when reading failed (the error set).
+BlockRecord* GetBackgroundDirectory(ObjectHandle stack, bool create);
+BlockRecord* GetCardDirectory(ObjectHandle stack, bool create);
+// A record's sub-object directory (whole blocks), made empty when asked.
+BlockRecord* GetSubObjectDirectory(ObjectRecord* record, bool create);
+// A card record's per-card instance directory (memory only), made on first use.
+BlockRecord* GetCardInstanceDirectory(ObjectRecord* card);
+
+// Entries by their live object (record for stack directories, the object for
+// sub-object directories); null with 213 when absent.
+uint8_t* FindBackgroundEntry(ObjectHandle background, DirectoryPosition* pos);
+uint8_t* FindCardEntry(ObjectHandle card, uint32_t key, DirectoryPosition* pos);
+uint8_t* FindComponentEntry(ObjectHandle component, DirectoryPosition* pos, bool backgroundEntry);
+
+// Look-ups of the component getters.
+enum class LookupKind : uint8_t { ByNumber, ById, ByName };
+struct Lookup {
+    LookupKind kind;
+    int32_t number;              // ByNumber, among the entries of the key (0: all)
+    uint32_t id;                 // ById
+    const unsigned char* name;   // ByName, compared without regard to case
+};
+ObjectHandle GetBackgroundComponent(ObjectHandle background, ObjectHandle card,
+                                    ClassRecord* classRecord, const Lookup& lookup,
+                                    bool addToCache);
+ObjectHandle GetCardComponent(ObjectHandle card, ClassRecord* classRecord, const Lookup& lookup,
+                              bool addToCache);
+// Parts by mask: 1 info, 2 script, 4 text data, 8 additional data.
+bool LoadComponentParts(ObjectHandle component, uint16_t mask);
+uint32_t ListBackgroundComponents(ObjectHandle* array, uint32_t count, ObjectHandle background,
+                                  ObjectHandle card, uint16_t mask);
+uint32_t ListCardComponents(ObjectHandle* array, uint32_t count, ObjectHandle card,
+                            uint16_t mask);
+
+// ---- Creation (answers the new object retained, null on failure)
+ObjectHandle CreateComponent(ObjectHandle owner, ClassRecord* classRecord,
+                             const unsigned char* name, int32_t position, bool amongAll,
+                             uint32_t requestedId);
+ObjectHandle CreateBackgroundComponent(ObjectHandle background, ObjectHandle card,
+                                       ClassRecord* classRecord, const unsigned char* name,
+                                       int32_t position, bool amongAll, uint32_t requestedId);
+ObjectHandle NewBackground(ObjectHandle stack, const unsigned char* name, int32_t position,
+                           uint32_t requestedId);
+ObjectHandle NewCard(ObjectHandle stack, const unsigned char* name, int32_t position,
+                     ObjectHandle background, uint32_t requestedId);
+
+// Ids: a requested id is used when free (see the id rules); 0 asks for the next.
+inline constexpr uint32_t kCardIdStep = 256;
+inline constexpr uint32_t kUncountedObjectId = 0x7FFFFFFF;
+uint32_t AllocateObjectId(ObjectRecord* record, uint32_t requestedId);
+void ReleaseObjectId(ObjectRecord* record);
+bool AddDirectoryEntry(BlockRecord* directory, uint32_t key, uint32_t id,
+                       const unsigned char* name, uint32_t reference, int32_t position,
+                       bool amongAll, uint8_t flags);
+uint32_t HighestObjectId(BlockRecord* directory);
+
+// ---- Removing, detaching, closing
+bool DeleteCardRecord(ObjectHandle card);
+void DetachRecordObjects(ObjectRecord* record);
+void DetachCardRecord(ObjectRecord* record);
+void CloseCardRecord(ObjectHandle card);
+void CloseBackgroundRecord(ObjectHandle background);
+bool IsRecordModified(const ObjectRecord* record);
+void EnsureInfoObject(ObjectHandle object);
+void FreeAllObjectsOfClass(ClassId id);
