@@ -291,15 +291,18 @@ bool NextTimerDue(HWND filter, DWORD* due) {
 }
 
 // Waits for something new under the filter: false when nothing can come.
-bool WaitFor(HWND filter) {
+// Without jumpTimers a virtual clock is not moved on to the next timer (the
+// modal tracking loops wait only for input there).
+bool WaitFor(HWND filter, bool jumpTimers = true) {
     WinState& s = State();
     s.backend->present();
     s.screenDirty = false;
     uint64_t before = g_arrivals;
     DWORD due = 0;
-    bool hasDue = NextTimerDue(filter, &due);
+    bool virtualClock = s.backend->name() == std::string("headless");
+    bool hasDue = (jumpTimers || !virtualClock) && NextTimerDue(filter, &due);
     DWORD caretNext = 0;
-    bool caret = !hasDue && CaretBlinkDue(Now(), &caretNext) && s.backend->name() != std::string("headless");
+    bool caret = !hasDue && CaretBlinkDue(Now(), &caretNext) && !virtualClock;
     if (caret) {
         due = caretNext;
         hasDue = true;
@@ -677,7 +680,7 @@ bool TrackLoop(HWND hwnd, bool (*fn)(void*, const MSG&), void* ctx) {
     for (;;) {
         MSG m;
         if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (!WaitFor(nullptr)) return false;
+            if (!WaitFor(nullptr, false)) return false;
             continue;
         }
         if (m.message == WM_QUIT) {

@@ -240,8 +240,9 @@ void RemoveWindowTimers(HWND hwnd);
 void RemoveWindowMessages(HWND hwnd);
 DWORD Now();
 // Runs posted and paint messages of a modal tracking loop until fn (given
-// each mouse or key message, window coordinates) answers false; false when
-// the queue ran dry.
+// each mouse or key message, and the window's own timer messages) answers
+// false; false when nothing more can come (headless: the queue ran dry and
+// the idle hook gave nothing; the loop then ends where the mouse is).
 bool TrackLoop(HWND hwnd, bool (*fn)(void* ctx, const MSG& msg), void* ctx);
 void CheckCaretBlink();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "platform/gfx/gdi_objects.h"
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
 
