@@ -331,7 +331,9 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         }
     } else {
         if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = lineEnd;
-        lines.push_back({"[" + std::string(sectionName) + "]", lineEnd});
+        std::string header = "[";
+        header.append(sectionName).append("]");
+        lines.push_back({header, lineEnd});
         lines.push_back({newText, lineEnd});
     }
     return WriteLines(path, lines);
