@@ -9,6 +9,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev libpng-dev libpixman-1-dev libsdl2-dev zlib1g-dev libsqlite3-dev
   fonts-liberation2 fonts-dejavu-core fonts-wine
   xvfb x11-apps
+  xdg-utils
 )
 
 missing=()
