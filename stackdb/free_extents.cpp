@@ -1,6 +1,8 @@
 #include "stackdb/free_extents.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 uint32_t BlockSpaceNeeded(uint32_t usedLength) {
@@ -19,6 +21,23 @@ bool TakesWholeExtent(uint32_t need, uint32_t extent, bool encoded) {
 
 // ---- FreeExtentList
 
+namespace {
+
+// Little-endian 32-bit values of the stored layout.
+uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    return v;
+}
+
+void Store32(uint8_t* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
+}
+
+}  // namespace
+
 void FreeExtentList::Initialise(std::vector<uint8_t>& payload, uint32_t capacity) {
     payload.assign(kFreeListExtents + kFreeExtentBytes * size_t(capacity), 0);
     FreeExtentList(payload).SetField(kFreeListCapacityField, capacity);
@@ -26,10 +45,7 @@ void FreeExtentList::Initialise(std::vector<uint8_t>& payload, uint32_t capacity
 
 namespace {
 
-uint32_t ReadU32(const std::vector<uint8_t>& bytes, uint32_t at) {
-    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-           uint32_t(bytes[at + 3]) << 24;
-}
+uint32_t ReadU32(const std::vector<uint8_t>& bytes, uint32_t at) { return Load32(bytes.data() + at); }
 
 }  // namespace
 
@@ -42,9 +58,7 @@ bool FreeExtentList::IsWellFormed(const std::vector<uint8_t>& payload) {
 
 uint32_t FreeExtentList::Field(uint32_t at) const { return ReadU32(payload_, at); }
 
-void FreeExtentList::SetField(uint32_t at, uint32_t value) {
-    for (uint32_t i = 0; i < 4; ++i) payload_[at + i] = uint8_t(value >> (8 * i));
-}
+void FreeExtentList::SetField(uint32_t at, uint32_t value) { Store32(payload_.data() + at, value); }
 
 uint32_t FreeExtentList::Capacity() const { return Field(kFreeListCapacityField); }
 uint32_t FreeExtentList::Count() const { return Field(kFreeListCountField); }
@@ -97,13 +111,28 @@ bool FreeExtentList::Resize(uint32_t capacity) {
     return true;
 }
 
+// The scans below touch every extent of a list that can hold thousands, so
+// they read the slots directly and move runs of slots with memmove.
+
+uint32_t FreeExtentList::FirstAtLeast(uint32_t size, uint32_t from) const {
+    const uint8_t* slots = payload_.data() + kFreeListExtents;
+    uint32_t count = Count();
+    uint32_t i = from;
+    while (i < count && Load32(slots + kFreeExtentBytes * i) < size) ++i;
+    return i;
+}
+
+void FreeExtentList::MoveSlots(uint32_t from, uint32_t to, uint32_t count) {
+    uint8_t* slots = payload_.data() + kFreeListExtents;
+    std::memmove(slots + kFreeExtentBytes * to, slots + kFreeExtentBytes * from, kFreeExtentBytes * size_t(count));
+}
+
 bool FreeExtentList::Take(uint32_t size, FreeExtent* taken) {
     uint32_t count = Count();
-    uint32_t index = 0;
-    while (index < count && At(index).size < size) ++index;
+    uint32_t index = FirstAtLeast(size, 0);
     if (index == count) return false;
     FreeExtent found = At(index);
-    for (uint32_t i = index; i + 1 < count; ++i) Put(i, At(i + 1));
+    MoveSlots(index + 1, index, count - 1 - index);
     Put(count - 1, FreeExtent{0, 0});
     SetField(kFreeListCountField, --count);
     if (found.size == LargestSize() && found.offset == LargestOffset()) RecomputeLargest();
@@ -120,37 +149,34 @@ bool FreeExtentList::Enter(FreeExtent run) {
     if (run.size == 0) return true;
     uint32_t count = Count();
     // A neighbour that ends where the run begins is preferred; a run between
-    // two free neighbours joins only that one.
-    int32_t grown = -1;
-    for (uint32_t i = 0; i < count && grown < 0; ++i) {
-        FreeExtent e = At(i);
-        if (uint64_t(e.offset) + e.size == run.offset) {
-            Put(i, FreeExtent{e.size + run.size, e.offset});
-            grown = int32_t(i);
+    // two free neighbours joins only that one. One pass finds both kinds.
+    const uint8_t* slots = payload_.data() + kFreeListExtents;
+    uint64_t runEnd = uint64_t(run.offset) + run.size;
+    int64_t lower = -1;
+    int64_t upper = -1;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t size = Load32(slots + kFreeExtentBytes * i);
+        uint32_t offset = Load32(slots + kFreeExtentBytes * i + 4);
+        if (uint64_t(offset) + size == run.offset) {
+            lower = i;
+            break;
         }
+        if (upper < 0 && offset == runEnd) upper = i;
     }
-    for (uint32_t i = 0; i < count && grown < 0; ++i) {
-        FreeExtent e = At(i);
-        if (uint64_t(run.offset) + run.size == e.offset) {
-            Put(i, FreeExtent{e.size + run.size, run.offset});
-            grown = int32_t(i);
-        }
-    }
-    if (grown >= 0) {
-        uint32_t at = uint32_t(grown);
+    if (lower >= 0 || upper >= 0) {
+        uint32_t at = uint32_t(lower >= 0 ? lower : upper);
         FreeExtent e = At(at);
+        e = lower >= 0 ? FreeExtent{e.size + run.size, e.offset} : FreeExtent{e.size + run.size, run.offset};
         if (e.size > LargestSize()) SetLargest(e);
-        // Keep the size order: move it past every following smaller extent.
-        while (at + 1 < count && At(at + 1).size < e.size) {
-            Put(at, At(at + 1));
-            Put(++at, e);
-        }
+        // Keep the size order: it moves past every following smaller extent.
+        uint32_t to = FirstAtLeast(e.size, at + 1) - 1;
+        MoveSlots(at + 1, at, to - at);
+        Put(to, e);
         return true;
     }
     if (count == Capacity() && !Resize(Capacity() + kFreeListCapacityStep)) return false;
-    uint32_t index = 0;
-    while (index < count && At(index).size < run.size) ++index;
-    for (uint32_t i = count; i > index; --i) Put(i, At(i - 1));
+    uint32_t index = FirstAtLeast(run.size, 0);
+    MoveSlots(index, index + 1, count - index);
     Put(index, run);
     SetField(kFreeListCountField, count + 1);
     if (run.size > LargestSize()) SetLargest(run);

@@ -91,6 +91,9 @@ private:
     void SetLargest(FreeExtent e);
     void RecomputeLargest();
     bool Resize(uint32_t capacity);
+    // Index of the first extent from `from` on of at least `size` bytes (Count() when none).
+    uint32_t FirstAtLeast(uint32_t size, uint32_t from) const;
+    void MoveSlots(uint32_t from, uint32_t to, uint32_t count);
     std::vector<uint8_t>& payload_;
 };
 

@@ -2,6 +2,8 @@
 // steps and the placement thresholds.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "stackdb/free_extents.h"
 
 namespace {
@@ -202,6 +204,91 @@ TEST(FreeExtents, PendingReleases) {
     EXPECT_EQ(pending.Items(), (Extents{{64, 1024}, {0, 2048}}));
     pending.Begin();
     EXPECT_TRUE(pending.Empty());
+}
+
+// The rules written out plainly, step by step, to check the list against.
+struct ReferenceList {
+    std::vector<FreeExtent> extents;
+    uint32_t capacity = 64;
+    FreeExtent largest{0, 0};
+
+    void Enter(FreeExtent run) {
+        if (run.size == 0) return;
+        int grown = -1;
+        for (size_t i = 0; i < extents.size() && grown < 0; ++i) {
+            if (extents[i].offset + extents[i].size == run.offset) {
+                extents[i].size += run.size;
+                grown = int(i);
+            }
+        }
+        for (size_t i = 0; i < extents.size() && grown < 0; ++i) {
+            if (run.offset + run.size == extents[i].offset) {
+                extents[i] = FreeExtent{extents[i].size + run.size, run.offset};
+                grown = int(i);
+            }
+        }
+        if (grown >= 0) {
+            size_t at = size_t(grown);
+            if (extents[at].size > largest.size) largest = extents[at];
+            while (at + 1 < extents.size() && extents[at + 1].size < extents[at].size) {
+                std::swap(extents[at], extents[at + 1]);
+                ++at;
+            }
+            return;
+        }
+        if (extents.size() == capacity) capacity += 32;
+        size_t index = 0;
+        while (index < extents.size() && extents[index].size < run.size) ++index;
+        extents.insert(extents.begin() + ptrdiff_t(index), run);
+        if (run.size > largest.size) largest = run;
+    }
+    bool Take(uint32_t size, FreeExtent* taken) {
+        size_t index = 0;
+        while (index < extents.size() && extents[index].size < size) ++index;
+        if (index == extents.size()) return false;
+        *taken = extents[index];
+        extents.erase(extents.begin() + ptrdiff_t(index));
+        if (*taken == largest) {
+            largest = FreeExtent{0, 0};
+            for (const FreeExtent& e : extents) {
+                if (e.size > largest.size) largest = e;
+            }
+        }
+        if (capacity >= 65 && extents.size() < capacity - 32) capacity -= 32;
+        return true;
+    }
+};
+
+TEST(FreeExtents, AgreesWithTheRulesOverRandomWork) {
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<uint8_t> payload;
+        FreeExtentList::Initialise(payload);
+        FreeExtentList list(payload);
+        ReferenceList reference;
+        for (int step = 0; step < 600; ++step) {
+            if (random() % 4 != 0) {
+                // Runs on a small grid, so that neighbours and equal sizes are common.
+                FreeExtent run{32 * (1 + uint32_t(random() % 6)), 176 + 32 * uint32_t(random() % 400)};
+                EXPECT_TRUE(list.Enter(run));
+                reference.Enter(run);
+            } else {
+                uint32_t wanted = 32 * (1 + uint32_t(random() % 10));
+                FreeExtent a{}, b{};
+                bool took = list.Take(wanted, &a);
+                ASSERT_EQ(took, reference.Take(wanted, &b));
+                if (took) {
+                    ASSERT_EQ(a, b);
+                }
+            }
+            ASSERT_EQ(list.Extents(), reference.extents) << step;
+            ASSERT_EQ(list.Capacity(), reference.capacity) << step;
+            ASSERT_EQ(list.LargestSize(), reference.largest.size) << step;
+            ASSERT_EQ(list.LargestOffset(), reference.largest.offset) << step;
+            ASSERT_EQ(payload.size(), 16u + 8u * reference.capacity);
+        }
+    }
 }
 
 }  // namespace
