@@ -1,8 +1,10 @@
 // Fuzz target of the stack file reader: the input is written to a file that
 // is opened as a stack through the built-in driver; then every directory is
 // walked to its end, every record and part block the directories name is read,
-// every block is loaded whole, and the file's live size is accounted. Damaged
-// input must give error values, never a crash, a hang or a stray access.
+// every block is loaded whole, and the file's live size is accounted; then a
+// card entry is added and the stack saved, so that saving meets damaged free
+// lists and chains too. Damaged input must give error values, never a crash,
+// a hang or a stray access.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -105,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string p = FilePath();
     path[0] = uint8_t(p.size());
     for (size_t i = 0; i < p.size(); ++i) path[i + 1] = uint8_t(p[i]);
-    BlockRecord* header = driver->DriverOpen(driver, path, kOpenReadOnly);
+    BlockRecord* header = driver->DriverOpen(driver, path, kOpenReadWrite);
     if (!header) return 0;
     const int16_t fh = header->fileHandle;
     WalkDirectory(driver, fh, RecordU32(header, kHeaderBackgroundDirectory), kBackgroundDirectoryType,
@@ -115,6 +117,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   kBlockTypeResource, 0);
     ComputeLiveSize(driver, fh);
     driver->DriverSize(header, kSizeFreeBytes);
+
+    // One more card entry, then a save of the header and its card directory.
+    const uint32_t root = RecordU32(header, kHeaderCardDirectory);
+    BlockRecord* dir = root ? driver->DriverReadBlock(driver, fh, root, kCardDirectoryType, kLoadWhole)
+                            : _GTN_DIRNEW(driver, kCardDirectoryBlockLimit, 0, kCardDirectoryType);
+    if (dir) {
+        dir->fileHandle = fh;
+        dir->flags |= kBlockFirstOfDirectory;
+        SetRecordU32(header, kHeaderCardDirectory, dir->id);
+        SetRecordU16(header, kHeaderLoadedBits, RecordU16(header, kHeaderLoadedBits) | kLoadedCards);
+        SetRecordU8(header, kHeaderChangedBits, RecordU8(header, kHeaderChangedBits) | kChangedCards);
+        static const unsigned char kNew[] = "\x03" "new";
+        _GTN_DIRADDNAMEDREF(dir, 2560, 0x7FFFFFFF, kNew, 0, nullptr);
+        _GTN_SETBLOCKDIRTY(header, true);
+        driver->DriverSave(header);
+    }
     driver->DriverClose(header);
     _GTN_FREESTACKRECORD(header);
     return 0;
