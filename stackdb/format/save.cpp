@@ -168,7 +168,10 @@ bool SaveDirectory(BlockRecord* owner, const RootField& f, uint16_t compressionF
         // a failed write leaves the link to be written by the next save.
         if (nextMoved) _GTN_SETBLOCKDIRTY(b, true);
         if (b->flags & kBlockChanged) {
-            if ((b->flags & kBlockNotLoaded) && b->fileOffset) {
+            // A stub that holds only its header can have changed only in its
+            // link; one that holds its entry table may have changed entries.
+            const bool headerOnly = (b->flags & kBlockNotLoaded) && !(b->flags & kBlockHoldsEntryTable);
+            if (headerOnly && b->fileOffset) {
                 if (!WriteLinkOnly(b)) return false;
             } else {
                 if (!EnsureWhole(b)) return false;

@@ -264,3 +264,34 @@ TEST_F(SaveTest, ManyRecordsSavedAsOneSave) {
     ASSERT_TRUE(ReadContent(Path(), &back));
     EXPECT_EQ(back, expected);
 }
+
+TEST_F(SaveTest, EntryChangedInABlockHoldingOnlyItsTableIsWritten) {
+    OpenStack s = OpenStack::Create(Path());
+    for (uint32_t i = 0; i < 10; ++i) s.AddCard(2816 + i, "card " + std::to_string(i), InfoBytes(i, 40, 0));
+    ASSERT_TRUE(s.Save());
+    s.Close();
+    StackFormatDriver* driver = BuiltinStackFormat();
+    auto p = P(Path());
+    BlockRecord* header = driver->DriverOpen(driver, p.data(), kOpenReadWrite);
+    ASSERT_NE(header, nullptr);
+    BlockRecord* head = driver->DriverReadBlock(driver, header->fileHandle, RecordU32(header, kHeaderCardDirectory),
+                                                kCardDirectoryType, kLoadEntryTable);
+    ASSERT_NE(head, nullptr);
+    SetRecordU32(header, kHeaderCardDirectory, head->id);
+    SetRecordU16(header, kHeaderLoadedBits, kLoadedCards);
+    // Mark card 3, as marking a card does, in the entry table alone.
+    const uint32_t flags = kEntryFirst + kEntrySize * 3 + kDirEntryFlags;
+    SetRecordU8(head, flags, RecordU8(head, flags) | 0x04);
+    _GTN_SETBLOCKDIRTY(head, true);
+    SetRecordU8(header, kHeaderChangedBits, kChangedCards);
+    ASSERT_TRUE(driver->DriverSave(header));
+    driver->DriverClose(header);
+    _GTN_FREESTACKRECORD(header);
+    StackContent back;
+    ASSERT_TRUE(ReadContent(Path(), &back));
+    EXPECT_EQ(back.size(), 10u);
+    OpenStack t = OpenStack::Open(Path());
+    ASSERT_NE(t.header, nullptr);
+    EXPECT_EQ(RecordU8(t.Directory(false), flags) & 0x04, 0x04);
+    t.Close();
+}
