@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "codec_imports.h"
+#include "dialog_double.h"
 #include "keva_test_support.h"
 #include "stack_model.h"
 #include "stackdb/format/compaction.h"
 #include "stackdb/format/free_space.h"
+#include "stackdb/passwords.h"
 
 using namespace keva_test;
 
@@ -146,5 +148,40 @@ TEST(Compaction, UnaccountedFileIsLeftUntouched) {
     EXPECT_FALSE(s.driver->DriverMisc(s.header, kMiscCompact, 0, 0));
     s.Close();
     EXPECT_EQ(ReadFile(path), file);
+    _GTN_SETKEVAIMPORTS(nullptr);
+}
+
+TEST(Compaction, StackWithUserPasswordStaysReadable) {
+    InstallCodecImports();
+    TempFolder folder;
+    const std::string path = folder / "locked.sta";
+    auto pw = P("key");
+    const uint32_t digest = PasswordDigest(pw.data(), true);
+    {
+        OpenStack s = OpenStack::Create(path);
+        SetRecordU32(s.header, kHeaderUserPassword, digest);
+        for (uint32_t i = 0; i < 12; ++i) s.AddCard(2816 + i, "c" + std::to_string(i), InfoBytes(i, 150, 0));
+        ASSERT_TRUE(s.Save());
+        for (uint32_t i = 0; i < 12; i += 2) s.SetInfo(s.Card(2816 + i), InfoBytes(i, 700, 1));
+        ASSERT_TRUE(s.Save());
+        s.Close();
+    }
+    StackContent before;
+    {
+        DialogDouble dialogs;
+        dialogs.Script({Type("key"), Type("key")});
+        OpenStack s = OpenStack::Open(path);
+        ASSERT_NE(s.header, nullptr);
+        before = s.Content();
+        ASSERT_TRUE(s.driver->DriverMisc(s.header, kMiscCompact, 0, 0));   // asks again, to read the header
+        s.Close();
+    }
+    std::vector<uint8_t> file = ReadFile(path);
+    EXPECT_EQ(GetLE32(&file[72]), PasswordCheckValue(digest));
+    DialogDouble dialogs;
+    dialogs.Script({Type("key")});
+    StackContent after;
+    ASSERT_TRUE(ReadContent(path, &after));
+    EXPECT_EQ(after, before);
     _GTN_SETKEVAIMPORTS(nullptr);
 }
