@@ -9,6 +9,7 @@
 #include "objects/dictionary.h"
 #include "objects/info_record.h"
 #include "objects/record_object.h"
+#include "script/chunks.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdMenuBarView, kClassIdMenuView, 9, 9, 80, nullptr},
     {kClassIdSystemMenuBar, kClassIdMenuBarView, 8, 23, 120, nullptr},
     {kClassIdPopupMenuView, kClassIdMenuView, 4, 7, 152, nullptr},
-    {kClassIdChunk, kClassIdSimpleObject, 3, 1, 59, nullptr},
-    {kClassIdTextChunk, kClassIdChunk, 11, 4, 123, nullptr},
+    {kClassIdChunk, kClassIdSimpleObject, 3, 1, 59, &kChunkRegistration},
+    {kClassIdTextChunk, kClassIdChunk, 11, 4, 123, &kTextChunkRegistration},
     {kClassIdVariable, kClassIdSimpleObject, 7, 3, 130, nullptr},
     {kClassIdScriptContext, kClassIdSimpleObject, 10, 3, 64, nullptr},
     {kClassIdToolWindow, kClassIdCommandHandler, 17, 7, 129, nullptr},

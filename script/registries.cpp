@@ -6,7 +6,11 @@
 
 #include "objects/dictionary.h"
 #include "platform/util/pstring.h"
+#include "script/builtin_functions.h"
 #include "script/command_table.h"
+#include "script/destinations.h"
+#include "script/message_box.h"
+#include "script/script_value.h"
 #include "script/synonyms.h"
 
 void* ClassTable = nullptr;
@@ -476,12 +480,16 @@ int32_t InitScriptEngine() {
         *spec.slot = dict;
     }
     RegisterBuiltinCommands();
+    InstallContainerCommands();
+    RegisterBuiltinFunctions();
     EngineInitialised = true;
     return 0;
 }
 
 void ShutdownScriptEngine() {
     ShutdownCommandTable();
+    ShutdownEvaluator();
+    ResetMessageBoxText();
     for (const DictionarySpec& spec : kDictionaries) {
         Release(*spec.slot);
         *spec.slot = nullptr;

@@ -5,15 +5,32 @@
 #include <cstdint>
 
 // Script error ids.
+inline constexpr int32_t kErrCantUnderstandLocation = 45;
 inline constexpr int32_t kErrUnknownChunkName = 46;
 inline constexpr int32_t kErrCloseBracketExpected = 48;
 inline constexpr int32_t kErrNumberExpected = 49;
 inline constexpr int32_t kErrIntegerExpected = 50;
 inline constexpr int32_t kErrRealExpected = 51;
+inline constexpr int32_t kErrNoOperandFound = 52;
+inline constexpr int32_t kErrOfExpected = 53;
+inline constexpr int32_t kErrFunctionNotFound = 54;
+inline constexpr int32_t kErrWrongChunkDimension = 55;
+inline constexpr int32_t kErrObjectMayNotHaveData = 60;
 inline constexpr int32_t kErrOperandExpected = 62;
 inline constexpr int32_t kErrBooleanExpected = 63;
+inline constexpr int32_t kErrDivideByZero = 64;
+inline constexpr int32_t kErrNumberOverflow = 65;
 inline constexpr int32_t kErrPointExpected = 66;
 inline constexpr int32_t kErrRectangleExpected = 67;
+inline constexpr int32_t kErrUnknownModifier = 68;
+inline constexpr int32_t kErrObjectReferenceExpected = 70;
+inline constexpr int32_t kErrRecursionTooDeep = 81;
+inline constexpr int32_t kErrEndOfLineExpected = 88;
+inline constexpr int32_t kErrPropertyExpected = 93;
+inline constexpr int32_t kErrContainerExpected = 94;
+inline constexpr int32_t kErrMissingParameter = 109;
+inline constexpr int32_t kErrIllegalParameter = 110;
 inline constexpr int32_t kErrTextStyleExpected = 112;
 inline constexpr int32_t kErrColorNameExpected = 113;
 inline constexpr int32_t kErrIntegerTooLarge = 143;
+inline constexpr int32_t kErrClassNameExpected = 147;

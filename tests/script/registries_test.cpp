@@ -78,13 +78,14 @@ TEST_F(RegistriesTest, WordsFoundByIdAndName) {
          [](const unsigned char* w) { return RegisterApplicationProperty(w, nullptr, nullptr); },
          &LookupApplicationProperty, nullptr},
     };
-    const std::vector<std::string> words = {"width", "height", "script", "id", "long", "Short"};
+    // Words the engine does not enter at start-up itself.
+    const std::vector<std::string> words = {"width", "height", "script", "id", "longer", "Shorter"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<int16_t> ids;
         for (const std::string& w : words) ids.push_back(c.intern(Counted(w)));
         for (size_t i = 0; i < words.size(); ++i) {
-            EXPECT_EQ(ids[i], int16_t(i));   // running ids from 0
+            EXPECT_EQ(ids[i], int16_t(ids[0] + i));   // running ids
             EXPECT_EQ(c.find(Counted(words[i])), ids[i]);
             EXPECT_EQ(c.intern(Counted(words[i])), ids[i]);   // interning again finds it
             if (c.name != nullptr) {
@@ -103,20 +104,22 @@ TEST_F(RegistriesTest, WordsFoundByIdAndName) {
 }
 
 TEST_F(RegistriesTest, ValuedWords) {
-    EXPECT_EQ(RegisterChunkType(Counted("char"), 1), 0);
-    EXPECT_EQ(RegisterChunkType(Counted("character"), 1), 1);
-    EXPECT_EQ(RegisterChunkType(Counted("line"), 4), 2);
+    // The chunk classes enter char, word, item and line themselves.
+    int16_t first = RegisterChunkType(Counted("glyph"), 1);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(RegisterChunkType(Counted("glyphs2"), 1), first + 1);
+    EXPECT_EQ(RegisterChunkType(Counted("row"), 4), first + 2);
     int16_t dim = 0;
-    EXPECT_EQ(LookupChunkType(Counted("line"), &dim), 2);
+    EXPECT_EQ(LookupChunkType(Counted("row"), &dim), first + 2);
     EXPECT_EQ(dim, 4);
-    EXPECT_EQ(RegisterChunkType(Counted("line"), 5), 2);   // a given value replaces the old one
-    EXPECT_EQ(LookupChunkType(Counted("line"), &dim), 2);
+    EXPECT_EQ(RegisterChunkType(Counted("row"), 5), first + 2);   // a given value replaces the old one
+    EXPECT_EQ(LookupChunkType(Counted("row"), &dim), first + 2);
     EXPECT_EQ(dim, 5);
-    EXPECT_EQ(LookupChunkType(Counted("lines"), &dim), kNoNameId);
+    EXPECT_EQ(LookupChunkType(Counted("rows"), &dim), kNoNameId);
 
     Selector sel = 0;
-    RegisterChunkCounter(Counted("words"), 0x12345678);
-    EXPECT_EQ(LookupChunkCounter(Counted("words"), &sel), 0);
+    int16_t counter = RegisterChunkCounter(Counted("glyphs"), 0x12345678);
+    EXPECT_EQ(LookupChunkCounter(Counted("glyphs"), &sel), counter);
     EXPECT_EQ(sel, 0x12345678u);
 
     int32_t value = 0;
@@ -296,15 +299,16 @@ TEST_F(RegistriesTest, CommandTable) {
 }
 
 TEST_F(RegistriesTest, Functions) {
-    EXPECT_EQ(RegisterFunction(Counted("length"), &FunctionA), nullptr);
-    EXPECT_EQ(LookupFunction(Counted("length")), &FunctionA);
-    EXPECT_EQ(RegisterFunction(Counted("length"), &FunctionB), &FunctionA);
-    EXPECT_EQ(LookupFunction(Counted("length")), &FunctionB);
-    EXPECT_EQ(LookupFunction(Counted("lengthx")), nullptr);
-    Counted sum("sum");
+    // Names the built-in function table does not hold.
+    EXPECT_EQ(RegisterFunction(Counted("lengthy"), &FunctionA), nullptr);
+    EXPECT_EQ(LookupFunction(Counted("lengthy")), &FunctionA);
+    EXPECT_EQ(RegisterFunction(Counted("lengthy"), &FunctionB), &FunctionA);
+    EXPECT_EQ(LookupFunction(Counted("lengthy")), &FunctionB);
+    EXPECT_EQ(LookupFunction(Counted("lengthyx")), nullptr);
+    Counted sum("summa");
     NameTableRow rows[] = {{sum, reinterpret_cast<void*>(&FunctionA)}};
     EXPECT_FALSE(RegisterNameTable(rows, 1, false));
-    EXPECT_EQ(LookupFunction(Counted("sum")), &FunctionA);
+    EXPECT_EQ(LookupFunction(Counted("summa")), &FunctionA);
 }
 
 TEST_F(RegistriesTest, DebugCommandOptions) {
@@ -365,11 +369,11 @@ TEST_F(RegistriesTest, ApplicationAliases) {
 }
 
 TEST_F(RegistriesTest, RestartGivesFreshRegistries) {
-    InternModifierWord(Counted("long"));
+    InternModifierWord(Counted("longest"));
     ShutdownScriptEngine();
     EXPECT_EQ(ModifierWords, nullptr);
     EXPECT_FALSE(IsScriptEngineInitialised());
     ASSERT_EQ(InitScriptEngine(), 0);
-    EXPECT_EQ(LookupModifierWord(Counted("long")), kNoNameId);
+    EXPECT_EQ(LookupModifierWord(Counted("longest")), kNoNameId);
     EXPECT_TRUE(IsCommandWord(Counted("go")));
 }

@@ -1,0 +1,300 @@
+// Expressions through the evaluator: precedence and grouping, arithmetic
+// with its overflow and division rules, comparisons, type tests, text
+// searches, constants, points and rectangles, and the error ids.
+#include "evaluator_test_support.h"
+
+#include "script/script_constants.h"
+
+using namespace script_test;
+
+namespace {
+
+struct Case {
+    const char* expression;
+    const char* expected;
+};
+
+struct ErrorCase {
+    const char* expression;
+    int32_t error;
+};
+
+class ExpressionTable : public EvaluatorTest {
+protected:
+    template <size_t N>
+    void Check(const Case (&cases)[N]) {
+        for (const Case& c : cases) EXPECT_EQ(EvalText(c.expression), c.expected) << c.expression;
+    }
+    template <size_t N>
+    void CheckErrors(const ErrorCase (&cases)[N]) {
+        for (const ErrorCase& c : cases) EXPECT_EQ(EvalError(c.expression), c.error) << c.expression;
+    }
+};
+
+TEST_F(ExpressionTable, PrecedenceAndGrouping) {
+    const Case cases[] = {
+        {"2 + 3 * 4", "14"},
+        {"2 * 3 + 4", "10"},
+        {"10 - 4 - 3", "3"},
+        {"2 ^ 3 ^ 2", "64"},
+        {"-2 ^ 2", "4"},
+        {"2 ^ -1", "0.5"},
+        {"(2 + 3) * 4", "20"},
+        {"100 / 10 / 5", "2"},
+        {"17 div 5 * 2", "6"},
+        {"1 + 2 & 3 + 4", "37"},
+        {"1 & 2 = 12", "true"},
+        {"1 = 1 and 2 is in 123", "true"},
+        {"1 = 2 or 1 = 1 and 2 = 2", "true"},
+        {"1 = 1 or 1 = 2 and 2 = 3", "true"},
+        {"(1 = 1 or 1 = 2) and 2 = 3", "false"},
+        {"1 < 2 = true", "true"},
+        {"not 1 = 2", "error 63"},
+        {"not (1 = 2)", "true"},
+        {"not not true", "true"},
+        {"- -3", "3"},
+        {"+5", "5"},
+        {"3 > 2 is in \"true\"", "true"},
+        {"\"a\" && \"b\" & \"c\"", "a bc"},
+        {"2 * (3 + (4 - 1)) ^ 2", "72"},
+    };
+    Check(cases);
+}
+
+TEST_F(ExpressionTable, IntegerOverflowBecomesReal) {
+    struct KindCase {
+        const char* expression;
+        const char* text;
+        int16_t kind;
+    };
+    const KindCase cases[] = {
+        {"2147483647 + 1", "2147483648", kValueReal},
+        {"2147483646 + 1", "2147483647", kValueInteger},
+        {"-2147483647 - 1", "-2147483648", kValueReal},
+        {"65536 * 65536", "4294967296", kValueReal},
+        {"-2147483647 - 0", "-2147483647", kValueInteger},
+        {"2147483648", "2147483648", kValueReal},
+        {"6 / 3", "2", kValueReal},
+        {"7 div 2", "3", kValueInteger},
+        {"1 + 1", "2", kValueInteger},
+        {"1.5 + 1", "2.5", kValueReal},
+        {"-(-2147483647 - 1)", "2147483648", kValueReal},
+    };
+    for (const KindCase& c : cases) {
+        Outcome o = Eval(c.expression);
+        EXPECT_EQ(o.error, 0) << c.expression;
+        EXPECT_EQ(o.text, c.text) << c.expression;
+        EXPECT_EQ(o.kind, c.kind) << c.expression;
+    }
+}
+
+// Integers divide truncating and keep the sign of the left operand; real
+// remainders take the sign of the divisor (floored), as in 7.0 mod -3 = -2.
+TEST_F(ExpressionTable, DivAndModSigns) {
+    const Case cases[] = {
+        {"7 div 2", "3"},      {"-7 div 2", "-3"},      {"7 div -2", "-3"},    {"-7 div -2", "3"},
+        {"7 mod 3", "1"},      {"-7 mod 3", "-1"},      {"7 mod -3", "1"},     {"-7 mod -3", "-1"},
+        {"7.0 mod 3", "1"},    {"-7.0 mod 3", "2"},     {"7.0 mod -3", "-2"},  {"-7.0 mod -3", "-1"},
+        {"7.5 mod 2", "1.5"},  {"6.0 mod 3", "0"},      {"-6.0 mod 3", "0"},   {"7.9 div 2", "3"},
+        {"-7.9 div 2", "-3"},  {"7 div 2.5", "3"},
+    };
+    Check(cases);
+}
+
+TEST_F(ExpressionTable, DivisionByZeroAndOverflow) {
+    const ErrorCase cases[] = {
+        {"5 / 0", kErrDivideByZero},
+        {"0 / 0", kErrDivideByZero},
+        {"5 div 0", kErrDivideByZero},
+        {"5 mod 0", kErrDivideByZero},
+        {"5.5 mod 0", kErrDivideByZero},
+        {"5.5 / 0.0", kErrDivideByZero},
+        {"5 div 0.5", kErrDivideByZero},
+        {"(-2147483647 - 1) div -1", kErrNumberOverflow},
+        {"3000000000 div 2", kErrNumberOverflow},
+        {"1 div 3000000000", kErrNumberOverflow},
+    };
+    CheckErrors(cases);
+    EXPECT_EQ(EvalText("0 / 5"), "0");
+    EXPECT_EQ(EvalText("0 / 0.5"), "0");
+}
+
+TEST_F(ExpressionTable, TextAgainstNumberComparison) {
+    SetVar("x", "10");
+    const Case cases[] = {
+        {"\"ABC\" = \"abc\"", "true"},
+        {"\"abc\" < \"abd\"", "true"},
+        {"10 < 9", "false"},
+        {"10 < \"9a\"", "true"},
+        {"\"10\" < \"9\"", "false"},
+        {"\"\" < \"a\"", "true"},
+        {"empty = empty", "true"},
+        {"empty = 0", "false"},
+        {"1 = 1.0", "true"},
+        {"\"1.0\" = 1", "true"},
+        {"\" 3 \" = 3", "true"},
+        {"\"abc\" = 3", "false"},
+        {"true = \"TRUE\"", "true"},
+        {"true = 1", "false"},
+        {"\"abc\" <> \"ABC\"", "false"},
+        {"x > 9", "true"},
+        {"x >= 10", "true"},
+        {"x <= 9.5", "false"},
+        {"\"a\" < \"B\"", "true"},
+        {"\"ab\" > \"a\"", "true"},
+    };
+    Check(cases);
+    SetExactComparison(true);
+    EXPECT_EQ(EvalText("\"a\" < \"B\""), "false");
+    EXPECT_EQ(EvalText("\"ab\" > \"a\""), "true");
+}
+
+TEST_F(ExpressionTable, TypeTests) {
+    SetVar("pt", "1,2");
+    SetVar("r", "1,2,3,4");
+    SetVar("bad", "10,20,30");
+    const Case cases[] = {
+        {"3 is a number", "true"},
+        {"\"abc\" is a number", "false"},
+        {"3 is an integer", "true"},
+        {"3.0 is an integer", "false"},
+        {"\"3\" is an integer", "true"},
+        {"\"3\" is not an integer", "false"},
+        {"pt is a point", "true"},
+        {"bad is a point", "false"},
+        {"r is a rect", "true"},
+        {"r is a rectangle", "true"},
+        {"pt is a rect", "false"},
+        {"true is a boolean", "true"},
+        {"\" TRUE \" is a logical", "true"},
+        {"\"yes\" is a boolean", "false"},
+        {"1 is a boolean", "false"},
+        {"5 is a date", "true"},
+        {"true is a date", "false"},
+        {"\"abc\" is a date", "false"},
+        {"3 is a number and \"x\" is not a number", "true"},
+        {"3 is a NUMBER", "true"},
+    };
+    Check(cases);
+    EXPECT_EQ(EvalError("3 is a gizmo"), kErrClassNameExpected);
+    SetDateTextParser([](const unsigned char* text, uint32_t n) { return n == 4 && text[0] == '1'; });
+    EXPECT_EQ(EvalText("\"1999\" is a date"), "true");
+    SetDateTextParser(nullptr);
+}
+
+TEST_F(ExpressionTable, InContainsWithin) {
+    const Case cases[] = {
+        {"\"b\" is in \"abc\"", "true"},
+        {"\"B\" is in \"abc\"", "true"},
+        {"\"d\" is in \"abc\"", "false"},
+        {"\"d\" is not in \"abc\"", "true"},
+        {"empty is in \"abc\"", "false"},
+        {"\"abc\" contains empty", "false"},
+        {"\"abc\" contains \"BC\"", "true"},
+        {"2 is in 123", "true"},
+        {"\"\216\" is in \"CAF\203\"", "true"},
+        {"\"5,5\" is within \"0,0,10,10\"", "true"},
+        {"\"10,10\" is within \"0,0,10,10\"", "false"},
+        {"\"0,0\" is within \"0,0,10,10\"", "true"},
+        {"\"20,5\" is not within \"0,0,10,10\"", "true"},
+    };
+    Check(cases);
+    EXPECT_EQ(EvalError("\"x\" is within \"0,0,10,10\""), kErrPointExpected);
+    EXPECT_EQ(EvalError("\"1,1\" is within \"0,0,10\""), kErrRectangleExpected);
+}
+
+TEST_F(ExpressionTable, ConstantsAndKeywords) {
+    const Case cases[] = {
+        {"true", "true"},
+        {"false", "false"},
+        {"empty", ""},
+        {"zero", "0"},
+        {"ten + one", "11"},
+        {"space", " "},
+        {"quote & \"a\" & quote", "\"a\""},
+        {"comma", ","},
+        {"colon", ":"},
+        {"up", "up"},
+        {"down", "down"},
+        {"length(return & tab & linefeed & formfeed)", "4"},
+        {"pi", "3.141593"},
+        {"e", "2.718282"},
+        {"char 3 of pi", "1"},
+        {"char 2 of true", "r"},
+        {"char 1 of ten", "1"},
+        {"Hello", "Hello"},
+        {"Hello & World", "HelloWorld"},
+        {"the", "the"},
+        {"then", "then"},
+        {"\"quoted\"", "quoted"},
+        {"007", "7"},
+    };
+    Check(cases);
+}
+
+TEST_F(ExpressionTable, BadExpressions) {
+    const ErrorCase cases[] = {
+        {"", kErrOperandExpected},
+        {"1 +", kErrNoOperandFound},
+        {"(1 + 2", kErrCloseBracketExpected},
+        {")", kErrNoOperandFound},
+        {".", kErrNumberExpected},
+        {"\"a\" + 1", kErrNumberExpected},
+        {"-\"a\"", kErrNumberExpected},
+        {"not 5", kErrBooleanExpected},
+        {"1 and true", kErrBooleanExpected},
+        {"true or \"x\"", kErrBooleanExpected},
+        {"nosuchfunction(1)", kErrFunctionNotFound},
+        {"char 1 x", kErrOfExpected},
+        {"the last word 2 of x", kErrOfExpected},
+        {"length(1", kErrCloseBracketExpected},
+        {"the long sqrt of 4", kErrUnknownModifier},
+        {"the property name of x", kErrPropertyExpected},
+        {"there is a card 1", kErrObjectReferenceExpected},
+    };
+    CheckErrors(cases);
+}
+
+TEST_F(ExpressionTable, DeepNestingRaisesRecursionTooDeep) {
+    std::string deep(5000, '(');
+    deep += "1";
+    deep += std::string(5000, ')');
+    EXPECT_EQ(EvalError(deep), kErrRecursionTooDeep);
+    std::string unary;
+    for (int i = 0; i < 3000; ++i) unary += "not ";
+    EXPECT_EQ(EvalError(unary + "true"), kErrRecursionTooDeep);
+    std::string fine(40, '(');
+    EXPECT_EQ(EvalText(fine + "2" + std::string(40, ')') + " * 2"), "4");
+}
+
+TEST_F(ExpressionTable, BareWordsAndVariables) {
+    SetVar("x", "hello");
+    EXPECT_EQ(EvalText("x"), "hello");
+    EXPECT_EQ(EvalText("X"), "hello");
+    EXPECT_EQ(EvalText("y"), "y");
+    EXPECT_EQ(EvalText("MixedCase"), "MixedCase");
+    EXPECT_EQ(Var("y"), "<none>");   // reading never creates a variable
+}
+
+TEST_F(ExpressionTable, PointsAndRectanglesFromValues) {
+    ScriptValue v{kValueNone, {}, nullptr};
+    PortPoint p{};
+    SetValueBytes(&v, "30,10", 5, false);
+    ASSERT_TRUE(GetValuePoint(&v, &p));
+    EXPECT_EQ(p.h, 30);
+    EXPECT_EQ(p.v, 10);
+    SetValueBytes(&v, "10,20,30", 8, true);
+    EXPECT_FALSE(GetValuePoint(&v, &p));
+    PortRect r{};
+    SetValueBytes(&v, "1,2,3,4", 7, true);
+    ASSERT_TRUE(GetValueRect(&v, &r));
+    EXPECT_EQ(r.left, 1);
+    EXPECT_EQ(r.top, 2);
+    EXPECT_EQ(r.right, 3);
+    EXPECT_EQ(r.bottom, 4);
+    SetValueBytes(&v, "1,2", 3, true);
+    EXPECT_FALSE(GetValueRect(&v, &r));
+    DiscardValue(&v);
+}
+
+}  // namespace
