@@ -124,10 +124,13 @@ BlockRecord* DriverOpen(StackFormatDriver* driver, unsigned char* path, uint16_t
 
 bool DriverClose(BlockRecord* header) {
     const int16_t fh = header->fileHandle;
-    if (!_GTN_FILECLOSE(fh)) return false;
+    const bool closed = _GTN_FILECLOSE(fh);
+    // The handle is gone even when closing reported an error, so the header
+    // leaves the table either way: it must never be found through a handle
+    // that the system may give to another file.
     RemoveOpenFile(header);
     OpenModes().erase(fh);
-    return true;
+    return closed;
 }
 
 bool DriverRename(BlockRecord* header, const unsigned char* path, const unsigned char* newName) {
