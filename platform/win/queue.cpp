@@ -243,10 +243,9 @@ void ProcessSystemEvents() {
                 if (h) PostMessage(w, WM_DROPFILES, h, 0);
             }
         } else if (ev.kind == InputEvent::AppActive) {
-            static HWND lastActive = nullptr;
             if (!ev.down && s.appActive) {
                 HWND a = s.active;
-                lastActive = a;
+                s.activeBeforeLeaving = a;
                 if (a && Live(a)) {
                     SendMessage(a, WM_NCACTIVATE, FALSE, 0);
                     if (Live(a)) SendMessage(a, WM_ACTIVATE, WA_INACTIVE, 0);
@@ -254,8 +253,11 @@ void ProcessSystemEvents() {
                 s.appActive = false;
                 for (HWND t : std::vector<HWND>(s.desktop->children))
                     if (Live(t)) SendMessage(t, WM_ACTIVATEAPP, FALSE, 0);
+                // Another program has the activation now.
+                s.active = nullptr;
+                if (s.focus) SetFocus(nullptr);
             } else if (ev.down && !s.appActive) {
-                HWND a = Live(lastActive) ? lastActive : s.active;
+                HWND a = Live(s.activeBeforeLeaving) ? s.activeBeforeLeaving : s.active;
                 if (a && Live(a)) {
                     s.active = nullptr;
                     ActivateWindow(a, WA_ACTIVE);

@@ -171,6 +171,8 @@ struct WinState {
     int beeps = 0;
     bool screenDirty = true;
     HWND locked = nullptr;   // LockWindowUpdate
+    HWND activeBeforeLeaving = nullptr;   // restored when the application comes back
+    int cascade = 0;         // the next default place of an overlapped window
     HCURSOR cursor = nullptr;
     int cursorCount = 0;     // ShowCursor: shown while >= 0
     bool cursorClipped = false;

@@ -113,7 +113,7 @@ POINT ParentOrigin(HWND w) {
 }
 
 void DefaultCreatePosition(HWND w, int* x, int* y, int* cx, int* cy) {
-    static int cascade = 0;
+    int& cascade = State().cascade;
     int sw = gfx::Screen().width(), sh = gfx::Screen().height();
     if (*x == CW_USEDEFAULT) {
         int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);

@@ -1,6 +1,7 @@
 // Windows and their tree: classes, creation and destruction, relations,
 // geometry, longs, properties, activation, focus and capture.
 #include <cstring>
+#include "platform/win/backend.h"
 #include "win_test_support.h"
 
 namespace wintest {
@@ -288,6 +289,50 @@ TEST_F(WinWindowsTest, StaleAndNullHandlesAreRefused) {
     EXPECT_FALSE(IsWindow(bogus));
     EXPECT_FALSE(ShowWindow(bogus, SW_SHOW));
     EXPECT_EQ(SetFocus(bogus), nullptr);
+}
+
+TEST_F(WinWindowsTest, TheApplicationLosesAndRegainsTheActivation) {
+    RegisterSimple("Rec", RecordingProc);
+    HWND a = CreateWindow("Rec", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND b = CreateWindow("Rec", "", WS_POPUP | WS_VISIBLE, 60, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    SetActiveWindow(a);
+    PumpMessages();
+    EXPECT_TRUE(IsApplicationActive());
+    Log().clear();
+    QueueApplicationActive(false);
+    PumpMessages();
+    EXPECT_FALSE(IsApplicationActive());
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_EQ(MessagesOf(a, {WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_KILLFOCUS}),
+              (std::vector<UINT>{WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_KILLFOCUS}));
+    EXPECT_EQ(CountOf(b, WM_ACTIVATEAPP), 1);
+    Log().clear();
+    QueueApplicationActive(true);
+    PumpMessages();
+    EXPECT_TRUE(IsApplicationActive());
+    EXPECT_EQ(GetActiveWindow(), a);
+    EXPECT_EQ(GetFocus(), a);
+    EXPECT_EQ(CountOf(b, WM_ACTIVATEAPP), 1);
+    for (const Received& r : Log()) {
+        if (r.msg == WM_ACTIVATEAPP) {
+            EXPECT_EQ(r.wParam, WPARAM(TRUE));
+        }
+    }
+}
+
+TEST_F(WinWindowsTest, SetParentMovesAWindowToAnotherParent) {
+    RegisterSimple("Rec", RecordingProc);
+    HWND p1 = CreateWindow("Rec", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND p2 = CreateWindow("Rec", "", WS_POPUP | WS_VISIBLE, 200, 200, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND c = CreateWindow("Rec", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, p1, nullptr, nullptr, nullptr);
+    EXPECT_EQ(SetParent(c, p2), p1);
+    EXPECT_TRUE(IsChild(p2, c));
+    EXPECT_FALSE(IsChild(p1, c));
+    RECT r;
+    GetWindowRect(c, &r);
+    EXPECT_EQ(r.left, 210);   // the same place in the new parent
+    EXPECT_EQ(SetParent(p2, c), nullptr);   // a window cannot go below its own child
 }
 
 }  // namespace
