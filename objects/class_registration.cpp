@@ -4,6 +4,7 @@
 // The engine starts in the middle of the class registration; it lives in
 // the same library.
 #include "script/registries.h"
+#include "stackdb/keva.h"
 
 #include <vector>
 
@@ -11,6 +12,13 @@
 int16_t CardCacheSize = kDefaultCardCacheSize;
 
 void SetCardCacheSize(int16_t value) { CardCacheSize = value; }
+
+int16_t FileHandles = kDefaultFileHandles;
+
+void SetFileHandles(int16_t value) {
+    FileHandles = value < kMinFileHandles ? kMinFileHandles
+                  : value > kMaxFileHandles ? kMaxFileHandles : value;
+}
 
 const BuiltinClass* FindClassRow(std::span<const BuiltinClass> table, ClassId id) {
     for (const BuiltinClass& row : table)
@@ -72,6 +80,10 @@ int32_t RegisterBuiltinClasses() {
     // classes below enter their words into them as they register.
     InitScriptEngine();
     for (ClassId id : ClassesAfterScriptEngine()) RegisterBuiltinClass(id);
+    // Last: the stack database, with its lists sized by the settings (the
+    // program has handed over its import table before).
+    _GTN_INITSTACKDATABASE(0, FileHandles, 0,
+                           uint32_t(int32_t(CardCacheSize)) * kCardCacheSizeUnit);
     return 0;
 }
 

@@ -71,3 +71,11 @@ void ForgetBuiltinClasses();
 extern int16_t CardCacheSize;
 inline constexpr int16_t kDefaultCardCacheSize = 512;
 void SetCardCacheSize(int16_t value);
+inline constexpr uint32_t kCardCacheSizeUnit = 1024;
+// The most stacks open at once, from the Init section's FileHandles.
+extern int16_t FileHandles;
+inline constexpr int16_t kDefaultFileHandles = 50;
+inline constexpr int16_t kMinFileHandles = 15;
+inline constexpr int16_t kMaxFileHandles = 95;
+// Clamps to 15..95.
+void SetFileHandles(int16_t value);

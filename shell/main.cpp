@@ -1,10 +1,12 @@
 // The lumbra program. Until the application shell exists it brings the
 // foundations up (utility library, string tables, built-in classes) and
 // takes them down again in order.
+#include "objects/block_codec.h"
 #include "objects/class_registration.h"
 #include "platform/util/startup.h"
 #include "resources/program_strings.h"
 #include "runtime/korvin.h"
+#include "stackdb/keva.h"
 
 namespace {
 
@@ -20,11 +22,19 @@ int main() {
     if (!InitUtilityLibrary(&programInstance) || !CheckUtilityStartup()) return kExitStartupFailed;
     // The runtime's registration messages come from this table.
     RegisterProgramStrings();
+    // The stack database takes the program's codec before it starts; the
+    // dialog services are not there yet, so their entries stay empty (the
+    // database treats a missing dialog as cancelled).
+    KevaImportTable imports{};
+    imports.compressBlock = &CompressBlock;
+    imports.expandBlock = &ExpandBlock;
+    _GTN_SETKEVAIMPORTS(&imports);
     if (RegisterBuiltinClasses() != 0) {
         TermUtilityLibrary();
         return kExitStartupFailed;
     }
 
+    _GTN_TERMSTACKDATABASE();
     FreeAllClasses();
     ForgetBuiltinClasses();
     TermUtilityLibrary();

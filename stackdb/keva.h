@@ -312,3 +312,57 @@ bool _GTN_SETDONTCACHECARDS(bool on);
 bool _GTN_SETDISCARDCARD(bool on);
 bool _GTN_GETDISCARDCARD(void);
 }
+extern "C" {
+bool _GTN_SETMINRESOURCES(uint16_t percent);
+uint16_t _GTN_GETMINRESOURCES(void);
+// The memory releaser: purges the card cache; all ones when that freed enough.
+uint32_t _GTN_FREEMEMORYCALLBACK(uint32_t bytesWanted);
+}
+
+// ---- Cards and backgrounds as records (stackdb/card_records.cpp)
+extern "C" {
+bool _GTN_SAVECARD(ObjectHandle card, uint16_t mode, uint16_t argument);
+bool _GTN_SAVEBKGND(ObjectHandle background, uint16_t mode, uint16_t argument);
+bool _GTN_FREECARD(ObjectHandle card);
+bool _GTN_FREEBKGND(ObjectHandle background);
+bool _GTN_ISCARDMODIFIED(ObjectHandle card);
+bool _GTN_ISBKGNDMODIFIED(ObjectHandle background);
+uint32_t _GTN_ESTIMATECARDSIZE(ObjectHandle card);
+void _GTN_DISCARDCARD(ObjectHandle card);
+}
+
+// ---- Stack level (stackdb/stack_level.cpp)
+extern "C" {
+// Capacities 0 mean 1024; the budget is in bytes.
+void _GTN_INITSTACKDATABASE(int16_t rootCapacity, int16_t stackCapacity, int16_t cardCapacity,
+                            uint32_t cardBudget);
+void _GTN_TERMSTACKDATABASE(void);
+bool _GTN_SETSKIPNAMEREGISTRATION(bool on);
+ObjectHandle _GTN_CREATESTACKFILE(uint32_t typeId, ClassRecord* stackClass, unsigned char* path);
+// The path becomes the full path. A file that cannot be opened for writing
+// (202) is opened read-only.
+ObjectHandle _GTN_OPENSTACKFILE(StackFormatDriver* driver, ClassRecord* stackClass, int16_t mode,
+                                unsigned char* path);
+bool _GTN_CLOSESTACKFILE(ObjectHandle stack);
+bool _GTN_SAVESTACK(ObjectHandle stack, uint16_t flags, uint16_t flags2);
+bool _GTN_ISSTACKMODIFIED(ObjectHandle stack);
+bool _GTN_RENAMESTACK(ObjectHandle stack, const unsigned char* newName, uint8_t* renamed);
+bool _GTN_DELETESTACK(ObjectHandle stack);
+bool _GTN_DELETESTACKFILE(uint32_t typeId, unsigned char* path);
+uint32_t _GTN_GETSTACKSIZE(ObjectHandle stack);
+uint32_t _GTN_GETSTACKFREESIZE(ObjectHandle stack);
+bool _GTN_COMPACTSTACK(ObjectHandle stack, bool safe);
+uint32_t _GTN_GETBKGNDCOUNT(ObjectHandle stack);
+uint32_t _GTN_GETCARDCOUNT(ObjectHandle stack);
+ObjectHandle _GTN_CREATEBKGND(ObjectHandle stack, const unsigned char* name, int32_t position);
+ObjectHandle _GTN_CREATECARD(ObjectHandle stack, const unsigned char* name, int32_t position,
+                             ObjectHandle background);
+ObjectHandle _GTN_GETBKGNDBYNUMBER(ObjectHandle stack, int32_t number);
+ObjectHandle _GTN_GETBKGNDBYNAME(ObjectHandle stack, const unsigned char* name);
+ObjectHandle _GTN_GETBKGNDBYID(ObjectHandle stack, uint32_t id);
+ObjectHandle _GTN_GETCARDBYNUMBER(ObjectHandle stack, int32_t number, ObjectHandle background);
+ObjectHandle _GTN_GETCARDBYNAME(ObjectHandle stack, const unsigned char* name,
+                                ObjectHandle background);
+ObjectHandle _GTN_GETCARDBYID(ObjectHandle stack, uint32_t id, ObjectHandle background);
+uint32_t _GTN_GETSTACKFORMATID(ObjectHandle stack);
+}

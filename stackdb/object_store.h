@@ -16,23 +16,21 @@
 #pragma once
 #include <cstdint>
 
+#include "objects/class_ids.h"
 #include "objects/persistent_object.h"
+#include "objects/record_object.h"
 #include "objects/stored_object_layout.h"
 #include "runtime/call.h"
 #include "stackdb/block_record.h"
 #include "stackdb/directory.h"
 #include "stackdb/keva_constants.h"
+#include "stackdb/stack_format.h"
 
 using ObjectRecord = BlockRecord;
 
-// ---- Class ids the store knows by name
-inline constexpr ClassId kClassIdStack = ClassIdOf("STAK");
-inline constexpr ClassId kClassIdCard = ClassIdOf("Card");
-inline constexpr ClassId kClassIdBackground = ClassIdOf("Bkgd");
-inline constexpr ClassId kClassIdComponent = ClassIdOf("CCmp");
-inline constexpr ClassId kClassIdResource = ClassIdOf("ORES");
-inline constexpr ClassId kClassIdResourceItem = ClassIdOf("OSRS");
-inline constexpr ClassId kClassIdPlaceholder = ClassIdOf("Defa");
+// ---- Class ids the store knows by name: those of objects/class_ids.h.
+inline constexpr ClassId kClassIdComponent = kClassIdComponentBase;
+inline constexpr ClassId kClassIdPlaceholder = kClassIdDefaultPart;
 
 // ---- Operations the store sends to live objects, with their signatures
 // after the receiver.

@@ -1,0 +1,447 @@
+// The stack-level interface: start-up and shutdown of the database, stack
+// files (create, open, close, save, rename, delete, compact) and the
+// backgrounds and cards of a stack by count, number, name and id.
+#include <cstring>
+#include <string>
+
+#include "platform/util/errors.h"
+#include "platform/util/memory_release.h"
+#include "platform/util/pstring.h"
+#include "stackdb/library.h"
+#include "stackdb/format/driver.h"
+#include "stackdb/format/header.h"
+#include "stackdb/keva.h"
+#include "stackdb/object_store.h"
+#include "stackdb/stack_format.h"
+
+namespace {
+
+bool g_skipNameRegistration = false;
+// The folder of the stack opened last: bare names are looked for there, as
+// they would be in the current folder, without changing the process's one.
+unsigned char g_stackFolder[256] = {0};
+uint32_t g_tempCounter = 0;
+
+// Save-failure mark in the header's block flags.
+constexpr uint8_t kSaveFailedMark = 0x08;
+constexpr uint16_t kSaveEvenLocked = 0x10;
+
+void CopyCounted(const unsigned char* from, unsigned char* to) {
+    std::memcpy(to, from, size_t(from[0]) + 1);
+}
+
+// A bare file name is taken in the folder of the stack opened last.
+void ResolveBareName(unsigned char* path) {
+    if (!path || _GTN_HASFOLDERPART(path) || g_stackFolder[0] == 0) return;
+    unsigned char joined[256];
+    CopyCounted(g_stackFolder, joined);
+    if (_GTN_JOINPATH(joined, path)) CopyCounted(joined, path);
+}
+
+void RememberFolder(unsigned char* path) { _GTN_GETFOLDERPART(path, g_stackFolder); }
+
+StackFormatDriver* DriverOf(ObjectHandle stack) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    return header ? header->owner : nullptr;
+}
+
+void SetModes(ObjectHandle stack, int16_t requested, int16_t open) {
+    StackObjectFields* s = AsStack(stack);
+    s->root.requestedMode = requested;
+    s->root.openMode = open;
+    s->locked = open == kOpenReadOnly ? 1 : 0;
+}
+
+// Closing without saving (delete, failed compaction).
+bool CloseWithoutSaving(ObjectHandle stack) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    if (!header) return true;
+    _GTN_REMOVEOPENSTACK(stack, true);
+    Send<SwitchMethod>(stack, kSelInstallStackMenus, uint8_t(0));
+    auto closeAll = [&](uint32_t root, uint16_t bit, void (*close)(ObjectHandle)) {
+        if (!(RecordU16(header, kHeaderLoadedBits) & bit)) return;
+        for (BlockRecord* b = BlockFromId(RecordU32(header, root)); b;
+             b = (b->flags & kBlockNextIsLoaded) ? BlockFromId(RecordU32(b, kEntryNext)) : nullptr) {
+            if ((b->flags & kBlockNotLoaded) && !(b->flags & kBlockHoldsEntryTable)) continue;
+            for (uint32_t j = 0; j < EntryCountOf(b); ++j) {
+                const uint32_t at = kEntryFirst + kEntrySize * j;
+                if (!(RecordU8(b, at + kDirEntryFlags) & kDirEntryRefIsHandle)) continue;
+                ObjectRecord* r = BlockFromId(RecordU32(b, at + kDirEntryReference));
+                ObjectHandle o = RecordLiveObject(r);
+                if (o) {
+                    close(o);
+                } else if (r) {
+                    if (r->type == kBlockTypeCard) _GTN_FREECARDRECORD(r);
+                    else _GTN_FREEBKGNDRECORD(r);
+                }
+                SetRecordU32(b, at + kDirEntryReference, 0);
+                SetRecordU8(b, at + kDirEntryFlags,
+                            uint8_t(RecordU8(b, at + kDirEntryFlags) & ~kDirEntryRefIsHandle));
+            }
+        }
+    };
+    closeAll(kHeaderCardDirectory, kLoadedCards, CloseCardRecord);
+    closeAll(kHeaderBackgroundDirectory, kLoadedBackgrounds, CloseBackgroundRecord);
+    const bool closed = header->owner->DriverClose(header);
+    _GTN_FREESTACKRECORD(header);
+    SetStoreRecord(stack, nullptr);
+    return closed;
+}
+
+// Cards, backgrounds: the entry by a lookup, then its live object.
+ObjectHandle CardAt(ObjectHandle stack, uint8_t* e, DirectoryPosition* pos, ObjectHandle background) {
+    if (!e) return nullptr;
+    const uint32_t backgroundId = GetLE32(e + kDirEntryKey);
+    ObjectHandle card = LoadSubObject(stack, StackCardClass(stack), pos, kBlockTypeCard);
+    if (!card) return nullptr;
+    if (!AttachCardBackground(card, background, stack, backgroundId)) {
+        Release(card);
+        return nullptr;
+    }
+    return card;
+}
+
+ObjectHandle BackgroundAt(ObjectHandle stack, uint8_t* e, DirectoryPosition* pos) {
+    if (!e) return nullptr;
+    return LoadSubObject(stack, StackBackgroundClass(stack), pos, kBlockTypeBackground);
+}
+
+uint32_t BackgroundKey(ObjectHandle background) {
+    return background ? AsPersistent(background)->objectId : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void _GTN_INITSTACKDATABASE(int16_t rootCapacity, int16_t stackCapacity, int16_t cardCapacity,
+                            uint32_t cardBudget) {
+    g_skipNameRegistration = false;
+    g_stackFolder[0] = 0;
+    _GTN_INITROOTLIST(rootCapacity);
+    _GTN_INITSTACKLIST(stackCapacity);
+    _GTN_INITCARDCACHE(cardCapacity, cardBudget);
+    if (!_GTN_FINDSTACKFORMAT(kBuiltinFormatTypeId)) RegisterBuiltinStackFormat();
+    RegisterMemoryReleaser(_GTN_FREEMEMORYCALLBACK, 1);
+}
+
+void _GTN_TERMSTACKDATABASE(void) {
+    _GTN_CACHEPURGE(0);
+    _GTN_CLEAROPENROOTS();
+    for (ClassId id : {kClassIdResourceItem, kClassIdResourceContainer, kClassIdComponent, kClassIdCard,
+                       kClassIdBackground, kClassIdStack})
+        FreeAllObjectsOfClass(id);
+    _GTN_INITROOTLIST(0);
+    _GTN_INITSTACKLIST(0);
+    _GTN_INITCARDCACHE(0, 0);
+    UnregisterMemoryReleaser(_GTN_FREEMEMORYCALLBACK, 1);
+    _GTN_FREESTACKFORMATS();
+}
+
+bool _GTN_SETSKIPNAMEREGISTRATION(bool on) {
+    const bool was = g_skipNameRegistration;
+    g_skipNameRegistration = on;
+    return was;
+}
+
+ObjectHandle _GTN_CREATESTACKFILE(uint32_t typeId, ClassRecord* stackClass, unsigned char* path) {
+    StackFormatDriver* driver = _GTN_FINDSTACKFORMAT(typeId);
+    if (!driver || !path) return nullptr;
+    unsigned char full[256];
+    CopyCounted(path, full);
+    ResolveBareName(full);
+    if (!_GTN_GETFULLPATH(full, nullptr)) return nullptr;
+    if (ObjectHandle open = _GTN_FINDOPENSTACK(full)) {
+        Retain(open);
+        Send<OperationMethod>(open, kSelDelete);
+        Release(open);
+    }
+    BlockRecord* header = driver->DriverCreate(driver, full);
+    if (!header) return nullptr;
+    ObjectHandle stack = BindNewObject(stackClass, header);
+    if (!stack) {
+        driver->DriverClose(header);
+        _GTN_FREESTACKRECORD(header);
+        return nullptr;
+    }
+    _GTN_INITSTACKRECORD(header, ObjectHandleId(stack));
+    SetModes(stack, kOpenReadWrite, kOpenReadWrite);
+    Send<CountedTextMethod>(stack, kSelSetPath, full);
+    RememberFolder(full);
+    EnsureInfoObject(stack);
+    _GTN_ADDOPENSTACK(stack);
+    _GTN_SAVESTACK(stack, kSaveEvenLocked, 0);
+    return stack;
+}
+
+ObjectHandle _GTN_OPENSTACKFILE(StackFormatDriver* driver, ClassRecord* stackClass, int16_t mode,
+                                unsigned char* path) {
+    if (!driver || !path) return nullptr;
+    ResolveBareName(path);
+    int16_t opened = mode;
+    BlockRecord* header = driver->DriverOpen(driver, path, uint16_t(mode));
+    if (!header && mode != kOpenReadOnly && GetUtilityErrorModule() == KevaModule() &&
+        GetUtilityError() == kErrCantOpenStack) {
+        opened = kOpenReadOnly;
+        header = driver->DriverOpen(driver, path, uint16_t(opened));
+    }
+    if (!header) return nullptr;
+    ObjectHandle stack = BindNewObject(stackClass, header);
+    if (!stack) {
+        driver->DriverClose(header);
+        _GTN_FREESTACKRECORD(header);
+        return nullptr;
+    }
+    Send<CountedTextMethod>(stack, kSelSetPath, path);
+    SetModes(stack, mode, opened);
+    _GTN_ADDOPENSTACK(stack);
+    SetRecordLiveObject(header, stack);
+    RememberFolder(path);
+    if (g_skipNameRegistration) {
+        g_skipNameRegistration = false;
+    } else if (BlockRecord* table = BlockFromId(RecordU32(header, kHeaderNamedTable))) {
+        _GTN_NAMETABLEREGISTERALL(table);
+    }
+    return stack;
+}
+
+bool _GTN_CLOSESTACKFILE(ObjectHandle stack) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    if (!header) return true;
+    if (!_GTN_SAVESTACK(stack, 0, 0)) return false;
+    // Cards that stay cached keep the stack alive; their records go with it.
+    _GTN_CACHEREMOVESTACKCARDS(stack);
+    if (!header->owner->DriverClose(header)) return false;
+    _GTN_REMOVEOPENSTACK(stack, false);
+    header = StoreRecordOf(stack);
+    {
+        // Bound cards and backgrounds lose their records with the header.
+        auto unbind = [&](uint32_t root, uint16_t bit) {
+            if (!(RecordU16(header, kHeaderLoadedBits) & bit)) return;
+            for (BlockRecord* b = BlockFromId(RecordU32(header, root)); b;
+                 b = (b->flags & kBlockNextIsLoaded) ? BlockFromId(RecordU32(b, kEntryNext)) : nullptr) {
+                if ((b->flags & kBlockNotLoaded) && !(b->flags & kBlockHoldsEntryTable)) continue;
+                for (uint32_t j = 0; j < EntryCountOf(b); ++j) {
+                    const uint32_t at = kEntryFirst + kEntrySize * j;
+                    if (!(RecordU8(b, at + kDirEntryFlags) & kDirEntryRefIsHandle)) continue;
+                    ObjectRecord* r = BlockFromId(RecordU32(b, at + kDirEntryReference));
+                    if (ObjectHandle o = RecordLiveObject(r)) {
+                        DetachCardRecord(r);
+                        SetStoreRecord(o, nullptr);
+                    }
+                    if (r && r->type == kBlockTypeCard) _GTN_FREECARDRECORD(r);
+                    else if (r) _GTN_FREEBKGNDRECORD(r);
+                    SetRecordU32(b, at + kDirEntryReference, 0);
+                    SetRecordU8(b, at + kDirEntryFlags,
+                                uint8_t(RecordU8(b, at + kDirEntryFlags) & ~kDirEntryRefIsHandle));
+                }
+            }
+        };
+        unbind(kHeaderCardDirectory, kLoadedCards);
+        unbind(kHeaderBackgroundDirectory, kLoadedBackgrounds);
+    }
+    _GTN_FREESTACKRECORD(header);
+    SetStoreRecord(stack, nullptr);
+    return true;
+}
+
+bool _GTN_ISSTACKMODIFIED(ObjectHandle stack) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    if (!header) return false;
+    if (IsRecordModified(header)) return true;
+    BlockRecord* table = BlockFromId(RecordU32(header, kHeaderNamedTable));
+    return table && _GTN_ISBLOCKDIRTY(table);
+}
+
+bool _GTN_SAVESTACK(ObjectHandle stack, uint16_t flags, uint16_t flags2) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    if (!header) return true;
+    const bool objects = _GTN_SAVESTACKOBJECTS(stack, flags, flags2);
+    if (AsStack(stack)->locked) return true;
+    if (!(flags & kSaveEvenLocked) && Send<LevelMethod>(stack, kSelGetCantModifyInfo) != 0) return true;
+    bool ok = objects;
+    if (ok && !(header->flags & kSaveFailedMark) && _GTN_ISSTACKMODIFIED(stack))
+        ok = header->owner->DriverSave(header);
+    else if (ok && (header->flags & kSaveFailedMark))
+        ok = false;
+    if (ok) {
+        header->flags &= uint8_t(~kSaveFailedMark);
+        return true;
+    }
+    if (header->flags & kSaveFailedMark) {
+        header->flags &= uint8_t(~kSaveFailedMark);
+        return true;
+    }
+    header->flags |= kSaveFailedMark;
+    return false;
+}
+
+bool _GTN_RENAMESTACK(ObjectHandle stack, const unsigned char* newName, uint8_t* renamed) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    if (renamed) *renamed = 0;
+    if (!header || !newName) return false;
+    unsigned char path[256] = {0};
+    Send<CountedTextMethod>(stack, kSelGetPath, path);
+    unsigned char oldName[256], wantedName[256], given[256];
+    _GTN_GETFILENAMEPART(path, oldName);
+    CopyCounted(newName, given);
+    _GTN_GETFILENAMEPART(given, wantedName);
+    if (EqualPStringsByMode(oldName, wantedName, kCompareIgnoreCase)) return true;
+    if (!header->owner->DriverRename(header, path, wantedName)) return false;
+    if (renamed) *renamed = 1;
+    return true;
+}
+
+bool _GTN_DELETESTACK(ObjectHandle stack) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    if (!header) return true;
+    StackFormatDriver* driver = header->owner;
+    unsigned char path[256] = {0};
+    Send<CountedTextMethod>(stack, kSelGetPath, path);
+    if (!CloseWithoutSaving(stack)) return false;
+    Send<ChangedMethod>(stack, kSelSafeChanged, kSelDelete, intptr_t(0));
+    Release(stack);
+    return driver->DriverDelete(path);
+}
+
+bool _GTN_DELETESTACKFILE(uint32_t typeId, unsigned char* path) {
+    StackFormatDriver* driver = _GTN_FINDSTACKFORMAT(typeId);
+    if (!driver || !path) return false;
+    unsigned char full[256];
+    CopyCounted(path, full);
+    ResolveBareName(full);
+    if (!_GTN_GETFULLPATH(full, nullptr)) return false;
+    return driver->DriverDelete(full);
+}
+
+uint32_t _GTN_GETSTACKSIZE(ObjectHandle stack) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    return header ? header->owner->DriverSize(header, kSizeFileLength) : 0;
+}
+
+uint32_t _GTN_GETSTACKFREESIZE(ObjectHandle stack) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    return header ? header->owner->DriverSize(header, kSizeFreeBytes) : 0;
+}
+
+bool _GTN_COMPACTSTACK(ObjectHandle stack, bool safe) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    if (!header) return true;
+    StackFormatDriver* driver = header->owner;
+    if (_GTN_GETSTACKFREESIZE(stack) == 0 || AsStack(stack)->locked || !driver->DriverMisc) return true;
+    unsigned char path[256] = {0};
+    Send<CountedTextMethod>(stack, kSelGetPath, path);
+    unsigned char copy[256] = {0};
+    bool haveCopy = false;
+    if (safe && _GTN_SAVESTACK(stack, 0, 0)) {
+        // The safety copy sits beside the stack, under a name nothing uses.
+        for (int tries = 0; tries < 1000 && !haveCopy; ++tries) {
+            _GTN_GETFOLDERPART(path, copy);
+            std::string name = "STK" + std::to_string(++g_tempCounter) + ".TMP";
+            unsigned char counted[256];
+            counted[0] = uint8_t(name.size());
+            std::memcpy(counted + 1, name.data(), name.size());
+            if (!_GTN_JOINPATH(copy, counted) || _GTN_FILEEXISTS(copy)) continue;
+            haveCopy = driver->DriverCopy && driver->DriverCopy(header, copy);
+            if (!haveCopy) break;
+        }
+    }
+    bool ok = driver->DriverMisc(header, kMiscCompact, 0, 0);
+    if (ok) {
+        ok = _GTN_SAVESTACK(stack, 0, 0);
+        if (ok && _GTN_GETSTACKFREESIZE(stack) != 0) {
+            ok = driver->DriverMisc(header, kMiscCompact, 0, 0);
+            if (ok) ok = _GTN_SAVESTACK(stack, 0, 0);
+        }
+    }
+    if (!ok) {
+        // Restored from the copy; the copy goes only when that worked, so the
+        // one good copy of the stack is never the one deleted.
+        bool restored = false;
+        if (haveCopy) {
+            unsigned char source[256];
+            CopyCounted(copy, source);
+            const int16_t fh = _GTN_FILEOPEN(source, kOpenReadOnly);
+            if (fh != -1) {
+                restored = _GTN_FILECOPYDATA(fh, header->fileHandle, path);
+                _GTN_FILECLOSE(fh);
+            }
+        }
+        CloseWithoutSaving(stack);
+        if (haveCopy && restored) _GTN_FILEDELETE(copy);
+        return false;
+    }
+    if (haveCopy) _GTN_FILEDELETE(copy);
+    return true;
+}
+
+uint32_t _GTN_GETBKGNDCOUNT(ObjectHandle stack) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    return header ? RecordU32(header, kHeaderBackgroundCount) : 0;
+}
+
+uint32_t _GTN_GETCARDCOUNT(ObjectHandle stack) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    return header ? RecordU32(header, kHeaderCardCount) : 0;
+}
+
+ObjectHandle _GTN_CREATEBKGND(ObjectHandle stack, const unsigned char* name, int32_t position) {
+    return NewBackground(stack, name, position, 0);
+}
+
+ObjectHandle _GTN_CREATECARD(ObjectHandle stack, const unsigned char* name, int32_t position,
+                             ObjectHandle background) {
+    return NewCard(stack, name, position, background, 0);
+}
+
+ObjectHandle _GTN_GETBKGNDBYNUMBER(ObjectHandle stack, int32_t number) {
+    BlockRecord* dir = GetBackgroundDirectory(stack, false);
+    DirectoryPosition pos;
+    return dir ? BackgroundAt(stack, _GTN_DIRGETREFBYNUMBER(dir, 0, number, &pos), &pos) : nullptr;
+}
+
+ObjectHandle _GTN_GETBKGNDBYNAME(ObjectHandle stack, const unsigned char* name) {
+    BlockRecord* dir = GetBackgroundDirectory(stack, false);
+    DirectoryPosition pos;
+    return dir ? BackgroundAt(stack, _GTN_DIRFINDREFBYNAME(dir, 0, name, &pos), &pos) : nullptr;
+}
+
+ObjectHandle _GTN_GETBKGNDBYID(ObjectHandle stack, uint32_t id) {
+    BlockRecord* dir = GetBackgroundDirectory(stack, false);
+    DirectoryPosition pos;
+    uint8_t* e = dir ? _GTN_DIRFINDREF(dir, 0, id, &pos) : nullptr;
+    if (!e) _GTN_REPORTSTACKERROR(kErrEntryNotFound);
+    return BackgroundAt(stack, e, &pos);
+}
+
+ObjectHandle _GTN_GETCARDBYNUMBER(ObjectHandle stack, int32_t number, ObjectHandle background) {
+    BlockRecord* dir = GetCardDirectory(stack, false);
+    DirectoryPosition pos;
+    return dir ? CardAt(stack, _GTN_DIRGETREFBYNUMBER(dir, BackgroundKey(background), number, &pos),
+                        &pos, background)
+               : nullptr;
+}
+
+ObjectHandle _GTN_GETCARDBYNAME(ObjectHandle stack, const unsigned char* name,
+                                ObjectHandle background) {
+    BlockRecord* dir = GetCardDirectory(stack, false);
+    DirectoryPosition pos;
+    return dir ? CardAt(stack, _GTN_DIRFINDREFBYNAME(dir, BackgroundKey(background), name, &pos),
+                        &pos, background)
+               : nullptr;
+}
+
+ObjectHandle _GTN_GETCARDBYID(ObjectHandle stack, uint32_t id, ObjectHandle background) {
+    BlockRecord* dir = GetCardDirectory(stack, false);
+    DirectoryPosition pos;
+    uint8_t* e = dir ? _GTN_DIRFINDREF(dir, 0, id, &pos) : nullptr;
+    if (!e) _GTN_REPORTSTACKERROR(kErrEntryNotFound);
+    return CardAt(stack, e, &pos, background);
+}
+
+uint32_t _GTN_GETSTACKFORMATID(ObjectHandle stack) {
+    StackFormatDriver* driver = DriverOf(stack);
+    return driver ? driver->typeId : 0;
+}
+
+}  // extern "C"

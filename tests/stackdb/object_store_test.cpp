@@ -1,0 +1,355 @@
+// The object store on real stack files: ids, names and part bytes survive a
+// save, close and reopen; placeholders keep what they cannot read.
+#include "object_store_support.h"
+
+namespace store_test {
+namespace {
+
+struct Built {
+    std::vector<uint32_t> cardIds;
+};
+
+// A stack with one background, three cards (one with a requested id) and a
+// field with text on the first card.
+Built BuildStack(ObjectHandle stack) {
+    Built b;
+    auto bgName = P("Main");
+    ObjectHandle bg = NewBackground(stack, bgName.data(), -1, 0);
+    EXPECT_NE(bg, nullptr);
+    EXPECT_EQ(P_(bg)->objectId, 2560u);
+    const uint32_t requested[] = {0, 10, 0};
+    const char* names[] = {"one", "two", "three"};
+    for (int i = 0; i < 3; ++i) {
+        auto n = P(names[i]);
+        ObjectHandle card = NewCard(stack, n.data(), -1, bg, requested[i]);
+        EXPECT_NE(card, nullptr);
+        if (!card) continue;
+        b.cardIds.push_back(P_(card)->objectId);
+        SetBytes(InfoOf(card), {uint8_t(i), 1, 2, 3});
+        if (i == 0) {
+            auto f = P("field 1");
+            ObjectHandle field = CreateComponent(card, g_fieldClass, f.data(), -1, false, 0);
+            EXPECT_NE(field, nullptr);
+            if (field) {
+                EXPECT_EQ(P_(field)->objectId, 1u);
+                SetBytes(InfoOf(field), {9, 9, 9, 9, 9, 9, 9, 9});
+                SetBytes(TextOf(field), {'h', 'e', 'l', 'l', 'o'});
+                Release(field);
+            }
+        }
+        Release(card);
+    }
+    Release(bg);
+    return b;
+}
+
+TEST_F(StoreTest, IdsFollowTheSharedCounter) {
+    ObjectHandle stack = Create("ids.sta");
+    ASSERT_NE(stack, nullptr);
+    Built b = BuildStack(stack);
+    // First background 2560, first card 2816; a requested 10 leaves the counter.
+    EXPECT_EQ(b.cardIds, (std::vector<uint32_t>{2816, 10, 3072}));
+    EXPECT_EQ(RecordU32(StoreRecordOf(stack), kHeaderHighestObjectId), 3072u);
+    CloseStack(stack);
+}
+
+TEST_F(StoreTest, ComponentIdsAvoidUsedOnesAndGrantTheUncountedOne) {
+    ObjectHandle stack = Create("cc.sta");
+    ASSERT_NE(stack, nullptr);
+    auto n = P("c");
+    ObjectHandle bg = NewBackground(stack, nullptr, -1, 0);
+    ObjectHandle card = NewCard(stack, n.data(), -1, bg, 0);
+    ASSERT_NE(card, nullptr);
+    const struct { uint32_t requested; uint32_t expected; } rows[] = {
+        {0, 1}, {5, 5}, {5, 6}, {kUncountedObjectId, kUncountedObjectId}, {0, 7}};
+    for (const auto& row : rows) {
+        ObjectHandle c = CreateComponent(card, g_fieldClass, nullptr, -1, false, row.requested);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(P_(c)->objectId, row.expected) << row.requested;
+        Release(c);
+    }
+    Release(card);
+    Release(bg);
+    CloseStack(stack);
+}
+
+TEST_F(StoreTest, SavedStackReopensWithSameIdsNamesAndBytes) {
+    ObjectHandle stack = Create("round.sta");
+    ASSERT_NE(stack, nullptr);
+    Built b = BuildStack(stack);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    CloseStack(stack);
+    EXPECT_EQ(_GTN_GETOPENSTACKCOUNT(), 0u);
+    EXPECT_EQ(_GTN_CACHEGETCOUNT(), 0u);
+
+    stack = Open("round.sta");
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(_GTN_GETCARDCOUNT(stack), 3u);
+    EXPECT_EQ(_GTN_GETBKGNDCOUNT(stack), 1u);
+    const char* names[] = {"one", "two", "three"};
+    for (int i = 0; i < 3; ++i) {
+        ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, i, nullptr);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(P_(card)->objectId, b.cardIds[size_t(i)]);
+        EXPECT_EQ(BytesOf(InfoOf(card)), (std::vector<uint8_t>{uint8_t(i), 1, 2, 3}));
+        auto n = P(names[i]);
+        ObjectHandle byName = _GTN_GETCARDBYNAME(stack, n.data(), nullptr);
+        EXPECT_EQ(byName, card);
+        Release(byName);
+        ObjectHandle byId = _GTN_GETCARDBYID(stack, b.cardIds[size_t(i)], nullptr);
+        EXPECT_EQ(byId, card);
+        Release(byId);
+        Release(card);
+    }
+    ObjectHandle first = _GTN_GETCARDBYNUMBER(stack, 0, nullptr);
+    ObjectHandle field = GetCardComponent(first, nullptr, {LookupKind::ByNumber, 0, 0, nullptr}, false);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(ClassOf(field), g_fieldClass);
+    EXPECT_EQ(P_(field)->objectId, 1u);
+    EXPECT_EQ(BytesOf(InfoOf(field)), std::vector<uint8_t>(8, 9));
+    EXPECT_EQ(BytesOf(TextOf(field)), (std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}));
+    auto f = P("FIELD 1");
+    ObjectHandle again = GetCardComponent(first, nullptr, {LookupKind::ByName, 0, 0, f.data()}, false);
+    EXPECT_EQ(again, field);
+    Release(again);
+    Release(field);
+    Release(first);
+    ObjectHandle missing = _GTN_GETCARDBYID(stack, 999, nullptr);
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_EQ(keva_test::KevaError(), kErrEntryNotFound);
+    CloseStack(stack);
+}
+
+TEST_F(StoreTest, OpeningLeavesTheCurrentFolderAndFindsBareNamesBesideTheStack) {
+    const auto before = std::filesystem::current_path();
+    ObjectHandle stack = Create("here.sta");
+    ASSERT_NE(stack, nullptr);
+    BuildStack(stack);
+    CloseStack(stack);
+    stack = Open("here.sta");
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(std::filesystem::current_path(), before);
+    CloseStack(stack);
+    // A bare name is looked for in the folder of the stack opened last.
+    auto bare = P("here.sta");
+    stack = _GTN_OPENSTACKFILE(BuiltinStackFormat(), g_stackClass, kOpenReadWrite, bare.data());
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(S(static_cast<TestStack*>(stack)->path), Path("here.sta"));
+    EXPECT_EQ(std::filesystem::current_path(), before);
+    CloseStack(stack);
+}
+
+TEST_F(StoreTest, WriteProtectedFileOpensReadOnlyAndSavingLeavesItAlone) {
+    ObjectHandle stack = Create("locked.sta");
+    ASSERT_NE(stack, nullptr);
+    BuildStack(stack);
+    CloseStack(stack);
+    std::filesystem::permissions(Path("locked.sta"), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::group_read);
+    const std::vector<uint8_t> bytes = keva_test::ReadFile(Path("locked.sta"));
+    stack = Open("locked.sta", kOpenReadWrite);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(AsStack(stack)->root.openMode, kOpenReadOnly);
+    EXPECT_EQ(AsStack(stack)->root.requestedMode, kOpenReadWrite);
+    EXPECT_EQ(AsStack(stack)->locked, 1);
+    ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, 0, nullptr);
+    ASSERT_NE(card, nullptr);
+    SetBytes(InfoOf(card), {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7});
+    Release(card);
+    EXPECT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    CloseStack(stack);
+    EXPECT_EQ(keva_test::ReadFile(Path("locked.sta")), bytes);
+}
+
+TEST_F(StoreTest, UnknownComponentClassBecomesPlaceholderAndIsWrittenBackUnchanged) {
+    constexpr ClassId kGone = ClassIdOf("Gone");
+    ObjectHandle stack = Create("ph.sta");
+    ASSERT_NE(stack, nullptr);
+    BuildStack(stack);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    // Make the field's stored class one that no class is registered under.
+    ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, 0, nullptr);
+    ObjectRecord* record = StoreRecordOf(card);
+    for (BlockRecord* dir : {GetSubObjectDirectory(record, false), _GTN_GETINFODIR(record, false),
+                             _GTN_GETTEXTDATADIR(record, false, false, kLoadWhole)}) {
+        ASSERT_NE(dir, nullptr);
+        SetRecordU32(dir, kEntryFirst + kDirEntryKey, kGone);
+        _GTN_SETBLOCKDIRTY(dir, true);
+    }
+    SetRecordChanged(record, kRecChangedSub | kRecChangedInfoDir | kRecChangedTextDir);
+    Release(card);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    CloseStack(stack);
+    const std::vector<uint8_t> before = keva_test::ReadFile(Path("ph.sta"));
+
+    stack = Open("ph.sta");
+    ASSERT_NE(stack, nullptr);
+    card = _GTN_GETCARDBYNUMBER(stack, 0, nullptr);
+    ObjectHandle part = GetCardComponent(card, nullptr, {LookupKind::ByNumber, 0, 0, nullptr}, false);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(ClassOf(part), g_placeholderClass);
+    EXPECT_EQ(static_cast<TestObject*>(part)->realClassId, kGone);
+    ObjectHandle info = InfoOf(part);
+    EXPECT_EQ(ClassOf(info), g_placeholderInfoClass);
+    EXPECT_EQ(static_cast<ByteRecord*>(info)->storedSize, 8u);
+    EXPECT_EQ(BytesOf(info), std::vector<uint8_t>(8, 9));
+    // Written back even though it is locked: the same bytes under the same class.
+    RecordSetModified(info, true);
+    EXPECT_TRUE(_GTN_SAVECCPARTS(part, 15, 0x18, 0));
+    Release(part);
+    Release(card);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    CloseStack(stack);
+    stack = Open("ph.sta");
+    card = _GTN_GETCARDBYNUMBER(stack, 0, nullptr);
+    BlockRecord* infoDir = _GTN_GETINFODIR(StoreRecordOf(card), false);
+    ASSERT_NE(infoDir, nullptr);
+    EXPECT_EQ(RecordU32(infoDir, kEntryFirst + kDirEntryKey), kGone);
+    DirectoryPosition pos;
+    ASSERT_NE(_GTN_DIRFINDREF(infoDir, 0, 1, &pos), nullptr);
+    const uint32_t at = _GTN_DIRDATAOFFSET(pos.block, pos.index);
+    EXPECT_EQ(std::vector<uint8_t>(RecordBytes(pos.block, at), RecordBytes(pos.block, at) + 8),
+              std::vector<uint8_t>(8, 9));
+    Release(card);
+    CloseStack(stack);
+    EXPECT_EQ(keva_test::ReadFile(Path("ph.sta")).size(), before.size());
+}
+
+TEST_F(StoreTest, RenameDeleteAndCompact) {
+    ObjectHandle stack = Create("Old.sta");
+    ASSERT_NE(stack, nullptr);
+    BuildStack(stack);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    uint8_t renamed = 9;
+    auto same = P("OLD.STA");
+    EXPECT_TRUE(_GTN_RENAMESTACK(stack, same.data(), &renamed));
+    EXPECT_EQ(renamed, 0);
+    auto other = P("New.sta");
+    EXPECT_TRUE(_GTN_RENAMESTACK(stack, other.data(), &renamed));
+    EXPECT_EQ(renamed, 1);
+    EXPECT_TRUE(std::filesystem::exists(Path("New.sta")));
+    auto newPath = P(Path("New.sta"));
+    Stack_SetPath(static_cast<TestStack*>(stack), newPath.data());
+    // Compaction with a safety copy leaves no copy behind and keeps the cards.
+    ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, 1, nullptr);
+    SetBytes(InfoOf(card), std::vector<uint8_t>(600, 5));
+    Release(card);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    card = _GTN_GETCARDBYNUMBER(stack, 1, nullptr);
+    SetBytes(InfoOf(card), {1});
+    Release(card);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    EXPECT_GT(_GTN_GETSTACKFREESIZE(stack), 0u);
+    EXPECT_TRUE(_GTN_COMPACTSTACK(stack, true));
+    EXPECT_EQ(_GTN_GETSTACKFREESIZE(stack), 0u);
+    size_t files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(folder.path())) (void)entry, ++files;
+    EXPECT_EQ(files, 1u);
+    CloseStack(stack);
+    stack = Open("New.sta");
+    ASSERT_NE(stack, nullptr);
+    card = _GTN_GETCARDBYNUMBER(stack, 1, nullptr);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(BytesOf(InfoOf(card)), std::vector<uint8_t>{1});
+    Release(card);
+    EXPECT_TRUE(_GTN_DELETESTACK(stack));
+    EXPECT_FALSE(std::filesystem::exists(Path("New.sta")));
+}
+
+// A stack of `count` cards with info bytes of the given size, saved and
+// reopened with an empty cache.
+class CacheTest : public StoreTest {
+public:
+    ObjectHandle CreateStack(const std::string& name) { return Create(name); }
+};
+
+ObjectHandle StackOfCards(CacheTest* t, uint32_t count, uint32_t infoSize) {
+    ObjectHandle stack = t->CreateStack("cache.sta");
+    if (!stack) return nullptr;
+    ObjectHandle bg = NewBackground(stack, nullptr, -1, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        ObjectHandle card = NewCard(stack, nullptr, -1, bg, 0);
+        SetBytes(InfoOf(card), std::vector<uint8_t>(infoSize, uint8_t(i + 1)));
+        Release(card);
+    }
+    Release(bg);
+    EXPECT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    EXPECT_TRUE(_GTN_CACHEFLUSH(true));
+    return stack;
+}
+
+TEST_F(CacheTest, EvictsTheLeastRecentlyUsedCardWithinTheBudgetAndReloadsOnDemand) {
+    ObjectHandle stack = StackOfCards(this, 6, 64);
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(_GTN_CACHEGETCOUNT(), 0u);
+    // The budget of three cards of this stack.
+    ObjectHandle probe = _GTN_GETCARDBYNUMBER(stack, 0, nullptr);
+    const uint32_t size = _GTN_ESTIMATECARDSIZE(probe);
+    Release(probe);
+    _GTN_CACHEPURGE(0);
+    _GTN_INITCARDCACHE(0, size * 3);
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 3; ++i) {
+        ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, i, nullptr);
+        ids.push_back(P_(card)->objectId);
+        Release(card);
+    }
+    EXPECT_EQ(_GTN_CACHEGETCOUNT(), 3u);
+    // Using the oldest card makes the second one the least recently used.
+    EXPECT_NE(_GTN_CACHEFINDCARD(0, 0, ids[0]), nullptr);
+    ObjectHandle fourth = _GTN_GETCARDBYNUMBER(stack, 3, nullptr);
+    Release(fourth);
+    EXPECT_EQ(_GTN_CACHEGETCOUNT(), 3u);
+    EXPECT_NE(_GTN_CACHEFINDCARD(0, 0, ids[0]), nullptr);
+    EXPECT_EQ(_GTN_CACHEFINDCARD(0, 0, ids[1]), nullptr);
+    EXPECT_NE(_GTN_CACHEFINDCARD(0, 0, ids[2]), nullptr);
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < _GTN_CACHEGETCOUNT(); ++i) total += _GTN_ESTIMATECARDSIZE(_GTN_CACHEGETCARD(i));
+    EXPECT_LE(total, size * 3);
+    // The evicted card was released and comes back from the file.
+    ObjectHandle second = _GTN_GETCARDBYNUMBER(stack, 1, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(P_(second)->objectId, ids[1]);
+    EXPECT_EQ(BytesOf(InfoOf(second)), std::vector<uint8_t>(64, 2));
+    Release(second);
+    CloseStack(stack);
+}
+
+TEST_F(CacheTest, CardBiggerThanTheBudgetIsNotCachedAndEvictsNothing) {
+    ObjectHandle stack = StackOfCards(this, 3, 4000);
+    ASSERT_NE(stack, nullptr);
+    ObjectHandle small = _GTN_GETCARDBYNUMBER(stack, 0, nullptr);
+    const uint32_t size = _GTN_ESTIMATECARDSIZE(small);
+    Release(small);
+    _GTN_CACHEPURGE(0);
+    _GTN_INITCARDCACHE(0, size - 1);
+    ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, 1, nullptr);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(_GTN_CACHEGETCOUNT(), 0u);
+    EXPECT_EQ(_GTN_CACHEADDCARD(card), nullptr);
+    // The caller's reference is the only one: the card is still whole.
+    EXPECT_EQ(BytesOf(InfoOf(card)), std::vector<uint8_t>(4000, 2));
+    Release(card);
+    CloseStack(stack);
+}
+
+TEST_F(CacheTest, CapacityZeroMeansTheMostAndDiscardedCardsReload) {
+    _GTN_INITCARDCACHE(0, 0xFFFFFFFF);
+    ObjectHandle stack = StackOfCards(this, 3, 16);
+    ASSERT_NE(stack, nullptr);
+    ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, 2, nullptr);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(BytesOf(InfoOf(card)), std::vector<uint8_t>(16, 3));
+    _GTN_DISCARDCARD(card);
+    EXPECT_NE(_GTN_CACHEFINDCARD(0, 0, P_(card)->objectId), nullptr);
+    Release(card);
+    EXPECT_TRUE(_GTN_CACHEREMOVECARD(_GTN_CACHEFINDCARD(0, 0, 2816 + 2 * 256), true));
+    card = _GTN_GETCARDBYNUMBER(stack, 2, nullptr);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(BytesOf(InfoOf(card)), std::vector<uint8_t>(16, 3));
+    Release(card);
+    CloseStack(stack);
+}
+
+}  // namespace
+}  // namespace store_test
