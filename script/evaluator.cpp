@@ -363,10 +363,11 @@ bool TypeTest(const ScriptValue* left) {
         }
     }
     ClassRecord* classRecord = nullptr;
-    for (const char* objectWord : kObjectTypeWords)
-        if (WordIs(word, objectWord)) classRecord = _GTN_GETCLASSPTR(kClassIdComponentBase);
-    bool objectWord = classRecord != nullptr;
-    if (!objectWord) classRecord = FindClassByName(word);
+    bool objectWord = false;
+    for (const char* anyPart : kObjectTypeWords)
+        if (WordIs(word, anyPart)) objectWord = true;
+    // object, obj and part: any card part, whose class may not exist yet.
+    classRecord = objectWord ? _GTN_GETCLASSPTR(kClassIdComponentBase) : FindClassByName(word);
     if (classRecord == nullptr && !objectWord) RaiseScriptError(kErrClassNameExpected);
     NextToken();
     const ObjectServices* objects = GetObjectServices();

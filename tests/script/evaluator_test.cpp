@@ -298,3 +298,86 @@ TEST_F(ExpressionTable, PointsAndRectanglesFromValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExpressionTable, WordOperatorsAndMacCharacters) {
+    const Case cases[] = {
+        {"1 is 1", "true"},
+        {"\"a\" is not \"A\"", "false"},
+        {"2 \262 3", "true"},    // ≤
+        {"3 \263 4", "false"},   // ≥
+        {"1 \255 2", "true"},    // ≠
+        {"9 \326 3", "3"},       // ÷
+        {"1 <> 2", "true"},
+        {"1 >< 1", "false"},
+        {"2 => 2", "true"},
+        {"2 =< 1", "false"},
+        {"\"x\" && \"y\"", "x y"},
+    };
+    Check(cases);
+}
+
+TEST_F(ExpressionTable, ClassTypesAskTheObjectModel) {
+    static ObjectServices services{};
+    services.textNamesObjectOfClass = [](const unsigned char* text, uint32_t n, ClassRecord* cls) {
+        return cls == TextChunkClass && std::string(reinterpret_cast<const char*>(text), n) == "thing 1";
+    };
+    SetObjectServices(&services);
+    ASSERT_GE(RegisterClassName(reinterpret_cast<const unsigned char*>("\5gizmo"), TextChunkClass), 0);
+    EXPECT_EQ(EvalText("\"thing 1\" is a gizmo"), "true");
+    EXPECT_EQ(EvalText("\"thing 2\" is a gizmo"), "false");
+    EXPECT_EQ(EvalText("\"thing 1\" is not a gizmo"), "false");
+    EXPECT_EQ(EvalText("\"thing 1\" is an object"), "false");
+}
+
+TEST_F(ExpressionTable, TextOrRestOfLine) {
+    const struct {
+        const char* line;
+        const char* expected;
+    } cases[] = {
+        {"\"boing\"", "boing"},
+        {"1 + 2", "3"},
+        {"harpsichord", "harpsichord"},
+        {"my sound file", "my"},
+    };
+    for (const auto& c : cases) {
+        ScriptText text(std::string(c.line) + "\r");
+        StartScanning(text.data());
+        unsigned char out[256];
+        EvaluateTextOrRestOfLine(out);
+        EXPECT_EQ(Text(out), c.expected) << c.line;
+        ClearScanner();
+    }
+}
+
+TEST_F(ExpressionTable, LongTextsBeyond64K) {
+    std::string big;
+    for (int i = 1; i <= 20000; ++i) big += "line " + std::to_string(i) + "\r";
+    ASSERT_GT(big.size(), 65536u);
+    SetVar("big", big);
+    EXPECT_EQ(EvalText("line 15000 of big"), "line 15000");
+    EXPECT_EQ(EvalText("word 2 of line 19999 of big"), "19999");
+    EXPECT_EQ(EvalText("the number of lines of big"), "20000");
+    EXPECT_EQ(EvalText("the last line of big"), "line 20000");
+    EXPECT_EQ(EvalText("length(big) > 65536"), "true");
+    EXPECT_EQ(EvalText("big is a number"), "false");
+    EXPECT_EQ(Run("put \"X\" into line 18000 of big"), 0);
+    EXPECT_EQ(EvalText("line 17999 to 18001 of big"), "line 17999\rX\rline 18001");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExpressionTable, RunawayRecursionThroughFunctionsRaises81) {
+    std::string nested;
+    for (int i = 0; i < 3000; ++i) nested += "the length of ";
+    EXPECT_EQ(EvalError(nested + "\"x\""), kErrRecursionTooDeep);
+    SetVar("x", "value(x)");
+    EXPECT_EQ(EvalError("value(x)"), kErrRecursionTooDeep);
+    SetVar("y", "1 + 2");
+    EXPECT_EQ(EvalText("value(y) * 2"), "6");
+}
+
+}  // namespace
