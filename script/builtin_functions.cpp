@@ -320,8 +320,16 @@ void Fn_value(int16_t modifier, int16_t form) {
 // ---- Counting --------------------------------------------------------------------------
 
 void Fn_number(int16_t modifier, int16_t) {
+    const ObjectServices* objects = GetObjectServices();
+    int32_t count = 0;
     if (modifier != -1) {
-        // The relative forms count objects, which need object references.
+        // Only the number of an object is counted relative.
+        bool relative = modifier == RelativeModifierId() || modifier == RelModifierId();
+        if (relative && objects != nullptr && objects->countObjects != nullptr &&
+            objects->countObjects(modifier, &count)) {
+            SetValueInteger(&ResultRegister, count, true);
+            return;
+        }
         RaiseScriptError(kErrUnknownModifier);
     }
     Selector counter = 0;
@@ -334,11 +342,14 @@ void Fn_number(int16_t modifier, int16_t) {
         if (!_GTN_CLASSUNDERSTANDS(chunkClass, counter)) chunkClass = TextChunkClass;
         if (chunkClass == nullptr || !_GTN_CLASSUNDERSTANDS(chunkClass, counter))
             RaiseScriptError(kErrUnknownChunkName);
-        intptr_t count = SendClass<ChunkCountMethod>(chunkClass, counter, ResultRegister.payload.text.handle);
-        SetValueInteger(&ResultRegister, int32_t(count), true);
+        intptr_t chunks = SendClass<ChunkCountMethod>(chunkClass, counter, ResultRegister.payload.text.handle);
+        SetValueInteger(&ResultRegister, int32_t(chunks), true);
         return;
     }
-    // Cards, backgrounds, parts, menus and windows are counted by the object model.
+    if (objects != nullptr && objects->countObjects != nullptr && objects->countObjects(-1, &count)) {
+        SetValueInteger(&ResultRegister, count, true);
+        return;
+    }
     RaiseScriptError(kErrIllegalParameter);
 }
 

@@ -617,7 +617,9 @@ int32_t GetChunkRange(Handle* text, const ChunkList* chunks, bool pad, int32_t* 
         int32_t from = spec.bounds.range.from, to = spec.bounds.range.to;
         if (from == 0 && to != 0) from = 1;
         if (from == 0 && to == 0) {
-            s = e = 0;
+            // Chunk 0 is the empty place before the first chunk of the range
+            // it is taken from (char 0 of line 3 is where line 3 starts).
+            e = s;
             break;
         }
         if (from < 1) {

@@ -59,6 +59,11 @@ struct ObjectServices {
     // A function message for name(...), the scanner just inside the
     // parenthesis: true when a handler took it (result in ResultRegister).
     bool (*sendFunctionMessage)(const unsigned char* name);
+    // The number function's object forms at the scanner (cards, marked
+    // cards, backgrounds, parts, menus, menu items, icons, windows, or with
+    // the relative modifier the number of one object): true and the count,
+    // or false with the scanner unmoved. Raises the reference errors.
+    bool (*countObjects)(int16_t modifier, int32_t* count);
 };
 void SetObjectServices(const ObjectServices* services);
 const ObjectServices* GetObjectServices();

@@ -215,3 +215,34 @@ TEST_F(FunctionTest, HandlersTakeParenthesisedCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// The object forms of number go to the object model (a double here: "cards"
+// counts 7, and "card 2" is number 2 when counted relative).
+TEST_F(FunctionTest, NumberOfObjectsAsksTheObjectModel) {
+    static ObjectServices services{};
+    services.countObjects = [](int16_t modifier, int32_t* count) {
+        if (modifier == -1 && AcceptWord(reinterpret_cast<const unsigned char*>("\5cards"))) {
+            *count = 7;
+            return true;
+        }
+        if (modifier != -1 && AcceptWord(reinterpret_cast<const unsigned char*>("\4card"))) {
+            *count = EvaluateIntegerFactor();
+            return true;
+        }
+        return false;
+    };
+    EXPECT_EQ(EvalError("the number of cards"), kErrIllegalParameter);
+    SetObjectServices(&services);
+    EXPECT_EQ(EvalText("the number of cards"), "7");
+    EXPECT_EQ(EvalText("the number of cards + 1"), "8");
+    EXPECT_EQ(EvalText("the relative number of card 2"), "2");
+    EXPECT_EQ(EvalText("the rel number of card 3"), "3");
+    EXPECT_EQ(EvalError("the relative number of bananas"), kErrUnknownModifier);
+    EXPECT_EQ(EvalError("the long number of cards"), kErrUnknownModifier);
+    EXPECT_EQ(EvalText("the number of words of \"a b\""), "2");
+    EXPECT_EQ(EvalError("the number of bananas"), kErrIllegalParameter);
+}
+
+}  // namespace

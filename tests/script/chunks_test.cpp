@@ -154,6 +154,8 @@ TEST_F(ChunkTest, PutIntoBeforeAfterOnVariables) {
         {"a\rb,c", "put \"Q\" into item 2 of line 2 of x", "a\rb,Q"},
         {"a\rb", "put \"Q\" into item 3 of line 2 of x", "a\rb,,Q"},
         {"abc", "put \"X\" into char 0 of x", "Xabc"},
+        {"a\rbc", "put \"X\" into char 0 of line 2 of x", "a\rXbc"},
+        {"a,b", "put \"X\" into item 0 of x", "Xa,b"},
         {"abc", "put \"X\" into char 9 of x", "abcX"},
         {"abc", "put \"X\" into the last char of x", "abX"},
         {"a,b,c", "put empty into item 2 of x", "a,,c"},

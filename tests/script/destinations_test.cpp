@@ -24,7 +24,7 @@ struct FakeObjects {
     char button = 'b';
     static const ObjectServices* Services() {
         static const ObjectServices services{&Resolve, &Contents, &Put, &Delete, &Release, &Exists, nullptr,
-                                             nullptr, nullptr};
+                                             nullptr, nullptr, nullptr};
         return &services;
     }
     static ObjectHandle Resolve(bool, int16_t* kind) {
