@@ -203,6 +203,36 @@ void ArrangeIcons(HWND client) {
     }
 }
 
+// Scrolling the document area moves the children; the range follows.
+void ScrollArea(HWND client, int bar, WORD code, int thumb) {
+    MdiClientData* d = Data(client);
+    int minPos = 0, maxPos = 0;
+    GetScrollRange(client, bar, &minPos, &maxPos);
+    if (minPos == maxPos) return;
+    RECT area = ClientArea(client);
+    int page = bar == SB_VERT ? area.bottom : area.right;
+    constexpr int kLine = 16;
+    int delta = 0;
+    switch (code) {
+    case SB_LINEUP: delta = -kLine; break;
+    case SB_LINEDOWN: delta = kLine; break;
+    case SB_PAGEUP: delta = -page; break;
+    case SB_PAGEDOWN: delta = page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: delta = thumb; break;
+    case SB_TOP: delta = minPos; break;
+    case SB_BOTTOM: delta = maxPos; break;
+    default: return;
+    }
+    delta = std::clamp(delta, minPos, maxPos);
+    if (!delta) return;
+    d->recalculating = true;
+    if (bar == SB_VERT) ScrollWindowEx(client, 0, -delta, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    else ScrollWindowEx(client, -delta, 0, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    d->recalculating = false;
+    MdiRecalcScroll(client);
+}
+
 LRESULT MdiClientProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     MdiClientData* d = Data(w);
     switch (msg) {
@@ -216,7 +246,9 @@ LRESULT MdiClientProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         w->mdi->frame = TopLevelOf(w->parent) ? w->parent : nullptr;
         if (Live(w->mdi->frame)) w->mdi->frameTitle = w->mdi->frame->text;
-        // The document area shows no scroll bars of its own.
+        // The bars appear when children reach past the area.
+        w->mdi->wantH = (w->style & WS_HSCROLL) != 0;
+        w->mdi->wantV = (w->style & WS_VSCROLL) != 0;
         w->style &= ~(WS_HSCROLL | WS_VSCROLL);
         return DefWindowProc(w, msg, wParam, lParam);
     }
@@ -254,6 +286,12 @@ LRESULT MdiClientProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
             SetWindowPos(d->active, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
         }
+        MdiRecalcScroll(w);
+        return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (d && lParam == 0) ScrollArea(w, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(DWORD(wParam)),
+                                         int16_t(HIWORD(DWORD(wParam))));
         return 0;
     case WM_ERASEBKGND: {
         RECT r = ClientArea(w);
@@ -272,6 +310,39 @@ void RegisterMdiClientClass() {
     wc.lpszClassName = "MDICLIENT";
     wc.hbrBackground = reinterpret_cast<HBRUSH>(uintptr_t(COLOR_APPWORKSPACE + 1));
     RegisterClass(&wc);
+}
+
+void MdiRecalcScroll(HWND client) {
+    MdiClientData* d = Data(client);
+    if (!d || d->recalculating || (!d->wantH && !d->wantV)) return;
+    d->recalculating = true;
+    // Twice: a bar that appears narrows the area the other one measures.
+    for (int pass = 0; pass < 2 && Live(client); ++pass) {
+        RECT area = ClientArea(client);
+        RECT u = area;
+        bool maximized = d->maximized;
+        for (HWND c : Children(client, true))
+            if (c->style & WS_MAXIMIZE) maximized = true;
+        if (!maximized) {
+            for (HWND c : Children(client, true)) {
+                RECT r{c->rect.left - client->client.left, c->rect.top - client->client.top,
+                       c->rect.right - client->client.left, c->rect.bottom - client->client.top};
+                u.left = std::min(u.left, r.left);
+                u.top = std::min(u.top, r.top);
+                u.right = std::max(u.right, r.right);
+                u.bottom = std::max(u.bottom, r.bottom);
+            }
+        }
+        if (d->wantH) {
+            SetScrollRange(client, SB_HORZ, u.left, u.right - area.right, FALSE);
+            SetScrollPos(client, SB_HORZ, 0, TRUE);
+        }
+        if (d->wantV && Live(client)) {
+            SetScrollRange(client, SB_VERT, u.top, u.bottom - area.bottom, FALSE);
+            SetScrollPos(client, SB_VERT, 0, TRUE);
+        }
+    }
+    if (Live(client)) d->recalculating = false;
 }
 
 void MdiMaximize(HWND client, HWND child) {
@@ -339,7 +410,9 @@ void MdiChildShownOrHidden(HWND child, bool shown) {
 void MdiChildDestroyed(HWND child) {
     HWND client = child->parent;
     MdiClientData* d = Data(client);
-    if (!d || d->active != child) return;
+    if (!d) return;
+    MdiRecalcScroll(client);
+    if (d->active != child) return;
     bool wasMax = d->maximized;
     d->active = nullptr;
     d->maximized = false;
@@ -452,6 +525,11 @@ LRESULT DefMDIChildProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT: {
         LRESULT r = DefWindowProc(w, msg, wParam, lParam);
         if (d->maximized && d->active == w) UpdateFrameTitle(client);
+        return r;
+    }
+    case WM_WINDOWPOSCHANGED: {
+        LRESULT r = DefWindowProc(w, msg, wParam, lParam);
+        if (Live(client)) MdiRecalcScroll(client);
         return r;
     }
     case WM_NCACTIVATE:

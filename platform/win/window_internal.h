@@ -94,6 +94,10 @@ struct MdiClientData {
     UINT idFirstChild = 0;
     std::string frameTitle;   // the frame's own title, before merging
     bool merging = false;
+    // Scroll bars asked for at creation; they show only while children
+    // reach past the area. The range always puts the view at position 0.
+    bool wantH = false, wantV = false;
+    bool recalculating = false;
 };
 
 struct Timer {
@@ -235,6 +239,7 @@ void MdiChildShownOrHidden(HWND child, bool shown);
 void MdiChildDestroyed(HWND child);
 void MdiMaximize(HWND client, HWND child);
 void MdiRestore(HWND client, HWND child);
+void MdiRecalcScroll(HWND client);
 
 // ---- queue.cpp ----
 void ResetQueue();

@@ -20,8 +20,9 @@ LRESULT FrameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
     case WM_CREATE: {
         CLIENTCREATESTRUCT ccs{nullptr, 3100};
-        g_client = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
-                                0, 0, h, reinterpret_cast<HMENU>(3244), nullptr, &ccs);
+        g_client = CreateWindow("MDICLIENT", nullptr,
+                                WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VSCROLL | WS_HSCROLL, 0,
+                                0, 0, 0, h, reinterpret_cast<HMENU>(3244), nullptr, &ccs);
         return g_client ? 0 : -1;
     }
     case WM_NCACTIVATE:
@@ -332,6 +333,49 @@ TEST_F(WinMdiTest, DestroyingTheActiveChildActivatesAnotherAndKeepsItMaximised) 
     // A bad child handle is ignored.
     SendMessage(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame), 0);
     EXPECT_FALSE(IsZoomed(frame));
+}
+
+TEST_F(WinMdiTest, TheDocumentAreaScrollsToChildrenPastItsEdges) {
+    LONG style = GetWindowLong(g_client, GWL_STYLE);
+    EXPECT_EQ(style & LONG(WS_VSCROLL | WS_HSCROLL), 0);   // nothing to scroll to yet
+    RECT cc;
+    GetClientRect(g_client, &cc);
+    ASSERT_EQ(cc.right, 632);
+    ASSERT_EQ(cc.bottom, 453);
+    HWND a = Child("A", 400, 300, 300, 200);
+    style = GetWindowLong(g_client, GWL_STYLE);
+    EXPECT_EQ(style & LONG(WS_VSCROLL | WS_HSCROLL), LONG(WS_VSCROLL | WS_HSCROLL));
+    GetClientRect(g_client, &cc);
+    EXPECT_EQ(cc.right, 632 - 17);
+    int lo, hi;
+    GetScrollRange(g_client, SB_VERT, &lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 500 - (453 - 17));
+    GetScrollRange(g_client, SB_HORZ, &lo, &hi);
+    EXPECT_EQ(hi, 700 - (632 - 17));
+    SendMessage(g_client, WM_VSCROLL, SB_LINEDOWN, 0);
+    RECT r;
+    GetWindowRect(a, &r);
+    POINT o = InClient(400, 300 - 16);
+    EXPECT_EQ(r.top, o.y);
+    GetScrollRange(g_client, SB_VERT, &lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 64 - 16);
+    // To the bottom: the child's lower edge meets the area's, no vertical bar is needed.
+    SendMessage(g_client, WM_VSCROLL, SB_BOTTOM, 0);
+    style = GetWindowLong(g_client, GWL_STYLE);
+    EXPECT_EQ(style & LONG(WS_VSCROLL), 0);
+    GetWindowRect(a, &r);
+    GetClientRect(g_client, &cc);
+    EXPECT_EQ(r.bottom, InClient(0, cc.bottom).y);
+    SendMessage(g_client, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 20), 0);
+    GetWindowRect(a, &r);
+    EXPECT_EQ(r.left, InClient(400 - 20, 0).x);
+    MoveWindow(a, 10, 10, 100, 100, TRUE);
+    style = GetWindowLong(g_client, GWL_STYLE);
+    EXPECT_EQ(style & LONG(WS_VSCROLL | WS_HSCROLL), 0);
+    GetClientRect(g_client, &cc);
+    EXPECT_EQ(cc.right, 632);
 }
 
 }  // namespace
