@@ -14,9 +14,11 @@
 
 #include "stackdb/block_record.h"
 
-// Chooses a place for `need` bytes and writes there through `write`; the old
-// space is queued for release when the block moves. `moved` tells whether the
-// block's file offset changed.
+// Writes the record's bytes at a place chosen for `need` bytes (0: the space
+// its own bytes need): where it lies when that still fits, else a free extent
+// or the end of the file, with the thresholds of encoded blocks when asked.
+// The old space is queued for release when the block moves; `moved` tells
+// whether its file offset changed.
 bool PlaceAndWriteBlock(BlockRecord* record, uint32_t need, bool encoded, bool* moved);
 // Writes one entry block with links and references as file offsets, encoded
 // when asked and smaller.
