@@ -710,6 +710,12 @@ LRESULT SysCommand(HWND w, WPARAM command, LPARAM lParam) {
     case SC_CLOSE:
         if (!(w->cls->wc.style & CS_NOCLOSE)) SendMessage(w, WM_CLOSE, 0, 0);
         return 0;
+    case SC_KEYMENU:
+        if (s.menuBar && s.menuBar->keyMenu) s.menuBar->keyMenu(w, int(lParam));
+        return 0;
+    case SC_MOUSEMENU:
+        if (s.menuBar && s.menuBar->systemMenu) s.menuBar->systemMenu(w, pt);
+        return 0;
     case SC_VSCROLL: TrackScrollBar(w, SB_VERT, pt); return 0;
     case SC_HSCROLL: TrackScrollBar(w, SB_HORZ, pt); return 0;
     case SC_NEXTWINDOW:
@@ -769,7 +775,13 @@ namespace {
 ScrollBarState* BarOf(HWND w, int bar) {
     if (bar == SB_VERT) return &w->vscroll;
     if (bar == SB_HORZ) return &w->hscroll;
+    if (bar == SB_CTL) return &w->control;
     return nullptr;
+}
+
+void RedrawBar(HWND w, int bar) {
+    if (bar == SB_CTL) InvalidateRect(w, nullptr, TRUE);
+    else if (IsWindowVisible(w)) NcPaint(w);
 }
 
 void RedrawFrame(HWND w) {
@@ -792,7 +804,7 @@ int SetScrollPos(HWND w, int bar, int pos, BOOL redraw) {
     if (!s) return 0;
     int old = s->pos;
     s->pos = std::clamp(pos, std::min(s->min, s->max), std::max(s->min, s->max));
-    if (redraw && s->pos != old) RedrawFrame(w);
+    if (redraw && s->pos != old) RedrawBar(w, bar);
     return old;
 }
 
@@ -811,6 +823,10 @@ BOOL SetScrollRange(HWND w, int bar, int minPos, int maxPos, BOOL redraw) {
     s->min = minPos;
     s->max = maxPos;
     s->pos = std::clamp(s->pos, minPos, maxPos);
+    if (bar == SB_CTL) {
+        if (redraw) RedrawBar(w, bar);
+        return TRUE;
+    }
     bool show = maxPos > minPos;
     DWORD bit = bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
     if (show != ((w->style & bit) != 0)) SetBarShown(w, bar, show);

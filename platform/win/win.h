@@ -218,7 +218,8 @@ void SetSysColors(int count, const int* indices, const COLORREF* colors);
 HBRUSH GetSysColorBrush(int index);
 // Scroll bars of a window (SB_HORZ, SB_VERT). A range with min == max hides
 // the bar (the window's WS_HSCROLL/WS_VSCROLL bit goes and the frame is
-// recalculated); a wider range shows it.
+// recalculated); a wider range shows it. SB_CTL keeps the values of a
+// scroll-bar control, which draws itself from them: a redraw invalidates it.
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
 int GetScrollPos(HWND hwnd, int bar);
 BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
@@ -227,10 +228,16 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 BOOL FlashWindow(HWND hwnd, BOOL invert);
 // The menu bar belongs to the menu unit; it tells the window system how tall
 // a window's bar is and draws it. Without a provider windows have no bar.
+// Any member may be null.
 struct MenuBarProvider {
     int (*height)(HWND hwnd, HMENU menu, int width);
     void (*paint)(HWND hwnd, HMENU menu, HDC windowDC, const RECT& bar);   // window coordinates
     void (*click)(HWND hwnd, HMENU menu, POINT screenPoint);              // a press in the bar
+    // The default handling of SC_KEYMENU (Alt alone released: character 0;
+    // Alt with a character: that character) and of SC_MOUSEMENU (a press on
+    // the system-menu box), for the top-level window or MDI child.
+    void (*keyMenu)(HWND hwnd, int character);
+    void (*systemMenu)(HWND hwnd, POINT screenPoint);
 };
 void SetMenuBarProvider(const MenuBarProvider* provider);
 HMENU GetMenu(HWND hwnd);

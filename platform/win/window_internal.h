@@ -63,6 +63,7 @@ struct WindowObject {
     LONG_PTR userData = 0;
     std::vector<std::pair<std::string, HANDLE>> props;
     ScrollBarState hscroll, vscroll;
+    ScrollBarState control;   // SB_CTL of a scroll-bar control
 
     // Painting: the update region in client coordinates, whether the
     // background still needs erasing and whether the frame must be redrawn.
@@ -177,6 +178,7 @@ struct WinState {
     HWND locked = nullptr;   // LockWindowUpdate
     HWND activeBeforeLeaving = nullptr;   // restored when the application comes back
     int cascade = 0;         // the next default place of an overlapped window
+    bool altAlone = false;   // Alt went down and nothing else since
     HCURSOR cursor = nullptr;
     int cursorCount = 0;     // ShowCursor: shown while >= 0
     bool cursorClipped = false;

@@ -1251,10 +1251,34 @@ LRESULT DefWindowProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    case WM_KEYDOWN:
+        s.altAlone = false;
+        return 0;
     case WM_SYSKEYDOWN:
+        // Alt pressed and released with nothing between opens the menu bar.
+        if (wParam == WPARAM(VK_MENU)) {
+            if (!(lParam & (LPARAM(1) << 30))) s.altAlone = true;
+        } else {
+            s.altAlone = false;
+        }
         if (wParam == WPARAM(VK_F4) && (lParam & (LPARAM(1) << 29))) {
             HWND top = TopLevelOf(w);
             if (top) PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    case WM_SYSKEYUP:
+        if (wParam == WPARAM(VK_MENU) && s.altAlone) {
+            s.altAlone = false;
+            HWND top = TopLevelOf(w);
+            if (top) SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        }
+        return 0;
+    case WM_SYSCHAR:
+        // Alt with a character goes to the menu bar; Alt and space to the
+        // system menu, as character ' '.
+        if (lParam & (LPARAM(1) << 29)) {
+            HWND top = (w->style & WS_CHILD) && IsMdiChild(w) ? w : TopLevelOf(w);
+            if (top) SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam));
         }
         return 0;
     case WM_CANCELMODE:

@@ -391,5 +391,57 @@ TEST_F(WinPaintTest, TheCaretBlinksOnTheVirtualClock) {
     EXPECT_EQ(ScreenPixel(50, 50), kWhite);
 }
 
+std::vector<int> g_keyMenus;
+int g_barHeight = 0;
+const MenuBarProvider kMenuBar{
+    [](HWND, HMENU, int) { return g_barHeight; },
+    [](HWND, HMENU, HDC dc, const RECT& bar) {
+        RECT r = bar;
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    },
+    nullptr,
+    [](HWND, int ch) { g_keyMenus.push_back(ch); },
+    nullptr,
+};
+
+TEST_F(WinPaintTest, TheMenuUnitGetsItsBarAndTheKeyboardMenu) {
+    g_keyMenus.clear();
+    g_barHeight = 18;
+    SetMenuBarProvider(&kMenuBar);
+    int menuToken = 0;
+    HWND w = CreateWindow("Rec", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                          reinterpret_cast<HMENU>(&menuToken), nullptr, nullptr);
+    PumpMessages();
+    POINT o{0, 0};
+    ClientToScreen(w, &o);
+    EXPECT_EQ(o.y, 4 + 19 + 18);
+    EXPECT_EQ(ScreenPixel(100, 4 + 19 + 5), kBlack);   // the bar the menu unit drew
+    EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, MAKELPARAM(100, 4 + 19 + 5)), HTMENU);
+    SetFocus(w);
+    InjectKeyDown(VK_MENU);
+    InjectKeyUp(VK_MENU);
+    InjectKeyDown(VK_MENU);
+    InjectKey('E');
+    InjectKeyUp(VK_MENU);
+    PumpMessages();
+    EXPECT_EQ(g_keyMenus, (std::vector<int>{0, 'e'}));
+    SetMenu(w, nullptr);
+    o = {0, 0};
+    ClientToScreen(w, &o);
+    EXPECT_EQ(o.y, 4 + 19);
+    SetMenuBarProvider(nullptr);
+}
+
+TEST_F(WinPaintTest, ScrollBarControlsKeepTheirValues) {
+    HWND ctl = CreateWindow("Rec", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 17, nullptr, nullptr, nullptr, nullptr);
+    PumpMessages();
+    EXPECT_TRUE(SetScrollRange(ctl, SB_CTL, 0, 50, TRUE));
+    EXPECT_EQ(SetScrollPos(ctl, SB_CTL, 70, TRUE), 0);
+    EXPECT_EQ(GetScrollPos(ctl, SB_CTL), 50);
+    RECT r;
+    EXPECT_TRUE(GetUpdateRect(ctl, &r, FALSE));   // the control redraws itself
+    EXPECT_EQ(GetWindowLong(ctl, GWL_STYLE) & LONG(WS_VSCROLL | WS_HSCROLL), 0);
+}
+
 }  // namespace
 }  // namespace wintest

@@ -1,4 +1,4 @@
-// Shared pieces of the window-system tests: a headless fixture and a
+// Shared helpers of the window-system tests: a headless fixture and a
 // recorder of the messages windows receive.
 #pragma once
 #include <gtest/gtest.h>
