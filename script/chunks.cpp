@@ -286,7 +286,7 @@ intptr_t Chunk_GetData(ClassRecord*, Handle text, ObjectHandle record, ChunkList
     if (HasChunks(chunks)) return kErrUnknownChunkName;
     int32_t length = 0;
     const unsigned char* chars = TextOf(text, &length);
-    if (!CopyOut(chars, length, outHandle)) return 0;
+    if (!CopyOut(chars, length, outHandle)) return kErrOutOfMemory;
     if (outRecord != nullptr) {
         DisposeRecord(*outRecord);
         *outRecord = DuplicateRecord(record);
@@ -304,7 +304,7 @@ intptr_t Chunk_SetData(ClassRecord*, const ChunkText* source, ChunkList* chunks,
     uint16_t flags = 0;
     if (newLength != oldLength || std::memcmp(newChars, oldChars, size_t(newLength)) != 0) {
         std::vector<unsigned char> copy(newChars, newChars + newLength);
-        if (!SpliceText(&destination->handle, 0, oldLength, copy.data(), newLength)) return 0;
+        if (!SpliceText(&destination->handle, 0, oldLength, copy.data(), newLength)) return kErrOutOfMemory;
         flags |= kChunkTextChanged;
     }
     bool sameRecord = source->additionalData == destination->additionalData;
@@ -356,7 +356,7 @@ intptr_t TextChunk_GetData(ClassRecord*, Handle text, ObjectHandle, ChunkList* c
     const unsigned char* chars = TextOf(h, &length);
     // The output may be the source itself (a value cut in place): copy aside first.
     std::vector<unsigned char> piece(chars + start, chars + end);
-    if (!CopyOut(piece.data(), int32_t(piece.size()), outHandle)) return 0;
+    if (!CopyOut(piece.data(), int32_t(piece.size()), outHandle)) return kErrOutOfMemory;
     if (outRecord != nullptr && *outRecord != nullptr) {
         // A cut text carries no styles.
         DisposeRecord(*outRecord);
@@ -392,7 +392,7 @@ intptr_t TextChunk_SetData(ClassRecord*, const ChunkText* source, ChunkList* chu
     uint16_t flags = padCount > 0 ? kChunkTextChanged : 0;
     bool same = count == end - start && std::memcmp(text + start, inserted.data(), size_t(count)) == 0;
     if (!same) {
-        if (!SpliceText(&destination->handle, start, end, inserted.data(), count)) return 0;
+        if (!SpliceText(&destination->handle, start, end, inserted.data(), count)) return kErrOutOfMemory;
         flags |= kChunkTextChanged;
     }
     if (destination->additionalData != nullptr) {
@@ -635,7 +635,7 @@ int32_t GetChunkRange(Handle* text, const ChunkList* chunks, bool pad, int32_t* 
         case ChunkKind::Lines:
             if (!FindDelimitedRange(text, &s, &e, from, to, kind == ChunkKind::Items ? GetItemDelimiter() : kReturn,
                                     pad, &pads))
-                return 0;
+                return kErrOutOfMemory;
             break;
         case ChunkKind::Chars:
             CharRange(&s, &e, from, to);

@@ -227,7 +227,8 @@ void ApplyConcat(bool space) {
     TextView(&ResultRegister, &b, &bn);
     uint32_t total = an + (space ? 1 : 0) + bn;
     Handle h = AllocHandle(total);
-    if (h != nullptr) {
+    if (h == nullptr) RaiseScriptError(kErrOutOfMemory);
+    {
         auto* out = static_cast<unsigned char*>(HandleData(h));
         if (an > 0) CopyBytes(a, out, an);
         if (space) out[an] = ' ';

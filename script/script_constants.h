@@ -5,6 +5,7 @@
 #include <cstdint>
 
 // Script error ids.
+inline constexpr int32_t kErrOutOfMemory = 24;
 inline constexpr int32_t kErrCantUnderstandLocation = 45;
 inline constexpr int32_t kErrUnknownChunkName = 46;
 inline constexpr int32_t kErrCloseBracketExpected = 48;

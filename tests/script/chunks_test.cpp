@@ -255,6 +255,21 @@ TEST_F(ChunkTest, ChangeRecordAndTextLimit) {
     FreeHandle(into.handle);
 }
 
+// A text that cannot grow is an error, not a quiet success.
+TEST_F(ChunkTest, MemoryShortageIsReported) {
+    SetVar("x", "abc");
+    SetVar("long", std::string(4000, 'q'));
+    uint64_t limit = GetHandleMemoryLimit();
+    // Room for two copies of long (the result and the stored value), not for x grown by it.
+    SetHandleMemoryLimit(GetHandleMemoryInUse() + 10000);
+    EXPECT_EQ(Run("put long into char 2 of x"), kErrOutOfMemory);
+    EXPECT_EQ(EvalError("long & long"), kErrOutOfMemory);
+    SetHandleMemoryLimit(limit);
+    EXPECT_TRUE(Var("x") == "abc") << Var("x").size();
+    EXPECT_EQ(Run("put \"Z\" into char 2 of x"), 0);
+    EXPECT_EQ(Var("x"), "aZc");
+}
+
 TEST_F(ChunkTest, ValuesOfAnotherChunkClassFallBackToText) {
     ScriptValue v{kValueNone, {}, nullptr};
     SetValueBytes(&v, "ab,cd", 5, false);
