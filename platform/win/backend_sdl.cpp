@@ -231,6 +231,9 @@ private:
             break;
         }
         case SDL_TEXTINPUT: {
+            // With Ctrl or the left Alt held the key message makes the
+            // character itself (a control character or WM_SYSCHAR).
+            if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) break;
             std::string t = ToWindows(e.text.text);
             if (!t.empty()) QueueText(t);
             break;

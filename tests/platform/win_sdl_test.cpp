@@ -1,7 +1,7 @@
 // The SDL backend under a virtual X server: the demo program shows a frame
 // with two MDI children, the X server's own screenshot tool (xwd) reads the
-// screen back, and a synthetic click (XTest through xdotool) reaches the
-// child under it. Skips when Xvfb, xwd or xdotool is missing.
+// screen back, and a synthetic click and typing (XTest through xdotool) reach
+// the child under the mouse. Skips when Xvfb, xwd or xdotool is missing.
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstdint>
@@ -157,13 +157,17 @@ TEST_F(WinSdlTest, ShowsTheScreenAndAnswersAClick) {
     EXPECT_EQ(xwd.at(ox + 4 + 320 + 150, oy + 23 + 200 + 10), kNavy);  // "Second": active caption
 
     if (!HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed; the click part is left out";
-    // Client point (50, 40) of "Second": document area at (4, 23) of the
-    // frame, the child at (320, 200) in it, its client 4 and 4 + 19 in.
-    int cx = ox + 4 + 320 + 4 + 50, cy = oy + 23 + 200 + 23 + 40;
+    // Client point (50, 40) of "First", the inactive child: document area
+    // at (4, 23) of the frame, the child at (10, 10) in it, its client 4 and
+    // 4 + 19 in.
+    int cx = ox + 4 + 10 + 4 + 50, cy = oy + 23 + 10 + 23 + 40;
     std::string click = "DISPLAY=" + Display() + " xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) +
                         " sleep 0.2 click 1";
     ASSERT_EQ(std::system(click.c_str()), 0);
-    ASSERT_TRUE(WaitForText(out, "click Second 50 40")) << ReadFile(out);
+    ASSERT_TRUE(WaitForText(out, "click First 50 40")) << ReadFile(out);
+    // The click made "First" the active child with the focus: typed text reaches it.
+    ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool type --delay 50 aq").c_str()), 0);
+    ASSERT_TRUE(WaitForText(out, "char First a\nchar First q")) << ReadFile(out);
 }
 
 }  // namespace

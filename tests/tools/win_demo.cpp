@@ -1,8 +1,9 @@
 // A frame with two MDI children on whatever backend the environment picks
 // (LUMBRA_BACKEND). Prints "ready <backend>" once the first frame has been
 // shown, "click <title> <x> <y>" for each left click in a child's client area
-// (client coordinates), and quits after a click, on close, or after the
-// number of seconds given as its argument (default 10).
+// (client coordinates) and "char <title> <c>" for each character a child
+// receives; quits on the character q, on close, or after the number of
+// seconds given as its argument (default 10).
 #include <cstdio>
 #include <cstdlib>
 #include "platform/win/win.h"
@@ -41,7 +42,14 @@ LRESULT ChildProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         GetWindowText(h, title, sizeof title);
         std::printf("click %s %d %d\n", title, GET_X_LPARAM(l), GET_Y_LPARAM(l));
         std::fflush(stdout);
-        PostQuitMessage(1);
+        return 0;
+    }
+    if (m == WM_CHAR) {
+        char title[64];
+        GetWindowText(h, title, sizeof title);
+        std::printf("char %s %c\n", title, int(w));
+        std::fflush(stdout);
+        if (w == 'q') PostQuitMessage(1);
         return 0;
     }
     return DefMDIChildProc(h, m, w, l);
