@@ -366,3 +366,94 @@ ObjectHandle _GTN_GETCARDBYNAME(ObjectHandle stack, const unsigned char* name,
 ObjectHandle _GTN_GETCARDBYID(ObjectHandle stack, uint32_t id, ObjectHandle background);
 uint32_t _GTN_GETSTACKFORMATID(ObjectHandle stack);
 }
+
+// ---- Card order and passwords (stackdb/card_order.cpp)
+// Order arrays: 10-byte elements, element k + 1 the card that becomes
+// number k, its first four bytes that card's present number (updated in
+// place). Password types: 1 user, 2 author; a given password is remembered
+// while the stack stays open.
+extern "C" {
+void _GTN_REORDERCARDS(ObjectHandle stack, Handle order);
+bool _GTN_VERIFYSTACKPASSWORD(ObjectHandle stack, uint16_t type);
+// A null password lets the driver ask for it.
+bool _GTN_CHANGESTACKPASSWORD(ObjectHandle stack, uint16_t type, const unsigned char* password);
+bool _GTN_HASSTACKPASSWORD(ObjectHandle stack, uint16_t type);
+}
+
+// ---- Cards and backgrounds by entry (stackdb/card_interface.cpp)
+// Numbers are 0-based (-1 as a target: the end). Object lists are handles of
+// u32 object handle ids, each object retained (_GTN_RELEASEOBJECTLIST).
+extern "C" {
+// Both take over the caller's reference; deleting a card's last card
+// deletes its background, deleting a background deletes its cards.
+bool _GTN_DELETECARD(ObjectHandle card);
+bool _GTN_DELETEBKGND(ObjectHandle background);
+void _GTN_DISCARDBKGND(ObjectHandle background);
+bool _GTN_RELOADCARD(ObjectHandle card);
+bool _GTN_RELOADBKGND(ObjectHandle background);
+bool _GTN_SETCARDNAME(ObjectHandle card, const unsigned char* name);
+bool _GTN_SETBKGNDNAME(ObjectHandle background, const unsigned char* name);
+bool _GTN_GETCARDNAME(ObjectHandle card, unsigned char* name);
+bool _GTN_GETBKGNDNAME(ObjectHandle background, unsigned char* name);
+bool _GTN_SETCARDNUMBER(ObjectHandle card, int32_t number);
+bool _GTN_SETBKGNDNUMBER(ObjectHandle background, int32_t number);
+int32_t _GTN_GETCARDNUMBER(ObjectHandle card, uint32_t backgroundId);
+int32_t _GTN_GETBKGNDNUMBER(ObjectHandle background);
+uint32_t _GTN_GETBKGNDCARDCOUNT(ObjectHandle background);
+// Only the low byte of the switch counts.
+bool _GTN_SETCARDMARKED(ObjectHandle card, uint16_t marked);
+bool _GTN_GETCARDMARKED(ObjectHandle card);
+bool _GTN_SETCARDDONTSEARCH(ObjectHandle card, uint16_t on);
+bool _GTN_GETCARDDONTSEARCH(ObjectHandle card);
+bool _GTN_SETBKGNDDONTSEARCH(ObjectHandle background, uint16_t on);
+bool _GTN_GETBKGNDDONTSEARCH(ObjectHandle background);
+int32_t _GTN_GETSUBOBJECTCOUNT(ObjectHandle owner, ClassRecord* classRecord);
+ObjectHandle _GTN_CREATECARDCC(ObjectHandle card, ClassRecord* classRecord,
+                               const unsigned char* name, int32_t number, bool amongAll);
+ObjectHandle _GTN_CREATEBKGNDCC(ObjectHandle background, ObjectHandle card,
+                                ClassRecord* classRecord, const unsigned char* name,
+                                int32_t number, bool amongAll);
+ObjectHandle _GTN_GETCARDCCBYNUMBER(ObjectHandle card, ClassRecord* classRecord, int32_t number);
+ObjectHandle _GTN_GETCARDCCBYNAME(ObjectHandle card, ClassRecord* classRecord,
+                                  const unsigned char* name);
+ObjectHandle _GTN_GETCARDCCBYID(ObjectHandle card, ClassRecord* classRecord, uint32_t id);
+ObjectHandle _GTN_GETBKGNDCCBYNUMBER(ObjectHandle background, ObjectHandle card,
+                                     ClassRecord* classRecord, int32_t number);
+ObjectHandle _GTN_GETBKGNDCCBYNAME(ObjectHandle background, ObjectHandle card,
+                                   ClassRecord* classRecord, const unsigned char* name);
+ObjectHandle _GTN_GETBKGNDCCBYID(ObjectHandle background, ObjectHandle card,
+                                 ClassRecord* classRecord, uint32_t id);
+Handle _GTN_GETCARDCCLIST(ObjectHandle card, uint16_t mask, bool* callerOwns);
+Handle _GTN_GETBKGNDCCLIST(ObjectHandle background, ObjectHandle card, uint16_t mask,
+                           bool* callerOwns);
+}
+
+// ---- Components by entry (stackdb/component_interface.cpp)
+extern "C" {
+bool _GTN_SAVECC(ObjectHandle component, uint16_t mode, uint16_t argument);
+// Takes over the caller's reference.
+bool _GTN_DELETECC(ObjectHandle component, bool onEveryCard);
+bool _GTN_RELOADCC(ObjectHandle component, bool everyLoadedPart);
+bool _GTN_FREECC(ObjectHandle component);
+void _GTN_DETACHINFORECORD(ObjectHandle infoRecord);
+void _GTN_DETACHSCRIPTRECORD(ObjectHandle script);
+bool _GTN_SETCCNAME(ObjectHandle component, const unsigned char* name);
+bool _GTN_GETCCNAME(ObjectHandle component, unsigned char* name);
+bool _GTN_SETCCNUMBER(ObjectHandle component, int32_t number, bool amongAll);
+int32_t _GTN_GETCCNUMBER(ObjectHandle component, bool amongAll);
+bool _GTN_SETCCSHAREDDATA(ObjectHandle component, bool shared, ObjectHandle card, bool onEveryCard);
+bool _GTN_SETCCDONTSAVEDATA(ObjectHandle component, bool on);
+bool _GTN_SETCCDONTSAVEINFO(ObjectHandle component, bool on);
+bool _GTN_SETCCDONTSEARCH(ObjectHandle component, bool on);
+bool _GTN_GETCCDONTSEARCH(ObjectHandle component);
+}
+
+// ---- Bulk card operations (stackdb/bulk_operations.cpp)
+// The rewrite walk's function: an object, the part mask that applies to it,
+// the caller's extra value; its result is not used.
+using RewriteProc = intptr_t (*)(ObjectHandle object, uint16_t mask, uint16_t extra);
+extern "C" {
+void _GTN_REWRITESTACKOBJECTS(ObjectHandle stack, uint16_t mask, uint16_t extra, RewriteProc proc);
+void _GTN_RELEASEOBJECTLIST(Handle list, uint32_t count);
+void _GTN_RESETMAXUSEDID(ObjectHandle owner);
+}

@@ -246,3 +246,32 @@ inline constexpr uint16_t kResourceSubOwner = 0x4100;
 
 // Codec method of encoded entry blocks.
 inline constexpr uint16_t kEntryCodecMethod = 1;
+
+// ---- Card order, passwords, card and component exports
+// Elements of a card order array: the u32 present number first, then the
+// caller's sort key; element k + 1 is the card that becomes number k.
+inline constexpr uint32_t kCardOrderElementSize = 10;
+// Run-time "given" bits of the passwords in the header's block flags.
+inline constexpr uint8_t kUserPasswordGiven = 0x80;
+inline constexpr uint8_t kAuthorPasswordGiven = 0x40;
+// Entry flags of the card and background directories.
+inline constexpr uint8_t kEntryDontSearch = 0x02;
+inline constexpr uint8_t kEntryMarked = 0x04;
+// Entry flags of a component in its owner's sub-object directory.
+inline constexpr uint8_t kComponentPerCard = 0x01;
+inline constexpr uint8_t kComponentDontSaveData = 0x02;
+inline constexpr uint8_t kComponentDontSaveInfo = 0x04;
+inline constexpr uint8_t kComponentDontSearch = 0x08;
+// Save modes: write even what answers that it may not be modified.
+inline constexpr uint16_t kSaveEvenIfLocked = 0x10;
+// Part masks: info, script, text data, additional data.
+inline constexpr uint16_t kPartMaskInfo = 0x01;
+inline constexpr uint16_t kPartMaskScript = 0x02;
+inline constexpr uint16_t kPartMaskText = 0x04;
+inline constexpr uint16_t kPartMaskAddData = 0x08;
+inline constexpr uint16_t kPartMaskAll = 0x0F;
+// Directory bits of the rewrite walk's mask.
+inline constexpr uint16_t kRewriteInfoDirs = 0x10;
+inline constexpr uint16_t kRewriteScriptDirs = 0x20;
+inline constexpr uint16_t kRewriteTextDirs = 0x40;
+inline constexpr uint16_t kRewriteAddDirs = 0x80;

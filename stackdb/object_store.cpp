@@ -766,6 +766,7 @@ bool DeleteCardRecord(ObjectHandle card) {
     DirectoryPosition pos;
     uint8_t* e = FindCardEntry(card, 0, &pos);
     if (!e) return true;
+    const DeleteNotice notice{ObjectHandleId(card), int32_t(pos.ordinal)};
     if (!_GTN_DIRDELETEREF(&pos)) return false;
     SetRecordU32(header, kHeaderCardCount, RecordU32(header, kHeaderCardCount) - 1);
     SetRecordChanged(header, kChangedCards);
@@ -782,7 +783,7 @@ bool DeleteCardRecord(ObjectHandle card) {
     _GTN_FREECARDRECORD(record);
     SetStoreRecord(card, nullptr);
     _GTN_CACHEREMOVECARD(card, false);
-    Announce(stack, kSelDelete, reinterpret_cast<intptr_t>(card));
+    Announce(stack, kSelDelete, reinterpret_cast<intptr_t>(&notice));
     return true;
 }
 

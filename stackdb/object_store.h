@@ -181,11 +181,22 @@ bool AddDirectoryEntry(BlockRecord* directory, uint32_t key, uint32_t id,
 uint32_t HighestObjectId(BlockRecord* directory);
 
 // ---- Removing, detaching, closing
+// What a Delete announcement's value points to: the deleted object's handle
+// id and the number its entry had.
+struct DeleteNotice {
+    uint32_t handle;
+    int32_t number;
+};
 bool DeleteCardRecord(ObjectHandle card);
 void DetachRecordObjects(ObjectRecord* record);
 void DetachCardRecord(ObjectRecord* record);
 void CloseCardRecord(ObjectHandle card);
 void CloseBackgroundRecord(ObjectHandle background);
+// Drops the loaded blocks of a record's directories that have a stored copy
+// and no unsaved change; re-reads them from the file, keeping live
+// references, and recounts the sub-objects (stackdb/record_directories.cpp).
+void UnloadRecordDirectories(ObjectRecord* record);
+bool ReloadRecordDirectories(ObjectRecord* record);
 bool IsRecordModified(const ObjectRecord* record);
 void EnsureInfoObject(ObjectHandle object);
 void FreeAllObjectsOfClass(ClassId id);

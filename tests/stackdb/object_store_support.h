@@ -136,6 +136,9 @@ inline intptr_t Obj_GetInfoObject(ObjectHandle self, uint8_t create) {
     return reinterpret_cast<intptr_t>(P_(self)->infoRecord);
 }
 inline intptr_t Obj_Zero(ObjectHandle) { return 0; }
+inline intptr_t Obj_HasPartData(ObjectHandle self) {
+    return PersistentClassOf(ClassOf(self))->partDataClass != nullptr;
+}
 inline intptr_t Obj_Locked(ObjectHandle) { return 2; }
 inline intptr_t Obj_IsBkgndObject(ObjectHandle self) {
     return P_(self)->owner && IsA(P_(self)->owner, g_backgroundClass);
@@ -248,7 +251,8 @@ inline void RegisterTestClasses() {
         Bind(kSelSetPartDataObject, &Obj_SetPartDataObject),
         Bind(kSelSetAddDataObject, &Obj_SetAddDataObject), Bind(kSelGetInfoObject, &Obj_GetInfoObject),
         Bind(kSelGetCantModifyInfo, &Obj_Zero), Bind(kSelGetCantModifyData, &Obj_Zero),
-        Bind(kSelHasAddData, &Obj_Zero), Bind(kSelIsBkgndObject, &Obj_IsBkgndObject),
+        Bind(kSelHasAddData, &Obj_Zero),
+        Bind(kSelHasPartData, &Obj_HasPartData), Bind(kSelIsBkgndObject, &Obj_IsBkgndObject),
         Bind(kSelSetShownOnCard, &Obj_SetShownOnCard), Bind(kSelGetShownOnCard, &Obj_GetShownOnCard),
         Bind(kSelSetBkgndObject, &Obj_SetBkgndObject), Bind(kSelSaveObject, &Obj_SaveObject),
         Bind(kSelSetRealClassID, &Obj_SetRealClassID), Bind(kSelGetRealClassID, &Obj_GetRealClassID),
