@@ -235,8 +235,6 @@ void Fn_hash(int16_t modifier, int16_t) {
     unsigned char text[256] = {0};
     // An argument that cannot be evaluated hashes as the empty text.
     if (TryEvaluateString(text) != 0) text[0] = 0;
-    char name[256];
-    PStringToCString(text, name);
     unsigned char digits[256];
     UnsignedToPString(digits, SelectorOf(std::string_view(reinterpret_cast<const char*>(text + 1), text[0])));
     SetValueBytes(&ResultRegister, digits + 1, digits[0], true);

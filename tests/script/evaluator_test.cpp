@@ -381,3 +381,88 @@ TEST_F(ExpressionTable, RunawayRecursionThroughFunctionsRaises81) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExpressionTable, PointAndRectangleEntryPoints) {
+    SetVar("pt", "30,10");
+    SetVar("r", "1,2,3,4");
+    const struct {
+        const char* text;
+        int32_t error;
+        int16_t h, v;
+    } points[] = {
+        {"30, 10", 0, 30, 10},
+        {"15 * 2, 5 + 5", 0, 30, 10},
+        {"pt", 0, 30, 10},
+        {"\"7,8\"", 0, 7, 8},
+        {"1", kErrPointExpected, 0, 0},
+        {"1, \"x\"", kErrPointExpected, 0, 0},
+        {"r", kErrPointExpected, 0, 0},
+    };
+    for (const auto& c : points) {
+        ScriptText text(std::string(c.text) + "\r");
+        StartScanning(text.data());
+        PortPoint p{};
+        EXPECT_EQ(TryEvaluatePoint(&p), c.error) << c.text;
+        if (c.error == 0) {
+            EXPECT_EQ(p.h, c.h) << c.text;
+            EXPECT_EQ(p.v, c.v) << c.text;
+        }
+        ClearScanner();
+    }
+    const struct {
+        const char* text;
+        int32_t error;
+        int16_t left, top, right, bottom;
+    } rects[] = {
+        {"1, 2, 3, 4", 0, 1, 2, 3, 4},
+        {"r", 0, 1, 2, 3, 4},
+        {"\"10,20,30,40\"", 0, 10, 20, 30, 40},
+        {"1, 2, 3", kErrRectangleExpected, 0, 0, 0, 0},
+        {"pt", kErrRectangleExpected, 0, 0, 0, 0},
+    };
+    for (const auto& c : rects) {
+        ScriptText text(std::string(c.text) + "\r");
+        StartScanning(text.data());
+        PortRect r{};
+        EXPECT_EQ(TryEvaluateRect(&r), c.error) << c.text;
+        if (c.error == 0) {
+            EXPECT_EQ(r.left, c.left) << c.text;
+            EXPECT_EQ(r.top, c.top) << c.text;
+            EXPECT_EQ(r.right, c.right) << c.text;
+            EXPECT_EQ(r.bottom, c.bottom) << c.text;
+        }
+        ClearScanner();
+    }
+}
+
+TEST_F(ExpressionTable, TypedEntryPointsAndTheirErrors) {
+    const struct {
+        const char* text;
+        int32_t (*run)();
+        int32_t error;
+    } cases[] = {
+        {"1 + 1", [] { int32_t n = 0; return TryEvaluateInteger(&n); }, 0},
+        {"1.5", [] { int32_t n = 0; return TryEvaluateInteger(&n); }, 0},
+        {"\"x\"", [] { int32_t n = 0; return TryEvaluateInteger(&n); }, kErrIntegerExpected},
+        {"\"x\"", [] { long double r = 0; return TryEvaluateReal(&r); }, kErrRealExpected},
+        {"1", [] { bool b = false; return TryEvaluateBoolean(&b); }, kErrBooleanExpected},
+        {"1 < 2", [] { bool b = false; return TryEvaluateBoolean(&b); }, 0},
+        {"", [] { return TryEvaluateExpression(); }, kErrOperandExpected},
+    };
+    for (const auto& c : cases) {
+        ScriptText text(std::string(c.text) + "\r");
+        StartScanning(text.data());
+        EXPECT_EQ(c.run(), c.error) << c.text;
+        ClearScanner();
+    }
+    ScriptText text("\"abc\" & 1\r");
+    StartScanning(text.data());
+    unsigned char counted[256];
+    EvaluateString(counted);
+    EXPECT_EQ(Text(counted), "abc1");
+    ClearScanner();
+}
+
+}  // namespace
