@@ -232,3 +232,39 @@ TEST_F(PutGetTest, ThereIsATestsExistence) {
 }
 
 }  // namespace
+
+namespace {
+
+// Properties come from the reference parser (a double: "the name of field n"
+// and "the itemdelimiter"); built-in functions are tried first.
+TEST_F(PutGetTest, PropertyOperandsThroughTheObjectServices) {
+    static ObjectServices services{};
+    services.readProperty = [] {
+        const unsigned char* start = TokenStart();
+        AcceptWord(reinterpret_cast<const unsigned char*>("\3the"));
+        if (AcceptWord(reinterpret_cast<const unsigned char*>("\4name"))) {
+            if (!AcceptWord(reinterpret_cast<const unsigned char*>("\2of")) ||
+                !AcceptWord(reinterpret_cast<const unsigned char*>("\5field"))) {
+                RescanFrom(start);
+                return false;
+            }
+            int32_t n = EvaluateIntegerFactor();
+            std::string name = "field " + std::to_string(n);
+            SetValueBytes(&ResultRegister, name.data(), uint32_t(name.size()), true);
+            return true;
+        }
+        RescanFrom(start);
+        return false;
+    };
+    EXPECT_EQ(EvalError("the property name of field 2"), kErrPropertyExpected);
+    SetObjectServices(&services);
+    EXPECT_EQ(EvalText("the name of field 2"), "field 2");
+    EXPECT_EQ(EvalText("word 2 of the name of field 3"), "3");
+    EXPECT_EQ(EvalText("the property name of field 1"), "field 1");
+    EXPECT_EQ(EvalText("the length of the name of field 12"), "8");
+    EXPECT_EQ(EvalError("the property color of field 1"), kErrPropertyExpected);
+    EXPECT_EQ(Run("put the name of field 4 into x"), 0);
+    EXPECT_EQ(Var("x"), "field 4");
+}
+
+}  // namespace
