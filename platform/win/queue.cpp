@@ -111,7 +111,6 @@ Converted Convert(const InputEvent& e) {
         c.msg.hwnd = target;
         if (hit == HTCLIENT) {
             c.msg.message = msg;
-            c.msg.wParam = e.wasDown;   // replaced below
             BYTE keys[256];
             std::copy(std::begin(s.syncKeys), std::end(s.syncKeys), keys);
             if (c.vk) keys[c.vk] = e.down ? BYTE(keys[c.vk] | 0x80) : BYTE(keys[c.vk] & ~0x80);

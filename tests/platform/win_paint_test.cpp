@@ -443,5 +443,37 @@ TEST_F(WinPaintTest, ScrollBarControlsKeepTheirValues) {
     EXPECT_EQ(GetWindowLong(ctl, GWL_STYLE) & LONG(WS_VSCROLL | WS_HSCROLL), 0);
 }
 
+TEST_F(WinPaintTest, RegionsAndLockedWindows) {
+    HWND w = CreateWindow("Rec", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    PumpMessages();
+    HRGN rgn = CreateRectRgn(10, 10, 30, 30);
+    InvalidateRgn(w, rgn, FALSE);
+    HRGN got = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetUpdateRgn(w, got, FALSE), SIMPLEREGION);
+    EXPECT_TRUE(EqualRgn(got, rgn));
+    HRGN part = CreateRectRgn(10, 10, 20, 30);
+    ValidateRgn(w, part);
+    RECT r;
+    GetUpdateRect(w, &r, FALSE);
+    EXPECT_EQ(r.left, 20);
+    ValidateRgn(w, nullptr);
+    EXPECT_FALSE(GetUpdateRect(w, &r, FALSE));
+    DeleteObject(rgn);
+    DeleteObject(got);
+    DeleteObject(part);
+    // While locked, a window's DCs draw nothing; unlocking repaints it.
+    EXPECT_TRUE(LockWindowUpdate(w));
+    EXPECT_FALSE(LockWindowUpdate(w));
+    HDC dc = GetDC(w);
+    RECT all{0, 0, 100, 100};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(w, dc);
+    EXPECT_EQ(ScreenPixel(50, 50), kWhite);
+    Log().clear();
+    EXPECT_TRUE(LockWindowUpdate(nullptr));
+    PumpMessages();
+    EXPECT_EQ(CountOf(w, WM_PAINT), 1);
+}
+
 }  // namespace
 }  // namespace wintest

@@ -335,5 +335,38 @@ TEST_F(WinWindowsTest, SetParentMovesAWindowToAnotherParent) {
     EXPECT_EQ(SetParent(p2, c), nullptr);   // a window cannot go below its own child
 }
 
+TEST_F(WinWindowsTest, ClassExtraBytesAndClassLongs) {
+    WNDCLASS wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = RecordingProc;
+    wc.cbClsExtra = 16;
+    wc.lpszClassName = "WithClassBytes";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND a = CreateWindow("WithClassBytes", "", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+    HWND b = CreateWindow("WithClassBytes", "", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(SetClassLong(a, 4, 77), 0);
+    EXPECT_EQ(GetClassLong(b, 4), 77);   // shared by every window of the class
+    EXPECT_EQ(SetClassWord(a, 14, 0xBEEF), 0);
+    EXPECT_EQ(GetClassWord(b, 14), 0xBEEF);
+    EXPECT_EQ(GetClassLong(a, 13), 0);   // past the end
+    EXPECT_EQ(GetClassLong(a, GCL_STYLE), LONG(CS_DBLCLKS));
+    HCURSOR cross = LoadCursor(nullptr, IDC_CROSS);
+    SetClassLongPtr(a, GCL_HCURSOR, reinterpret_cast<LONG_PTR>(cross));
+    EXPECT_EQ(GetClassLongPtr(b, GCL_HCURSOR), reinterpret_cast<LONG_PTR>(cross));
+    char name[32];
+    EXPECT_EQ(GetClassName(a, name, sizeof name), 14);
+    EXPECT_STREQ(name, "WithClassBytes");
+    EXPECT_FALSE(UnregisterClass("WithClassBytes", nullptr));   // windows of it still live
+    DestroyWindow(a);
+    DestroyWindow(b);
+    EXPECT_TRUE(UnregisterClass("WithClassBytes", nullptr));
+    EXPECT_FALSE(UnregisterClass("MDICLIENT", nullptr));        // the system's own stay
+    WNDCLASS huge{};
+    huge.lpfnWndProc = RecordingProc;
+    huge.cbWndExtra = 1 << 20;
+    huge.lpszClassName = "Huge";
+    EXPECT_EQ(RegisterClass(&huge), 0);
+}
+
 }  // namespace
 }  // namespace wintest
