@@ -9,7 +9,9 @@
 #include "objects/dictionary.h"
 #include "objects/info_record.h"
 #include "objects/record_object.h"
+// The script engine's classes live in the same library.
 #include "script/chunks.h"
+#include "script/variables.h"
 
 namespace {
 
@@ -56,8 +58,8 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdPopupMenuView, kClassIdMenuView, 4, 7, 152, nullptr},
     {kClassIdChunk, kClassIdSimpleObject, 3, 1, 59, &kChunkRegistration},
     {kClassIdTextChunk, kClassIdChunk, 11, 4, 123, &kTextChunkRegistration},
-    {kClassIdVariable, kClassIdSimpleObject, 7, 3, 130, nullptr},
-    {kClassIdScriptContext, kClassIdSimpleObject, 10, 3, 64, nullptr},
+    {kClassIdVariable, kClassIdSimpleObject, 7, 3, 130, &kVariableRegistration},
+    {kClassIdScriptContext, kClassIdSimpleObject, 10, 3, 64, &kScriptContextRegistration},
     {kClassIdToolWindow, kClassIdCommandHandler, 17, 7, 129, nullptr},
     {kClassIdToolBarWindow, kClassIdToolWindow, 9, 8, 0, nullptr},
     {kClassIdPaintToolBarWindow, kClassIdToolWindow, 1, 6, 103, nullptr},

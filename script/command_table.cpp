@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "platform/util/memory_release.h"
+#include "script/evaluator.h"
 #include "script/scanner.h"
+#include "script/variables.h"
 #include "script/vocabulary.h"
 
 namespace {
@@ -54,13 +56,12 @@ int32_t IndexOfWord(const unsigned char* word) {
     return -1;
 }
 
-SetItProc ItSetter = nullptr;
-
 constexpr CountedWord kWordPureQuickDraw("purequickdraw");
 constexpr CountedWord kWordSound("sound");
 constexpr CountedWord kWordHintBits("hintbits");
 constexpr CountedWord kWordMaxMem("maxmem");
 constexpr CountedWord kWordMaxWindows("maxwindows");
+constexpr CountedWord kWordIt("it");
 // What "debug maxmem" asks the memory manager to make free.
 constexpr uint32_t kDebugMaxMemBytes = 16777216;
 constexpr int32_t kDebugMaxWindows = 25;
@@ -93,10 +94,17 @@ void RegisterBuiltinCommands() {
 
 void ShutdownCommandTable() {}
 
-void SetDebugItSetter(SetItProc proc) { ItSetter = proc; }
-
 void DebugCommand() {
     if (TheTokenState.tokenCode != kTokenWord) return;
+    // Two options read a value that changes nothing any more.
+    if (AcceptWord(kWordPureQuickDraw)) {
+        EvaluateBoolean();
+        return;
+    }
+    if (AcceptWord(kWordSound)) {
+        EvaluateExpression();
+        return;
+    }
     if (AcceptWord(kWordHintBits)) return;
     if (AcceptWord(kWordMaxMem)) {
         // Only a request: what could not be freed is no error of the script.
@@ -104,7 +112,12 @@ void DebugCommand() {
         return;
     }
     if (AcceptWord(kWordMaxWindows)) {
-        if (ItSetter != nullptr) ItSetter(kDebugMaxWindows);
+        // Into the running handler's it, as every command leaves its answer.
+        if (ScriptContext* context = GetVariablesContext()) {
+            ScriptValue value{};
+            SetValueInteger(&value, kDebugMaxWindows, false);
+            ContextSetData(context, false, kWordIt, nullptr, IntoPreposition(), &value);
+        }
         return;
     }
 }

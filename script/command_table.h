@@ -22,8 +22,3 @@ void ShutdownCommandTable();
 
 // The debug command: one option word.
 void DebugCommand();
-
-// Where "debug maxwindows" puts its number: the variable it through the
-// variables context. Null until the variables context exists.
-using SetItProc = void (*)(int32_t value);
-void SetDebugItSetter(SetItProc proc);

@@ -11,7 +11,11 @@
 #include "script/destinations.h"
 #include "script/message_box.h"
 #include "script/script_value.h"
+#include "script/native_variables.h"
+#include "script/scanner.h"
+#include "script/vocabulary.h"
 #include "script/synonyms.h"
+#include "script/variables.h"
 
 void* ClassTable = nullptr;
 void* ClassNameTable = nullptr;
@@ -74,6 +78,17 @@ std::vector<PropertyRegistration> ApplicationPropertyRegistrations;
 std::vector<PropertyRegistration> ObjectPropertyRegistrations;
 PropertyStillNamedProc StillNamed = nullptr;
 bool EngineInitialised = false;
+bool EngineStarted = false;
+
+// The script editor's settings, kept as global variables so that scripts
+// can read and change them; declared in this order.
+constexpr CountedWord kEditorFindString("scriptfindstring");
+constexpr CountedWord kEditorReplaceString("scriptreplacestring");
+constexpr CountedWord kEditorCaseSensitive("scriptcasesens");
+constexpr CountedWord kEditorWholeWord("scriptwholeword");
+constexpr CountedWord kEditorFindBackward("scriptfindbackward");
+constexpr CountedWord kEditorWrapAround("scriptwraparound");
+constexpr CountedWord kEditorWindowRects("scriptwindowrects");
 
 // The name cut to what a key holds.
 struct Key {
@@ -471,6 +486,7 @@ int32_t InitScriptEngine() {
     ApplicationPropertyRegistrations.reserve(16);
     ObjectPropertyRegistrations.reserve(16);
     ResetSynonyms(false);
+    ForgetVariablesContext();
     EngineInitialised = false;
     for (const DictionarySpec& spec : kDictionaries) {
         if (*spec.dictionaryClass == nullptr) return -1;
@@ -487,6 +503,7 @@ int32_t InitScriptEngine() {
 }
 
 void ShutdownScriptEngine() {
+    ShutdownVariablesContext();
     ShutdownCommandTable();
     ShutdownEvaluator();
     ResetMessageBoxText();
@@ -498,6 +515,26 @@ void ShutdownScriptEngine() {
     ApplicationPropertyRegistrations.clear();
     ObjectPropertyRegistrations.clear();
     EngineInitialised = false;
+    EngineStarted = false;
 }
 
 bool IsScriptEngineInitialised() { return EngineInitialised; }
+
+void RegisterEditorSettings() {
+    ClearScanner();
+    if (ScriptContext* context = GetVariablesContext()) {
+        for (const unsigned char* name : {kEditorFindString.get(), kEditorReplaceString.get(),
+                                          kEditorCaseSensitive.get(), kEditorWholeWord.get(),
+                                          kEditorFindBackward.get(), kEditorWrapAround.get(),
+                                          kEditorWindowRects.get()})
+            ContextDefineGlobalVar(context, name);
+        SetVariableBoolean(kEditorCaseSensitive, false, true);
+        SetVariableBoolean(kEditorWholeWord, false, true);
+        SetVariableBoolean(kEditorFindBackward, false, true);
+        SetVariableBoolean(kEditorWrapAround, true, true);
+        SetVariableRect(kEditorWindowRects, SharedBoundsRect, true);
+    }
+    EngineStarted = true;
+}
+
+bool IsScriptEngineStarted() { return EngineStarted; }

@@ -142,4 +142,11 @@ uint32_t CountSystemMessageNames();
 // could not be created.
 int32_t InitScriptEngine();
 void ShutdownScriptEngine();
+// Once the classes and the application exist: the scanner cleared and the
+// script editor's global variables declared with their defaults
+// (scriptfindstring, scriptreplacestring, scriptcasesens, scriptwholeword,
+// scriptfindbackward, scriptwraparound, scriptwindowrects); marks the
+// engine started.
+void RegisterEditorSettings();
+bool IsScriptEngineStarted();
 bool IsScriptEngineInitialised();

@@ -173,22 +173,24 @@ void SetScanPosition(const unsigned char* position);
 // with a return or a zero byte.
 int16_t StartScanning(const unsigned char* text);
 
-// Saves the scanner's place (the current token's start) and puts it back,
-// rescanning that token; for code that scans another text in between.
+// Saves the scanner's place (the whole token state) and puts it back, for
+// code that scans another text in between. The state is copied rather than
+// rescanned, so putting it back never reads the old text again: that text
+// may be gone by then (a script that ended, a buffer on a returned stack).
 class ScannerPlace {
 public:
-    ScannerPlace() : start_(TheTokenState.tokenStart) {}
+    ScannerPlace() : saved_(TheTokenState) {}
     ~ScannerPlace() { Restore(); }
     void Restore() {
         if (!restored_) {
             restored_ = true;
-            RescanFrom(start_);
+            TheTokenState = saved_;
         }
     }
     ScannerPlace(const ScannerPlace&) = delete;
     ScannerPlace& operator=(const ScannerPlace&) = delete;
 
 private:
-    const unsigned char* start_;
+    TokenState saved_;
     bool restored_ = false;
 };

@@ -600,6 +600,8 @@ uint32_t OperandStackDepth() { return uint32_t(OperandStack.size()); }
 // ---- Start-up and shutdown -------------------------------------------------
 
 void InitEvaluator(ClassRecord* textChunkClass) {
+    // A second start lets go of what the first one held.
+    if (EvaluatorReady) ShutdownEvaluator();
     DefaultChunkClass = textChunkClass;
     OperandStack.clear();
     OperandStack.reserve(8);

@@ -135,7 +135,7 @@ int32_t GetValueIntegerInRange(const ScriptValue* value, int32_t low, int32_t hi
 bool TextEqualsWord(const void* text, uint32_t length, const void* word, uint32_t wordLength);
 
 // Chunk helpers (the chunk class's GetData does the cutting). Both answer a
-// script error id or 0; see script/chunks.h for ChunkList.
+// script error id or 0; ChunkList is in script/chunks.h.
 struct ChunkList;
 int32_t ApplyChunksToValue(ScriptValue* value, ChunkList* chunks);
 int32_t GetValueChunk(ScriptValue* destination, const ScriptValue* source, ChunkList* chunks,

@@ -12,6 +12,7 @@
 #include "script/registries.h"
 #include "script/scanner.h"
 #include "script/synonyms.h"
+#include "script/variables.h"
 #include "script_test_support.h"
 
 using script_test::Counted;
@@ -312,14 +313,15 @@ TEST_F(RegistriesTest, Functions) {
 }
 
 TEST_F(RegistriesTest, DebugCommandOptions) {
-    int32_t it = 0;
-    static int32_t* itSlot = nullptr;
-    itSlot = &it;
-    SetDebugItSetter([](int32_t v) { *itSlot = v; });
     ScriptText text("maxwindows\r");
     StartScanning(text.data());
     DebugCommand();
-    EXPECT_EQ(it, 25);
+    ScriptValue it{};
+    uint8_t missing = 1;
+    ASSERT_EQ(ContextGetData(GetVariablesContext(), false, Counted("it"), nullptr, nullptr, &it, false, &missing), 0);
+    EXPECT_EQ(missing, 0);
+    ASSERT_EQ(it.kind, kValueInteger);
+    EXPECT_EQ(it.payload.integer, 25);
     EXPECT_EQ(TheTokenState.tokenCode, kTokenEndOfLine);
     for (const char* line : {"hintbits\r", "maxmem\r"}) {
         ScriptText t(line);
@@ -332,7 +334,6 @@ TEST_F(RegistriesTest, DebugCommandOptions) {
     StartScanning(other.data());
     DebugCommand();
     EXPECT_EQ(TheTokenState.tokenCode, kTokenWord);
-    SetDebugItSetter(nullptr);
 }
 
 TEST_F(RegistriesTest, Synonyms) {

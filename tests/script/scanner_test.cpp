@@ -416,3 +416,18 @@ TEST(WordCharTable, Entries) {
     EXPECT_EQ(CharClassTable['.'], kClassDigit);
     EXPECT_EQ(CharClassTable[10], kClassBlank);
 }
+
+TEST_F(ScannerTest, PuttingThePlaceBackNeverReadsTheOldTextAgain) {
+    auto* first = new ScriptText("answer 42");
+    StartScanning(first->data());
+    NextToken();
+    {
+        ScannerPlace place;
+        delete first;   // the text the place was taken in goes away
+        ScriptText other("other");
+        StartScanning(other.data());
+    }
+    EXPECT_EQ(TheTokenState.tokenCode, kTokenInteger);
+    EXPECT_EQ(TheTokenState.tokenLength, 2);
+    ClearScanner();
+}
