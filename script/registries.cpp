@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "objects/dictionary.h"
+#include "objects/record_services.h"
 #include "platform/util/pstring.h"
 #include "script/builtin_functions.h"
 #include "script/command_table.h"
@@ -498,11 +499,14 @@ int32_t InitScriptEngine() {
     RegisterBuiltinCommands();
     InstallContainerCommands();
     RegisterBuiltinFunctions();
+    // Records name their user properties through the engine's vocabulary.
+    SetPropertyNameLookup(&GetPropertyNameById);
     EngineInitialised = true;
     return 0;
 }
 
 void ShutdownScriptEngine() {
+    if (EngineInitialised) SetPropertyNameLookup(nullptr);
     ShutdownVariablesContext();
     ShutdownCommandTable();
     ShutdownEvaluator();

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "objects/dictionary.h"
+#include "objects/record_services.h"
 #include "script/command_table.h"
+#include "script/engine_imports.h"
 #include "script/registries.h"
 #include "script/scanner.h"
 #include "script/synonyms.h"
@@ -377,4 +379,24 @@ TEST_F(RegistriesTest, RestartGivesFreshRegistries) {
     ASSERT_EQ(InitScriptEngine(), 0);
     EXPECT_EQ(LookupModifierWord(Counted("longest")), kNoNameId);
     EXPECT_TRUE(IsCommandWord(Counted("go")));
+}
+
+TEST_F(RegistriesTest, DatabaseImportsAndPropertyNames) {
+    KevaImportTable table{};
+    FillScriptEngineImports(&table);
+    ASSERT_NE(table.registerUserProperty, nullptr);
+    ASSERT_NE(table.unregisterUserProperty, nullptr);
+    EXPECT_EQ(table.wordCharTable, WordCharTable.data());
+    EXPECT_EQ(table.wordCharTable['A'], 'a');
+    EXPECT_EQ(table.wordCharTable[' '], 0);
+    constexpr ClassId kCard = 'C' | 'A' << 8 | 'R' << 16 | uint32_t('D') << 24;
+    int16_t id = table.registerUserProperty(Counted("weight"), kCard, 1);
+    ASSERT_GE(id, 0);
+    // Records find the name of the id through the engine.
+    unsigned char name[256];
+    ASSERT_TRUE(LookUpPropertyName(id, name));
+    EXPECT_EQ(Text(name), "weight");
+    table.unregisterUserProperty(Counted("weight"), uint16_t(id), kCard);
+    EXPECT_EQ(LookupObjectProperty(Counted("weight")), kNoNameId);
+    EXPECT_FALSE(LookUpPropertyName(id, name));
 }
