@@ -1,6 +1,7 @@
 // The object store on real stack files: ids, names and part bytes survive a
 // save, close and reopen; placeholders keep what they cannot read.
 #include "object_store_support.h"
+#include "stackdb/file_faults.h"
 
 namespace store_test {
 namespace {
@@ -254,6 +255,63 @@ TEST_F(StoreTest, RenameDeleteAndCompact) {
     Release(card);
     EXPECT_TRUE(_GTN_DELETESTACK(stack));
     EXPECT_FALSE(std::filesystem::exists(Path("New.sta")));
+}
+
+TEST_F(StoreTest, AFailedSaveIsReportedOnceAndTheSaveAfterWritesAgain) {
+    ObjectHandle stack = Create("fail.sta");
+    ASSERT_NE(stack, nullptr);
+    BuildStack(stack);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, 0, nullptr);
+    SetBytes(InfoOf(card), std::vector<uint8_t>(300, 4));
+    Release(card);
+    ClearFileFaults();
+    FailNthFileWrite(1);
+    EXPECT_FALSE(_GTN_SAVESTACK(stack, 0, 0));
+    ClearFileFaults();
+    // Reported once: the next save answers true, and the one after it too;
+    // the card's change reaches the file.
+    EXPECT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    EXPECT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    EXPECT_FALSE(_GTN_ISSTACKMODIFIED(stack));
+    CloseStack(stack);
+    stack = Open("fail.sta");
+    ASSERT_NE(stack, nullptr);
+    card = _GTN_GETCARDBYNUMBER(stack, 0, nullptr);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(BytesOf(InfoOf(card)), std::vector<uint8_t>(300, 4));
+    Release(card);
+    CloseStack(stack);
+}
+
+TEST_F(StoreTest, CreatingOverAnOpenStackDeletesTheOpenOneFirst) {
+    ObjectHandle first = Create("twice.sta");
+    ASSERT_NE(first, nullptr);
+    BuildStack(first);
+    ASSERT_TRUE(_GTN_SAVESTACK(first, 0, 0));
+    Retain(first);   // held elsewhere: the delete must unbind it, not free it
+    _GTN_CACHEREMOVESTACKCARDS(first);
+    ObjectHandle second = Create("twice.sta");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(StoreRecordOf(first), nullptr);
+    EXPECT_EQ(_GTN_GETCARDCOUNT(second), 0u);
+    EXPECT_EQ(_GTN_GETOPENSTACKCOUNT(), 1u);
+    Release(first);
+    CloseStack(second);
+    ObjectHandle reopened = Open("twice.sta");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(_GTN_GETCARDCOUNT(reopened), 0u);
+    CloseStack(reopened);
+}
+
+TEST_F(StoreTest, MissingOrForeignFilesGiveNoStack) {
+    auto missing = P(Path("none.sta"));
+    EXPECT_EQ(_GTN_OPENSTACKFILE(BuiltinStackFormat(), g_stackClass, kOpenReadWrite, missing.data()),
+              nullptr);
+    keva_test::WriteFile(Path("text.sta"), keva_test::Pattern(700));
+    EXPECT_EQ(Open("text.sta"), nullptr);
+    EXPECT_EQ(keva_test::KevaError(), kErrNotAStack);
+    EXPECT_EQ(_GTN_GETOPENSTACKCOUNT(), 0u);
 }
 
 // A stack of `count` cards with info bytes of the given size, saved and
