@@ -428,6 +428,23 @@ Handle _GTN_GETBKGNDCCLIST(ObjectHandle background, ObjectHandle card, uint16_t 
                            bool* callerOwns);
 }
 
+// ---- Cards by position and marked cards (stackdb/card_positions.cpp)
+// Position words: 0 first, 1 last, 2 middle, 3 any, 4 previous, 5 next (both
+// wrapping), 6 the given card; other words act as next (marked cards:
+// previous). A background restricts everything to its cards.
+extern "C" {
+ObjectHandle _GTN_GETCARDBYPOSITION(ObjectHandle stack, ObjectHandle current,
+                                    ObjectHandle background, uint16_t position);
+uint32_t _GTN_GETMARKEDCARDCOUNT(ObjectHandle stack, ObjectHandle background);
+// n = -1: the last marked card.
+ObjectHandle _GTN_GETMARKEDCARDBYNUMBER(ObjectHandle stack, int32_t n, ObjectHandle background);
+// Marked cards up to and including this one, minus 1.
+int32_t _GTN_GETMARKNUMBER(ObjectHandle card);
+ObjectHandle _GTN_GETMARKEDCARDBYPOSITION(ObjectHandle stack, ObjectHandle current,
+                                          ObjectHandle background, uint16_t position);
+void _GTN_MARKALLCARDS(ObjectHandle stack, bool mark);
+}
+
 // ---- Components by entry (stackdb/component_interface.cpp)
 extern "C" {
 bool _GTN_SAVECC(ObjectHandle component, uint16_t mode, uint16_t argument);

@@ -275,3 +275,11 @@ inline constexpr uint16_t kRewriteInfoDirs = 0x10;
 inline constexpr uint16_t kRewriteScriptDirs = 0x20;
 inline constexpr uint16_t kRewriteTextDirs = 0x40;
 inline constexpr uint16_t kRewriteAddDirs = 0x80;
+// Position words of the card-by-position look-ups.
+inline constexpr uint16_t kPositionFirst = 0;
+inline constexpr uint16_t kPositionLast = 1;
+inline constexpr uint16_t kPositionMiddle = 2;
+inline constexpr uint16_t kPositionAny = 3;
+inline constexpr uint16_t kPositionPrevious = 4;
+inline constexpr uint16_t kPositionNext = 5;
+inline constexpr uint16_t kPositionGiven = 6;
