@@ -118,14 +118,8 @@ int32_t StoreIntoDestination(Destination* destination, ChunkList* chunks, Script
 
 int32_t FetchFromDestination(Destination* destination, ChunkList* chunks, ScriptValue* value, int16_t missingMode,
                              bool release) {
-    if (destination->kind == kDestinationObject) {
-        if (destination->containerKind == kContainerMessageBox && destination->object == nullptr)
-            return GetMessageBoxContents(value, chunks, release);
-        const ObjectServices* objects = GetObjectServices();
-        if (objects == nullptr || objects->getContents == nullptr) return kErrObjectMayNotHaveData;
-        if (!release) value->kind = kValueNone;
-        return objects->getContents(destination->object, destination->containerKind, chunks, value);
-    }
+    if (destination->kind == kDestinationObject)
+        return GetObjectContents(value, destination->object, destination->containerKind, chunks, release);
     if (destination->kind == kDestinationVariable) {
         const VariableAccess* variables = GetVariableAccess();
         bool found = false;

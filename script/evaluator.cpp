@@ -487,8 +487,7 @@ bool TryContainer(ChunkList* chunks) {
     int16_t kind = kContainerPart;
     ObjectHandle object = objects->resolveContainer(false, &kind);
     if (object == nullptr) return false;
-    int32_t error = objects->getContents != nullptr ? objects->getContents(object, kind, chunks, &ResultRegister)
-                                                    : kErrObjectMayNotHaveData;
+    int32_t error = GetObjectContents(&ResultRegister, object, kind, chunks, true);
     if (objects->release != nullptr) objects->release(object);
     if (error != 0) RaiseScriptError(error);
     return true;
@@ -974,6 +973,17 @@ bool FindTextNoCase(const void* text, uint32_t textLength, const void* searched,
     }
     return false;
 }
+
+int32_t GetObjectContents(ScriptValue* value, ObjectHandle object, int16_t containerKind, ChunkList* chunks,
+                          bool release) {
+    if (!release) value->kind = kValueNone;
+    if (containerKind == kContainerMessageBox) return GetMessageBoxContents(value, chunks, true);
+    const ObjectServices* objects = GetObjectServices();
+    if (object == nullptr || objects == nullptr || objects->getContents == nullptr) return kErrObjectMayNotHaveData;
+    return objects->getContents(object, containerKind, chunks, value);
+}
+
+ScriptValue* GetResultRegister() { return &ResultRegister; }
 
 void CutResultByChunks(ChunkList* chunks) {
     if (CountChunkSpecs(chunks) == 0) return;

@@ -72,6 +72,13 @@ int32_t TryEvaluateRect(PortRect* out);
 // ignored; never for an empty searched text.
 bool FindTextNoCase(const void* text, uint32_t textLength, const void* searched, uint32_t searchedLength);
 
+// The content of a resolved container into `value`: the message box (kind
+// 4) by the engine, every other kind by the object services; 60 "object may
+// not have data" when nothing keeps content there.
+int32_t GetObjectContents(ScriptValue* value, ObjectHandle object, int16_t containerKind, ChunkList* chunks,
+                          bool release);
+ScriptValue* GetResultRegister();
+
 // Cuts ResultRegister by a chunk list the way every operand is cut (texts of
 // a chunk class that refuses the chunk are cut as plain text); raises errors.
 void CutResultByChunks(ChunkList* chunks);

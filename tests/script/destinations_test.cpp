@@ -268,3 +268,34 @@ TEST_F(PutGetTest, PropertyOperandsThroughTheObjectServices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PutGetTest, FetchingMissingVariablesAndContainers) {
+    SetVar("x", "a,b");
+    Destination variable{kDestinationVariable, 0, nullptr, {0}};
+    CopyPString(reinterpret_cast<const unsigned char*>("\1x"), variable.variableName);
+    ScriptValue v{kValueNone, {}, nullptr};
+    ScriptText text("item 2 of x\r");
+    StartScanning(text.data());
+    ChunkList* chunks = ParseChunkChain(nullptr, false, false);
+    ClearScanner();
+    EXPECT_EQ(FetchFromDestination(&variable, chunks, &v, kMissingGivesEmpty, false), 0);
+    EXPECT_EQ(TextOfValue(v), "b");
+    CopyPString(reinterpret_cast<const unsigned char*>("\7missing"), variable.variableName);
+    EXPECT_EQ(FetchFromDestination(&variable, nullptr, &v, kMissingGivesZero, true), 0);
+    EXPECT_EQ(v.kind, kValueInteger);
+    EXPECT_EQ(FetchFromDestination(&variable, nullptr, &v, kMissingGivesEmpty, true), 0);
+    EXPECT_EQ(TextOfValue(v), "");
+    EXPECT_EQ(FetchFromDestination(&variable, nullptr, &v, kMissingIsError, true), kErrContainerExpected);
+    EXPECT_EQ(Var("missing"), "<none>");
+    Destination part{kDestinationObject, kContainerPart, nullptr, {0}};
+    EXPECT_EQ(FetchFromDestination(&part, nullptr, &v, kMissingGivesEmpty, true), kErrObjectMayNotHaveData);
+    EXPECT_EQ(DeleteFromDestination(&part, nullptr), kErrObjectMayNotHaveData);
+    Destination none{kDestinationNone, 0, nullptr, {0}};
+    EXPECT_EQ(StoreIntoDestination(&none, nullptr, &v, IntoPrepositionId(), false), kErrContainerExpected);
+    FreeChunkList(chunks);
+    DiscardValue(&v);
+}
+
+}  // namespace
