@@ -781,11 +781,12 @@ ScrollBarState* BarOf(HWND w, int bar) {
 
 void RedrawBar(HWND w, int bar) {
     if (bar == SB_CTL) InvalidateRect(w, nullptr, TRUE);
-    else if (IsWindowVisible(w)) NcPaint(w);
+    else if (IsWindowVisible(w)) SendMessage(w, WM_NCPAINT, 1, 0);
 }
 
+// Through the window's own procedure, which may draw a frame of its own.
 void RedrawFrame(HWND w) {
-    if (IsWindowVisible(w)) NcPaint(w);
+    if (IsWindowVisible(w)) SendMessage(w, WM_NCPAINT, 1, 0);
 }
 
 void SetBarShown(HWND w, int bar, bool show) {

@@ -1189,7 +1189,8 @@ LRESULT DefWindowProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCPAINT: NcPaint(w); return 0;
     case WM_NCACTIVATE:
         w->ncActive = wParam != 0;
-        if (IsWindowVisible(w)) NcPaint(w);
+        // The frame redraws through the window's procedure: it may have its own.
+        if (IsWindowVisible(w)) SendMessage(w, WM_NCPAINT, 1, 0);
         return TRUE;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE) && !IsDescendant(w, s.focus)) SetFocus(w);
@@ -1228,7 +1229,7 @@ LRESULT DefWindowProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETTEXT:
         w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        if (HasCaption(w->style) && IsWindowVisible(w)) NcPaint(w);
+        if (HasCaption(w->style) && IsWindowVisible(w)) SendMessage(w, WM_NCPAINT, 1, 0);
         return TRUE;
     case WM_GETTEXT: {
         char* buf = reinterpret_cast<char*>(lParam);

@@ -79,7 +79,6 @@ LRESULT PaletteProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         ReleaseDC(h, dc);
         return 0;
     }
-    case WM_NCACTIVATE: return 1;   // nothing of the frame to redraw
     default: return DefWindowProc(h, m, w, l);
     }
 }
