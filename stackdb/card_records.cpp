@@ -48,6 +48,33 @@ bool UnbindRecord(ObjectHandle object, bool card) {
     return saved;
 }
 
+// A background that may not be modified keeps its stored contents, but its
+// stored count of cards must follow the cards created and deleted: the
+// stored copy is read, given the count and written back. A read or write
+// that fails is reported, so that the stack save does not pass it off as
+// done.
+bool SaveLockedBackgroundCount(ObjectRecord* record) {
+    ObjectHandle stack = StackObjectOf(record);
+    if (stack && Send<LevelMethod>(stack, kSelGetCantModifyInfo) != 0) return true;
+    if (!(record->flags & kBlockChanged) || !record->fileOffset) return true;
+    if (!record->owner || !record->owner->DriverReadBlock) return false;
+    ObjectRecord* stored = record->owner->DriverReadBlock(record->owner, record->fileHandle,
+                                                          record->fileOffset, kBlockTypeBackground,
+                                                          kLoadWhole);
+    if (!stored) return false;
+    bool ok = true;
+    if (RecordU32(stored, kRecBackgroundLink) != RecordU32(record, kRecBackgroundLink)) {
+        SetRecordU32(stored, kRecBackgroundLink, RecordU32(record, kRecBackgroundLink));
+        SetRecordU32(stored, kRecParent, RecordU32(record, kRecParent));
+        _GTN_SETBLOCKDIRTY(stored, true);
+        ok = WriteThroughDriver(stored);
+        // The loaded record stays where the stored one is.
+        if (ok) record->fileOffset = stored->fileOffset;
+    }
+    _GTN_FREEBLOCKRECORD(stored);
+    return ok;
+}
+
 }  // namespace
 
 extern "C" {
@@ -85,7 +112,7 @@ bool _GTN_SAVEBKGND(ObjectHandle background, uint16_t mode, uint16_t argument) {
     if (!_GTN_SAVEBKGNDPARTS(background, mode, argument)) return false;
     if (StackIsLocked(StackObjectOf(record))) return true;
     if (!(mode & kSaveEvenLocked) && Send<LevelMethod>(background, kSelGetCantModifyInfo) != 0)
-        return true;
+        return SaveLockedBackgroundCount(record);
     if (!IsRecordModified(record)) return true;
     return WriteThroughDriver(record);
 }

@@ -5,6 +5,7 @@
 #include "dialog_double.h"
 #include "object_store_support.h"
 #include "platform/util/handles.h"
+#include "stackdb/file_faults.h"
 
 namespace store_test {
 namespace {
@@ -330,6 +331,55 @@ TEST_F(StoreTest, DeletingABackgroundDeletesAllItsCards) {
     EXPECT_EQ(P_(b)->objectId, 3328u);
     EXPECT_EQ(_GTN_GETBKGNDCARDCOUNT(b), 2u);
     Release(b);
+    CloseStack(stack);
+}
+
+bool g_backgroundLocked = false;
+intptr_t LockedBackground(ObjectHandle) { return g_backgroundLocked ? 1 : 0; }
+
+TEST_F(StoreTest, LockedBackgroundKeepsItsRecordButItsCardCountFollows) {
+    _GTN_ADDMETHOD(g_backgroundClass, kSelGetCantModifyInfo,
+                   reinterpret_cast<MethodFunction>(&LockedBackground));
+    ObjectHandle stack = Create("locked.sta");
+    ASSERT_NE(stack, nullptr);
+    BuildStack(stack);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    ObjectHandle a = _GTN_GETBKGNDBYID(stack, 2560);
+    ASSERT_NE(a, nullptr);
+    const uint32_t highest = RecordU32(StoreRecordOf(a), kRecHighestSubId);
+    g_backgroundLocked = true;
+    ASSERT_TRUE(_GTN_DELETECARD(_GTN_GETCARDBYID(stack, 3584, nullptr)));
+    EXPECT_EQ(_GTN_GETBKGNDCARDCOUNT(a), 2u);
+    auto name = P("a4");
+    ObjectHandle a4 = _GTN_CREATECARD(stack, name.data(), -1, a);
+    ASSERT_NE(a4, nullptr);
+    EXPECT_EQ(P_(a4)->objectId, 4352u);
+    Release(a4);
+    EXPECT_EQ(_GTN_GETBKGNDCARDCOUNT(a), 3u);
+    // A change of the record itself stays in memory only.
+    SetRecordU32(StoreRecordOf(a), kRecHighestSubId, highest + 40);
+    _GTN_SETBLOCKDIRTY(StoreRecordOf(a), true);
+    // A failing read or write of the stored copy is reported.
+    FailNthFileRead(1, 0, false);
+    EXPECT_FALSE(_GTN_SAVEBKGND(a, 0, 0));
+    ClearFileFaults();
+    FailNthFileWrite(1, 0, false);
+    EXPECT_FALSE(_GTN_SAVEBKGND(a, 0, 0));
+    ClearFileFaults();
+    ASSERT_TRUE(_GTN_SAVEBKGND(a, 0, 0));
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    Release(a);
+    CloseStack(stack);
+    g_backgroundLocked = false;
+
+    stack = Open("locked.sta");
+    ASSERT_NE(stack, nullptr);
+    a = _GTN_GETBKGNDBYID(stack, 2560);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(_GTN_GETBKGNDCARDCOUNT(a), 3u);
+    EXPECT_EQ(RecordU32(StoreRecordOf(a), kRecHighestSubId), highest);
+    EXPECT_EQ(CardIds(stack), (std::vector<uint32_t>{2816, 3072, 3840, 4096, 4352}));
+    Release(a);
     CloseStack(stack);
 }
 
