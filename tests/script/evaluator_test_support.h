@@ -102,6 +102,7 @@ class EvaluatorTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        engineVariables_ = GetVariableAccess();
         TestVariables::Current().Clear();
         SetVariableAccess(TestVariables::Access());
     }
@@ -185,6 +186,9 @@ protected:
         auto [it, added] = values.try_emplace(name, ScriptValue{kValueNone, {}, nullptr});
         SetValueBytes(&it->second, text.data(), uint32_t(text.size()), !added);
     }
+    // The engine's own variables (the running handler's), installed at start-up.
+    const VariableAccess* engineVariables_ = nullptr;
+
     std::string MessageBox() {
         ScriptValue v{kValueNone, {}, nullptr};
         GetMessageBoxContents(&v, nullptr, false);
