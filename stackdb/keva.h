@@ -365,6 +365,13 @@ ObjectHandle _GTN_GETCARDBYNAME(ObjectHandle stack, const unsigned char* name,
                                 ObjectHandle background);
 ObjectHandle _GTN_GETCARDBYID(ObjectHandle stack, uint32_t id, ObjectHandle background);
 uint32_t _GTN_GETSTACKFORMATID(ObjectHandle stack);
+// True when the stack's last save failed (the failure was reported then).
+bool _GTN_STACKSAVEFAILED(ObjectHandle stack);
+// DriverMisc operation 2 of the stack's driver; true when it has no slot.
+bool _GTN_CALLFORMATMISC2(ObjectHandle stack);
+// The 1-based place of the first object up the owner road that has no
+// store record; 0 when every one has.
+uint32_t _GTN_FINDUNSTOREDLEVEL(ObjectHandle object);
 }
 
 // ---- Card order and passwords (stackdb/card_order.cpp)

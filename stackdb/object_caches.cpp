@@ -297,9 +297,9 @@ bool _GTN_SETMINRESOURCES(uint16_t percent) {
 uint16_t _GTN_GETMINRESOURCES(void) { return g_minResources; }
 
 uint32_t _GTN_FREEMEMORYCALLBACK(uint32_t bytesWanted) {
-    return _GTN_CACHEPURGE(int32_t(bytesWanted > 0x7FFFFFFF ? 0x7FFFFFFF : bytesWanted))
-               ? 0xFFFFFFFFu
-               : 0;
+    const size_t before = g_cards.entries.size();
+    _GTN_CACHEPURGE(int32_t(bytesWanted > 0x7FFFFFFF ? 0x7FFFFFFF : bytesWanted));
+    return g_cards.entries.size() < before ? 0xFFFFFFFFu : 0;
 }
 
 }  // extern "C"

@@ -259,21 +259,19 @@ bool _GTN_SAVESTACK(ObjectHandle stack, uint16_t flags, uint16_t flags2) {
     const bool objects = _GTN_SAVESTACKOBJECTS(stack, flags, flags2);
     if (AsStack(stack)->locked) return true;
     if (!(flags & kSaveEvenLocked) && Send<LevelMethod>(stack, kSelGetCantModifyInfo) != 0) return true;
+    // Every call writes what is still changed: a failed save leaves its
+    // changes marked, and a save that wrote nothing never answers success.
+    // The mark only tells that this failure was already reported.
     bool ok = objects;
-    if (ok && !(header->flags & kSaveFailedMark) && _GTN_ISSTACKMODIFIED(stack))
-        ok = header->owner->DriverSave(header);
-    else if (ok && (header->flags & kSaveFailedMark))
-        ok = false;
-    if (ok) {
-        header->flags &= uint8_t(~kSaveFailedMark);
-        return true;
-    }
-    if (header->flags & kSaveFailedMark) {
-        header->flags &= uint8_t(~kSaveFailedMark);
-        return true;
-    }
-    header->flags |= kSaveFailedMark;
-    return false;
+    if (ok && _GTN_ISSTACKMODIFIED(stack)) ok = header->owner->DriverSave(header);
+    if (ok) header->flags &= uint8_t(~kSaveFailedMark);
+    else header->flags |= kSaveFailedMark;
+    return ok;
+}
+
+bool _GTN_STACKSAVEFAILED(ObjectHandle stack) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    return header && (header->flags & kSaveFailedMark);
 }
 
 bool _GTN_RENAMESTACK(ObjectHandle stack, const unsigned char* newName, uint8_t* renamed) {
@@ -347,6 +345,14 @@ bool _GTN_COMPACTSTACK(ObjectHandle stack, bool safe) {
         }
     }
     bool ok = driver->DriverMisc(header, kMiscCompact, 0, 0);
+    // A file the compaction would not touch (not fully accounted for) is as
+    // it was: the stack stays open with whatever it has not saved yet.
+    const bool untouched = !ok && GetUtilityErrorModule() == KevaModule() &&
+                           GetUtilityError() == kErrBadStack;
+    if (untouched) {
+        if (haveCopy) _GTN_FILEDELETE(copy);
+        return false;
+    }
     if (ok) {
         ok = _GTN_SAVESTACK(stack, 0, 0);
         if (ok && _GTN_GETSTACKFREESIZE(stack) != 0) {
@@ -437,6 +443,19 @@ ObjectHandle _GTN_GETCARDBYID(ObjectHandle stack, uint32_t id, ObjectHandle back
     uint8_t* e = dir ? _GTN_DIRFINDREF(dir, 0, id, &pos) : nullptr;
     if (!e) _GTN_REPORTSTACKERROR(kErrEntryNotFound);
     return CardAt(stack, e, &pos, background);
+}
+
+bool _GTN_CALLFORMATMISC2(ObjectHandle stack) {
+    StackFormatDriver* driver = DriverOf(stack);
+    if (!driver || !driver->DriverMisc) return true;
+    return driver->DriverMisc(StoreRecordOf(stack), kMiscAnswerTrue, 0, 0);
+}
+
+uint32_t _GTN_FINDUNSTOREDLEVEL(ObjectHandle object) {
+    uint32_t level = 1;
+    for (ObjectHandle o = object; o; o = AsPersistent(o)->owner, ++level)
+        if (!StoreRecordOf(o)) return level;
+    return 0;
 }
 
 uint32_t _GTN_GETSTACKFORMATID(ObjectHandle stack) {

@@ -257,7 +257,7 @@ TEST_F(StoreTest, RenameDeleteAndCompact) {
     EXPECT_FALSE(std::filesystem::exists(Path("New.sta")));
 }
 
-TEST_F(StoreTest, AFailedSaveIsReportedOnceAndTheSaveAfterWritesAgain) {
+TEST_F(StoreTest, ASaveAfterAFailedSaveWritesAndNeverAnswersSuccessWithoutWriting) {
     ObjectHandle stack = Create("fail.sta");
     ASSERT_NE(stack, nullptr);
     BuildStack(stack);
@@ -265,14 +265,17 @@ TEST_F(StoreTest, AFailedSaveIsReportedOnceAndTheSaveAfterWritesAgain) {
     ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, 0, nullptr);
     SetBytes(InfoOf(card), std::vector<uint8_t>(300, 4));
     Release(card);
+    // Two failing saves: both answer false; the mark says it was reported.
+    for (int i = 0; i < 2; ++i) {
+        ClearFileFaults();
+        FailNthFileWrite(1, 0, true);
+        EXPECT_FALSE(_GTN_SAVESTACK(stack, 0, 0));
+        EXPECT_TRUE(_GTN_STACKSAVEFAILED(stack));
+    }
     ClearFileFaults();
-    FailNthFileWrite(1);
-    EXPECT_FALSE(_GTN_SAVESTACK(stack, 0, 0));
-    ClearFileFaults();
-    // Reported once: the next save answers true, and the one after it too;
-    // the card's change reaches the file.
     EXPECT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
-    EXPECT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    EXPECT_GT(FileWriteCount(), 0u);
+    EXPECT_FALSE(_GTN_STACKSAVEFAILED(stack));
     EXPECT_FALSE(_GTN_ISSTACKMODIFIED(stack));
     CloseStack(stack);
     stack = Open("fail.sta");
@@ -281,6 +284,23 @@ TEST_F(StoreTest, AFailedSaveIsReportedOnceAndTheSaveAfterWritesAgain) {
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(BytesOf(InfoOf(card)), std::vector<uint8_t>(300, 4));
     Release(card);
+    CloseStack(stack);
+}
+
+TEST_F(StoreTest, UnstoredLevelAndDriverOperationTwo) {
+    ObjectHandle stack = Create("level.sta");
+    ASSERT_NE(stack, nullptr);
+    ObjectHandle bg = NewBackground(stack, nullptr, -1, 0);
+    ObjectHandle card = NewCard(stack, nullptr, -1, bg, 0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(_GTN_FINDUNSTOREDLEVEL(card), 0u);
+    ObjectHandle loose = NewObject(g_fieldClass);
+    Obj_SetMasterObject(loose, card);
+    EXPECT_EQ(_GTN_FINDUNSTOREDLEVEL(loose), 1u);
+    Release(loose);
+    EXPECT_TRUE(_GTN_CALLFORMATMISC2(stack));
+    Release(card);
+    Release(bg);
     CloseStack(stack);
 }
 
@@ -370,6 +390,19 @@ TEST_F(CacheTest, EvictsTheLeastRecentlyUsedCardWithinTheBudgetAndReloadsOnDeman
     EXPECT_EQ(P_(second)->objectId, ids[1]);
     EXPECT_EQ(BytesOf(InfoOf(second)), std::vector<uint8_t>(64, 2));
     Release(second);
+    CloseStack(stack);
+}
+
+TEST_F(CacheTest, TheMemoryReleaserGivesUpCachedCards) {
+    ObjectHandle stack = StackOfCards(this, 4, 32);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(_GTN_FREEMEMORYCALLBACK(0), 0u);   // nothing cached, nothing released
+    for (int i = 0; i < 4; ++i) Release(_GTN_GETCARDBYNUMBER(stack, i, nullptr));
+    ASSERT_EQ(_GTN_CACHEGETCOUNT(), 4u);
+    EXPECT_EQ(_GTN_FREEMEMORYCALLBACK(1), 0xFFFFFFFFu);
+    EXPECT_EQ(_GTN_CACHEGETCOUNT(), 3u);
+    EXPECT_EQ(_GTN_FREEMEMORYCALLBACK(0), 0xFFFFFFFFu);
+    EXPECT_EQ(_GTN_CACHEGETCOUNT(), 0u);
     CloseStack(stack);
 }
 
