@@ -6,8 +6,9 @@
 namespace win::ui {
 namespace {
 
+// The position and range live in the window's SB_CTL record, so
+// SetScrollPos(ctl, SB_CTL, ...) and the SBM_* messages agree.
 struct ScrollState {
-    int minPos = 0, maxPos = 100, pos = 0;
     bool tracking = false;
     int trackPart = 0;   // 1 arrow up/left, 2 page up, 3 thumb, 4 page down, 5 arrow down/right
     int thumbGrab = 0;
@@ -33,9 +34,11 @@ Layout Measure(HWND h, const ScrollState* s) {
     L.arrow = std::min(L.breadth, L.length / 2);
     L.thumbSize = L.arrow;
     int track = L.length - 2 * L.arrow - L.thumbSize;
-    int range = s->maxPos - s->minPos;
-    int pos = s->tracking && s->trackPart == 3 ? s->trackPos : s->pos;
-    L.thumbStart = L.arrow + (range > 0 && track > 0 ? int((long long)(pos - s->minPos) * track / range) : 0);
+    int mn = 0, mx = 0;
+    GetScrollRange(h, SB_CTL, &mn, &mx);
+    int range = mx - mn;
+    int pos = s->tracking && s->trackPart == 3 ? s->trackPos : GetScrollPos(h, SB_CTL);
+    L.thumbStart = L.arrow + (range > 0 && track > 0 ? int((long long)(pos - mn) * track / range) : 0);
     if (range <= 0 || track <= 0) L.thumbSize = 0;
     return L;
 }
@@ -115,24 +118,16 @@ LRESULT ScrollProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         return 0;
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case SBM_SETPOS: {
-        int old = s->pos;
-        s->pos = std::clamp(int(w), s->minPos, std::max(s->minPos, s->maxPos));
-        if (l) InvalidateRect(h, nullptr, FALSE);
+    case WM_CREATE: SetScrollRange(h, SB_CTL, 0, 100, FALSE); return 0;
+    case SBM_SETPOS: return SetScrollPos(h, SB_CTL, int(w), BOOL(l != 0));
+    case SBM_GETPOS: return GetScrollPos(h, SB_CTL);
+    case SBM_SETRANGE:
+    case SBM_SETRANGEREDRAW: {
+        int old = GetScrollPos(h, SB_CTL);
+        if (!SetScrollRange(h, SB_CTL, int(w), int(l), m == SBM_SETRANGEREDRAW)) return FALSE;
         return old;
     }
-    case SBM_GETPOS: return s->pos;
-    case SBM_SETRANGE:
-    case SBM_SETRANGEREDRAW:
-        s->minPos = int(w);
-        s->maxPos = int(l);
-        s->pos = std::clamp(s->pos, s->minPos, std::max(s->minPos, s->maxPos));
-        InvalidateRect(h, nullptr, FALSE);
-        return 0;
-    case SBM_GETRANGE:
-        if (w) *reinterpret_cast<int*>(w) = s->minPos;
-        if (l) *reinterpret_cast<int*>(l) = s->maxPos;
-        return 0;
+    case SBM_GETRANGE: GetScrollRange(h, SB_CTL, reinterpret_cast<int*>(w), reinterpret_cast<int*>(l)); return 0;
     case WM_ENABLE: InvalidateRect(h, nullptr, FALSE); return 0;
     case WM_LBUTTONDOWN: {
         int along = Vertical(h) ? GET_Y_LPARAM(l) : GET_X_LPARAM(l);
@@ -143,7 +138,7 @@ LRESULT ScrollProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         s->trackPart = part;
         if (part == 3) {
             s->thumbGrab = along - Measure(h, s).thumbStart;
-            s->trackPos = s->pos;
+            s->trackPos = GetScrollPos(h, SB_CTL);
         } else {
             Report(h, CodeOf(part), 0);
         }
@@ -154,9 +149,10 @@ LRESULT ScrollProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             int along = Vertical(h) ? GET_Y_LPARAM(l) : GET_X_LPARAM(l);
             Layout L = Measure(h, s);
             int track = L.length - 2 * L.arrow - L.thumbSize;
-            int range = s->maxPos - s->minPos;
-            int p = track > 0 ? s->minPos + int((long long)(along - s->thumbGrab - L.arrow) * range / track) : s->minPos;
-            p = std::clamp(p, s->minPos, s->maxPos);
+            int mn = 0, mx = 0;
+            GetScrollRange(h, SB_CTL, &mn, &mx);
+            int p = track > 0 ? mn + int((long long)(along - s->thumbGrab - L.arrow) * (mx - mn) / track) : mn;
+            p = std::clamp(p, mn, std::max(mn, mx));
             if (p != s->trackPos) {
                 s->trackPos = p;
                 InvalidateRect(h, nullptr, FALSE);

@@ -510,6 +510,14 @@ TEST_F(UiControlsTest, ScrollBarControlReportsToItsParent) {
     EXPECT_EQ(SendMessage(sb, SBM_GETPOS, 0, 0), 4);
     EXPECT_EQ(SendMessage(sb, SBM_SETPOS, 40, TRUE), 4);
     EXPECT_EQ(SendMessage(sb, SBM_GETPOS, 0, 0), 10);
+    // The window's own SB_CTL calls see the same values.
+    EXPECT_EQ(GetScrollPos(sb, SB_CTL), 10);
+    SetScrollPos(sb, SB_CTL, 3, TRUE);
+    EXPECT_EQ(SendMessage(sb, SBM_GETPOS, 0, 0), 3);
+    int mn = -1, mx = -1;
+    SendMessage(sb, SBM_GETRANGE, reinterpret_cast<WPARAM>(&mn), reinterpret_cast<LPARAM>(&mx));
+    EXPECT_EQ(mn, 0);
+    EXPECT_EQ(mx, 10);
     Log().clear();
     RECT r;
     GetWindowRect(sb, &r);
