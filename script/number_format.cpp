@@ -87,12 +87,16 @@ std::string ExponentForm(bool negative, const std::string& digits, int power, Nu
     if (!format.zeroFill) TrimFractionZeros(&fraction);
     std::string text = negative ? "-" : "";
     text += integer;
-    if (!fraction.empty()) text += "." + fraction;
+    if (!fraction.empty()) {
+        text += '.';
+        text += fraction;
+    }
     char exponent[16];
     auto r = std::to_chars(exponent, exponent + sizeof exponent, std::abs(power));
     std::string e(exponent, r.ptr);
     if (e.size() < 2) e.insert(0, 1, '0');
-    text += (power < 0 ? "e-" : "e+") + e;
+    text += power < 0 ? "e-" : "e+";
+    text += e;
     return text;
 }
 
@@ -140,7 +144,10 @@ bool ParseNumberFormat(const char* picture, int16_t* integerDigits, int16_t* fra
 void BuildNumberFormat(unsigned char* counted, int16_t integerDigits, int16_t fractionDigits,
                        bool zeroFill) {
     std::string text(size_t(std::max<int16_t>(integerDigits, 0)), '0');
-    if (fractionDigits > 0) text += "." + std::string(size_t(fractionDigits), zeroFill ? '0' : '#');
+    if (fractionDigits > 0) {
+        text += '.';
+        text.append(size_t(fractionDigits), zeroFill ? '0' : '#');
+    }
     SetText(counted, text);   // cut at 255 characters
 }
 
@@ -187,7 +194,8 @@ void FormatScriptReal(unsigned char* counted, long double value, NumberFormat fo
         // after a look at the first of them, which decides the rounding.
         int zeros = -power - 1;
         if (zeros > kMaxFormatDigits + 1) zeros = kMaxFormatDigits + 1;
-        fraction = std::string(size_t(zeros), '0') + digits;
+        fraction.assign(size_t(zeros), '0');
+        fraction += digits;
     }
 
     for (;; --places) {
@@ -197,13 +205,16 @@ void FormatScriptReal(unsigned char* counted, long double value, NumberFormat fo
         if (!format.zeroFill) TrimFractionZeros(&f);
         else if (int(f.size()) < places) f.append(size_t(places) - f.size(), '0');
         size_t lead = i.find_first_not_of('0');
-        i = lead == std::string::npos ? "" : i.substr(lead);
+        i.erase(0, lead == std::string::npos ? i.size() : lead);
         if (int(i.size()) < integerDigits) i.insert(0, size_t(integerDigits) - i.size(), '0');
-        if (i.empty() && f.empty()) i = "0";
+        if (i.empty() && f.empty()) i.assign(1, '0');
         bool allZero = (i + f).find_first_not_of('0') == std::string::npos;
         std::string text = negative && !allZero ? "-" : "";
         text += i;
-        if (!f.empty()) text += "." + f;
+        if (!f.empty()) {
+            text += '.';
+            text += f;
+        }
         if (text.size() <= kMaxRealTextLength || places == 0) {
             if (text.size() > kMaxRealTextLength) text = ExponentForm(negative, digits, power, format);
             SetText(counted, text);

@@ -304,7 +304,12 @@ Variable* NewVariable() {
 
 intptr_t Context_PushLevel(ScriptContext* self) {
     Variable* fresh = NewVariable();
-    if (fresh == nullptr) return 0;
+    if (fresh == nullptr) {
+        // Short of memory the handler shares its caller's table, so that the
+        // pop at its end still finds the level it expects.
+        fresh = self->locals;
+        Retain(fresh);
+    }
     if (AppendArrayElement(self->savedLevels, &self->locals) < 0) {
         Release(fresh);
         return 0;

@@ -295,3 +295,15 @@ TEST_F(VariablesTest, FreeingWithSavedLevelsReleasesEveryTable) {
     EXPECT_EQ(globals->header.referenceCount, 1);   // released once by the context
     Release(globals);
 }
+
+TEST_F(VariablesTest, PushShortOfMemoryStillBalancesThePop) {
+    Put(false, "x", "outer");
+    SetHandleMemoryLimit(GetHandleMemoryInUse());   // no new table can be made
+    ContextPushLevel(context_);
+    SetHandleMemoryLimit(0);
+    EXPECT_EQ(VariablesLevel(context_), 1);
+    EXPECT_EQ(Get(false, "x"), "outer");            // the handler shares its caller's table
+    EXPECT_EQ(ContextPopLevel(context_), 1);
+    EXPECT_EQ(VariablesLevel(context_), 0);
+    EXPECT_EQ(Get(false, "x"), "outer");
+}
