@@ -390,7 +390,7 @@ intptr_t TextChunk_SetData(ClassRecord*, const ChunkText* source, ChunkList* chu
         if (count > room) count = room;
     }
     uint16_t flags = padCount > 0 ? kChunkTextChanged : 0;
-    bool same = count == end - start && std::memcmp(text + start, inserted.data(), size_t(count)) == 0;
+    bool same = count == end - start && (count == 0 || std::memcmp(text + start, inserted.data(), size_t(count)) == 0);
     if (!same) {
         if (!SpliceText(&destination->handle, start, end, inserted.data(), count)) return kErrOutOfMemory;
         flags |= kChunkTextChanged;

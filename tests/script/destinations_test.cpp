@@ -299,3 +299,29 @@ TEST_F(PutGetTest, FetchingMissingVariablesAndContainers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PutGetTest, ScrambledPutLinesFailCleanly) {
+    SetObjectServices(FakeObjects::Services());
+    const char* const pieces[] = {
+        "1", "\"t\"", "x", "into", "after", "before", "char", "word", "item", "line", "2", "to", "of",
+        "field", "button", "msg", "the", "last", "-1", "0", "(", ")", "&", "+", "empty", "with", "in",
+    };
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string line = "put";
+        int count = 1 + int(next() % 8);
+        for (int i = 0; i < count; ++i) line += std::string(" ") + pieces[next() % std::size(pieces)];
+        Run(line);
+        ASSERT_EQ(OperandStackDepth(), 0u) << line;
+        ASSERT_EQ(EvaluationDepth(), 0) << line;
+    }
+    EXPECT_EQ(FakeObjects::Get().released, FakeObjects::Get().retained);
+}
+
+}  // namespace

@@ -466,3 +466,42 @@ TEST_F(ExpressionTable, TypedEntryPointsAndTheirErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scrambled expressions end in a script error or a value, never in a crash,
+// and leave the evaluator balanced.
+TEST_F(ExpressionTable, ScrambledExpressionsFailCleanly) {
+    SetVar("x", "a,b\rc d");
+    const char* const pieces[] = {
+        "1", "2.5", "x", "\"t\"", "(", ")", "+", "-", "*", "/", "div", "mod", "^", "&", "&&", "=",
+        "<>", "<", ">=", "and", "or", "not", "is in", "contains", "is a", "number", "is within",
+        "there is a", "char", "word", "item", "line", "of", "to", "the", "last", "any", "length",
+        "max", ",", "empty", "true", "pi", "msg", "value", "number of", "chars", "e", ".",
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    int values = 0, errors = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string expression;
+        int count = 1 + int(next() % 9);
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) expression += ' ';
+            expression += pieces[next() % std::size(pieces)];
+        }
+        Outcome o = Eval(expression);
+        if (o.error > 0)
+            ++errors;
+        else
+            ++values;
+        ASSERT_EQ(OperandStackDepth(), 0u) << expression;
+        ASSERT_EQ(EvaluationDepth(), 0) << expression;
+    }
+    EXPECT_GT(values, 0);
+    EXPECT_GT(errors, 0);
+}
+
+}  // namespace
