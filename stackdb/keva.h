@@ -291,6 +291,11 @@ void _GTN_INITCARDCACHE(int16_t capacity, uint32_t budget);
 void _GTN_ADDOPENROOT(ObjectHandle root);
 void _GTN_REMOVEOPENROOT(ObjectHandle root);
 void _GTN_CLEAROPENROOTS(void);
+// The first open root of the class (null: any) whose path equals the given
+// one, without regard to case; not retained.
+ObjectHandle _GTN_FINDOPENROOT(ClassRecord* rootClass, const unsigned char* path);
+uint32_t _GTN_COUNTOPENROOTS(ClassRecord* rootClass);
+ObjectHandle _GTN_GETOPENROOT(ClassRecord* rootClass, uint32_t n);
 void _GTN_ADDOPENSTACK(ObjectHandle stack);
 void _GTN_REMOVEOPENSTACK(ObjectHandle stack, bool dropCards);
 ObjectHandle _GTN_FINDOPENSTACK(const unsigned char* path);
@@ -365,6 +370,18 @@ ObjectHandle _GTN_GETCARDBYNAME(ObjectHandle stack, const unsigned char* name,
                                 ObjectHandle background);
 ObjectHandle _GTN_GETCARDBYID(ObjectHandle stack, uint32_t id, ObjectHandle background);
 uint32_t _GTN_GETSTACKFORMATID(ObjectHandle stack);
+// Stores the compression flags; when a part bit changed, the stack's stored
+// parts are rewritten at the next save. False when nothing changed.
+bool _GTN_SETCOMPRESSIONFLAGS(ObjectHandle stack, uint16_t flags, uint16_t second);
+// The flags word in the low half, the second word in the high half.
+uint32_t _GTN_GETCOMPRESSIONFLAGS(ObjectHandle stack);
+// Reopens the stack's file in the mode (read-only when that fails); true
+// when it is open in the mode asked.
+bool _GTN_SETSTACKOPENMODE(ObjectHandle stack, int16_t mode);
+// Roots: memory-only containers of resources, listed as open roots.
+ObjectHandle _GTN_CREATEROOT(ClassRecord* rootClass, const unsigned char* name);
+ObjectHandle _GTN_FINDROOT(ClassRecord* rootClass, const unsigned char* name);   // retained
+bool _GTN_CLOSEROOT(ObjectHandle root);
 // True when the stack's last save failed (the failure was reported then).
 bool _GTN_STACKSAVEFAILED(ObjectHandle stack);
 // DriverMisc operation 2 of the stack's driver; true when it has no slot.

@@ -127,6 +127,30 @@ void _GTN_ADDOPENROOT(ObjectHandle root) {
 }
 
 void _GTN_REMOVEOPENROOT(ObjectHandle root) { RemoveEntry(g_roots, root); }
+
+ObjectHandle _GTN_FINDOPENROOT(ClassRecord* rootClass, const unsigned char* path) {
+    if (!path) return nullptr;
+    for (CacheEntry& e : g_roots.entries) {
+        if (rootClass && !_GTN_ISCLASS(e.object, rootClass)) continue;
+        unsigned char rootPath[256] = {0};
+        Send<CountedTextMethod>(e.object, kSelGetPath, rootPath);
+        if (NameEquals(rootPath, path)) return e.object;
+    }
+    return nullptr;
+}
+
+uint32_t _GTN_COUNTOPENROOTS(ClassRecord* rootClass) {
+    uint32_t n = 0;
+    for (CacheEntry& e : g_roots.entries) n += !rootClass || _GTN_ISCLASS(e.object, rootClass);
+    return n;
+}
+
+ObjectHandle _GTN_GETOPENROOT(ClassRecord* rootClass, uint32_t n) {
+    for (CacheEntry& e : g_roots.entries)
+        if (!rootClass || _GTN_ISCLASS(e.object, rootClass))
+            if (n-- == 0) return e.object;
+    return nullptr;
+}
 void _GTN_CLEAROPENROOTS(void) { g_roots.entries.clear(); }
 
 void _GTN_ADDOPENSTACK(ObjectHandle stack) {

@@ -25,6 +25,8 @@ uint32_t g_tempCounter = 0;
 // Save-failure mark in the header's block flags.
 constexpr uint8_t kSaveFailedMark = 0x08;
 constexpr uint16_t kSaveEvenLocked = 0x10;
+// The four part bits of the compression flags (info, script, text, data).
+constexpr uint16_t kCompressionPartBits = 0x0F;
 
 void CopyCounted(const unsigned char* from, unsigned char* to) {
     std::memcpy(to, from, size_t(from[0]) + 1);
@@ -443,6 +445,91 @@ ObjectHandle _GTN_GETCARDBYID(ObjectHandle stack, uint32_t id, ObjectHandle back
     uint8_t* e = dir ? _GTN_DIRFINDREF(dir, 0, id, &pos) : nullptr;
     if (!e) _GTN_REPORTSTACKERROR(kErrEntryNotFound);
     return CardAt(stack, e, &pos, background);
+}
+
+bool _GTN_SETCOMPRESSIONFLAGS(ObjectHandle stack, uint16_t flags, uint16_t second) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    if (!header) return false;
+    const uint16_t old = RecordU16(header, kHeaderCompressionFlags);
+    if (old == flags && RecordU16(header, kHeaderCompressionWord) == second) return false;
+    SetRecordU16(header, kHeaderCompressionFlags, flags);
+    SetRecordU16(header, kHeaderCompressionWord, second);
+    _GTN_SETBLOCKDIRTY(header, true);
+    const uint16_t changed = uint16_t((old ^ flags) & kCompressionPartBits);
+    if (changed) _GTN_REWRITESTACKOBJECTS(stack, uint16_t(changed << 4), 0, nullptr);
+    return true;
+}
+
+uint32_t _GTN_GETCOMPRESSIONFLAGS(ObjectHandle stack) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    if (!header) return 0;
+    return uint32_t(RecordU16(header, kHeaderCompressionFlags)) |
+           uint32_t(RecordU16(header, kHeaderCompressionWord)) << 16;
+}
+
+bool _GTN_SETSTACKOPENMODE(ObjectHandle stack, int16_t mode) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    if (!header || AsStack(stack)->root.openMode == mode) return true;
+    if (header->owner->typeId != kBuiltinFormatTypeId) return false;
+    unsigned char path[256] = {0};
+    Send<CountedTextMethod>(stack, kSelGetPath, path);
+    const int16_t oldHandle = header->fileHandle;
+    // The file's lock is exclusive: it is closed before it opens in the other
+    // mode. When neither mode opens, the stack stays without a file and its
+    // later reads and saves report the failure.
+    int16_t opened = mode;
+    const bool wasOpen = _GTN_FILECLOSE(oldHandle);
+    if (!wasOpen) return false;
+    unsigned char again[256];
+    CopyCounted(path, again);
+    int16_t fh = _GTN_FILEOPEN(again, mode);
+    if (fh == -1 && mode != kOpenReadOnly) {
+        opened = kOpenReadOnly;
+        CopyCounted(path, again);
+        fh = _GTN_FILEOPEN(again, kOpenReadOnly);
+    }
+    if (fh == -1) return false;
+    if (fh != oldHandle)
+        for (BlockRecord* r = _GTN_GETFIRSTBLOCK(); r; r = r->next)
+            if (r->fileHandle == oldHandle) r->fileHandle = fh;
+    SetModes(stack, AsStack(stack)->root.requestedMode, opened);
+    return opened == mode;
+}
+
+ObjectHandle _GTN_CREATEROOT(ClassRecord* rootClass, const unsigned char* name) {
+    ObjectRecord* record = _GTN_NEWBLOCKRECORD(kBlockTypeRoot, kRootRecordSize, 0);
+    if (!record) {
+        _GTN_REPORTSTACKERROR(kErrNoMemory);
+        return nullptr;
+    }
+    ObjectHandle root = BindNewObject(rootClass, record);
+    if (!root) {
+        _GTN_FREEBLOCKRECORD(record);
+        return nullptr;
+    }
+    if (name && name[0]) {
+        unsigned char path[256];
+        CopyCounted(name, path);
+        Send<CountedTextMethod>(root, kSelSetPath, path);
+    }
+    _GTN_INITROOTRECORD(record, ObjectHandleId(root));
+    _GTN_ADDOPENROOT(root);
+    return root;
+}
+
+ObjectHandle _GTN_FINDROOT(ClassRecord* rootClass, const unsigned char* name) {
+    ObjectHandle root = _GTN_FINDOPENROOT(rootClass, name);
+    Retain(root);
+    return root;
+}
+
+bool _GTN_CLOSEROOT(ObjectHandle root) {
+    ObjectRecord* record = StoreRecordOf(root);
+    if (!record) return false;
+    _GTN_REMOVEOPENROOT(root);
+    _GTN_FREEROOTRECORD(record);
+    SetStoreRecord(root, nullptr);
+    return true;
 }
 
 bool _GTN_CALLFORMATMISC2(ObjectHandle stack) {

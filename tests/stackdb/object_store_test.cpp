@@ -334,6 +334,84 @@ TEST_F(StoreTest, MissingOrForeignFilesGiveNoStack) {
     EXPECT_EQ(_GTN_GETOPENSTACKCOUNT(), 0u);
 }
 
+TEST_F(StoreTest, PerCardBackgroundFieldIsOneObjectPerCardWithItsOwnText) {
+    ObjectHandle stack = Create("percard.sta");
+    ASSERT_NE(stack, nullptr);
+    ObjectHandle bg = NewBackground(stack, nullptr, -1, 0);
+    ObjectHandle one = NewCard(stack, nullptr, -1, bg, 0);
+    ObjectHandle two = NewCard(stack, nullptr, -1, bg, 0);
+    auto name = P("shared");
+    ObjectHandle onOne = CreateBackgroundComponent(bg, one, g_fieldClass, name.data(), -1, false, 0);
+    ASSERT_NE(onOne, nullptr);
+    EXPECT_EQ(AsComponent(onOne)->perCard, 1);
+    const Lookup first{LookupKind::ByNumber, 0, 0, nullptr};
+    ObjectHandle onTwo = GetBackgroundComponent(bg, two, nullptr, first, false);
+    ASSERT_NE(onTwo, nullptr);
+    EXPECT_NE(onTwo, onOne);
+    EXPECT_EQ(P_(onTwo)->objectId, P_(onOne)->objectId);
+    const int32_t count = static_cast<SimpleObjectHeader*>(onOne)->referenceCount;
+    ObjectHandle again = GetBackgroundComponent(bg, one, nullptr, first, false);
+    EXPECT_EQ(again, onOne);
+    EXPECT_EQ(static_cast<SimpleObjectHeader*>(onOne)->referenceCount, count + 1);
+    Release(again);
+    SetBytes(TextOf(onOne), {'o', 'n', 'e'});
+    SetBytes(TextOf(onTwo), {'t', 'w', 'o'});
+    const uint32_t ids[] = {P_(one)->objectId, P_(two)->objectId};
+    for (ObjectHandle o : {onOne, onTwo, one, two, bg}) Release(o);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    CloseStack(stack);
+
+    stack = Open("percard.sta");
+    ASSERT_NE(stack, nullptr);
+    const char* texts[] = {"one", "two"};
+    for (int i = 0; i < 2; ++i) {
+        ObjectHandle card = _GTN_GETCARDBYID(stack, ids[i], nullptr);
+        ASSERT_NE(card, nullptr);
+        ObjectHandle background = static_cast<TestObject*>(card)->background;
+        ObjectHandle field = GetBackgroundComponent(background, card, nullptr, first, false);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(AsComponent(field)->perCard, 1);
+        const std::vector<uint8_t>& text = BytesOf(TextOf(field));
+        EXPECT_EQ(std::string(text.begin(), text.end()), texts[i]);
+        Release(field);
+        Release(card);
+    }
+    CloseStack(stack);
+}
+
+TEST_F(StoreTest, CompressionFlagsOpenModesAndRoots) {
+    ObjectHandle stack = Create("modes.sta");
+    ASSERT_NE(stack, nullptr);
+    EXPECT_FALSE(_GTN_SETCOMPRESSIONFLAGS(stack, 0, 0));
+    EXPECT_TRUE(_GTN_SETCOMPRESSIONFLAGS(stack, kCompressInfo | kCompressText, 7));
+    EXPECT_EQ(_GTN_GETCOMPRESSIONFLAGS(stack), uint32_t(kCompressInfo | kCompressText) | 7u << 16);
+    EXPECT_FALSE(_GTN_SETCOMPRESSIONFLAGS(stack, kCompressInfo | kCompressText, 7));
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    EXPECT_TRUE(_GTN_SETSTACKOPENMODE(stack, kOpenReadOnly));
+    EXPECT_EQ(AsStack(stack)->locked, 1);
+    EXPECT_TRUE(_GTN_SETSTACKOPENMODE(stack, kOpenReadWrite));
+    EXPECT_EQ(AsStack(stack)->locked, 0);
+    EXPECT_TRUE(_GTN_SAVESTACK(stack, 0x10, 0));
+    CloseStack(stack);
+    stack = Open("modes.sta");
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(_GTN_GETCOMPRESSIONFLAGS(stack), uint32_t(kCompressInfo | kCompressText) | 7u << 16);
+    CloseStack(stack);
+
+    auto name = P("Menus");
+    ObjectHandle root = _GTN_CREATEROOT(g_stackClass, name.data());
+    ASSERT_NE(root, nullptr);
+    auto other = P("MENUS");
+    ObjectHandle found = _GTN_FINDROOT(nullptr, other.data());
+    EXPECT_EQ(found, root);
+    Release(found);
+    EXPECT_EQ(_GTN_COUNTOPENROOTS(nullptr), 1u);
+    EXPECT_TRUE(_GTN_CLOSEROOT(root));
+    EXPECT_FALSE(_GTN_CLOSEROOT(root));
+    EXPECT_EQ(_GTN_COUNTOPENROOTS(nullptr), 0u);
+    Release(root);
+}
+
 // A stack of `count` cards with info bytes of the given size, saved and
 // reopened with an empty cache.
 class CacheTest : public StoreTest {
