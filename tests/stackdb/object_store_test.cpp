@@ -412,6 +412,46 @@ TEST_F(StoreTest, CompressionFlagsOpenModesAndRoots) {
     Release(root);
 }
 
+TEST_F(StoreTest, FailedCompactionIsUndoneFromTheSafetyCopy) {
+    ObjectHandle stack = Create("undo.sta");
+    ASSERT_NE(stack, nullptr);
+    BuildStack(stack);
+    ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, 1, nullptr);
+    SetBytes(InfoOf(card), std::vector<uint8_t>(900, 6));
+    Release(card);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    card = _GTN_GETCARDBYNUMBER(stack, 1, nullptr);
+    SetBytes(InfoOf(card), {3, 3});
+    Release(card);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    ASSERT_GT(_GTN_GETSTACKFREESIZE(stack), 0u);
+    const std::vector<uint8_t> good = keva_test::ReadFile(Path("undo.sta"));
+    // The writes of the safety copy, counted on a copy of the same file.
+    ClearFileFaults();
+    auto probe = P(Path("probe.sta"));
+    ASSERT_TRUE(_GTN_FILECOPYTO(StoreRecordOf(stack)->fileHandle, probe.data()));
+    const uint32_t copyWrites = FileWriteCount();
+    std::filesystem::remove(Path("probe.sta"));
+    ClearFileFaults();
+    FailNthFileWrite(copyWrites + 1);   // the compaction's first move fails
+    EXPECT_FALSE(_GTN_COMPACTSTACK(stack, true));
+    ClearFileFaults();
+    // Closed without saving, the file as it was, and no copy left behind.
+    EXPECT_EQ(StoreRecordOf(stack), nullptr);
+    EXPECT_EQ(keva_test::ReadFile(Path("undo.sta")), good);
+    size_t files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(folder.path())) (void)entry, ++files;
+    EXPECT_EQ(files, 1u);
+    CloseStack(stack);
+    stack = Open("undo.sta");
+    ASSERT_NE(stack, nullptr);
+    card = _GTN_GETCARDBYNUMBER(stack, 1, nullptr);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(BytesOf(InfoOf(card)), (std::vector<uint8_t>{3, 3}));
+    Release(card);
+    CloseStack(stack);
+}
+
 // A stack of `count` cards with info bytes of the given size, saved and
 // reopened with an empty cache.
 class CacheTest : public StoreTest {
