@@ -203,7 +203,16 @@ void _GTN_RESETMAXUSEDID(ObjectHandle owner) {
     BlockRecord* directory = GetSubObjectDirectory(record, false);
     if (!directory) return;
     // The uncounted id never raises the counter, so it does not count here.
-    SetRecordU32(record, kRecHighestSubId, HighestObjectId(directory));
+    uint32_t highest = HighestObjectId(directory);
+    // A background part deleted through one card leaves its per-card text on
+    // the other cards, under its id; a lower counter would hand that id, and
+    // with it that text, to the next new part. A background's counter
+    // therefore never goes down.
+    if (record->type == kBlockTypeBackground) {
+        const uint32_t current = RecordU32(record, kRecHighestSubId);
+        if (int32_t(current) > int32_t(highest)) highest = current;
+    }
+    SetRecordU32(record, kRecHighestSubId, highest);
     _GTN_SETBLOCKDIRTY(record, true);
 }
 

@@ -452,6 +452,41 @@ TEST_F(StoreTest, FailedCompactionIsUndoneFromTheSafetyCopy) {
     CloseStack(stack);
 }
 
+TEST_F(StoreTest, ResettingTheHighestIdNeverHandsOutAnIdWithOrphanedPerCardText) {
+    ObjectHandle stack = Create("orphan.sta");
+    ASSERT_NE(stack, nullptr);
+    ObjectHandle bg = NewBackground(stack, nullptr, -1, 0);
+    ObjectHandle one = NewCard(stack, nullptr, -1, bg, 0);
+    ObjectHandle two = NewCard(stack, nullptr, -1, bg, 0);
+    const Lookup first{LookupKind::ByNumber, 0, 0, nullptr};
+    ObjectHandle onOne = CreateBackgroundComponent(bg, one, g_fieldClass, nullptr, -1, false, 0);
+    ASSERT_NE(onOne, nullptr);
+    const uint32_t oldId = P_(onOne)->objectId;
+    ObjectHandle onTwo = GetBackgroundComponent(bg, two, nullptr, first, false);
+    ASSERT_NE(onTwo, nullptr);
+    SetBytes(TextOf(onTwo), {'o', 'l', 'd'});
+    ASSERT_TRUE(_GTN_SAVECCPARTS(onTwo, 15, 0, 0));
+    Release(onTwo);
+    // Deleted through the first card only: the second card keeps its text.
+    ASSERT_TRUE(_GTN_DELETECC(onOne, false));
+    _GTN_RESETMAXUSEDID(bg);
+    ObjectHandle fresh = CreateBackgroundComponent(bg, one, g_fieldClass, nullptr, -1, false, 0);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_GT(P_(fresh)->objectId, oldId);
+    Release(fresh);
+    ObjectHandle seen = GetBackgroundComponent(bg, two, nullptr, first, false);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_TRUE(BytesOf(TextOf(seen)).empty());
+    // A card's own parts leave nothing behind: its counter follows its entries.
+    ObjectHandle c1 = CreateComponent(one, g_fieldClass, nullptr, -1, false, 0);
+    ObjectHandle c2 = CreateComponent(one, g_fieldClass, nullptr, -1, false, 0);
+    ASSERT_TRUE(_GTN_DELETECC(c2, false));
+    _GTN_RESETMAXUSEDID(one);
+    EXPECT_EQ(RecordU32(StoreRecordOf(one), kRecHighestSubId), P_(c1)->objectId);
+    for (ObjectHandle o : {c1, seen, one, two, bg}) Release(o);
+    CloseStack(stack);
+}
+
 // A stack of `count` cards with info bytes of the given size, saved and
 // reopened with an empty cache.
 class CacheTest : public StoreTest {
