@@ -33,28 +33,6 @@ void MarkForRewrite(BlockRecord* head) {
     }
 }
 
-// The stack's resource directory when it has one, read on first use.
-BlockRecord* GetStackResourceDirectory(ObjectHandle stack, bool) {
-    ObjectRecord* header = StoreRecordOf(stack);
-    if (!header) return nullptr;
-    if (RecordU16(header, kHeaderLoadedBits) & kLoadedResources)
-        return BlockFromId(RecordU32(header, kHeaderResourceDirectory));
-    const uint32_t offset = RecordU32(header, kHeaderResourceDirectory);
-    if (!offset || !header->owner || !header->owner->DriverReadBlock) return nullptr;
-    BlockRecord* head = header->owner->DriverReadBlock(header->owner, header->fileHandle, offset,
-                                                       kResourceDirectoryType, kLoadWhole);
-    if (!head) return nullptr;
-    head->flags |= kBlockFirstOfDirectory;
-    // A reference read from the file is a file offset, never a loaded record.
-    for (uint32_t j = 0; j < EntryCountOf(head); ++j) {
-        const uint32_t at = kEntryFirst + kEntrySize * j + kDirEntryFlags;
-        SetRecordU8(head, at, uint8_t(RecordU8(head, at) & ~kDirEntryRefIsHandle));
-    }
-    SetRecordU32(header, kHeaderResourceDirectory, head->id);
-    SetRecordU16(header, kHeaderLoadedBits, uint16_t(RecordU16(header, kHeaderLoadedBits) | kLoadedResources));
-    return head;
-}
-
 struct Walk {
     uint16_t mask;
     uint16_t extra;
@@ -174,7 +152,13 @@ void _GTN_REWRITESTACKOBJECTS(ObjectHandle stack, uint16_t mask, uint16_t extra,
         SetRecordChanged(header, kChangedBackgrounds | kChangedCards);
     }
     _GTN_SETDONTCACHECARDS(dontCache);
-    // Resources keep their own directory: marked when asked and present.
+    // Resources: their own info and script.
+    for (uint32_t r = 0, n = RecordU32(header, kHeaderResourceCount); r < n; ++r) {
+        ObjectHandle resource = _GTN_GETRESOURCEBYNUMBER(stack, nullptr, int32_t(r));
+        if (!resource) continue;
+        if (StoreRecordOf(resource)) TreatOwnParts(w, resource);
+        Release(resource);
+    }
     if ((mask & kRewriteInfoDirs) && RecordU32(header, kHeaderResourceCount)) {
         if (BlockRecord* d = GetStackResourceDirectory(stack, false)) {
             MarkForRewrite(d);

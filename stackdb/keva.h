@@ -489,6 +489,28 @@ bool _GTN_SETCCDONTSEARCH(ObjectHandle component, bool on);
 bool _GTN_GETCCDONTSEARCH(ObjectHandle component);
 }
 
+// ---- Stack resources (stackdb/resource_interface.cpp)
+// A class of 0 means every class. Number operations count among all
+// resources or those of the resource's class as each says.
+extern "C" {
+uint32_t _GTN_GETRESOURCECOUNT(ObjectHandle stack, ClassRecord* classRecord);
+ObjectHandle _GTN_CREATERESOURCE(ObjectHandle stack, ClassRecord* classRecord,
+                                 const unsigned char* name, int32_t position);
+ObjectHandle _GTN_GETRESOURCEBYNUMBER(ObjectHandle stack, ClassRecord* classRecord, int32_t number);
+ObjectHandle _GTN_GETRESOURCEBYNAME(ObjectHandle stack, ClassRecord* classRecord,
+                                    const unsigned char* name);
+ObjectHandle _GTN_GETRESOURCEBYID(ObjectHandle stack, ClassRecord* classRecord, uint32_t id);
+bool _GTN_SAVERESOURCE(ObjectHandle resource, uint16_t mode, uint16_t argument);
+// Takes over the caller's reference.
+bool _GTN_DELETERESOURCE(ObjectHandle resource);
+bool _GTN_FREERESOURCE(ObjectHandle resource);
+bool _GTN_ISRESOURCEMODIFIED(ObjectHandle resource);
+bool _GTN_SETRESOURCENAME(ObjectHandle resource, const unsigned char* name);
+bool _GTN_GETRESOURCENAME(ObjectHandle resource, unsigned char* name);
+bool _GTN_SETRESOURCENUMBER(ObjectHandle resource, int32_t number, bool amongAll);
+int32_t _GTN_GETRESOURCENUMBER(ObjectHandle resource, bool amongItsClass);
+}
+
 // ---- Bulk card operations (stackdb/bulk_operations.cpp)
 // The rewrite walk's function: an object, the part mask that applies to it,
 // the caller's extra value; its result is not used.

@@ -180,6 +180,13 @@ bool AddDirectoryEntry(BlockRecord* directory, uint32_t key, uint32_t id,
                        bool amongAll, uint8_t flags);
 uint32_t HighestObjectId(BlockRecord* directory);
 
+// ---- Stack resources (stackdb/resource_interface.cpp)
+BlockRecord* GetStackResourceDirectory(ObjectHandle stack, bool create);
+uint8_t* FindResourceEntry(ObjectHandle resource, DirectoryPosition* pos);
+ObjectHandle NewResource(ObjectHandle stack, ClassRecord* classRecord, const unsigned char* name,
+                         int32_t position, uint32_t requestedId);
+void CloseResourceRecord(ObjectHandle resource);
+
 // ---- Removing, detaching, closing
 // What a Delete announcement's value points to: the deleted object's handle
 // id and the number its entry had.

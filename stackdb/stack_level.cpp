@@ -74,6 +74,7 @@ bool CloseWithoutSaving(ObjectHandle stack) {
                     close(o);
                 } else if (r) {
                     if (r->type == kBlockTypeCard) _GTN_FREECARDRECORD(r);
+                    else if (r->type == kBlockTypeResource) _GTN_FREERESOURCERECORD(r);
                     else _GTN_FREEBKGNDRECORD(r);
                 }
                 SetRecordU32(b, at + kDirEntryReference, 0);
@@ -82,6 +83,7 @@ bool CloseWithoutSaving(ObjectHandle stack) {
             }
         }
     };
+    closeAll(kHeaderResourceDirectory, kLoadedResources, CloseResourceRecord);
     closeAll(kHeaderCardDirectory, kLoadedCards, CloseCardRecord);
     closeAll(kHeaderBackgroundDirectory, kLoadedBackgrounds, CloseBackgroundRecord);
     const bool closed = header->owner->DriverClose(header);

@@ -31,6 +31,7 @@ inline ClassRecord* g_cardClass = nullptr;
 inline ClassRecord* g_fieldClass = nullptr;
 inline ClassRecord* g_placeholderClass = nullptr;
 inline ClassRecord* g_rootClass = nullptr;
+inline ClassRecord* g_resourceClass = nullptr;
 
 inline std::vector<uint8_t>& BytesOf(ObjectHandle record) {
     auto* r = static_cast<ByteRecord*>(record);
@@ -165,6 +166,8 @@ inline intptr_t Obj_Free(ObjectHandle self) {
             _GTN_FREECARD(self);
         } else if (IsA(self, g_backgroundClass)) {
             _GTN_FREEBKGND(self);
+        } else if (IsA(self, g_resourceClass)) {
+            _GTN_FREERESOURCE(self);
         } else {
             // What releasing a component does: save, then forget the entry's reference.
             _GTN_SAVECCPARTS(self, 15, 0, 0);
@@ -256,6 +259,7 @@ inline void RegisterTestClasses() {
     g_backgroundClass = NewTestClass(kClassIdBackground, root, sizeof(TestObject), {});
     g_cardClass = NewTestClass(kClassIdCard, root, sizeof(TestObject), {});
     g_fieldClass = NewTestClass(ClassIdOf("TFld"), root, sizeof(TestObject), {});
+    g_resourceClass = NewTestClass(ClassIdOf("TRes"), root, sizeof(TestObject), {});
     g_placeholderClass = NewTestClass(kClassIdDefaultPart, root, sizeof(TestObject),
                                       {Bind(kSelGetCantModifyInfo, &Obj_Locked),
                                        Bind(kSelGetCantModifyData, &Obj_Locked)});
@@ -264,7 +268,7 @@ inline void RegisterTestClasses() {
                                 {Bind(kSelSetPath, &Stack_SetPath), Bind(kSelGetPath, &Stack_GetPath),
                                  Bind(kSelDelete, &Stack_Delete),
                                  Bind(kSelInstallStackMenus, &Stack_InstallMenus)});
-    for (ClassRecord* c : {g_backgroundClass, g_cardClass, g_stackClass})
+    for (ClassRecord* c : {g_backgroundClass, g_cardClass, g_stackClass, g_resourceClass})
         SetParts(c, g_byteRecordClass, g_byteRecordClass, nullptr);
     SetParts(g_fieldClass, g_byteRecordClass, g_byteRecordClass, g_byteRecordClass);
     SetParts(g_placeholderClass, g_placeholderInfoClass, g_byteRecordClass, nullptr);

@@ -1,0 +1,76 @@
+// Stack resources: created with ids of their own counter, found by number,
+// name and id, renamed, moved and deleted, and the same after a reopen.
+#include "object_store_support.h"
+
+namespace store_test {
+namespace {
+
+std::string NameOf(ObjectHandle resource) {
+    unsigned char name[256];
+    EXPECT_TRUE(_GTN_GETRESOURCENAME(resource, name));
+    return S(name);
+}
+
+TEST_F(StoreTest, ResourcesAreCreatedFoundRenamedMovedAndDeleted) {
+    ObjectHandle stack = Create("res.sta");
+    ASSERT_NE(stack, nullptr);
+    const char* names[] = {"arrow", "hand", "watch"};
+    std::vector<uint32_t> ids;
+    for (const char* n : names) {
+        auto name = P(n);
+        ObjectHandle r = _GTN_CREATERESOURCE(stack, g_resourceClass, name.data(), -1);
+        ASSERT_NE(r, nullptr);
+        ids.push_back(P_(r)->objectId);
+        SetBytes(InfoOf(r), {uint8_t(n[0]), 1, 2});
+        Release(r);
+    }
+    EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(_GTN_GETRESOURCECOUNT(stack, nullptr), 3u);
+    EXPECT_EQ(_GTN_GETRESOURCECOUNT(stack, g_resourceClass), 3u);
+    EXPECT_EQ(_GTN_GETRESOURCECOUNT(stack, g_fieldClass), 0u);
+    ObjectHandle watch = _GTN_GETRESOURCEBYNUMBER(stack, nullptr, 2);
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(NameOf(watch), "watch");
+    auto hand = P("HAND");
+    ObjectHandle byName = _GTN_GETRESOURCEBYNAME(stack, g_resourceClass, hand.data());
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(P_(byName)->objectId, 2u);
+    EXPECT_EQ(_GTN_GETRESOURCEBYID(stack, g_fieldClass, 2), nullptr);   // another class
+    EXPECT_EQ(_GTN_GETRESOURCEBYID(stack, nullptr, 9), nullptr);
+    EXPECT_EQ(keva_test::KevaError(), kErrEntryNotFound);
+    EXPECT_FALSE(_GTN_SETRESOURCENUMBER(watch, -1, true));   // already the last
+    EXPECT_TRUE(_GTN_SETRESOURCENUMBER(watch, 0, true));
+    EXPECT_EQ(_GTN_GETRESOURCENUMBER(watch, false), 0);
+    EXPECT_EQ(_GTN_GETRESOURCENUMBER(byName, true), 2);
+    auto same = P("watch"), clock = P("clock");
+    EXPECT_FALSE(_GTN_SETRESOURCENAME(watch, same.data()));
+    EXPECT_TRUE(_GTN_SETRESOURCENAME(watch, clock.data()));
+    EXPECT_TRUE(_GTN_DELETERESOURCE(byName));   // takes over our reference
+    EXPECT_EQ(_GTN_GETRESOURCECOUNT(stack, nullptr), 2u);
+    Release(watch);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    CloseStack(stack);
+
+    stack = Open("res.sta");
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(_GTN_GETRESOURCECOUNT(stack, nullptr), 2u);
+    const struct { const char* name; uint32_t id; uint8_t first; } rows[] = {{"clock", 3, 'w'}, {"arrow", 1, 'a'}};
+    for (int i = 0; i < 2; ++i) {
+        ObjectHandle r = _GTN_GETRESOURCEBYNUMBER(stack, nullptr, i);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(NameOf(r), rows[i].name);
+        EXPECT_EQ(P_(r)->objectId, rows[i].id);
+        EXPECT_EQ(BytesOf(InfoOf(r)), (std::vector<uint8_t>{rows[i].first, 1, 2}));
+        Release(r);
+    }
+    auto next = P("next");
+    ObjectHandle r = _GTN_CREATERESOURCE(stack, g_resourceClass, next.data(), 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(P_(r)->objectId, 4u);   // the counter never goes back
+    EXPECT_EQ(_GTN_GETRESOURCENUMBER(r, false), 0);
+    Release(r);
+    CloseStack(stack);
+}
+
+}  // namespace
+}  // namespace store_test
