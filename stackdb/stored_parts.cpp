@@ -193,10 +193,9 @@ bool LoadComponentPart(ObjectHandle component, PartKind kind, bool create) {
     bool failed = false;
     uint8_t* e = PartEntry(component, kind, create, &pos, &failed);
     if (!e) return !failed && !create;
-    if (ObjectHandle shared = ObjectFromHandleId(GetLE32(e + kDirEntryReference))) {
-        Send<ObjectArgumentMethod>(component, SetterOf(kind), shared);
-        return true;
-    }
+    // Each instance reads its own part object from the entry: a part object
+    // dies without the store hearing of it, so an entry never hands out one
+    // by reference (it could be gone).
     const uint32_t size = GetLE32(e + kDirEntryDataSize);
     BlockRecord* block = nullptr;
     uint32_t offset = 0;
@@ -212,10 +211,6 @@ bool LoadComponentPart(ObjectHandle component, PartKind kind, bool create) {
     static_cast<RecordObject*>(part)->storeRecord = HolderOf(component, kind, &perCard);
     Send<ObjectArgumentMethod>(component, SetterOf(kind), part);
     Release(part);
-    if (AsComponent(component)->perCard && (kind == PartKind::Info || kind == PartKind::Script)) {
-        e = RecordBytes(pos.block, pos.entryOffset);
-        PutLE32(e + kDirEntryReference, ObjectHandleId(part));
-    }
     return true;
 }
 
@@ -441,15 +436,18 @@ bool _GTN_SAVEBKGNDPARTS(ObjectHandle background, uint16_t flags, uint16_t flags
     if (!EachLive(LoadedRoot(record, kRecSubDirectory, kRecLoadedSub),
                   [&](ObjectHandle c) { return _GTN_SAVECCPARTS(c, 15, flags, flags2); }))
         return false;
-    // The shared info and script of per-card parts: through the first cached
-    // card of this background that has instances.
+    // Info and script of per-card parts, held by their instances on the
+    // cached cards of this background: each instance has its own part object,
+    // so every cached card's instances are asked (unchanged ones write nothing).
     for (uint32_t i = 0, n = _GTN_CACHEGETCOUNT(); i < n; ++i) {
         ObjectHandle card = _GTN_CACHEGETCARD(i);
         ObjectRecord* cardRecord = StoreRecordOf(card);
         if (!cardRecord || CardBackgroundRecord(cardRecord) != record) continue;
         BlockRecord* instances = BlockFromId(RecordU32(cardRecord, kRecInstanceDirectory));
-        if (!instances) continue;
-        return EachLive(instances, [&](ObjectHandle c) { return _GTN_SAVECCPARTS(c, 3, flags, flags2); });
+        if (instances && !EachLive(instances, [&](ObjectHandle c) {
+                return _GTN_SAVECCPARTS(c, 3, flags, flags2);
+            }))
+            return false;
     }
     return true;
 }
