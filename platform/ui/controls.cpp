@@ -1,4 +1,4 @@
-// Registration of the control classes and the dialog class.
+// Registration of the control classes, the dialog and pop-up menu classes and the menu bar.
 #include "platform/ui/ui_internal.h"
 
 namespace win::ui {
@@ -10,6 +10,7 @@ WNDPROC ComboBoxProcedure();
 WNDPROC ScrollBarProcedure();
 WNDPROC DialogProcedure();
 WNDPROC MessageIconProcedure();
+WNDPROC MenuWindowProcedure();
 }  // namespace win::ui
 
 namespace win {
@@ -32,6 +33,7 @@ const ClassEntry kClasses[] = {
     {"COMBOBOX", ui::ComboBoxProcedure, CS_DBLCLKS | CS_GLOBALCLASS, 8, IDC_ARROW},
     {"SCROLLBAR", ui::ScrollBarProcedure, CS_DBLCLKS | CS_GLOBALCLASS, 8, IDC_ARROW},
     {"#32770", ui::DialogProcedure, CS_GLOBALCLASS | CS_SAVEBITS, DLGWINDOWEXTRA, IDC_ARROW},
+    {"#32768", ui::MenuWindowProcedure, CS_GLOBALCLASS | CS_SAVEBITS, 8, IDC_ARROW},
     {"LumbraMessageIcon", ui::MessageIconProcedure, CS_GLOBALCLASS, 8, IDC_ARROW},
 };
 
@@ -51,6 +53,7 @@ void RegisterControlClasses() {
         wc.lpszClassName = e.name;
         RegisterClass(&wc);
     }
+    InstallMenuBar();
 }
 
 }  // namespace win
