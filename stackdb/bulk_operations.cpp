@@ -156,7 +156,24 @@ void _GTN_REWRITESTACKOBJECTS(ObjectHandle stack, uint16_t mask, uint16_t extra,
     for (uint32_t r = 0, n = RecordU32(header, kHeaderResourceCount); r < n; ++r) {
         ObjectHandle resource = _GTN_GETRESOURCEBYNUMBER(stack, nullptr, int32_t(r));
         if (!resource) continue;
-        if (StoreRecordOf(resource)) TreatOwnParts(w, resource);
+        if (ObjectRecord* record = StoreRecordOf(resource)) {
+            TreatOwnParts(w, resource);
+            // The directories of its items, in directory mode only: items
+            // are not walked one by one.
+            const struct { uint16_t bits; BlockRecord* directory; uint8_t changed; } pairs[] = {
+                {kRewriteInfoDirs, _GTN_GETINFODIR(record, false), kRecChangedInfoDir},
+                {kRewriteScriptDirs, _GTN_GETSCRIPTDIR(record, false), kRecChangedScriptDir},
+            };
+            for (const auto& p : pairs) {
+                if (!(mask & p.bits) || !p.directory) continue;
+                MarkForRewrite(p.directory);
+                SetRecordChanged(record, p.changed);
+                if (p.changed == kRecChangedInfoDir) {
+                    if (BlockRecord* items = GetSubObjectDirectory(record, false)) MarkForRewrite(items);
+                    SetRecordChanged(record, kRecChangedSub);
+                }
+            }
+        }
         Release(resource);
     }
     if ((mask & kRewriteInfoDirs) && RecordU32(header, kHeaderResourceCount)) {
