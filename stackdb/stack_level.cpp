@@ -234,6 +234,7 @@ bool _GTN_CLOSESTACKFILE(ObjectHandle stack) {
                         SetStoreRecord(o, nullptr);
                     }
                     if (r && r->type == kBlockTypeCard) _GTN_FREECARDRECORD(r);
+                    else if (r && r->type == kBlockTypeResource) _GTN_FREERESOURCERECORD(r);
                     else if (r) _GTN_FREEBKGNDRECORD(r);
                     SetRecordU32(b, at + kDirEntryReference, 0);
                     SetRecordU8(b, at + kDirEntryFlags,
@@ -241,6 +242,7 @@ bool _GTN_CLOSESTACKFILE(ObjectHandle stack) {
                 }
             }
         };
+        unbind(kHeaderResourceDirectory, kLoadedResources);
         unbind(kHeaderCardDirectory, kLoadedCards);
         unbind(kHeaderBackgroundDirectory, kLoadedBackgrounds);
     }

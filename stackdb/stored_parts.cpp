@@ -475,9 +475,9 @@ bool _GTN_SAVESTACKOBJECTS(ObjectHandle stack, uint16_t flags, uint16_t flags2) 
         }
         return true;
     };
+    if (!records(kHeaderResourceDirectory, kLoadedResources, _GTN_SAVERESOURCE)) return false;
     if (!records(kHeaderCardDirectory, kLoadedCards, _GTN_SAVECARD)) return false;
     if (!records(kHeaderBackgroundDirectory, kLoadedBackgrounds, _GTN_SAVEBKGND)) return false;
-    if (!records(kHeaderResourceDirectory, kLoadedResources, _GTN_SAVERESOURCE)) return false;
     return _GTN_STOREINFOOBJECT(stack);
 }
 
