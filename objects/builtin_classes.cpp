@@ -8,6 +8,8 @@
 #include "objects/class_registration.h"
 #include "objects/dictionary.h"
 #include "objects/info_record.h"
+#include "objects/persistent_operations.h"
+#include "objects/storage_classes.h"
 #include "objects/record_object.h"
 // The script engine's classes live in the same library.
 #include "script/chunks.h"
@@ -70,8 +72,8 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdClassScript, kClassIdScriptObject, 0, 3, 53, nullptr},
     {kClassIdPartData, kClassIdRecordObject, 3, 7, 110, nullptr},
     {kClassIdAdditionalData, kClassIdRecordObject, 7, 3, 37, nullptr},
-    {kClassIdPersistentObject, kClassIdObject, 103, 7, 90, nullptr},
-    {kClassIdContainerObject, kClassIdPersistentObject, 1, 2, 89, nullptr},
+    {kClassIdPersistentObject, kClassIdObject, 103, 7, 90, &kPersistentObjectRegistration},
+    {kClassIdContainerObject, kClassIdPersistentObject, 1, 2, 89, &kContainerObjectRegistration},
     {kClassIdResourceContainer, kClassIdContainerObject, 0, 13, 91, nullptr},
     {kClassIdRootObject, kClassIdContainerObject, 9, 12, 112, nullptr},
     {kClassIdMenuRoot, kClassIdRootObject, 6, 3, 84, nullptr},

@@ -1,7 +1,7 @@
-// The instance layout of PersistentObject (KEVA), the root class of every
-// object stored in a stack. Record classes read two of its fields: the store
-// record of the stack object a record belongs to holds the stack's
-// named-entry table.
+// PersistentObject (KEVA), the root class of every object stored in a stack:
+// its instance layout, class data, operations and their signatures. Record
+// classes read two of its fields: the store record of the stack object a
+// record belongs to holds the stack's named-entry table.
 #pragma once
 #include <cstdint>
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "objects/class_ids.h"
+#include "objects/info_record.h"
 #include "objects/persistent_object.h"
 #include "objects/record_object.h"
 #include "objects/stored_object_layout.h"
@@ -49,8 +50,7 @@ inline constexpr Selector kSelSetPartDataObject = SelectorOf("SetPartDataObject"
 inline constexpr Selector kSelSetAddDataObject = SelectorOf("SetAddDataObject");
 inline constexpr Selector kSelGetPartDataObject = SelectorOf("GetPartDataObject");
 inline constexpr Selector kSelGetAddDataObject = SelectorOf("GetAddDataObject");
-inline constexpr Selector kSelGetCantModifyInfo = SelectorOf("GetCantModifyInfo");
-inline constexpr Selector kSelGetCantModifyData = SelectorOf("GetCantModifyData");
+// GetCantModifyInfo and GetCantModifyData: kSel* of objects/info_record.h.
 inline constexpr Selector kSelHasAddData = SelectorOf("HasAddData");
 inline constexpr Selector kSelHasPartData = SelectorOf("HasPartData");
 inline constexpr Selector kSelIsBkgndObject = SelectorOf("IsBkgndObject");

@@ -82,7 +82,7 @@ TEST_F(RegistriesTest, WordsFoundByIdAndName) {
          &LookupApplicationProperty, nullptr},
     };
     // Words the engine does not enter at start-up itself.
-    const std::vector<std::string> words = {"width", "height", "script", "id", "longer", "Shorter"};
+    const std::vector<std::string> words = {"breadth", "depth", "scripture", "ident", "longer", "Shorter"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<int16_t> ids;
@@ -183,19 +183,20 @@ TEST_F(RegistriesTest, PropertyHandlers) {
 }
 
 TEST_F(RegistriesTest, InternPropertyNamesWithDuplicates) {
-    RegisterObjectProperty(Counted("name"), nullptr, nullptr);
-    Counted a("rect"), b("name"), c("rect"), d("loc");
+    // Words the object model does not enter at start-up.
+    const int16_t known = RegisterObjectProperty(Counted("nameword"), nullptr, nullptr);
+    Counted a("rectword"), b("nameword"), c("rectword"), d("locword");
     const unsigned char* names[] = {a, b, c, d};
     uint16_t ids[4] = {};
     InternPropertyNames(names, ids, 4, kObjectPropertyKind);
-    EXPECT_EQ(ids[1], 0);           // known before
+    EXPECT_EQ(ids[1], uint16_t(known));   // known before
     EXPECT_EQ(ids[0], ids[2]);      // duplicates share an id
     EXPECT_NE(ids[0], ids[3]);
-    EXPECT_EQ(LookupObjectProperty(Counted("loc")), int16_t(ids[3]));
+    EXPECT_EQ(LookupObjectProperty(Counted("locword")), int16_t(ids[3]));
     uint16_t modifierIds[2] = {};
     const unsigned char* modifiers[] = {a, d};
     InternPropertyNames(modifiers, modifierIds, 2, kModifierKind);
-    EXPECT_EQ(LookupModifierWord(Counted("loc")), int16_t(modifierIds[1]));
+    EXPECT_EQ(LookupModifierWord(Counted("locword")), int16_t(modifierIds[1]));
 }
 
 namespace {

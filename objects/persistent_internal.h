@@ -1,0 +1,26 @@
+// Shared between the persistent-object files: the info record fetched for one
+// call, and the property and event operations bound in KEVA's table.
+#pragma once
+#include <cstdint>
+
+#include "runtime/call.h"
+
+struct ChunkList;
+struct PersistentObject;
+
+// The object's info record, retained for the scope (null when none can be had).
+struct InfoHold {
+    explicit InfoHold(ObjectHandle object);
+    ~InfoHold();
+    InfoHold(const InfoHold&) = delete;
+    InfoHold& operator=(const InfoHold&) = delete;
+    ObjectHandle info;
+};
+
+intptr_t PersistentSetPropertyById(PersistentObject* self, int32_t request, ChunkList* chunk);
+intptr_t PersistentGetPropertyById(PersistentObject* self, int32_t request, ChunkList* chunk);
+intptr_t PersistentNotifyEvent(PersistentObject* self, Selector event);
+intptr_t PersistentGetClassProperty(ClassRecord* cls, int32_t request, ChunkList* chunk);
+intptr_t PersistentSetClassProperty(ClassRecord* cls, int32_t request, ChunkList* chunk);
+intptr_t PersistentGetClassPropertyIds(ClassRecord* cls, uint8_t ownOnly);
+void ResetClassPropertyIdsOnce();

@@ -1,0 +1,540 @@
+// Persistent objects: properties by id through test subclasses (common,
+// standard, registered and user properties with their error numbers), lock
+// levels up the owner chain, long names, class properties, the new and
+// delete messages, and user properties kept in a real stack file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "objects/class_registration.h"
+#include "objects/object_messages.h"
+#include "objects/persistent_operations.h"
+#include "objects/property_access.h"
+#include "objects/storage_classes.h"
+#include "objects/block_codec.h"
+#include "platform/util/handles.h"
+#include "script/engine_imports.h"
+#include "script/registries.h"
+#include "script/scanner.h"
+#include "script/script_errors.h"
+#include "script/script_value.h"
+#include "stackdb/format/driver.h"
+#include "stackdb/keva.h"
+#include "stackdb/keva_imports.h"
+
+namespace {
+
+struct Counted {
+    unsigned char bytes[256] = {};
+    explicit Counted(const std::string& text) {
+        bytes[0] = uint8_t(text.size());
+        std::memcpy(bytes + 1, text.data(), text.size());
+    }
+    operator unsigned char*() { return bytes; }
+};
+// Class names stay with the class record: static texts.
+const unsigned char* Static(const char* counted) { return reinterpret_cast<const unsigned char*>(counted); }
+
+std::string Text(const unsigned char* counted) { return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]); }
+
+// ---- Test classes --------------------------------------------------------------
+
+ClassRecord* g_thing = nullptr;      // a stand-alone persistent object ("card", flags new/delete)
+ClassRecord* g_noScript = nullptr;   // may not have a script, no hilite words
+ClassRecord* g_stack = nullptr;      // STAK
+ClassRecord* g_card = nullptr;       // Card
+ClassRecord* g_background = nullptr; // Bkgd
+
+struct TestStack {
+    StackObjectFields s;
+    unsigned char path[256];
+};
+struct TestCard {
+    PersistentObject base;
+    ObjectHandle background;
+};
+
+intptr_t Stack_SetPath(TestStack* self, unsigned char* path) {
+    std::memcpy(self->path, path, size_t(path[0]) + 1);
+    return 0;
+}
+intptr_t Stack_GetPath(TestStack* self, unsigned char* out) {
+    std::memcpy(out, self->path, size_t(self->path[0]) + 1);
+    return 0;
+}
+intptr_t Stack_Delete(ObjectHandle self) { return _GTN_DELETESTACK(self); }
+intptr_t Stack_InstallMenus(ObjectHandle, uint8_t) { return 0; }
+intptr_t Stack_SaveObject(ObjectHandle self, uint16_t) { return _GTN_SAVESTACK(self, 0, 0); }
+intptr_t Stack_Free(ObjectHandle self) {
+    if (StoreRecordOf(self) != nullptr) {
+        _GTN_CLOSESTACKFILE(self);
+        _GTN_REMOVEOPENSTACK(self, true);
+    }
+    ForgetObjectHandleId(self);
+    return SendSuper<intptr_t()>(g_stack, self, kSelFree);
+}
+intptr_t Card_SetBkgndObject(TestCard* self, ObjectHandle background) {
+    Retain(background);
+    Release(self->background);
+    self->background = background;
+    return 0;
+}
+intptr_t Card_SaveObject(ObjectHandle self, uint16_t flags) { return _GTN_SAVECARD(self, flags, 0); }
+intptr_t Card_Free(TestCard* self) {
+    if (StoreRecordOf(self) != nullptr) _GTN_FREECARD(self);
+    ForgetObjectHandleId(self);
+    Release(self->background);
+    self->background = nullptr;
+    return SendSuper<intptr_t()>(g_card, self, kSelFree);
+}
+intptr_t Bkgd_SaveObject(ObjectHandle self, uint16_t flags) { return _GTN_SAVEBKGND(self, flags, 0); }
+intptr_t Bkgd_Free(ObjectHandle self) {
+    if (StoreRecordOf(self) != nullptr) _GTN_FREEBKGND(self);
+    ForgetObjectHandleId(self);
+    return SendSuper<intptr_t()>(g_background, self, kSelFree);
+}
+
+ClassRecord* NewClass(ClassId id, ClassRecord* super, uint16_t size, std::vector<MethodBinding> overrides,
+                      std::vector<MethodBinding> added = {}) {
+    return _GTN_NEWCLASS2(id, super, kPersistentClassDataSize, uint16_t(added.size()),
+                          uint16_t(overrides.size()), size, 0, added.empty() ? nullptr : added.data(),
+                          overrides.empty() ? nullptr : overrides.data());
+}
+
+void RegisterTestClasses() {
+    g_thing = NewClass(ClassIdOf("TTHG"), PersistentObjectClass, sizeof(PersistentObject), {});
+    SetPersistentClassNames(g_thing, Static("\x04" "card"), nullptr, nullptr, Static("\x04" "Card"));
+    PersistentClassDataOf(g_thing)->parts.classFlags = kSendsNewMessage | kSendsDeleteMessage;
+    g_noScript = NewClass(ClassIdOf("TNS_"), PersistentObjectClass, sizeof(PersistentObject), {});
+    PersistentClassDataOf(g_noScript)->parts.classFlags = kMayNotHaveScript | kNoHiliteProperties;
+
+    g_stack = NewClass(kClassIdStack, ContainerObjectClass, sizeof(TestStack), {Bind(kSelFree, &Stack_Free),
+                       Bind(kSelSaveObject, &Stack_SaveObject)},
+                       {Bind(kSelSetPath, &Stack_SetPath), Bind(kSelGetPath, &Stack_GetPath),
+                        Bind(kSelDelete, &Stack_Delete), Bind(kSelInstallStackMenus, &Stack_InstallMenus)});
+    SetPersistentClassNames(g_stack, Static("\x05" "stack"), nullptr, nullptr, Static("\x05" "Stack"));
+    g_background = NewClass(kClassIdBackground, ContainerObjectClass, sizeof(PersistentObject),
+                            {Bind(kSelFree, &Bkgd_Free), Bind(kSelSaveObject, &Bkgd_SaveObject)});
+    g_card = NewClass(kClassIdCard, ContainerObjectClass, sizeof(TestCard),
+                      {Bind(kSelFree, &Card_Free), Bind(kSelSaveObject, &Card_SaveObject)},
+                      {Bind(kSelSetBkgndObject, &Card_SetBkgndObject)});
+    SetPersistentClassNames(g_card, Static("\x04" "card"), Static("\x02" "cd"), nullptr, Static("\x04" "Card"));
+}
+
+// Messages the objects send, in order; the answer the handlers give.
+std::vector<std::string> g_messages;
+bool g_handled = false;
+bool RecordMessage(ObjectHandle, const unsigned char* message, uint32_t length, int16_t mode) {
+    EXPECT_EQ(mode, kMessagePathSystem);
+    g_messages.emplace_back(reinterpret_cast<const char*>(message), length);
+    return g_handled;
+}
+
+class PersistentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeAllClasses();
+        ForgetBuiltinClasses();
+        ASSERT_EQ(RegisterBuiltinClasses(), 0);
+        ASSERT_NE(PersistentObjectClass, nullptr);
+        ASSERT_NE(ContainerObjectClass, nullptr);
+        KevaImportTable imports = KevaImports();
+        FillScriptEngineImports(&imports);
+        imports.compressBlock = &CompressBlock;
+        imports.expandBlock = &ExpandBlock;
+        _GTN_SETKEVAIMPORTS(&imports);
+        RegisterTestClasses();
+        g_messages.clear();
+        g_handled = false;
+        SetObjectMessageSender(&RecordMessage);
+        std::random_device seed;
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("docs-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        SetObjectMessageSender(nullptr);
+        _GTN_SETCOPYINGSTACK(false);
+        _GTN_TERMSTACKDATABASE();
+        ShutdownScriptEngine();
+        FreeAllClasses();
+        ForgetBuiltinClasses();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    static int16_t Id(const std::string& name) {
+        Counted c(name);
+        return LookupObjectProperty(c);
+    }
+    static int16_t Mod(const std::string& name) {
+        Counted c(name);
+        return LookupModifierWord(c);
+    }
+
+    // Sets a property from the script text of its value; the answer, or the
+    // raised error's number.
+    static int32_t Set(ObjectHandle o, const std::string& property, const std::string& value,
+                       const std::string& modifier = "") {
+        std::vector<unsigned char> text(value.begin(), value.end());
+        text.push_back(13);
+        text.push_back(0);
+        int32_t answer = 0;
+        try {
+            StartScanning(text.data());
+            answer = int32_t(Send<PropertyByIdMethod>(
+                o, kSelSetPropertyById, PropertyRequest(Id(property), modifier.empty() ? kNoModifier : Mod(modifier)),
+                static_cast<ChunkList*>(nullptr)));
+        } catch (const ScriptError& e) {
+            answer = e.id;
+        }
+        ClearScanner();
+        return answer;
+    }
+    // The property's text, or "error N".
+    static std::string Get(ObjectHandle o, const std::string& property, const std::string& modifier = "") {
+        try {
+            const int32_t answer = int32_t(Send<PropertyByIdMethod>(
+                o, kSelGetPropertyById,
+                PropertyRequest(Id(property), modifier.empty() ? kNoModifier : Mod(modifier)),
+                static_cast<ChunkList*>(nullptr)));
+            if (answer != 0) return "error " + std::to_string(answer);
+        } catch (const ScriptError& e) {
+            return "error " + std::to_string(e.id);
+        }
+        return ValueText(ResultRegister);
+    }
+    static std::string ValueText(const ScriptValue& value) {
+        ScriptValue copy{kValueNone, {}, nullptr};
+        CopyValue(&copy, &value, false);
+        std::string text;
+        if (ValueToText(&copy)) {
+            uint32_t n = 0;
+            const unsigned char* chars = ValueChars(&copy, &n);
+            text.assign(reinterpret_cast<const char*>(chars), n);
+        }
+        DiscardValue(&copy);
+        return text;
+    }
+    static std::string GetClass(ClassRecord* cls, const std::string& word, const std::string& modifier = "") {
+        Counted c(word);
+        const int16_t id = FindClassPropertyWord(c);
+        const int32_t answer = int32_t(SendClass<ClassPropertyMethod>(
+            cls, kSelGetClassProperty, PropertyRequest(id, modifier.empty() ? kNoModifier : Mod(modifier)),
+            static_cast<ChunkList*>(nullptr)));
+        if (answer != 0) return "error " + std::to_string(answer);
+        return ValueText(ResultRegister);
+    }
+
+    std::string Path(const std::string& name) { return (folder_ / name).string(); }
+
+    std::filesystem::path folder_;
+};
+
+PersistentObject* NewThing(ClassRecord* cls = g_thing, uint32_t id = 7) {
+    auto* o = NewObject<PersistentObject>(cls);
+    o->objectId = id;
+    return o;
+}
+
+// ---- Property table ------------------------------------------------------------
+
+struct PropertyRow {
+    const char* property;
+    const char* value;     // script text; empty: no set
+    int32_t setAnswer;
+    const char* readBack;  // property read afterwards
+    const char* expected;
+};
+
+TEST_F(PersistentTest, PropertyTable) {
+    const PropertyRow rows[] = {
+        {"rect", "20,10,60,30", 0, "rect", "20,10,60,30"},
+        {"left", "0", 0, "rect", "0,10,40,30"},
+        {"rect", "20,10,60,30", 0, "rect", "20,10,60,30"},
+        {"width", "21", 0, "rect", "30,10,51,30"},
+        {"top", "100", 0, "rect", "30,100,51,120"},
+        {"bottom", "50", 0, "top", "30"},
+        {"right", "200", 0, "left", "179"},
+        {"height", "10", 0, "height", "10"},
+        {"topleft", "5,6", 0, "bottomright", "26,16"},
+        {"botright", "100,100", 0, "topleft", "79,90"},
+        {"label", "\"Hello\"", 0, "label", "Hello"},
+        {"helptext", "\"Some help\"", 0, "helptext", "Some help"},
+        {"visible", "false", 0, "visible", "false"},
+        {"visible", "true", 0, "visible", "true"},
+        {"dontprint", "true", 0, "dontprint", "true"},
+        {"cantdelete", "true", 0, "cantdelete", "true"},
+        {"cantdelete", "true", 0, "deleteable", "1"},
+        {"cantmodifyinfo", "true", 0, "infomodifyable", "1"},
+        {"cantmodifyinfo", "false", 0, "cantmodify", "false"},
+        {"cantmodifydata", "true", 0, "cantmodify", "true"},
+        {"cantmodifydata", "false", 0, "datamodifyable", "0"},
+        {"visible", "12", 63, "visible", "true"},
+        {"", "", 0, "id", "7"},
+        {"", "", 0, "classname", "Card"},
+        {"", "", 0, "name", "card id 7"},
+        {"", "", 0, "userpropertiesinuse", ""},
+    };
+    PersistentObject* o = NewThing();
+    for (const PropertyRow& row : rows) {
+        SCOPED_TRACE(std::string(row.property) + " := " + row.value + " -> " + row.readBack);
+        if (row.property[0] != 0) {
+            EXPECT_EQ(Set(o, row.property, row.value), row.setAnswer);
+        }
+        EXPECT_EQ(Get(o, row.readBack), row.expected);
+    }
+    Release(o);
+}
+
+TEST_F(PersistentTest, ReadOnlyAndUnknownPropertiesAnswerTheirErrors) {
+    PersistentObject* o = NewThing();
+    EXPECT_EQ(Set(o, "classname", "\"x\""), kErrNotChangeable);
+    EXPECT_EQ(Set(o, "userpropertiesinuse", "\"x\""), kErrNotChangeable);
+    EXPECT_EQ(Set(o, "id", "9"), kErrNotChangeable);   // raised
+    EXPECT_EQ(o->objectId, 7u);
+    EXPECT_EQ(Set(o, "datamodifyable", "1"), kErrUnknownProperty);
+    EXPECT_EQ(Set(o, "infomodifyable", "1"), kErrUnknownProperty);
+    EXPECT_EQ(Set(o, "deleteable", "1"), kErrUnknownProperty);
+    uint16_t ids[1];
+    Counted frob("frobnicate");
+    const unsigned char* frobName = frob;
+    InternPropertyNames(&frobName, ids, 1, kObjectPropertyKind);
+    EXPECT_EQ(Set(o, "frobnicate", "1"), kErrUnknownProperty);
+    EXPECT_EQ(Get(o, "frobnicate"), "error 86");
+    // Modifiers and chunks where none is allowed are raised.
+    EXPECT_EQ(Get(o, "visible", "short"), "error 68");
+    EXPECT_EQ(Get(o, "name", "all"), "error 68");
+    // A user property of an object outside any stack: 86 both ways.
+    const int16_t user = RegisterUserProperty(Counted("myprop"), g_thing->classId, 1);
+    ASSERT_GE(user, 0);
+    EXPECT_EQ(Set(o, "myprop", "\"v\""), kErrUnknownProperty);
+    EXPECT_EQ(Get(o, "myprop"), "error 86");
+    Release(o);
+
+    PersistentObject* n = NewThing(g_noScript);
+    EXPECT_EQ(Set(n, "script", "\"on mouseUp\""), kErrMayNotHaveScript);
+    EXPECT_EQ(Get(n, "script"), "error 61");
+    EXPECT_EQ(Send<FlagGetterMethod>(n, kSelGetScriptObject, uint8_t(1)), 0);
+    Release(n);
+}
+
+int32_t ReadOnlyGet(ObjectHandle, int32_t, ChunkList*) {
+    SetValueText(&ResultRegister, reinterpret_cast<const unsigned char*>("\x03" "abc"), true);
+    return 0;
+}
+int32_t g_setCalls = 0;
+int32_t CountingSet(ObjectHandle, int32_t, ChunkList*) {
+    ++g_setCalls;
+    return 0;
+}
+
+TEST_F(PersistentTest, RegisteredHandlersComeAfterStandardProperties) {
+    PersistentObject* o = NewThing();
+    RegisterObjectProperty(Counted("readonlything"), nullptr, &ReadOnlyGet);
+    RegisterObjectProperty(Counted("writeonlything"), &CountingSet, nullptr);
+    EXPECT_EQ(Get(o, "readonlything"), "abc");
+    EXPECT_EQ(Set(o, "readonlything", "1"), kErrUnknownProperty);
+    g_setCalls = 0;
+    EXPECT_EQ(Set(o, "writeonlything", "1"), 0);
+    EXPECT_EQ(g_setCalls, 1);
+    EXPECT_EQ(Get(o, "writeonlything"), "error 86");
+    Release(o);
+}
+
+// ---- Names ---------------------------------------------------------------------------
+
+TEST_F(PersistentTest, LongNamesAndDefaultNames) {
+    PersistentObject* o = NewThing(g_thing, 7);
+    EXPECT_EQ(Get(o, "name"), "card id 7");
+    EXPECT_EQ(Get(o, "name", "abbr"), "card id 7");
+    EXPECT_EQ(Get(o, "name", "long"), "card id 7");
+    EXPECT_EQ(Get(o, "name", "short"), "");
+    EXPECT_EQ(Get(o, "id", "long"), "card id 7");
+    EXPECT_EQ(Get(o, "id", "short"), "7");
+    unsigned char buffer[256];
+    Send<GetDefaultNameMethod>(o, kSelGetDefaultName, buffer, uint32_t(5));
+    EXPECT_EQ(Text(buffer), "card id 5");
+    Send<GetDefaultNameMethod>(o, kSelGetDefaultName, buffer, uint32_t(0));
+    EXPECT_EQ(Text(buffer), "card id 7");
+    PersistentObject* nameless = NewThing(g_noScript, 3);
+    Send<GetDefaultNameMethod>(nameless, kSelGetDefaultName, buffer, uint32_t(3));
+    EXPECT_EQ(Text(buffer), "");
+    Release(nameless);
+    Release(o);
+}
+
+// ---- Lock levels ---------------------------------------------------------------------
+
+TEST_F(PersistentTest, LockLevelsCountUpTheOwnerChain) {
+    PersistentObject* stack = NewThing(g_thing, 1);
+    PersistentObject* card = NewThing(g_thing, 2);
+    PersistentObject* part = NewThing(g_thing, 3);
+    Send<ObjectArgumentMethod>(card, kSelSetMasterObject, stack);
+    Send<ObjectArgumentMethod>(part, kSelSetMasterObject, card);
+    auto data = [](ObjectHandle o) { return Send<LevelMethod>(o, kSelGetCantModifyData); };
+    auto info = [](ObjectHandle o) { return Send<LevelMethod>(o, kSelGetCantModifyInfo); };
+    EXPECT_EQ(data(part), 0);
+    ASSERT_EQ(Set(stack, "cantmodifydata", "true"), 0);
+    EXPECT_EQ(data(stack), 1);
+    EXPECT_EQ(data(card), 2);
+    EXPECT_EQ(data(part), 3);
+    EXPECT_EQ(Get(part, "datamodifyable"), "3");
+    EXPECT_EQ(Send<LevelMethod>(part, kSelGetCantModify), -3);
+    // cantModifyInfo anywhere up the chain wins over cantModifyData nearer.
+    ASSERT_EQ(Set(part, "cantmodifydata", "true"), 0);
+    ASSERT_EQ(Set(stack, "cantmodifyinfo", "true"), 0);
+    EXPECT_EQ(info(part), 3);
+    EXPECT_EQ(Send<LevelMethod>(part, kSelGetCantModify), 3);
+    // The object's own flag gives 1; its can't-delete level looks at itself only.
+    EXPECT_EQ(data(part), 1);
+    EXPECT_EQ(Send<LevelMethod>(part, kSelGetCantDelete), 0);
+    // While a stack is being copied nothing is locked.
+    _GTN_SETCOPYINGSTACK(true);
+    EXPECT_EQ(data(part), 0);
+    EXPECT_EQ(info(part), 0);
+    _GTN_SETCOPYINGSTACK(false);
+    EXPECT_EQ(info(card), 2);
+    Release(part);
+    Release(card);
+    Release(stack);
+}
+
+TEST_F(PersistentTest, AnObjectWithoutAnInfoRecordAnswersTheSafeValues) {
+    // A container bound to nothing cannot load its info record.
+    auto* o = NewObject<PersistentObject>(g_background);
+    EXPECT_EQ(Send<FlagGetterMethod>(o, kSelGetInfoObject, uint8_t(1)), 0);
+    EXPECT_EQ(Send<LevelMethod>(o, kSelGetVisible), 1);
+    EXPECT_EQ(Send<LevelMethod>(o, kSelGetCantDeleteFlag), 1);
+    EXPECT_EQ(Send<LevelMethod>(o, kSelGetCantModifyData), 1);
+    EXPECT_EQ(Send<LevelMethod>(o, kSelGetCantDelete), 1);
+    Release(o);
+}
+
+// ---- Info changes reach the object's dependents ----------------------------------
+
+std::vector<Selector> g_updates;
+intptr_t Watcher_Update(ObjectHandle, ObjectHandle, Selector selector, intptr_t) {
+    g_updates.push_back(selector);
+    return 0;
+}
+
+TEST_F(PersistentTest, InfoChangesArePassedOnExceptUserProperties) {
+    std::vector<MethodBinding> o = {Bind(kSelUpdate, &Watcher_Update)};
+    ClassRecord* watcherClass = _GTN_NEWCLASS2(ClassIdOf("TWCH"), _CTN_OBJECT, kObjectClassDataSize, 0, 1,
+                                               sizeof(ObjectHeader), 0, nullptr, o.data());
+    ObjectHandle watcher = NewObject(watcherClass);
+    PersistentObject* thing = NewThing();
+    Send<DependentMethod>(thing, kSelAddDependent, watcher);
+    g_updates.clear();
+    ASSERT_EQ(Set(thing, "label", "\"x\""), 0);
+    ASSERT_EQ(Set(thing, "rect", "1,2,3,4"), 0);
+    ObjectHandle info = thing->infoRecord;
+    ASSERT_NE(info, nullptr);
+    Handle value = AllocHandle(1);
+    Send<InfoSetUserPropertyMethod>(info, kSelSetUserProperty, g_thing->classId, int16_t(5), value);
+    FreeHandle(value);
+    EXPECT_EQ(g_updates, (std::vector<Selector>{kSelSetLabel, kSelSetRectangle}));
+    Send<DependentMethod>(thing, kSelRemoveDependent, watcher);
+    Release(thing);
+    Release(watcher);
+}
+
+// ---- Messages -----------------------------------------------------------------------
+
+TEST_F(PersistentTest, NewAndDeleteMessages) {
+    PersistentObject* o = NewThing();
+    Send<NotifyEventMethod>(o, kSelNotifyEvent, kSelCreateSubObject);
+    EXPECT_EQ(g_messages, (std::vector<std::string>{"newobject\r", "newcard\r"}));
+    g_messages.clear();
+    g_handled = true;
+    Send<NotifyEventMethod>(o, kSelNotifyEvent, kSelCreateSubObject);
+    EXPECT_EQ(g_messages, (std::vector<std::string>{"newobject\r"}));
+    g_messages.clear();
+    g_handled = false;
+    EXPECT_EQ(Send<intptr_t()>(o, kSelDelete), 1);
+    EXPECT_EQ(g_messages, (std::vector<std::string>{"deleteobject\r", "deletecard\r"}));
+    g_messages.clear();
+    Send<NotifyEventMethod>(o, kSelNotifyEvent, kSelSetName);
+    EXPECT_TRUE(g_messages.empty());
+    Release(o);
+    // A class without the message flags sends nothing.
+    PersistentObject* quiet = NewThing(g_noScript);
+    Send<NotifyEventMethod>(quiet, kSelNotifyEvent, kSelCreateSubObject);
+    EXPECT_TRUE(g_messages.empty());
+    Release(quiet);
+}
+
+// ---- Class properties ------------------------------------------------------------------
+
+TEST_F(PersistentTest, ClassProperties) {
+    const std::string all = GetClass(g_thing, "properties");
+    EXPECT_NE(all.find("cantdelete"), std::string::npos);
+    EXPECT_NE(all.find("\rhilite\r"), std::string::npos);
+    EXPECT_EQ(all.find("highlight"), std::string::npos);
+    EXPECT_EQ(all.substr(0, 10), "backcolor\r");
+    const std::string quiet = GetClass(g_noScript, "properties");
+    EXPECT_EQ(quiet.find("hilite"), std::string::npos);
+    EXPECT_NE(quiet.find("userpropertiesinuse"), std::string::npos);
+    RegisterUserProperty(Counted("alpha"), g_thing->classId, 1);
+    const std::string withUsers = GetClass(g_thing, "properties", "all");
+    EXPECT_EQ(withUsers, all + "\ralpha");
+    EXPECT_EQ(GetClass(g_thing, "userproperties"), "alpha");
+    EXPECT_EQ(GetClass(g_thing, "properties", "short"), "error 68");
+    EXPECT_EQ(GetClass(g_noScript, "id"), "TNS_");
+    EXPECT_EQ(GetClass(g_thing, "id"), "TTHG");
+    ClassRecord* digits = NewClass(ClassIdOf("TT1G"), PersistentObjectClass, sizeof(PersistentObject), {});
+    EXPECT_EQ(GetClass(digits, "id"), std::to_string(ClassIdOf("TT1G")));
+    EXPECT_EQ(GetClass(g_noScript, "script"), "error 61");
+    EXPECT_EQ(GetClass(g_thing, "width"), "0");
+    const int32_t setId = int32_t(SendClass<ClassPropertyMethod>(
+        g_thing, kSelSetClassProperty, PropertyRequest(FindClassPropertyWord(Counted("id"))),
+        static_cast<ChunkList*>(nullptr)));
+    EXPECT_EQ(setId, kErrNotChangeable);
+}
+
+// ---- User properties in a stack file ---------------------------------------------------
+
+TEST_F(PersistentTest, UserPropertiesSurviveAReopen) {
+    Counted path(Path("USER.STK"));
+    ObjectHandle stack = _GTN_CREATESTACKFILE(kBuiltinFormatTypeId, g_stack, path);
+    ASSERT_NE(stack, nullptr);
+    Counted empty("");
+    ObjectHandle background = _GTN_CREATEBKGND(stack, empty, -1);
+    ASSERT_NE(background, nullptr);
+    ObjectHandle card = _GTN_CREATECARD(stack, empty, -1, background);
+    Release(background);
+    ASSERT_NE(card, nullptr);
+    const int16_t color = RegisterUserProperty(Counted("favcolor"), kClassIdCard, 1);
+    ASSERT_GE(color, 0);
+    // Registered but never stored: empty; setting enters the name first.
+    EXPECT_EQ(Get(card, "favcolor"), "");
+    EXPECT_EQ(Set(card, "favcolor", "\"teal\""), 0);
+    EXPECT_EQ(Get(card, "favcolor"), "teal");
+    EXPECT_EQ(Set(card, "favcolor", "3 + 4"), 0);
+    EXPECT_EQ(Get(card, "favcolor"), "7");
+    EXPECT_EQ(Get(card, "userpropertiesinuse"), "favcolor");
+    EXPECT_EQ(Send<UserPropertyByNameMethod>(card, kSelGetUserPropertyByName, Counted("nothing")), -1);
+    const std::string longName = Get(card, "name");
+    EXPECT_EQ(longName.substr(0, 8), "card id ");
+    EXPECT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    Release(card);
+    _GTN_CACHEREMOVESTACKCARDS(stack);
+    Release(stack);
+
+    ObjectHandle reopened = _GTN_OPENSTACKFILE(BuiltinStackFormat(), g_stack, kOpenReadWrite, path);
+    ASSERT_NE(reopened, nullptr);
+    ObjectHandle again = _GTN_GETCARDBYNUMBER(reopened, 0, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Get(again, "favcolor"), "7");
+    EXPECT_EQ(Get(again, "name"), longName);
+    Release(again);
+    _GTN_CACHEREMOVESTACKCARDS(reopened);
+    Release(reopened);
+}
+
+}  // namespace
