@@ -82,6 +82,25 @@ bool DeleteDataOnEveryCard(ObjectRecord* background, uint32_t objectId) {
     return true;
 }
 
+// Once a component is shared again, the live per-card instances of it on
+// the background's other cached cards no longer stand for anything: they are
+// taken out of their cards' instance directories and unbound, so that
+// nothing writes per-card data for them any more.
+void DropOtherInstances(ObjectRecord* background, ObjectRecord* keep, uint32_t key, uint32_t id) {
+    for (uint32_t i = 0, n = _GTN_CACHEGETCOUNT(); i < n; ++i) {
+        ObjectRecord* card = StoreRecordOf(_GTN_CACHEGETCARD(i));
+        if (!card || card == keep || CardBackgroundRecord(card) != background) continue;
+        BlockRecord* instances = BlockFromId(RecordU32(card, kRecInstanceDirectory));
+        DirectoryPosition pos;
+        uint8_t* e = instances ? _GTN_DIRFINDREF(instances, key, id, &pos) : nullptr;
+        if (!e) continue;
+        ObjectHandle stale = ObjectFromHandleId(GetLE32(e + kDirEntryReference));
+        pos.head = instances;
+        if (!_GTN_DIRDELETEREF(&pos)) continue;
+        if (stale) SetStoreRecord(stale, nullptr);
+    }
+}
+
 bool SetSwitch(ObjectHandle component, uint8_t bit, bool on) {
     DirectoryPosition pos;
     uint8_t* e = FindComponentEntry(component, &pos, true);
@@ -333,6 +352,7 @@ bool _GTN_SETCCSHAREDDATA(ObjectHandle component, bool shared, ObjectHandle card
         if (!ok) return false;
         DirectoryPosition ipos;
         if (!FindComponentEntry(component, &ipos, false) || !_GTN_DIRDELETEREF(&ipos)) return false;
+        DropOtherInstances(background, cardRecord, key, id);
     } else {
         BlockRecord* instances = GetCardInstanceDirectory(cardRecord);
         DirectoryPosition ipos;

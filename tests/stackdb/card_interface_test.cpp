@@ -415,8 +415,24 @@ TEST_F(StoreTest, SharedFieldSwitchedToPerCardAndBackKeepsItsTextOnce) {
     EXPECT_EQ(c.onA1, 1);
     EXPECT_EQ(c.onA2, 0);
 
+    // Seen through a2 it is a second per-card instance with text of its own.
+    ObjectHandle t2 = _GTN_GETBKGNDCCBYID(a, a2, g_fieldClass, l.title);
+    ASSERT_NE(t2, nullptr);
+    EXPECT_NE(t2, t);
+    SetBytes(TextOf(t2), Bytes("a2's own"));
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    c = textCopies();
+    EXPECT_EQ(c.onA1 + c.onA2, 2);
+
     ASSERT_TRUE(_GTN_SETCCSHAREDDATA(t, true, a1, true));
     EXPECT_EQ(StoreRecordOf(t), bg);
+    // The instance on a2 stands for nothing now: a change to it writes nothing.
+    EXPECT_EQ(StoreRecordOf(t2), nullptr);
+    SetBytes(static_cast<TestObject*>(t2)->c.partData, Bytes("late edit"));
+    Release(t2);
+    ObjectHandle seen = _GTN_GETBKGNDCCBYID(a, a2, g_fieldClass, l.title);
+    EXPECT_EQ(seen, t);   // through any card: the shared one
+    Release(seen);
     ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
     c = textCopies();
     EXPECT_EQ(c.shared, 1);
