@@ -1,0 +1,69 @@
+// The common dialogs, built from the layer's own dialogs and controls:
+// opening and saving files, fonts, colours and printing.
+//
+// Records keep the old fields where they mean something here; names and
+// folders are host paths (UTF-8). Drive letters in typed names go through
+// the drive folders of platform/util/paths.h, and the drive list shows them.
+#pragma once
+#include <string>
+#include "platform/gfx/font.h"
+#include "platform/ui/ui.h"
+
+namespace win {
+
+struct OPENFILENAME {
+    DWORD lStructSize = sizeof(OPENFILENAME);
+    HWND hwndOwner = nullptr;
+    // Pairs of a description and patterns ("Text files\0*.txt;*.doc\0"),
+    // ended by an empty description.
+    const char* lpstrFilter = nullptr;
+    DWORD nFilterIndex = 1;              // from 1; updated with the user's choice
+    char* lpstrFile = nullptr;           // in: a first name; out: the chosen path
+    DWORD nMaxFile = 0;
+    char* lpstrFileTitle = nullptr;      // out: the name without its folder (may be null)
+    DWORD nMaxFileTitle = 0;
+    const char* lpstrInitialDir = nullptr;
+    const char* lpstrTitle = nullptr;    // the caption; "Open" or "Save As" without
+    DWORD Flags = 0;                     // OFN_*
+    WORD nFileOffset = 0;                // out: where the name starts in lpstrFile
+    WORD nFileExtension = 0;             // out: where the extension starts (0: none)
+    const char* lpstrDefExt = nullptr;   // added to a typed name without an extension
+};
+
+BOOL GetOpenFileName(OPENFILENAME* ofn);
+BOOL GetSaveFileName(OPENFILENAME* ofn);
+
+struct CHOOSECOLOR {
+    DWORD lStructSize = sizeof(CHOOSECOLOR);
+    HWND hwndOwner = nullptr;
+    COLORREF rgbResult = 0;             // in with CC_RGBINIT; out: the choice
+    COLORREF* lpCustColors = nullptr;   // 16 custom colours, kept between calls (may be null)
+    DWORD Flags = 0;
+};
+BOOL ChooseColor(CHOOSECOLOR* cc);
+
+struct CHOOSEFONT {
+    DWORD lStructSize = sizeof(CHOOSEFONT);
+    HWND hwndOwner = nullptr;
+    LOGFONT* lpLogFont = nullptr;   // in with CF_INITTOLOGFONTSTRUCT; out: the choice
+    int iPointSize = 0;             // out: tenths of a point
+    DWORD Flags = 0;
+    COLORREF rgbColors = 0;         // with CF_EFFECTS
+};
+BOOL ChooseFont(CHOOSEFONT* cf);
+
+struct PRINTDLG {
+    DWORD lStructSize = sizeof(PRINTDLG);
+    HWND hwndOwner = nullptr;
+    HDC hDC = nullptr;         // out with PD_RETURNDC: a page DC of the print device
+    DWORD Flags = 0;           // PD_*
+    WORD nFromPage = 1, nToPage = 1, nMinPage = 1, nMaxPage = 1;
+    WORD nCopies = 1;
+    std::string output;        // in/out: the file the print device writes
+};
+BOOL PrintDlg(PRINTDLG* pd);
+
+// Why the last common dialog answered FALSE: 0 when the user cancelled.
+DWORD CommDlgExtendedError();
+
+}  // namespace win
