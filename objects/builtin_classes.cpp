@@ -75,7 +75,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdPersistentObject, kClassIdObject, 103, 7, 90, &kPersistentObjectRegistration},
     {kClassIdContainerObject, kClassIdPersistentObject, 1, 2, 89, &kContainerObjectRegistration},
     {kClassIdResourceContainer, kClassIdContainerObject, 0, 13, 91, nullptr},
-    {kClassIdRootObject, kClassIdContainerObject, 9, 12, 112, nullptr},
+    {kClassIdRootObject, kClassIdContainerObject, 9, 12, 112, &kRootObjectRegistration},
     {kClassIdMenuRoot, kClassIdRootObject, 6, 3, 84, nullptr},
     {kClassIdMenuInfo, kClassIdInfoRecord, 6, 6, 81, nullptr},
     {kClassIdMenuItemInfo, kClassIdInfoRecord, 24, 7, 83, nullptr},

@@ -133,7 +133,7 @@ ObjectHandle _GTN_FINDOPENROOT(ClassRecord* rootClass, const unsigned char* path
     for (CacheEntry& e : g_roots.entries) {
         if (rootClass && !_GTN_ISCLASS(e.object, rootClass)) continue;
         unsigned char rootPath[256] = {0};
-        Send<CountedTextMethod>(e.object, kSelGetPath, rootPath);
+        Send<GetPathMethod>(e.object, kSelGetPath, rootPath, uint8_t(0));
         if (NameEquals(rootPath, path)) return e.object;
     }
     return nullptr;
@@ -186,7 +186,7 @@ ObjectHandle _GTN_FINDOPENSTACK(const unsigned char* path) {
     for (uint32_t i = 1; i <= path[0]; ++i) full = full || path[i] == '\\' || path[i] == '/';
     for (CacheEntry& e : g_stacks.entries) {
         unsigned char stackPath[256] = {0};
-        Send<CountedTextMethod>(e.object, kSelGetPath, stackPath);
+        Send<GetPathMethod>(e.object, kSelGetPath, stackPath, uint8_t(0));
         unsigned char name[256];
         if (!full) FileNamePart(stackPath, name);
         if (NameEquals(full ? stackPath : name, path)) {

@@ -285,7 +285,7 @@ bool _GTN_RENAMESTACK(ObjectHandle stack, const unsigned char* newName, uint8_t*
     if (renamed) *renamed = 0;
     if (!header || !newName) return false;
     unsigned char path[256] = {0};
-    Send<CountedTextMethod>(stack, kSelGetPath, path);
+    Send<GetPathMethod>(stack, kSelGetPath, path, uint8_t(0));
     unsigned char oldName[256], wantedName[256], given[256];
     _GTN_GETFILENAMEPART(path, oldName);
     CopyCounted(newName, given);
@@ -301,7 +301,7 @@ bool _GTN_DELETESTACK(ObjectHandle stack) {
     if (!header) return true;
     StackFormatDriver* driver = header->owner;
     unsigned char path[256] = {0};
-    Send<CountedTextMethod>(stack, kSelGetPath, path);
+    Send<GetPathMethod>(stack, kSelGetPath, path, uint8_t(0));
     if (!CloseWithoutSaving(stack)) return false;
     Send<ChangedMethod>(stack, kSelSafeChanged, kSelDelete, intptr_t(0));
     Release(stack);
@@ -334,7 +334,7 @@ bool _GTN_COMPACTSTACK(ObjectHandle stack, bool safe) {
     StackFormatDriver* driver = header->owner;
     if (_GTN_GETSTACKFREESIZE(stack) == 0 || AsStack(stack)->locked || !driver->DriverMisc) return true;
     unsigned char path[256] = {0};
-    Send<CountedTextMethod>(stack, kSelGetPath, path);
+    Send<GetPathMethod>(stack, kSelGetPath, path, uint8_t(0));
     unsigned char copy[256] = {0};
     bool haveCopy = false;
     if (safe && _GTN_SAVESTACK(stack, 0, 0)) {
@@ -476,7 +476,7 @@ bool _GTN_SETSTACKOPENMODE(ObjectHandle stack, int16_t mode) {
     if (!header || AsStack(stack)->root.openMode == mode) return true;
     if (header->owner->typeId != kBuiltinFormatTypeId) return false;
     unsigned char path[256] = {0};
-    Send<CountedTextMethod>(stack, kSelGetPath, path);
+    Send<GetPathMethod>(stack, kSelGetPath, path, uint8_t(0));
     const int16_t oldHandle = header->fileHandle;
     // The file's lock is exclusive: it is closed before it opens in the other
     // mode. When neither mode opens, the stack stays without a file and its

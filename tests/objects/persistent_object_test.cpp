@@ -51,21 +51,13 @@ ClassRecord* g_background = nullptr; // Bkgd
 
 struct TestStack {
     StackObjectFields s;
-    unsigned char path[256];
 };
 struct TestCard {
     PersistentObject base;
     ObjectHandle background;
 };
 
-intptr_t Stack_SetPath(TestStack* self, unsigned char* path) {
-    std::memcpy(self->path, path, size_t(path[0]) + 1);
-    return 0;
-}
-intptr_t Stack_GetPath(TestStack* self, unsigned char* out) {
-    std::memcpy(out, self->path, size_t(self->path[0]) + 1);
-    return 0;
-}
+intptr_t Stack_FileVersion(ObjectHandle) { return intptr_t(kBuiltinFormatTypeId); }
 intptr_t Stack_Delete(ObjectHandle self) { return _GTN_DELETESTACK(self); }
 intptr_t Stack_InstallMenus(ObjectHandle, uint8_t) { return 0; }
 intptr_t Stack_SaveObject(ObjectHandle self, uint16_t) { return _GTN_SAVESTACK(self, 0, 0); }
@@ -112,10 +104,13 @@ void RegisterTestClasses() {
     g_noScript = NewClass(ClassIdOf("TNS_"), PersistentObjectClass, sizeof(PersistentObject), {});
     PersistentClassDataOf(g_noScript)->parts.classFlags = kMayNotHaveScript | kNoHiliteProperties;
 
-    g_stack = NewClass(kClassIdStack, ContainerObjectClass, sizeof(TestStack), {Bind(kSelFree, &Stack_Free),
-                       Bind(kSelSaveObject, &Stack_SaveObject)},
-                       {Bind(kSelSetPath, &Stack_SetPath), Bind(kSelGetPath, &Stack_GetPath),
-                        Bind(kSelDelete, &Stack_Delete), Bind(kSelInstallStackMenus, &Stack_InstallMenus)});
+    g_stack = _GTN_NEWCLASS2(kClassIdStack, RootObjectClass, kRootClassDataSize, 1, 4, sizeof(TestStack), 0,
+                             std::vector<MethodBinding>{Bind(kSelInstallStackMenus, &Stack_InstallMenus)}.data(),
+                             std::vector<MethodBinding>{Bind(kSelFree, &Stack_Free),
+                                                        Bind(kSelSaveObject, &Stack_SaveObject),
+                                                        Bind(kSelDelete, &Stack_Delete),
+                                                        Bind(kSelGetFileVersion, &Stack_FileVersion)}
+                                 .data());
     SetPersistentClassNames(g_stack, Static("\x05" "stack"), nullptr, nullptr, Static("\x05" "Stack"));
     g_background = NewClass(kClassIdBackground, ContainerObjectClass, sizeof(PersistentObject),
                             {Bind(kSelFree, &Bkgd_Free), Bind(kSelSaveObject, &Bkgd_SaveObject)});
@@ -535,6 +530,72 @@ TEST_F(PersistentTest, UserPropertiesSurviveAReopen) {
     Release(again);
     _GTN_CACHEREMOVESTACKCARDS(reopened);
     Release(reopened);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Roots ------------------------------------------------------------------------
+
+std::string PathOf(ObjectHandle root, bool folder) {
+    unsigned char buffer[256];
+    Send<GetPathMethod>(root, kSelGetPath, buffer, uint8_t(folder));
+    return Text(buffer);
+}
+std::string Long(ObjectHandle o, uint8_t longFlag) {
+    unsigned char buffer[256] = {0};
+    Send<GetLongNameMethod>(o, kSelGetLongName, longFlag, int16_t(0), buffer);
+    return Text(buffer);
+}
+
+TEST_F(PersistentTest, RootPathsAndNames) {
+    ClassRecord* rootClass = _GTN_NEWCLASS2(ClassIdOf("TRT_"), RootObjectClass, kRootClassDataSize, 0, 0,
+                                            sizeof(RootObjectFields), 0, nullptr, nullptr);
+    SetPersistentClassNames(rootClass, Static("\x05" "stack"), nullptr, nullptr, nullptr);
+    auto* root = reinterpret_cast<ObjectHandle>(
+        SendClass<CreateRootMethod>(rootClass, kSelCreateRoot, Counted("C:\\STACKS\\HOME.STA").bytes));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(PathOf(root, false), "C:\\STACKS\\HOME.STA");
+    EXPECT_EQ(PathOf(root, true), "C:\\STACKS\\");
+    unsigned char name[256];
+    Send<GetTextMethod>(root, kSelGetName, name);
+    EXPECT_EQ(Text(name), "HOME.STA");
+    EXPECT_EQ(Long(root, 0), "stack \"HOME.STA\"");
+    EXPECT_EQ(Long(root, 2), "stack \"C:\\STACKS\\HOME.STA\"");
+    EXPECT_EQ(Get(root, "name"), "stack \"HOME.STA\"");
+    EXPECT_EQ(Get(root, "name", "short"), "HOME.STA");
+    EXPECT_EQ(Send<SetPathMethod>(root, kSelSetPath, Counted("C:\\STACKS\\HOME.STA").bytes), 0);
+    EXPECT_EQ(Send<SetPathMethod>(root, kSelSetPath, Counted("C:\\STACKS\\OTHER.STA").bytes), 1);
+    EXPECT_EQ(PathOf(root, false), "C:\\STACKS\\OTHER.STA");
+    Send<SetTextMethod>(root, kSelSetName, Counted("D:\\OTHER\\WORK.STA").bytes);
+    EXPECT_EQ(PathOf(root, false), "C:\\STACKS\\WORK.STA");
+    EXPECT_EQ(Send<intptr_t()>(root, kSelGetOpenMode), 0);
+    EXPECT_EQ(Send<intptr_t()>(root, kSelSaveObject), 0);
+    // Closing the root leaves the open-root list; freeing it then is safe.
+    EXPECT_EQ(_GTN_COUNTOPENROOTS(rootClass), 1u);
+    EXPECT_EQ(Send<intptr_t()>(root, kSelCloseRoot), 1);
+    EXPECT_EQ(_GTN_COUNTOPENROOTS(rootClass), 0u);
+    EXPECT_EQ(Send<intptr_t()>(root, kSelCloseRoot), 0);
+    Release(root);
+    EXPECT_EQ(SendClass<intptr_t()>(rootClass, kSelGetDefaultFormat), 0);
+    SendClass<SetDefaultFormatMethod>(rootClass, kSelSetDefaultFormat, kBuiltinFormatTypeId);
+    EXPECT_EQ(uint32_t(SendClass<intptr_t()>(rootClass, kSelGetDefaultFormat)), kBuiltinFormatTypeId);
+}
+
+TEST_F(PersistentTest, AStackFileIsARootWithItsPath) {
+    const std::string file = Path("NAMED.STK");
+    Counted path(file);
+    ObjectHandle stack = _GTN_CREATESTACKFILE(kBuiltinFormatTypeId, g_stack, path);
+    ASSERT_NE(stack, nullptr);
+    unsigned char name[256];
+    Send<GetTextMethod>(stack, kSelGetName, name);
+    EXPECT_EQ(Text(name), "NAMED.STK");
+    EXPECT_EQ(Get(stack, "name"), "stack \"NAMED.STK\"");
+    EXPECT_EQ(Get(stack, "name", "long"), "stack \"" + PathOf(stack, false) + "\"");
+    EXPECT_EQ(Send<intptr_t()>(stack, kSelGetOpenMode), kOpenReadWrite);
+    _GTN_CACHEREMOVESTACKCARDS(stack);
+    Release(stack);
 }
 
 }  // namespace
