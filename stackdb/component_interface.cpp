@@ -128,7 +128,10 @@ bool RereadPart(ObjectHandle part, BlockRecord* directory, uint32_t objectId) {
     return true;
 }
 
-// Sets the references of the component's info and script entries.
+// Clears the references of the component's info and script entries and, when
+// it becomes per-card, binds its loaded parts to the record that holds them.
+// No reference to a part object is stored: a part object can go away without
+// the store hearing of it, so a stored one could later name freed memory.
 void SetPartReferences(ObjectRecord* holder, ObjectHandle component, bool bind) {
     const uint32_t id = AsPersistent(component)->objectId;
     const struct { BlockRecord* directory; ObjectHandle part; } parts[] = {
@@ -139,7 +142,7 @@ void SetPartReferences(ObjectRecord* holder, ObjectHandle component, bool bind) 
         DirectoryPosition pos;
         uint8_t* e = p.directory ? _GTN_DIRFINDREF(p.directory, 0, id, &pos) : nullptr;
         if (!e) continue;
-        PutLE32(e + kDirEntryReference, bind ? ObjectHandleId(p.part) : 0);
+        PutLE32(e + kDirEntryReference, 0);
         if (bind && p.part) static_cast<RecordObject*>(p.part)->storeRecord = holder;
     }
 }

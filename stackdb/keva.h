@@ -511,6 +511,32 @@ bool _GTN_SETRESOURCENUMBER(ObjectHandle resource, int32_t number, bool amongAll
 int32_t _GTN_GETRESOURCENUMBER(ObjectHandle resource, bool amongItsClass);
 }
 
+// ---- Resource items (stackdb/resource_items.cpp; part loaders and saving
+// in stackdb/stored_parts.cpp)
+extern "C" {
+int32_t _GTN_GETRESITEMCOUNT(ObjectHandle resource, ClassRecord* classRecord);
+ObjectHandle _GTN_CREATERESITEM(ObjectHandle resource, ClassRecord* classRecord,
+                                const unsigned char* name, int32_t number);
+ObjectHandle _GTN_GETRESITEMBYNUMBER(ObjectHandle resource, ClassRecord* classRecord, int32_t number);
+ObjectHandle _GTN_GETRESITEMBYNAME(ObjectHandle resource, ClassRecord* classRecord,
+                                   const unsigned char* name);
+ObjectHandle _GTN_GETRESITEMBYID(ObjectHandle resource, ClassRecord* classRecord, uint32_t id);
+// Parts by mask: 1 info, 2 script; the caller always owns the list.
+Handle _GTN_GETRESITEMLIST(ObjectHandle resource, ClassRecord* classRecord, uint16_t mask,
+                           bool* callerOwns);
+bool _GTN_GETRESITEMINFORECORD(ObjectHandle item, bool create);
+bool _GTN_GETRESITEMSCRIPTRECORD(ObjectHandle item, bool create);
+bool _GTN_SAVERESITEM(ObjectHandle item, uint16_t mode, uint16_t argument);
+// Takes over the caller's reference.
+bool _GTN_DELETERESITEM(ObjectHandle item);
+bool _GTN_FREERESITEM(ObjectHandle item);
+bool _GTN_SETRESITEMNAME(ObjectHandle item, const unsigned char* name);
+bool _GTN_GETRESITEMNAME(ObjectHandle item, unsigned char* name);
+bool _GTN_SETRESITEMNUMBER(ObjectHandle item, int32_t number, bool amongAll);
+int32_t _GTN_GETRESITEMNUMBER(ObjectHandle item, bool amongItsClass);
+bool _GTN_SETRESITEMID(ObjectHandle item, uint32_t newId);
+}
+
 // ---- Bulk card operations (stackdb/bulk_operations.cpp)
 // The rewrite walk's function: an object, the part mask that applies to it,
 // the caller's extra value; its result is not used.

@@ -266,7 +266,7 @@ uint8_t* FindLiveReference(BlockRecord* dir, ObjectHandle object, DirectoryPosit
 uint8_t* FindComponentEntry(ObjectHandle component, DirectoryPosition* pos, bool backgroundEntry) {
     ObjectRecord* record = StoreRecordOf(component);
     uint8_t* e = nullptr;
-    if (record && AsComponent(component)->perCard && record->type == kBlockTypeCard) {
+    if (record && record->type == kBlockTypeCard && AsComponent(component)->perCard) {
         BlockRecord* instances = BlockFromId(RecordU32(record, kRecInstanceDirectory));
         e = instances ? FindLiveReference(instances, component, pos) : nullptr;
         if (e && backgroundEntry) {

@@ -167,6 +167,18 @@ bool _GTN_SAVERESOURCE(ObjectHandle resource, uint16_t, uint16_t) {
     ObjectRecord* record = StoreRecordOf(resource);
     if (!record) return true;
     if (!_GTN_STOREINFOOBJECT(resource) || !_GTN_STORESCRIPTOBJECT(resource)) return false;
+    // The parts of its loaded items go into its directories first.
+    if (RecordU8(record, kRecLoadedBits) & kRecLoadedSub) {
+        BlockRecord* items = BlockFromId(RecordU32(record, kRecSubDirectory));
+        for (BlockRecord* b = items; b;
+             b = (b->flags & kBlockNextIsLoaded) ? BlockFromId(RecordU32(b, kEntryNext)) : nullptr) {
+            if ((b->flags & kBlockNotLoaded) && !(b->flags & kBlockHoldsEntryTable)) continue;
+            for (uint32_t j = 0; j < EntryCountOf(b); ++j)
+                if (ObjectHandle item = ObjectFromHandleId(
+                        RecordU32(b, kEntryFirst + kEntrySize * j + kDirEntryReference)))
+                    if (!_GTN_SAVERESITEM(item, 0, 0)) return false;
+        }
+    }
     if (StackIsLocked(OwnerStack(resource)) || !_GTN_ISRESOURCEMODIFIED(resource)) return true;
     return record->owner && record->owner->DriverSave && record->owner->DriverSave(record);
 }

@@ -152,7 +152,8 @@ ObjectHandle AttachedPart(ObjectHandle owner, PartKind kind) {
 // The record and directory that hold a component's part.
 ObjectRecord* HolderOf(ObjectHandle component, PartKind kind, bool* perCard) {
     ObjectRecord* record = StoreRecordOf(component);
-    const bool instance = record && AsComponent(component)->perCard && record->type == kBlockTypeCard;
+    // Only a component on a card has the per-card byte to read.
+    const bool instance = record && record->type == kBlockTypeCard && AsComponent(component)->perCard;
     *perCard = false;
     if (kind == PartKind::Info || kind == PartKind::Script)
         return instance ? CardBackgroundRecord(record) : record;
@@ -392,6 +393,26 @@ bool _GTN_GETINFORECORD(ObjectHandle c, bool create) { return LoadComponentPart(
 bool _GTN_GETSCRIPTRECORD(ObjectHandle c, bool create) { return LoadComponentPart(c, PartKind::Script, create); }
 bool _GTN_GETTEXTDATARECORD(ObjectHandle c, bool create) { return LoadComponentPart(c, PartKind::Text, create); }
 bool _GTN_GETADDDATARECORD(ObjectHandle c, bool create) { return LoadComponentPart(c, PartKind::AddData, create); }
+
+bool _GTN_GETRESITEMINFORECORD(ObjectHandle item, bool create) {
+    return LoadComponentPart(item, PartKind::Info, create);
+}
+bool _GTN_GETRESITEMSCRIPTRECORD(ObjectHandle item, bool create) {
+    return LoadComponentPart(item, PartKind::Script, create);
+}
+
+// A resource item has only an info record and a script among its parts, in
+// its resource's directories.
+bool _GTN_SAVERESITEM(ObjectHandle item, uint16_t, uint16_t) {
+    ObjectRecord* record = StoreRecordOf(item);
+    if (!record) return true;
+    const ClassId classId = ClassOf(item)->classId;
+    const uint32_t id = AsPersistent(item)->objectId;
+    for (PartKind kind : {PartKind::Info, PartKind::Script})
+        if (!WritePartEntry(AttachedPart(item, kind), record, DirectoryFor(kind, false), classId, id))
+            return false;
+    return true;
+}
 
 bool _GTN_STOREINFOOBJECT(ObjectHandle object) { return StoreOwnPart(object, false); }
 bool _GTN_STORESCRIPTOBJECT(ObjectHandle object) { return StoreOwnPart(object, true); }

@@ -74,3 +74,78 @@ TEST_F(StoreTest, ResourcesAreCreatedFoundRenamedMovedAndDeleted) {
 
 }  // namespace
 }  // namespace store_test
+
+namespace store_test {
+namespace {
+
+TEST_F(StoreTest, ResourceItemsKeepTheirIdsNamesOrderAndInfo) {
+    ObjectHandle stack = Create("items.sta");
+    ASSERT_NE(stack, nullptr);
+    auto rn = P("cursors");
+    ObjectHandle r = _GTN_CREATERESOURCE(stack, g_resourceClass, rn.data(), -1);
+    ASSERT_NE(r, nullptr);
+    const char* names[] = {"one", "two", "three"};
+    for (const char* n : names) {
+        auto name = P(n);
+        ObjectHandle item = _GTN_CREATERESITEM(r, g_itemClass, name.data(), -1);
+        ASSERT_NE(item, nullptr);
+        SetBytes(InfoOf(item), {uint8_t(n[1]), 9});
+        Release(item);
+    }
+    EXPECT_EQ(_GTN_GETRESITEMCOUNT(r, nullptr), 3);
+    EXPECT_EQ(_GTN_GETRESITEMCOUNT(r, g_itemClass), 3);
+    EXPECT_EQ(_GTN_GETRESITEMCOUNT(r, g_fieldClass), 0);
+    ObjectHandle three = _GTN_GETRESITEMBYNUMBER(r, nullptr, 2);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(P_(three)->objectId, 3u);
+    EXPECT_FALSE(_GTN_SETRESITEMID(three, 3));    // its own id
+    EXPECT_FALSE(_GTN_SETRESITEMID(three, 1));    // another item's
+    EXPECT_TRUE(_GTN_SETRESITEMID(three, 30));
+    EXPECT_EQ(P_(three)->objectId, 30u);
+    EXPECT_TRUE(_GTN_SETRESITEMNUMBER(three, 0, true));
+    EXPECT_EQ(_GTN_GETRESITEMNUMBER(three, false), 0);
+    auto renamed = P("first");
+    EXPECT_TRUE(_GTN_SETRESITEMNAME(three, renamed.data()));
+    EXPECT_FALSE(_GTN_SETRESITEMNAME(three, renamed.data()));
+    Release(three);
+    ObjectHandle two = _GTN_GETRESITEMBYID(r, g_itemClass, 2);
+    ASSERT_NE(two, nullptr);
+    ASSERT_TRUE(_GTN_DELETERESITEM(two));   // takes over our reference
+    EXPECT_EQ(_GTN_GETRESITEMCOUNT(r, nullptr), 2);
+    bool owns = false;
+    Handle list = _GTN_GETRESITEMLIST(r, nullptr, kPartMaskInfo, &owns);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(owns);
+    _GTN_RELEASEOBJECTLIST(list, 2);
+    Release(r);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    CloseStack(stack);
+
+    stack = Open("items.sta");
+    ASSERT_NE(stack, nullptr);
+    r = _GTN_GETRESOURCEBYNUMBER(stack, nullptr, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(_GTN_GETRESITEMCOUNT(r, nullptr), 2);
+    const struct { const char* name; uint32_t id; uint8_t first; } rows[] = {{"first", 30, 'h'}, {"one", 1, 'n'}};
+    for (int i = 0; i < 2; ++i) {
+        ObjectHandle item = _GTN_GETRESITEMBYNUMBER(r, nullptr, i);
+        ASSERT_NE(item, nullptr);
+        unsigned char name[256];
+        EXPECT_TRUE(_GTN_GETRESITEMNAME(item, name));
+        EXPECT_EQ(S(name), rows[i].name);
+        EXPECT_EQ(P_(item)->objectId, rows[i].id);
+        EXPECT_EQ(BytesOf(InfoOf(item)), (std::vector<uint8_t>{rows[i].first, 9})) << i;
+        Release(item);
+    }
+    auto gone = P("two");
+    EXPECT_EQ(_GTN_GETRESITEMBYNAME(r, nullptr, gone.data()), nullptr);
+    ObjectHandle next = _GTN_CREATERESITEM(r, g_itemClass, nullptr, -1);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(P_(next)->objectId, 31u);   // past the id given by hand
+    Release(next);
+    Release(r);
+    CloseStack(stack);
+}
+
+}  // namespace
+}  // namespace store_test

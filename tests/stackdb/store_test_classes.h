@@ -32,6 +32,7 @@ inline ClassRecord* g_fieldClass = nullptr;
 inline ClassRecord* g_placeholderClass = nullptr;
 inline ClassRecord* g_rootClass = nullptr;
 inline ClassRecord* g_resourceClass = nullptr;
+inline ClassRecord* g_itemClass = nullptr;
 
 inline std::vector<uint8_t>& BytesOf(ObjectHandle record) {
     auto* r = static_cast<ByteRecord*>(record);
@@ -118,6 +119,7 @@ inline bool IsComponent(ObjectHandle self) {
 inline intptr_t Obj_GetInfoObject(ObjectHandle self, uint8_t create) {
     if (!P_(self)->infoRecord && StoreRecordOf(self)) {
         if (IsComponent(self)) _GTN_GETINFORECORD(self, create != 0);
+        else if (IsA(self, g_itemClass)) _GTN_GETRESITEMINFORECORD(self, create != 0);
         else _GTN_LOADINFOOBJECT(self, create != 0);
     }
     if (!P_(self)->infoRecord && create) {
@@ -168,6 +170,8 @@ inline intptr_t Obj_Free(ObjectHandle self) {
             _GTN_FREEBKGND(self);
         } else if (IsA(self, g_resourceClass)) {
             _GTN_FREERESOURCE(self);
+        } else if (IsA(self, g_itemClass)) {
+            _GTN_FREERESITEM(self);
         } else {
             // What releasing a component does: save, then forget the entry's reference.
             _GTN_SAVECCPARTS(self, 15, 0, 0);
@@ -260,6 +264,7 @@ inline void RegisterTestClasses() {
     g_cardClass = NewTestClass(kClassIdCard, root, sizeof(TestObject), {});
     g_fieldClass = NewTestClass(ClassIdOf("TFld"), root, sizeof(TestObject), {});
     g_resourceClass = NewTestClass(ClassIdOf("TRes"), root, sizeof(TestObject), {});
+    g_itemClass = NewTestClass(ClassIdOf("TItm"), root, sizeof(TestObject), {});
     g_placeholderClass = NewTestClass(kClassIdDefaultPart, root, sizeof(TestObject),
                                       {Bind(kSelGetCantModifyInfo, &Obj_Locked),
                                        Bind(kSelGetCantModifyData, &Obj_Locked)});
@@ -268,7 +273,7 @@ inline void RegisterTestClasses() {
                                 {Bind(kSelSetPath, &Stack_SetPath), Bind(kSelGetPath, &Stack_GetPath),
                                  Bind(kSelDelete, &Stack_Delete),
                                  Bind(kSelInstallStackMenus, &Stack_InstallMenus)});
-    for (ClassRecord* c : {g_backgroundClass, g_cardClass, g_stackClass, g_resourceClass})
+    for (ClassRecord* c : {g_backgroundClass, g_cardClass, g_stackClass, g_resourceClass, g_itemClass})
         SetParts(c, g_byteRecordClass, g_byteRecordClass, nullptr);
     SetParts(g_fieldClass, g_byteRecordClass, g_byteRecordClass, g_byteRecordClass);
     SetParts(g_placeholderClass, g_placeholderInfoClass, g_byteRecordClass, nullptr);
