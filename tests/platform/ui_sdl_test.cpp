@@ -94,8 +94,9 @@ protected:
         dir_ = fs::temp_directory_path() / ("lumbra_ui_sdl_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                             "_" + std::to_string(std::rand()));
         fs::create_directories(dir_);
-        // A display number nobody uses.
-        for (display_ = 90; display_ < 140; ++display_)
+        // A display number nobody uses, in a range of its own so that the window
+    // system's Xvfb test, which may run at the same time, never picks it.
+        for (display_ = 150; display_ < 200; ++display_)
             if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)) &&
                 !fs::exists("/tmp/.X" + std::to_string(display_) + "-lock"))
                 break;
