@@ -7,10 +7,13 @@
 #include "objects/class_ids.h"
 #include "objects/class_registration.h"
 #include "objects/dictionary.h"
+#include "objects/background_info.h"
+#include "objects/card_info.h"
 #include "objects/info_record.h"
 #include "objects/persistent_operations.h"
 #include "objects/storage_classes.h"
 #include "objects/record_object.h"
+#include "objects/stack_info.h"
 // The script engine's classes live in the same library.
 #include "script/chunks.h"
 #include "script/variables.h"
@@ -86,11 +89,11 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdIconData, kClassIdResourceItem, 0, 3, 75, nullptr},
     {kClassIdIconLibrary, kClassIdResourceContainer, 0, 3, 77, nullptr},
     {kClassIdApplication, kClassIdCommandHandler, 11, 3, 38, nullptr},
-    {kClassIdStackInfo, kClassIdInfoRecord, 13, 7, 118, nullptr},
-    {kClassIdCardInfo, kClassIdInfoRecord, 2, 7, 0, nullptr},
+    {kClassIdStackInfo, kClassIdInfoRecord, 13, 7, 118, &kStackInfoRegistration},
+    {kClassIdCardInfo, kClassIdInfoRecord, 2, 7, 0, &kCardInfoRegistration},
     {kClassIdCard, kClassIdContainerObject, 18, 29, 49, nullptr},
     {kClassIdCardView, kClassIdView, 64, 24, 132, nullptr},
-    {kClassIdBackgroundInfo, kClassIdInfoRecord, 2, 7, 40, nullptr},
+    {kClassIdBackgroundInfo, kClassIdInfoRecord, 2, 7, 40, &kBackgroundInfoRegistration},
     {kClassIdBackground, kClassIdContainerObject, 13, 26, 39, nullptr},
     {kClassIdComponentBase, kClassIdPersistentObject, 85, 25, 50, nullptr},
     {kClassIdComponentView, kClassIdView, 29, 12, 133, nullptr},
