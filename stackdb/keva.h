@@ -492,6 +492,8 @@ bool _GTN_GETCCDONTSEARCH(ObjectHandle component);
 // ---- Stack resources (stackdb/resource_interface.cpp)
 // A class of 0 means every class. Number operations count among all
 // resources or those of the resource's class as each says.
+// Roots are in-memory containers of resources; where these name a stack, a
+// root may stand.
 extern "C" {
 uint32_t _GTN_GETRESOURCECOUNT(ObjectHandle stack, ClassRecord* classRecord);
 ObjectHandle _GTN_CREATERESOURCE(ObjectHandle stack, ClassRecord* classRecord,

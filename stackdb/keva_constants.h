@@ -283,3 +283,5 @@ inline constexpr uint16_t kPositionAny = 3;
 inline constexpr uint16_t kPositionPrevious = 4;
 inline constexpr uint16_t kPositionNext = 5;
 inline constexpr uint16_t kPositionGiven = 6;
+// A root's resource directory: memory only.
+inline constexpr uint16_t kRootResourceDirectoryType = 0xF0E1;

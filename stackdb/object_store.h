@@ -187,6 +187,9 @@ uint8_t* FindResourceEntry(ObjectHandle resource, DirectoryPosition* pos);
 ObjectHandle NewResource(ObjectHandle stack, ClassRecord* classRecord, const unsigned char* name,
                          int32_t position, uint32_t requestedId);
 void CloseResourceRecord(ObjectHandle resource);
+// The resource directory of a stack or a root (a root's is memory only).
+BlockRecord* GetResourceDirectory(ObjectHandle owner, bool create);
+void DetachRootResources(ObjectHandle root);
 
 // ---- Removing, detaching, closing
 // What a Delete announcement's value points to: the deleted object's handle

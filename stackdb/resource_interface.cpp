@@ -1,5 +1,7 @@
 // Resources of a stack: the resource directory, creation, look-up by number,
 // name and id, saving, deleting and releasing them, their names and numbers.
+#include <cstring>
+
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
 #include "stackdb/stack_format.h"
@@ -28,8 +30,12 @@ ObjectHandle ResourceAt(ObjectHandle stack, ClassRecord* classRecord, uint8_t* e
     return LoadSubObject(stack, c, pos, kBlockTypeResource);
 }
 
-ObjectHandle OwnerStack(ObjectHandle resource) {
-    return StackObjectOf(StoreRecordOf(resource));
+// The stack or root a resource belongs to, and whether it is a root's.
+ObjectRecord* OwnerRecord(ObjectHandle resource) { return RecordParent(StoreRecordOf(resource)); }
+ObjectHandle OwnerStack(ObjectHandle resource) { return RecordLiveObject(OwnerRecord(resource)); }
+bool OfRoot(ObjectHandle resource) {
+    ObjectRecord* owner = OwnerRecord(resource);
+    return owner && owner->type == kBlockTypeRoot;
 }
 
 int32_t EntryNumber(BlockRecord* directory, uint32_t key, const ObjectRecord* record) {
@@ -72,9 +78,28 @@ BlockRecord* GetStackResourceDirectory(ObjectHandle stack, bool create) {
     return head;
 }
 
+// A root keeps its resources in its sub-object directory, in memory only.
+BlockRecord* GetResourceDirectory(ObjectHandle owner, bool create) {
+    ObjectRecord* record = StoreRecordOf(owner);
+    if (!record) return nullptr;
+    if (record->type != kBlockTypeRoot) return GetStackResourceDirectory(owner, create);
+    if (RecordU8(record, kRecLoadedBits) & kRecLoadedSub)
+        return BlockFromId(RecordU32(record, kRecSubDirectory));
+    if (!create) return nullptr;
+    BlockRecord* head = _GTN_DIRNEW(nullptr, kCardDirectoryBlockLimit, 0, kRootResourceDirectoryType);
+    if (!head) {
+        _GTN_REPORTSTACKERROR(kErrNoMemory);
+        return nullptr;
+    }
+    head->flags |= kBlockFirstOfDirectory;
+    SetRecordU32(record, kRecSubDirectory, head->id);
+    SetRecordU8(record, kRecLoadedBits, uint8_t(RecordU8(record, kRecLoadedBits) | kRecLoadedSub));
+    return head;
+}
+
 uint8_t* FindResourceEntry(ObjectHandle resource, DirectoryPosition* pos) {
     ObjectRecord* record = StoreRecordOf(resource);
-    BlockRecord* directory = record ? GetStackResourceDirectory(OwnerStack(resource), false) : nullptr;
+    BlockRecord* directory = record ? GetResourceDirectory(OwnerStack(resource), false) : nullptr;
     uint8_t* e = directory ? _GTN_DIRFINDREFBYRECORD(directory, 0, record->id, pos) : nullptr;
     if (!e) _GTN_REPORTSTACKERROR(kErrEntryNotFound);
     return e;
@@ -84,7 +109,8 @@ ObjectHandle NewResource(ObjectHandle stack, ClassRecord* classRecord, const uns
                          int32_t position, uint32_t requestedId) {
     ObjectRecord* header = StoreRecordOf(stack);
     if (!header || !classRecord) return nullptr;
-    BlockRecord* directory = GetStackResourceDirectory(stack, true);
+    const bool root = header->type == kBlockTypeRoot;
+    BlockRecord* directory = GetResourceDirectory(stack, true);
     if (!directory) return nullptr;
     const uint32_t ofClass = _GTN_DIRCOUNTREFS(directory, classRecord->classId);
     if (position >= 0 && uint32_t(position) >= ofClass) position = -1;
@@ -92,7 +118,9 @@ ObjectHandle NewResource(ObjectHandle stack, ClassRecord* classRecord, const uns
     if (!object) return nullptr;
     ObjectRecord* record = StoreRecordOf(object);
     _GTN_INITRESOURCERECORD(record, ObjectHandleId(object), header);
-    const uint32_t highest = RecordU32(header, kHeaderHighestResourceId);
+    const uint32_t highestAt = root ? kRecHighestSubId : kHeaderHighestResourceId;
+    const uint32_t countAt = root ? kRecSubCount : kHeaderResourceCount;
+    const uint32_t highest = RecordU32(header, highestAt);
     const uint32_t id = requestedId ? requestedId : highest + 1;
     if (!AddDirectoryEntry(directory, classRecord->classId, id, name, record->id, position, false,
                            kDirEntryRefIsHandle)) {
@@ -101,10 +129,11 @@ ObjectHandle NewResource(ObjectHandle stack, ClassRecord* classRecord, const uns
         Release(object);
         return nullptr;
     }
-    if (int32_t(id) > int32_t(highest)) SetRecordU32(header, kHeaderHighestResourceId, id);
+    if (int32_t(id) > int32_t(highest)) SetRecordU32(header, highestAt, id);
     AsPersistent(object)->objectId = id;
-    SetRecordU32(header, kHeaderResourceCount, RecordU32(header, kHeaderResourceCount) + 1);
-    SetRecordChanged(header, kChangedResources);
+    SetRecordU32(header, countAt, RecordU32(header, countAt) + 1);
+    if (root) _GTN_SETBLOCKDIRTY(header, true);
+    else SetRecordChanged(header, kChangedResources);
     Send<ObjectArgumentMethod>(object, kSelSetMasterObject, stack);
     EnsureInfoObject(object);
     Announce(stack, kSelCreateSubObject, reinterpret_cast<intptr_t>(object));
@@ -120,13 +149,30 @@ void CloseResourceRecord(ObjectHandle resource) {
     SetStoreRecord(resource, nullptr);
 }
 
+// Live resources of a root lose their records when the root closes.
+void DetachRootResources(ObjectHandle root) {
+    BlockRecord* directory = GetResourceDirectory(root, false);
+    for (int32_t n = 0; directory; ++n) {
+        DirectoryPosition pos;
+        uint8_t* e = _GTN_DIRGETREFBYNUMBER(directory, 0, n, &pos);
+        if (!e) break;
+        ObjectRecord* r = (e[kDirEntryFlags] & kDirEntryRefIsHandle)
+                              ? BlockFromId(GetLE32(e + kDirEntryReference)) : nullptr;
+        if (ObjectHandle live = RecordLiveObject(r)) {
+            DetachRecordObjects(r);
+            SetStoreRecord(live, nullptr);
+        }
+    }
+}
+
 extern "C" {
 
 uint32_t _GTN_GETRESOURCECOUNT(ObjectHandle stack, ClassRecord* classRecord) {
     ObjectRecord* header = StoreRecordOf(stack);
     if (!header) return 0;
-    if (!classRecord) return RecordU32(header, kHeaderResourceCount);
-    BlockRecord* directory = GetStackResourceDirectory(stack, false);
+    if (!classRecord)
+        return RecordU32(header, header->type == kBlockTypeRoot ? kRecSubCount : kHeaderResourceCount);
+    BlockRecord* directory = GetResourceDirectory(stack, false);
     const uint32_t n = directory ? _GTN_DIRCOUNTREFS(directory, classRecord->classId) : 0;
     return n == 0xFFFFFFFF ? 0 : n;
 }
@@ -137,7 +183,7 @@ ObjectHandle _GTN_CREATERESOURCE(ObjectHandle stack, ClassRecord* classRecord,
 }
 
 ObjectHandle _GTN_GETRESOURCEBYNUMBER(ObjectHandle stack, ClassRecord* classRecord, int32_t number) {
-    BlockRecord* directory = GetStackResourceDirectory(stack, false);
+    BlockRecord* directory = GetResourceDirectory(stack, false);
     DirectoryPosition pos;
     uint8_t* e = directory ? _GTN_DIRGETREFBYNUMBER(directory, KeyOf(classRecord), number, &pos) : nullptr;
     return ResourceAt(stack, classRecord, e, &pos);
@@ -145,14 +191,14 @@ ObjectHandle _GTN_GETRESOURCEBYNUMBER(ObjectHandle stack, ClassRecord* classReco
 
 ObjectHandle _GTN_GETRESOURCEBYNAME(ObjectHandle stack, ClassRecord* classRecord,
                                     const unsigned char* name) {
-    BlockRecord* directory = GetStackResourceDirectory(stack, false);
+    BlockRecord* directory = GetResourceDirectory(stack, false);
     DirectoryPosition pos;
     uint8_t* e = directory ? _GTN_DIRFINDREFBYNAME(directory, KeyOf(classRecord), name, &pos) : nullptr;
     return ResourceAt(stack, classRecord, e, &pos);
 }
 
 ObjectHandle _GTN_GETRESOURCEBYID(ObjectHandle stack, ClassRecord* classRecord, uint32_t id) {
-    BlockRecord* directory = GetStackResourceDirectory(stack, false);
+    BlockRecord* directory = GetResourceDirectory(stack, false);
     DirectoryPosition pos;
     uint8_t* e = directory ? _GTN_DIRFINDREF(directory, KeyOf(classRecord), id, &pos) : nullptr;
     if (!e) _GTN_REPORTSTACKERROR(kErrEntryNotFound);
@@ -179,6 +225,12 @@ bool _GTN_SAVERESOURCE(ObjectHandle resource, uint16_t, uint16_t) {
                     if (!_GTN_SAVERESITEM(item, 0, 0)) return false;
         }
     }
+    if (OfRoot(resource)) {
+        // A root's resources never reach a file.
+        for (uint32_t root : {kRecInfoRoot, kRecScriptRoot})
+            if (BlockRecord* b = BlockFromId(RecordU32(record, root))) _GTN_SETBLOCKDIRTY(b, false);
+        return true;
+    }
     if (StackIsLocked(OwnerStack(resource)) || !_GTN_ISRESOURCEMODIFIED(resource)) return true;
     return record->owner && record->owner->DriverSave && record->owner->DriverSave(record);
 }
@@ -187,16 +239,19 @@ bool _GTN_DELETERESOURCE(ObjectHandle resource) {
     ObjectRecord* record = StoreRecordOf(resource);
     if (!record) return true;
     ObjectHandle stack = OwnerStack(resource);
-    ObjectRecord* header = StackHeaderOf(record);
+    ObjectRecord* header = OwnerRecord(resource);
+    const bool root = OfRoot(resource);
     DirectoryPosition pos;
     if (!FindResourceEntry(resource, &pos)) return false;
     const DeleteNotice notice{ObjectHandleId(resource), int32_t(pos.ordinal)};
     if (!_GTN_DIRDELETEREF(&pos)) return false;
-    const uint32_t count = RecordU32(header, kHeaderResourceCount);
-    if (count) SetRecordU32(header, kHeaderResourceCount, count - 1);
-    SetRecordChanged(header, kChangedResources);
+    const uint32_t countAt = root ? kRecSubCount : kHeaderResourceCount;
+    const uint32_t count = RecordU32(header, countAt);
+    if (count) SetRecordU32(header, countAt, count - 1);
+    if (root) _GTN_SETBLOCKDIRTY(header, true);
+    else SetRecordChanged(header, kChangedResources);
     DetachRecordObjects(record);
-    if (!StackIsLocked(stack) && Send<LevelMethod>(resource, kSelGetCantModifyInfo) == 0 &&
+    if (!root && !StackIsLocked(stack) && Send<LevelMethod>(resource, kSelGetCantModifyInfo) == 0 &&
         record->fileOffset && record->owner && record->owner->DriverRelease &&
         !record->owner->DriverRelease(record))
         return false;
@@ -212,7 +267,7 @@ bool _GTN_FREERESOURCE(ObjectHandle resource) {
     if (!record) return true;
     const bool saved = _GTN_SAVERESOURCE(resource, 0, 0);
     DirectoryPosition pos;
-    uint8_t* e = saved && !(record->flags & kBlockHoldsEntryTable) && record->fileOffset
+    uint8_t* e = saved && !OfRoot(resource) && !(record->flags & kBlockHoldsEntryTable) && record->fileOffset
                      ? FindResourceEntry(resource, &pos)
                      : nullptr;
     if (e) {
@@ -234,7 +289,7 @@ bool _GTN_SETRESOURCENAME(ObjectHandle resource, const unsigned char* name) {
     bool changed = false;
     if (!_GTN_DIRSETREFNAME(&pos, name, &changed) || !changed) return false;
     Announce(resource, kSelSetName, reinterpret_cast<intptr_t>(name));
-    SetRecordChanged(StackHeaderOf(record), kChangedResources);
+    if (!OfRoot(resource)) SetRecordChanged(OwnerRecord(resource), kChangedResources);
     return true;
 }
 
@@ -248,7 +303,7 @@ bool _GTN_GETRESOURCENAME(ObjectHandle resource, unsigned char* name) {
 bool _GTN_SETRESOURCENUMBER(ObjectHandle resource, int32_t number, bool amongAll) {
     ObjectRecord* record = StoreRecordOf(resource);
     if (!record) return true;
-    BlockRecord* directory = GetStackResourceDirectory(OwnerStack(resource), false);
+    BlockRecord* directory = GetResourceDirectory(OwnerStack(resource), false);
     if (!directory) return false;
     const uint32_t key = amongAll ? 0 : ClassOf(resource)->classId;
     const int32_t old = EntryNumber(directory, key, record);
@@ -258,7 +313,7 @@ bool _GTN_SETRESOURCENUMBER(ObjectHandle resource, int32_t number, bool amongAll
     DirectoryPosition pos;
     if (!_GTN_DIRFINDREFBYRECORD(directory, key, record->id, &pos) || !_GTN_DIRMOVEREF(&pos, key, number))
         return false;
-    SetRecordChanged(StackHeaderOf(record), kChangedResources);
+    if (!OfRoot(resource)) SetRecordChanged(OwnerRecord(resource), kChangedResources);
     int32_t numbers[2] = {old, EntryNumber(directory, key, record)};
     Announce(OwnerStack(resource), kSelSetNumber, reinterpret_cast<intptr_t>(numbers));
     return true;
@@ -267,7 +322,7 @@ bool _GTN_SETRESOURCENUMBER(ObjectHandle resource, int32_t number, bool amongAll
 int32_t _GTN_GETRESOURCENUMBER(ObjectHandle resource, bool amongItsClass) {
     ObjectRecord* record = StoreRecordOf(resource);
     if (!record) return -1;
-    BlockRecord* directory = GetStackResourceDirectory(OwnerStack(resource), false);
+    BlockRecord* directory = GetResourceDirectory(OwnerStack(resource), false);
     return directory ? EntryNumber(directory, amongItsClass ? ClassOf(resource)->classId : 0, record)
                      : -1;
 }

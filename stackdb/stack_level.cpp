@@ -531,6 +531,7 @@ bool _GTN_CLOSEROOT(ObjectHandle root) {
     ObjectRecord* record = StoreRecordOf(root);
     if (!record) return false;
     _GTN_REMOVEOPENROOT(root);
+    DetachRootResources(root);
     _GTN_FREEROOTRECORD(record);
     SetStoreRecord(root, nullptr);
     return true;

@@ -149,3 +149,35 @@ TEST_F(StoreTest, ResourceItemsKeepTheirIdsNamesOrderAndInfo) {
 
 }  // namespace
 }  // namespace store_test
+
+namespace store_test {
+namespace {
+
+TEST_F(StoreTest, RootsHoldResourcesInMemoryOnly) {
+    ObjectHandle root = _GTN_CREATEROOT(g_rootClass, nullptr);
+    ASSERT_NE(root, nullptr);
+    auto an = P("arrow"), bn = P("beam");
+    ObjectHandle a = _GTN_CREATERESOURCE(root, g_resourceClass, an.data(), -1);
+    ObjectHandle b = _GTN_CREATERESOURCE(root, g_resourceClass, bn.data(), 0);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(P_(a)->objectId, 1u);   // the root's own counter
+    EXPECT_EQ(P_(b)->objectId, 2u);
+    EXPECT_EQ(_GTN_GETRESOURCECOUNT(root, nullptr), 2u);
+    EXPECT_EQ(_GTN_GETRESOURCENUMBER(b, false), 0);
+    SetBytes(InfoOf(a), {5, 5});
+    EXPECT_TRUE(_GTN_SAVERESOURCE(a, 0, 0));   // nothing to write to: kept in memory
+    auto name = P("ARROW");
+    ObjectHandle found = _GTN_GETRESOURCEBYNAME(root, nullptr, name.data());
+    EXPECT_EQ(found, a);
+    Release(found);
+    ASSERT_TRUE(_GTN_DELETERESOURCE(b));
+    EXPECT_EQ(_GTN_GETRESOURCECOUNT(root, nullptr), 1u);
+    EXPECT_TRUE(_GTN_CLOSEROOT(root));
+    EXPECT_EQ(StoreRecordOf(a), nullptr);   // unbound with its root
+    EXPECT_FALSE(_GTN_CLOSEROOT(root));
+    Release(a);
+    Release(root);
+}
+
+}  // namespace
+}  // namespace store_test
