@@ -158,15 +158,16 @@ void _GTN_REWRITESTACKOBJECTS(ObjectHandle stack, uint16_t mask, uint16_t extra,
         if (!resource) continue;
         if (ObjectRecord* record = StoreRecordOf(resource)) {
             TreatOwnParts(w, resource);
-            // The directories of its items, in directory mode only: items
-            // are not walked one by one.
+            // The info and script directories of its items; items are found by id.
+            auto findItem = [&](uint32_t id) { return _GTN_GETRESITEMBYID(resource, nullptr, id); };
             const struct { uint16_t bits; BlockRecord* directory; uint8_t changed; } pairs[] = {
-                {kRewriteInfoDirs, _GTN_GETINFODIR(record, false), kRecChangedInfoDir},
-                {kRewriteScriptDirs, _GTN_GETSCRIPTDIR(record, false), kRecChangedScriptDir},
+                {kPartMaskInfo | kRewriteInfoDirs, _GTN_GETINFODIR(record, false), kRecChangedInfoDir},
+                {kPartMaskScript | kRewriteScriptDirs, _GTN_GETSCRIPTDIR(record, false), kRecChangedScriptDir},
             };
             for (const auto& p : pairs) {
-                if (!(mask & p.bits) || !p.directory) continue;
-                MarkForRewrite(p.directory);
+                const uint16_t restricted = uint16_t(mask & p.bits);
+                if (!restricted || !p.directory) continue;
+                if (!TreatDirectory(w, p.directory, restricted, findItem)) continue;
                 SetRecordChanged(record, p.changed);
                 if (p.changed == kRecChangedInfoDir) {
                     if (BlockRecord* items = GetSubObjectDirectory(record, false)) MarkForRewrite(items);

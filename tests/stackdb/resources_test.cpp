@@ -119,6 +119,14 @@ TEST_F(StoreTest, ResourceItemsKeepTheirIdsNamesOrderAndInfo) {
     _GTN_RELEASEOBJECTLIST(list, 2);
     Release(r);
     ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    // The rewrite walk reaches the items with stored info, by id.
+    static std::vector<uint32_t> s_seen;
+    s_seen.clear();
+    _GTN_REWRITESTACKOBJECTS(stack, kPartMaskInfo, 0, [](ObjectHandle o, uint16_t, uint16_t) -> intptr_t {
+        s_seen.push_back(P_(o)->objectId);
+        return 0;
+    });
+    EXPECT_EQ(s_seen, (std::vector<uint32_t>{1, 30}));   // in the order of the info directory
     CloseStack(stack);
 
     stack = Open("items.sta");
