@@ -4,13 +4,17 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "objects/class_ids.h"
 #include "objects/persistent_operations.h"
 #include "objects/property_errors.h"
 #include "platform/util/pstring.h"
 #include "script/chunks.h"
+#include "script/script_constants.h"
 #include "script/evaluator.h"
+#include "script/option_words.h"
+#include "script/scanner.h"
 #include "script/registries.h"
 #include "script/script_errors.h"
 #include "script/script_value.h"
@@ -155,6 +159,130 @@ bool GetIntegerProperty(ObjectHandle object, int32_t request, ChunkList* chunk, 
     return true;
 }
 
+namespace {
+
+FontNameProc g_fontName = nullptr;
+
+// A card part shown in a card view drops the view's selection after a
+// change of its text look.
+void RefreshSelection(ObjectHandle object) {
+    if (!IsInstanceOf(object, kClassIdComponentBase)) return;
+    ObjectHandle view = reinterpret_cast<ObjectHandle>(Send<intptr_t()>(object, SelectorOf("GetVCard")));
+    if (view == nullptr) return;
+    Send<intptr_t(ObjectHandle)>(view, SelectorOf("SetSelectedObject"), static_cast<ObjectHandle>(nullptr));
+    Release(view);
+}
+
+bool Serves(int32_t request, int16_t token, ChunkList* chunk) {
+    if (PropertyIdOf(request) != token || token < 0) return false;
+    RejectModifierAndChunk(ModifierIdOf(request), chunk);
+    return true;
+}
+
+}  // namespace
+
+void SetFontNameProc(FontNameProc proc) { g_fontName = proc; }
+
+bool SetRealProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token, Selector setter) {
+    if (!Serves(request, token, chunk)) return false;
+    const long double value = EvaluateReal();
+    Send<intptr_t(const long double*)>(object, setter, &value);
+    return true;
+}
+bool GetRealProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token, Selector getter) {
+    if (!Serves(request, token, chunk)) return false;
+    long double value = 0;
+    Send<intptr_t(long double*)>(object, getter, &value);
+    SetValueReal(&ResultRegister, value, true);
+    return true;
+}
+
+bool SetTextFontProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token, Selector setter) {
+    if (!Serves(request, token, chunk)) return false;
+    int16_t font = 0;
+    EvaluateFontName(&font);
+    Send<intptr_t(int16_t)>(object, setter, font);
+    RefreshSelection(object);
+    return true;
+}
+bool GetTextFontProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token, Selector getter) {
+    if (!Serves(request, token, chunk)) return false;
+    const int16_t font = int16_t(Send<intptr_t()>(object, getter));
+    unsigned char name[256] = {0};
+    if (g_fontName != nullptr && g_fontName(font, name)) SetValueText(&ResultRegister, name, true);
+    else SetValueInteger(&ResultRegister, font, true);
+    return true;
+}
+
+bool SetTextStyleProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token, Selector setter) {
+    if (!Serves(request, token, chunk)) return false;
+    int32_t style = 0;
+    EvaluateTextStyle(&style);
+    Send<intptr_t(int32_t)>(object, setter, style);
+    RefreshSelection(object);
+    return true;
+}
+bool GetTextStyleProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token, Selector getter) {
+    if (!Serves(request, token, chunk)) return false;
+    unsigned char text[256] = {0};
+    FormatTextStyle(int32_t(Send<intptr_t()>(object, getter)), text);
+    SetValueText(&ResultRegister, text, true);
+    return true;
+}
+
+bool SetColorProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token, Selector setter) {
+    if (!Serves(request, token, chunk)) return false;
+    const uint32_t color = EvaluateColorIndex();
+    Send<intptr_t(uint32_t)>(object, setter, color);
+    RefreshSelection(object);
+    return true;
+}
+bool GetColorProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token, Selector getter) {
+    if (!Serves(request, token, chunk)) return false;
+    const uint32_t color = uint32_t(Send<intptr_t()>(object, getter)) & ~uint32_t(0x01000000);
+    SetValueInteger(&ResultRegister, int32_t(color), true);
+    return true;
+}
+
+bool SetHiliteProperty(ObjectHandle object, int32_t request, ChunkList* chunk) {
+    if (!IsHiliteToken(PropertyIdOf(request))) return false;
+    RejectModifierAndChunk(ModifierIdOf(request), chunk);
+    const bool value = EvaluateBoolean();
+    Send<intptr_t(uint8_t)>(object, SelectorOf("SetHilite"), uint8_t(value));
+    return true;
+}
+bool GetHiliteProperty(ObjectHandle object, int32_t request, ChunkList* chunk) {
+    if (!IsHiliteToken(PropertyIdOf(request))) return false;
+    RejectModifierAndChunk(ModifierIdOf(request), chunk);
+    SetValueBoolean(&ResultRegister, Send<intptr_t()>(object, SelectorOf("GetHilite")) != 0, true);
+    return true;
+}
+
+bool TrySetTextProperty(ObjectHandle object, int32_t request, ChunkList* chunk) {
+    return SetTextFontProperty(object, request, chunk, g_ids[kTokTextFont], SelectorOf("SetTextFont")) ||
+           SetTextAlignProperty(object, request, chunk, g_ids[kTokTextAlign], SelectorOf("SetTextAlign")) ||
+           SetTextStyleProperty(object, request, chunk, g_ids[kTokTextStyle], SelectorOf("SetTextStyle")) ||
+           SetIntegerProperty(object, request, chunk, g_ids[kTokTextHeight], SelectorOf("SetTextHeight")) ||
+           SetIntegerProperty(object, request, chunk, g_ids[kTokTextSize], SelectorOf("SetTextSize"));
+}
+bool TryGetTextProperty(ObjectHandle object, int32_t request, ChunkList* chunk) {
+    return GetTextFontProperty(object, request, chunk, g_ids[kTokTextFont], SelectorOf("GetTextFont")) ||
+           GetTextAlignProperty(object, request, chunk, g_ids[kTokTextAlign], SelectorOf("GetTextAlign")) ||
+           GetTextStyleProperty(object, request, chunk, g_ids[kTokTextStyle], SelectorOf("GetTextStyle")) ||
+           GetIntegerProperty(object, request, chunk, g_ids[kTokTextHeight], SelectorOf("GetTextHeight")) ||
+           GetIntegerProperty(object, request, chunk, g_ids[kTokTextSize], SelectorOf("GetTextSize"));
+}
+bool TrySetColorProperty(ObjectHandle object, int32_t request, ChunkList* chunk) {
+    return SetColorProperty(object, request, chunk, g_ids[kTokBackColor], SelectorOf("SetBackColor")) ||
+           SetColorProperty(object, request, chunk, g_ids[kTokForeColor], SelectorOf("SetForeColor")) ||
+           SetColorProperty(object, request, chunk, g_ids[kTokTextColor], SelectorOf("SetTextColor"));
+}
+bool TryGetColorProperty(ObjectHandle object, int32_t request, ChunkList* chunk) {
+    return GetColorProperty(object, request, chunk, g_ids[kTokBackColor], SelectorOf("GetBackColor")) ||
+           GetColorProperty(object, request, chunk, g_ids[kTokForeColor], SelectorOf("GetForeColor")) ||
+           GetColorProperty(object, request, chunk, g_ids[kTokTextColor], SelectorOf("GetTextColor"));
+}
+
 int16_t ParseTextAlignWord() {
     unsigned char word[256];
     EvaluateString(word);
@@ -203,6 +331,56 @@ bool CopyNameForValue(const ValueTableEntry* table, int16_t value, unsigned char
     return true;
 }
 
+void SetEnumProperty(ObjectHandle object, Selector setter, int16_t modifier, const ValueTableEntry* table,
+                     bool allowNumber, int32_t errorId) {
+    if (modifier != kNoModifier) RaiseScriptError(kErrBadModifier);
+    EvaluateExpression();
+    if (ResultRegister.kind == kValueText || ResultRegister.kind == kValueBorrowed) {
+        uint32_t length = 0;
+        const unsigned char* chars = ValueChars(&ResultRegister, &length);
+        for (const ValueTableEntry* e = table; e->name != nullptr; ++e) {
+            if (EqualTextsByMode(chars, length, e->name, uint32_t(std::strlen(e->name)), kCompareIgnoreCase)) {
+                Send<intptr_t(int16_t)>(object, setter, e->value);
+                return;
+            }
+        }
+    }
+    int32_t number = 0;
+    if (allowNumber && GetValueInteger(&ResultRegister, &number)) {
+        Send<intptr_t(int16_t)>(object, setter, int16_t(number));
+        return;
+    }
+    RaiseScriptError(errorId);
+}
+
+void GetEnumProperty(ObjectHandle object, Selector getter, int16_t modifier, const ValueTableEntry* table) {
+    if (modifier != kNoModifier) RaiseScriptError(kErrBadModifier);
+    const int16_t value = int16_t(Send<intptr_t()>(object, getter));
+    if (const char* name = NameForValue(table, value))
+        SetValueBytes(&ResultRegister, name, uint32_t(std::strlen(name)), true);
+    else
+        SetValueInteger(&ResultRegister, value, true);
+}
+
+bool LookupWordValue(const WordTableEntry* table, int32_t count, const unsigned char* word, int16_t* out) {
+    for (int32_t i = 0; count == 0 ? table[i].name != nullptr : i < count; ++i) {
+        if (EqualPStringsByMode(table[i].name, word, kCompareIgnoreCase)) {
+            *out = table[i].value;
+            return true;
+        }
+    }
+    return false;
+}
+bool LookupValueWord(const WordTableEntry* table, int32_t count, int16_t value, unsigned char* counted) {
+    for (int32_t i = 0; count == 0 ? table[i].name != nullptr : i < count; ++i) {
+        if (table[i].value == value) {
+            CopyPString(table[i].name, counted);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ParseFlagWord(const unsigned char* word, uint32_t* out, const FlagTableEntry* table) {
     if (EqualPStringsByMode(word, reinterpret_cast<const unsigned char*>("\x03" "all"), kCompareIgnoreCase)) {
         *out = 0xFFFFFFFF;
@@ -230,6 +408,58 @@ void FlagSetToText(uint32_t mask, unsigned char* counted, const FlagTableEntry* 
         if (counted[0] != 0) AppendCStringToPString(",", counted);
         AppendPString(table->name, counted);
     }
+}
+
+uint32_t ParseFlagSet(const FlagTableEntry* table, bool allowExpression, int32_t errorId) {
+    uint32_t set = 0;
+    for (;;) {
+        uint32_t mask = 0;
+        unsigned char word[256];
+        CopyPString(TheTokenState.word, word);
+        if (TheTokenState.tokenCode == kTokenWord && ParseFlagWord(word, &mask, table)) {
+            NextToken();
+            if (mask == 0 || mask == 0xFFFFFFFF) return mask;   // "none" and "all" end the list
+            set |= mask;
+        } else if (allowExpression) {
+            unsigned char text[258];
+            EvaluateString(text);
+            std::vector<unsigned char> line(text + 1, text + 1 + text[0]);
+            line.push_back(13);
+            line.push_back(0);
+            uint32_t inner = 0;
+            {
+                ScannerPlace place;
+                StartScanning(line.data());
+                inner = ParseFlagSet(table, false, errorId);
+            }
+            if (inner == 0 || inner == 0xFFFFFFFF) return inner;
+            set |= inner;
+        } else {
+            RaiseScriptError(errorId);
+        }
+        if (!AcceptToken(kTokenComma)) return set;
+    }
+}
+
+int32_t ParseStringParameters(unsigned char* first, unsigned char* second, unsigned char* third) {
+    unsigned char* buffers[3] = {first, second, third};
+    for (int i = 0; i < 3 && buffers[i] != nullptr; ++i) {
+        if (i > 0 && !AcceptToken(kTokenComma)) return kErrMissingParameter;
+        const int32_t error = TryEvaluateExpression();
+        if (error != 0) return error;
+        if (!GetValueString(&ResultRegister, buffers[i])) buffers[i][0] = 0;
+    }
+    return 0;
+}
+
+Handle NewCStringHandle(const unsigned char* counted) {
+    const uint32_t length = counted != nullptr ? counted[0] : 0;
+    Handle h = AllocHandle(length + 1);
+    if (h == nullptr) return nullptr;
+    auto* bytes = static_cast<uint8_t*>(HandleData(h));
+    if (length != 0) std::memcpy(bytes, counted + 1, length);
+    bytes[length] = 0;
+    return h;
 }
 
 // ---- The common properties ---------------------------------------------------

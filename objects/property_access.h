@@ -73,6 +73,38 @@ bool SetTextAlignProperty(ObjectHandle object, int32_t request, ChunkList* chunk
 bool GetTextAlignProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token,
                           Selector getter);
 
+bool SetRealProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token,
+                     Selector setter);
+bool GetRealProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token,
+                     Selector getter);
+// Font by name to its number (and back through the installed font-name source).
+bool SetTextFontProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token,
+                         Selector setter);
+bool GetTextFontProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token,
+                         Selector getter);
+bool SetTextStyleProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token,
+                          Selector setter);
+bool GetTextStyleProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token,
+                          Selector getter);
+// Colours: the getter's colour value with the palette-index flag (bit 24)
+// cleared, as an integer.
+bool SetColorProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token,
+                      Selector setter);
+bool GetColorProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token,
+                      Selector getter);
+bool SetHiliteProperty(ObjectHandle object, int32_t request, ChunkList* chunk);
+bool GetHiliteProperty(ObjectHandle object, int32_t request, ChunkList* chunk);
+// textfont, textalign, textstyle, textheight, textsize; and backcolor,
+// forecolor, textcolor.
+bool TrySetTextProperty(ObjectHandle object, int32_t request, ChunkList* chunk);
+bool TryGetTextProperty(ObjectHandle object, int32_t request, ChunkList* chunk);
+bool TrySetColorProperty(ObjectHandle object, int32_t request, ChunkList* chunk);
+bool TryGetColorProperty(ObjectHandle object, int32_t request, ChunkList* chunk);
+
+// The graphics layer's font names by number; unset, a font reads as its number.
+using FontNameProc = bool (*)(int16_t fontNumber, unsigned char* counted);
+void SetFontNameProc(FontNameProc proc);
+
 // Text-align words: "center" 1, "left" 0, "right" -1, "aligned" 2; other
 // words raise 111. Values other than 0, 1, -1 read as "aligned".
 int16_t ParseTextAlignWord();
@@ -84,6 +116,20 @@ struct ValueTableEntry {
     int16_t value;
 };
 const char* NameForValue(const ValueTableEntry* table, int16_t value);
+// A word of the table (or, when allowed, a number) to the setter; 68 for a
+// modifier, errorId for anything else.
+void SetEnumProperty(ObjectHandle object, Selector setter, int16_t modifier,
+                     const ValueTableEntry* table, bool allowNumber, int32_t errorId);
+// The getter's value as its name, or as an integer when the table lacks it.
+void GetEnumProperty(ObjectHandle object, Selector getter, int16_t modifier,
+                     const ValueTableEntry* table);
+// Keyword tables: {counted name, value}; count 0 means up to a null name.
+struct WordTableEntry {
+    const unsigned char* name;
+    int16_t value;
+};
+bool LookupWordValue(const WordTableEntry* table, int32_t count, const unsigned char* word, int16_t* out);
+bool LookupValueWord(const WordTableEntry* table, int32_t count, int16_t value, unsigned char* counted);
 bool CopyNameForValue(const ValueTableEntry* table, int16_t value, unsigned char* counted);
 // Flag tables: {counted name, mask}, ended by a null name.
 struct FlagTableEntry {
@@ -92,6 +138,18 @@ struct FlagTableEntry {
 };
 bool ParseFlagWord(const unsigned char* word, uint32_t* out, const FlagTableEntry* table);
 void FlagSetToText(uint32_t mask, unsigned char* counted, const FlagTableEntry* table);
+// A comma-separated list of flag words at the scanner; "all" or "none" end it
+// at once. With expressions allowed, a word that is no flag is evaluated
+// (at most 255 characters) and its text read as such a list. Raises the
+// given error when a word matches nothing.
+uint32_t ParseFlagSet(const FlagTableEntry* table, bool allowExpression, int32_t errorId);
+// One to three comma-separated string expressions; 0, the evaluation's
+// error, or 109 when a requested one is not preceded by a comma.
+int32_t ParseStringParameters(unsigned char* first, unsigned char* second, unsigned char* third);
+// length + 1 bytes: the counted string as zero-terminated text (empty for null).
+Handle NewCStringHandle(const unsigned char* counted);
+// FormatNumberValue (numbers as text in the numberformat) is the engine's:
+// script/destinations.h.
 
 // The common properties. True when handled.
 bool SetCommonProperty(ObjectHandle object, int32_t request, ChunkList* chunk);

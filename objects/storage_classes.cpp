@@ -52,7 +52,6 @@ const ClassRegistration kContainerObjectRegistration = {
 
 namespace {
 
-
 // Only a root's own record: a stack whose file could not be closed still holds
 // its header, which must not be freed as a root record.
 intptr_t Root_CloseRoot(RootObjectFields* self) {
