@@ -598,3 +598,42 @@ TEST_F(StoreTest, PasswordsAreAskedOncePerOpening) {
 
 }  // namespace
 }  // namespace store_test
+
+namespace store_test {
+namespace {
+
+TEST_F(StoreTest, BackgroundComponentListsAreSeenThroughTheCard) {
+    ObjectHandle stack = Create("lists.sta");
+    ASSERT_NE(stack, nullptr);
+    const Layout l = BuildStack(stack);
+    ObjectHandle a = _GTN_GETBKGNDBYID(stack, 2560);
+    ObjectHandle a2 = _GTN_GETCARDBYID(stack, 3072, nullptr);
+    ASSERT_TRUE(a && a2);
+    bool owns = false;
+    EXPECT_EQ(_GTN_GETBKGNDCCLIST(a, nullptr, kPartMaskInfo, &owns), nullptr);   // needs a card
+    Handle list = _GTN_GETBKGNDCCLIST(a, a2, kPartMaskInfo | kPartMaskText, &owns);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(owns);
+    ASSERT_EQ(GetHandleSize(list), 8u);
+    const uint8_t* ids = static_cast<const uint8_t*>(HandleData(list));
+    ObjectHandle title = ObjectFromHandleId(GetLE32(ids));
+    ObjectHandle note = ObjectFromHandleId(GetLE32(ids + 4));
+    ASSERT_TRUE(title && note);
+    EXPECT_EQ(P_(title)->objectId, l.title);
+    EXPECT_EQ(P_(note)->objectId, l.note);
+    // The per-card field through a2 carries a2's text, loaded by the mask.
+    ASSERT_NE(AsComponent(note)->partData, nullptr);
+    EXPECT_EQ(BytesOf(AsComponent(note)->partData), Bytes("note on a2"));
+    // Turning don't-save-info on writes the info once more first.
+    SetBytes(InfoOf(note), {7, 7});
+    EXPECT_TRUE(_GTN_SETCCDONTSAVEINFO(note, true));
+    EXPECT_EQ(AsComponent(note)->dontSaveInfo, 1);
+    EXPECT_FALSE(RecordGetModified(InfoOf(note)));
+    _GTN_RELEASEOBJECTLIST(list, 2);
+    Release(a2);
+    Release(a);
+    CloseStack(stack);
+}
+
+}  // namespace
+}  // namespace store_test
