@@ -1,4 +1,5 @@
 // Registration of the control classes, the dialog and pop-up menu classes and the menu bar.
+#include "platform/ui/print_device.h"
 #include "platform/ui/ui_internal.h"
 
 namespace win::ui {
@@ -54,6 +55,7 @@ void RegisterControlClasses() {
         RegisterClass(&wc);
     }
     InstallMenuBar();
+    InstallPrintDevice();
 }
 
 }  // namespace win

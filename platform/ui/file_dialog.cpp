@@ -8,12 +8,15 @@
 #include "platform/ui/ui_internal.h"
 #include "platform/util/paths.h"
 
+namespace win::ui {
+// Why the last common dialog failed (CommDlgExtendedError).
+DWORD g_commonDialogError = 0;
+}  // namespace win::ui
+
 namespace win {
 namespace {
 
 namespace fs = std::filesystem;
-
-DWORD g_lastError = 0;
 
 constexpr int kNameLabel = 1090, kName = 1152, kFiles = 1120, kFolderLabel = 1091, kFolder = 1088, kFolders = 1121,
               kTypeLabel = 1089, kTypes = 1136, kDriveLabel = 1092, kDrives = 1137;
@@ -291,13 +294,13 @@ LRESULT FileProc(HWND dlg, UINT m, WPARAM w, LPARAM l) {
 }
 
 BOOL Run(OPENFILENAME* ofn, bool save) {
-    g_lastError = 0;
+    ui::g_commonDialogError = 0;
     if (!ofn || ofn->lStructSize != sizeof(OPENFILENAME)) {
-        g_lastError = CDERR_STRUCTSIZE;
+        ui::g_commonDialogError = CDERR_STRUCTSIZE;
         return FALSE;
     }
     if (!WindowSystemRunning()) {
-        g_lastError = CDERR_INITIALIZATION;
+        ui::g_commonDialogError = CDERR_INITIALIZATION;
         return FALSE;
     }
     FileDialog d{ofn, save, "", ParseFilters(ofn->lpstrFilter), {}, ""};
@@ -319,11 +322,11 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
                                     ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open"));
     LRESULT r = DialogBoxIndirectParam(t, ofn->hwndOwner, FileProc, reinterpret_cast<LPARAM>(&d));
     if (r != IDOK) {
-        if (r < 0) g_lastError = CDERR_INITIALIZATION;
+        if (r < 0) ui::g_commonDialogError = CDERR_INITIALIZATION;
         return FALSE;
     }
     if (!ofn->lpstrFile || d.result.size() + 1 > ofn->nMaxFile) {
-        g_lastError = FNERR_BUFFERTOOSMALL;
+        ui::g_commonDialogError = FNERR_BUFFERTOOSMALL;
         // The size needed, in the first two bytes, as callers expect.
         if (ofn->lpstrFile && ofn->nMaxFile >= 2) {
             WORD need = WORD(std::min<size_t>(d.result.size() + 1, 0xFFFF));
@@ -349,6 +352,6 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
 
 BOOL GetOpenFileName(OPENFILENAME* ofn) { return Run(ofn, false); }
 BOOL GetSaveFileName(OPENFILENAME* ofn) { return Run(ofn, true); }
-DWORD CommDlgExtendedError() { return g_lastError; }
+DWORD CommDlgExtendedError() { return ui::g_commonDialogError; }
 
 }  // namespace win

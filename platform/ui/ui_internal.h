@@ -49,6 +49,6 @@ bool IsClass(HWND h, const char* name);
 
 // Dialog-manager notes shared with the message box and the common dialogs.
 void RunDialogTestHook(HWND dlg, const std::string& name);
-void InstallMenuSupport();
+extern DWORD g_commonDialogError;
 
 }  // namespace win::ui
