@@ -548,3 +548,25 @@ void _GTN_REWRITESTACKOBJECTS(ObjectHandle stack, uint16_t mask, uint16_t extra,
 void _GTN_RELEASEOBJECTLIST(Handle list, uint32_t count);
 void _GTN_RESETMAXUSEDID(ObjectHandle owner);
 }
+
+// ---- Copying stacks and objects (stackdb/object_copy.cpp)
+// The progress function of a stack copy: a code and its value (a counted
+// path for the start); its answer to a failure report says whether to go on.
+using CopyProgressFunction = bool (*)(uint16_t code, uintptr_t value);
+extern "C" {
+bool _GTN_SAVESTACKCOPY(ObjectHandle stack, uint32_t typeId, unsigned char* path,
+                        CopyProgressFunction progress);
+bool _GTN_MAKETEMPSTACKPATH(ObjectHandle stack, unsigned char* path);
+// Transfer handles: the caller frees them (FreeHandle).
+Handle _GTN_COPYCARD(ObjectHandle card);
+Handle _GTN_COPYBKGND(ObjectHandle background);
+Handle _GTN_COPYCC(ObjectHandle component);
+ObjectHandle _GTN_PASTECARD(ObjectHandle stack, ObjectHandle background, Handle transfer,
+                            int32_t number);
+ObjectHandle _GTN_PASTEBKGND(ObjectHandle stack, Handle transfer, int32_t number);
+ObjectHandle _GTN_PASTECARDCC(ObjectHandle card, Handle transfer, int32_t number);
+ObjectHandle _GTN_PASTEBKGNDCC(ObjectHandle background, ObjectHandle card, Handle transfer,
+                               int32_t number);
+ClassRecord* _GTN_GETCOPYCLASS(Handle transfer);
+ObjectHandle _GTN_FINDEQUALBKGND(ObjectHandle stack, Handle transfer);
+}

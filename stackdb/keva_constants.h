@@ -285,3 +285,23 @@ inline constexpr uint16_t kPositionNext = 5;
 inline constexpr uint16_t kPositionGiven = 6;
 // A root's resource directory: memory only.
 inline constexpr uint16_t kRootResourceDirectoryType = 0xF0E1;
+
+// ---- Copying stacks and objects
+inline constexpr int16_t kErrSaveToOpenedFile = 173;   // the target is an open stack
+inline constexpr uint16_t kStringPasswordsNotTransferred = 150;
+// Transfer-block layout (offsets from the start of an object block).
+inline constexpr uint32_t kXferClassId = 0;
+inline constexpr uint32_t kXferObjectId = 4;
+inline constexpr uint32_t kXferNameLength = 8;
+inline constexpr uint32_t kXferInfoSize = 12;
+inline constexpr uint32_t kXferScriptSize = 16;
+inline constexpr uint32_t kXferWord20 = 20;   // text size / highest id / reserved word
+inline constexpr uint32_t kXferWord24 = 24;   // additional size / component count
+inline constexpr uint32_t kXferPerCard = 28;
+inline constexpr uint32_t kXferBackgroundCount = 36;
+inline constexpr uint32_t kXferHeaderSize = 40;
+inline constexpr uint32_t kXferComponentHeaderSize = 8;
+// Progress codes of a stack copy.
+inline constexpr uint16_t kCopyFailed = 0, kCopyStarted = 1, kCopyEnded = 2,
+                          kCopyBackgroundsNext = 3, kCopyCardsNext = 4, kCopyResourcesNext = 5,
+                          kCopyCardDone = 6, kCopyBackgroundDone = 7, kCopyResourceDone = 8;
