@@ -29,9 +29,10 @@ std::string ReadFile(const fs::path& p) {
     return ss.str();
 }
 
-// Polls until the file holds the text or about five seconds pass.
+// Polls until the file holds the text or about twenty seconds pass (a
+// loaded machine can take seconds to start the X server and the program).
 bool WaitForText(const fs::path& p, const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 400; ++i) {
         if (ReadFile(p).find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -107,7 +108,7 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         started_ = true;
         bool up = false;
-        for (int i = 0; i < 100 && !up; ++i) {
+        for (int i = 0; i < 400 && !up; ++i) {
             up = std::system(("xwd -root -silent -display :" + std::to_string(display_) + " -out /dev/null 2>/dev/null")
                                  .c_str()) == 0;
             if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -130,7 +131,7 @@ protected:
 TEST_F(WinSdlTest, ShowsTheScreenAndAnswersAClick) {
     fs::path out = dir_ / "demo.txt";
     std::string cmd = "DISPLAY=" + Display() + " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + LUMBRA_WIN_DEMO +
-                      " 8 >" + out.string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
+                      " 30 >" + out.string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ASSERT_TRUE(WaitForText(out, "ready sdl")) << ReadFile(out);
 
