@@ -28,7 +28,15 @@ const BuiltinClass* FindClassRow(std::span<const BuiltinClass> table, ClassId id
 
 ClassRecord* RegisterClassFromTable(std::span<const BuiltinClass> table, ClassId id) {
     const BuiltinClass* row = FindClassRow(table, id);
-    if (row == nullptr || row->registration == nullptr) return nullptr;
+    if (row == nullptr) return nullptr;
+    if (row->registration == nullptr) {
+        // A class that does not exist yet still brings its existing
+        // ancestors into being where it stands in the order, as its
+        // registration would.
+        if (row->superclass != 0 && FindClassRow(table.first(size_t(row - table.data())), row->superclass))
+            RegisterClassFromTable(table.first(size_t(row - table.data())), row->superclass);
+        return nullptr;
+    }
     const ClassRegistration& registration = *row->registration;
     if (*registration.classVariable != nullptr) return *registration.classVariable;
     if (registration.registerRoot != nullptr) return registration.registerRoot();

@@ -14,6 +14,8 @@
 
 ClassRecord* ContainerObjectClass = nullptr;
 ClassRecord* RootObjectClass = nullptr;
+ClassRecord* ResourceContainerClass = nullptr;
+ClassRecord* ResourceItemClass = nullptr;
 
 namespace {
 
@@ -197,4 +199,147 @@ const MethodBinding kRootOverrides[] = {
 const ClassRegistration kRootObjectRegistration = {
     &RootObjectClass, kRootClassDataSize, sizeof(RootObjectFields),
     kRootNewOperations, kRootOverrides, &Root_InitClass, nullptr,
+};
+
+// ---- ResourceContainer ---------------------------------------------------------
+
+namespace {
+
+intptr_t Res_Free(PersistentObject* self) {
+    // What is loaded is written back, and the entry forgets the object,
+    // before it goes (the database does nothing for an unbound one).
+    _GTN_FREERESOURCE(self);
+    return SendSuper<OperationMethod>(ResourceContainerClass, self, kSelFree);
+}
+intptr_t Res_Delete(PersistentObject* self) {
+    SendSuper<OperationMethod>(ResourceContainerClass, self, kSelDelete);
+    return _GTN_DELETERESOURCE(self) ? 1 : 0;
+}
+intptr_t Res_SetName(PersistentObject* self, const unsigned char* name) {
+    _GTN_SETRESOURCENAME(self, name);
+    return 0;
+}
+intptr_t Res_GetName(PersistentObject* self, unsigned char* buffer) {
+    if (!_GTN_GETRESOURCENAME(self, buffer)) buffer[0] = 0;
+    return 0;
+}
+intptr_t Res_SetNumber(PersistentObject* self, int32_t number, uint8_t amongAll) {
+    return _GTN_SETRESOURCENUMBER(self, number, amongAll != 0) ? 1 : 0;
+}
+intptr_t Res_GetNumber(PersistentObject* self, uint8_t amongItsClass) {
+    return _GTN_GETRESOURCENUMBER(self, amongItsClass != 0);
+}
+intptr_t Res_CreateSubObject(PersistentObject* self, ClassRecord* cls, intptr_t, const unsigned char* name,
+                             int32_t position) {
+    ObjectHandle item = _GTN_CREATERESITEM(self, cls, name, position);
+    if (item != nullptr) Send<NotifyEventMethod>(item, kSelNotifyEvent, kSelCreateSubObject);
+    return reinterpret_cast<intptr_t>(item);
+}
+intptr_t Res_GetSubObjectCount(PersistentObject* self, ClassRecord* cls) { return _GTN_GETRESITEMCOUNT(self, cls); }
+intptr_t Res_GetSubObjectByNumber(PersistentObject* self, ClassRecord* cls, intptr_t, int32_t number) {
+    return reinterpret_cast<intptr_t>(_GTN_GETRESITEMBYNUMBER(self, cls, number));
+}
+intptr_t Res_GetSubObjectByID(PersistentObject* self, ClassRecord* cls, intptr_t, uint32_t id) {
+    return reinterpret_cast<intptr_t>(_GTN_GETRESITEMBYID(self, cls, id));
+}
+intptr_t Res_GetSubObjectByName(PersistentObject* self, ClassRecord* cls, intptr_t, const unsigned char* name) {
+    return reinterpret_cast<intptr_t>(_GTN_GETRESITEMBYNAME(self, cls, name));
+}
+intptr_t Res_GetSubObjectList(PersistentObject* self, ClassRecord* cls, intptr_t, uint32_t* count,
+                              uint16_t partMask, uint8_t* callerOwns) {
+    if (count != nullptr) *count = uint32_t(_GTN_GETRESITEMCOUNT(self, cls));
+    bool owns = true;
+    Handle list = _GTN_GETRESITEMLIST(self, cls, partMask, &owns);
+    if (callerOwns != nullptr) *callerOwns = owns ? 1 : 0;
+    return reinterpret_cast<intptr_t>(list);
+}
+intptr_t Res_InitClass(ClassRecord* cls) {
+    ResourceClassDataOf(cls)->itemClass = nullptr;
+    return 0;
+}
+
+const MethodBinding kResOverrides[] = {
+    Bind(kSelFree, &Res_Free),
+    Bind(kSelDelete, &Res_Delete),
+    Bind(kSelSetName, &Res_SetName),
+    Bind(kSelGetName, &Res_GetName),
+    Bind(kSelSetNumber, &Res_SetNumber),
+    Bind(kSelGetNumber, &Res_GetNumber),
+    Bind(kSelCreateSubObject, &Res_CreateSubObject),
+    Bind(kSelGetSubObjectCount, &Res_GetSubObjectCount),
+    Bind(kSelGetSubObjectByNumber, &Res_GetSubObjectByNumber),
+    Bind(kSelGetSubObjectByID, &Res_GetSubObjectByID),
+    Bind(kSelGetSubObjectByName, &Res_GetSubObjectByName),
+    Bind(kSelGetSubObjectList, &Res_GetSubObjectList),
+    Bind(kSelInitClass, &Res_InitClass),
+};
+
+// ---- ResourceItem -----------------------------------------------------------------
+
+intptr_t Item_GetResData(PersistentObject*) { return 0; }
+intptr_t Item_SetResData(PersistentObject*, intptr_t) { return 0; }
+
+intptr_t Item_Delete(PersistentObject* self) {
+    SendSuper<OperationMethod>(ResourceItemClass, self, kSelDelete);
+    return _GTN_DELETERESITEM(self) ? 1 : 0;
+}
+intptr_t Item_Free(PersistentObject* self) {
+    _GTN_FREERESITEM(self);
+    return SendSuper<OperationMethod>(ResourceItemClass, self, kSelFree);
+}
+intptr_t Item_GetInfoObject(PersistentObject* self, uint8_t create) {
+    if (self->infoRecord == nullptr && !_GTN_GETRESITEMINFORECORD(self, create != 0)) return 0;
+    Retain(self->infoRecord);
+    return reinterpret_cast<intptr_t>(self->infoRecord);
+}
+intptr_t Item_GetScriptObject(PersistentObject* self, uint8_t create) {
+    if (SendClass<intptr_t()>(ClassOf(self), kSelMayHaveScript) == 0) return 0;
+    if (self->scriptObject == nullptr && !_GTN_GETRESITEMSCRIPTRECORD(self, create != 0)) return 0;
+    Retain(self->scriptObject);
+    return reinterpret_cast<intptr_t>(self->scriptObject);
+}
+intptr_t Item_GetName(PersistentObject* self, unsigned char* buffer) {
+    if (!_GTN_GETRESITEMNAME(self, buffer)) buffer[0] = 0;
+    return 0;
+}
+intptr_t Item_SetName(PersistentObject* self, const unsigned char* name) {
+    _GTN_SETRESITEMNAME(self, name);
+    return 0;
+}
+intptr_t Item_GetNumber(PersistentObject* self, uint8_t amongItsClass) {
+    return _GTN_GETRESITEMNUMBER(self, amongItsClass != 0);
+}
+intptr_t Item_SetNumber(PersistentObject* self, int32_t number, uint8_t amongAll) {
+    return _GTN_SETRESITEMNUMBER(self, number, amongAll != 0) ? 1 : 0;
+}
+intptr_t Item_SetID(PersistentObject* self, uint32_t id) {
+    if (id == 0) return 0;
+    return _GTN_SETRESITEMID(self, id) ? 1 : 0;
+}
+
+const MethodBinding kItemNewOperations[] = {
+    Bind(kSelGetResData, &Item_GetResData),
+    Bind(kSelSetResData, &Item_SetResData),
+};
+const MethodBinding kItemOverrides[] = {
+    Bind(kSelDelete, &Item_Delete),
+    Bind(kSelFree, &Item_Free),
+    Bind(kSelGetInfoObject, &Item_GetInfoObject),
+    Bind(kSelGetName, &Item_GetName),
+    Bind(kSelGetNumber, &Item_GetNumber),
+    Bind(kSelGetScriptObject, &Item_GetScriptObject),
+    Bind(kSelSetID, &Item_SetID),
+    Bind(kSelSetName, &Item_SetName),
+    Bind(kSelSetNumber, &Item_SetNumber),
+};
+
+}  // namespace
+
+const ClassRegistration kResourceContainerRegistration = {
+    &ResourceContainerClass, kResourceClassDataSize, sizeof(PersistentObject),
+    {}, kResOverrides, &Res_InitClass, nullptr,
+};
+const ClassRegistration kResourceItemRegistration = {
+    &ResourceItemClass, kPersistentClassDataSize, sizeof(PersistentObject),
+    kItemNewOperations, kItemOverrides, nullptr, nullptr,
 };

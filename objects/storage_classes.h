@@ -4,6 +4,10 @@
 //                          info record and script live in the stack
 //                          database; superclass of cards, backgrounds,
 //                          resources and roots (PersistentObject's layouts)
+//   ResourceContainer ORES a resource of a stack or root (a stored menu, an
+//                          icon library) holding resource items of its
+//                          class's ItemClass (class data ResourceClassData)
+//   ResourceItem     OSRS  an item inside a resource (a menu item, an icon)
 //   RootObject       ROOT  the top object of a stack database: a file path
 //                          and resources; superclass of stacks (instance
 //                          RootObjectFields, class data RootClassData)
@@ -43,3 +47,25 @@ inline constexpr Selector kSelOpenRoot = SelectorOf("OpenRoot");
 using SetPathMethod = intptr_t(const unsigned char* path);      // 1 when it changed
 using CreateRootMethod = intptr_t(const unsigned char* name);   // class operation
 using SetDefaultFormatMethod = intptr_t(uint32_t typeId);       // class operation
+
+extern ClassRecord* ResourceContainerClass;
+extern const ClassRegistration kResourceContainerRegistration;
+extern ClassRecord* ResourceItemClass;
+extern const ClassRegistration kResourceItemRegistration;
+
+struct ResourceClassData {
+    PersistentClassData persistent;
+    ClassRecord* itemClass;   // set by each subclass's InitClass
+};
+inline constexpr uint16_t kResourceClassDataSize =
+    uint16_t(kClassVariablesOffset + sizeof(ResourceClassData));
+inline ResourceClassData* ResourceClassDataOf(ClassRecord* classRecord) {
+    return static_cast<ResourceClassData*>(ClassVariables(classRecord));
+}
+
+// ResourceItem's own operations (the icon item overrides them).
+inline constexpr Selector kSelGetResData = SelectorOf("GetResData");
+inline constexpr Selector kSelSetResData = SelectorOf("SetResData");
+
+// Delete of a resource or an item sends the delete messages, then removes it
+// from the database, which takes over the caller's reference.

@@ -137,6 +137,10 @@ protected:
         ASSERT_EQ(RegisterBuiltinClasses(), 0);
         ASSERT_NE(PersistentObjectClass, nullptr);
         ASSERT_NE(ContainerObjectClass, nullptr);
+        // Ancestors of classes that do not exist yet still come into being.
+        ASSERT_NE(ResourceContainerClass, nullptr);
+        ASSERT_NE(ResourceItemClass, nullptr);
+        ASSERT_NE(RootObjectClass, nullptr);
         KevaImportTable imports = KevaImports();
         FillScriptEngineImports(&imports);
         imports.compressBlock = &CompressBlock;
@@ -527,6 +531,79 @@ TEST_F(PersistentTest, UserPropertiesSurviveAReopen) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(Get(again, "favcolor"), "7");
     EXPECT_EQ(Get(again, "name"), longName);
+    Release(again);
+    _GTN_CACHEREMOVESTACKCARDS(reopened);
+    Release(reopened);
+}
+
+TEST_F(PersistentTest, ResourcesAndTheirItemsInAStackFile) {
+    ClassRecord* itemClass = _GTN_NEWCLASS2(ClassIdOf("TITM"), ResourceItemClass, kPersistentClassDataSize, 0, 0,
+                                            sizeof(PersistentObject), 0, nullptr, nullptr);
+    SetPersistentClassNames(itemClass, Static("\x08" "menuitem"), nullptr, nullptr, nullptr);
+    PersistentClassDataOf(itemClass)->parts.classFlags = kSendsNewMessage | kSendsDeleteMessage | kMayNotHaveScript;
+    ClassRecord* resourceClass = _GTN_NEWCLASS2(ClassIdOf("TRSC"), ResourceContainerClass, kResourceClassDataSize,
+                                                0, 0, sizeof(PersistentObject), 0, nullptr, nullptr);
+    SetPersistentClassNames(resourceClass, Static("\x04" "menu"), nullptr, nullptr, nullptr);
+    PersistentClassDataOf(resourceClass)->parts.classFlags = kSendsNewMessage;
+    ResourceClassDataOf(resourceClass)->itemClass = itemClass;
+
+    Counted path(Path("RES.STK"));
+    ObjectHandle stack = _GTN_CREATESTACKFILE(kBuiltinFormatTypeId, g_stack, path);
+    ASSERT_NE(stack, nullptr);
+    auto* menu = reinterpret_cast<ObjectHandle>(Send<CreateSubObjectMethod>(
+        stack, kSelCreateSubObject, resourceClass, intptr_t(0), Counted("Edit").bytes, int32_t(-1)));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(g_messages, (std::vector<std::string>{"newobject\r", "newmenu\r"}));
+    g_messages.clear();
+    EXPECT_EQ(Send<SubObjectCountMethod>(stack, kSelGetSubObjectCount, resourceClass), 1);
+    unsigned char name[256];
+    Send<GetTextMethod>(menu, kSelGetName, name);
+    EXPECT_EQ(Text(name), "Edit");
+    auto* cut = reinterpret_cast<ObjectHandle>(Send<CreateSubObjectMethod>(
+        menu, kSelCreateSubObject, itemClass, intptr_t(0), Counted("Cut").bytes, int32_t(-1)));
+    ASSERT_NE(cut, nullptr);
+    auto* paste = reinterpret_cast<ObjectHandle>(Send<CreateSubObjectMethod>(
+        menu, kSelCreateSubObject, itemClass, intptr_t(0), Counted("Paste").bytes, int32_t(-1)));
+    ASSERT_NE(paste, nullptr);
+    EXPECT_EQ(g_messages.size(), 4u);
+    EXPECT_EQ(g_messages[1], "newmenuitem\r");
+    EXPECT_EQ(Send<SubObjectCountMethod>(menu, kSelGetSubObjectCount, itemClass), 2);
+    EXPECT_EQ(Send<GetNumberMethod>(paste, kSelGetNumber, uint8_t(1)), 1);
+    // An item whose class may not have scripts never asks the database.
+    EXPECT_EQ(Send<FlagGetterMethod>(cut, kSelGetScriptObject, uint8_t(1)), 0);
+    const uint32_t cutId = AsPersistent(cut)->objectId;
+    EXPECT_EQ(Send<SetIdMethod>(cut, kSelSetID, uint32_t(0)), 0);
+    EXPECT_EQ(AsPersistent(cut)->objectId, cutId);
+    Send<SetTextMethod>(paste, kSelSetName, Counted("Paste Special").bytes);
+    ASSERT_EQ(Set(paste, "label", "\"Special\""), 0);
+    uint32_t count = 0;
+    uint8_t owns = 0;
+    Handle list = reinterpret_cast<Handle>(Send<SubObjectListMethod>(menu, kSelGetSubObjectList, itemClass,
+                                                                     intptr_t(0), &count, uint16_t(0), &owns));
+    EXPECT_EQ(count, 2u);
+    if (list != nullptr && owns != 0) _GTN_RELEASEOBJECTLIST(list, GetHandleSize(list) / 4);
+    g_messages.clear();
+    Retain(cut);   // Delete takes over one reference
+    EXPECT_EQ(Send<intptr_t()>(cut, kSelDelete), 1);
+    EXPECT_EQ(g_messages, (std::vector<std::string>{"deleteobject\r", "deletemenuitem\r"}));
+    EXPECT_EQ(Send<SubObjectCountMethod>(menu, kSelGetSubObjectCount, itemClass), 1);
+    Release(cut);
+    Release(paste);
+    Release(menu);
+    EXPECT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    _GTN_CACHEREMOVESTACKCARDS(stack);
+    Release(stack);
+
+    ObjectHandle reopened = _GTN_OPENSTACKFILE(BuiltinStackFormat(), g_stack, kOpenReadWrite, path);
+    ASSERT_NE(reopened, nullptr);
+    auto* again = reinterpret_cast<ObjectHandle>(
+        Send<SubObjectByNameMethod>(reopened, kSelGetSubObjectByName, resourceClass, intptr_t(0), Counted("Edit").bytes));
+    ASSERT_NE(again, nullptr);
+    auto* item = reinterpret_cast<ObjectHandle>(Send<SubObjectByNameMethod>(
+        again, kSelGetSubObjectByName, itemClass, intptr_t(0), Counted("Paste Special").bytes));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(Get(item, "label"), "Special");
+    Release(item);
     Release(again);
     _GTN_CACHEREMOVESTACKCARDS(reopened);
     Release(reopened);
