@@ -83,6 +83,13 @@ int16_t StandardPropertyId(StandardProperty which);
 int16_t ClassPropertyWordId(ClassPropertyWord which);
 int16_t AllModifierId();
 
+// The getter (or setter) of a standard property id; 0 when the id is not one
+// or has no setter.
+Selector StandardPropertySelector(int16_t propertyId, bool setter);
+// The names of the ids, in list order, separated by the character and not
+// terminated: a new text handle (null when short of memory).
+Handle PropertyIdsToText(Handle ids, uint8_t separator);
+
 // One level of an object descriptor: GetSubObject resolves it.
 struct ObjectDescriptorLevel {
     ClassRecord* classRecord;

@@ -225,6 +225,27 @@ bool IdLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z
 
 }  // namespace
 
+Selector StandardPropertySelector(int16_t propertyId, bool setter) {
+    for (const FlagProperty& flag : kFlagProperties)
+        if (Is(propertyId, flag.which)) return setter ? flag.setter : flag.getter;
+    for (const LevelProperty& level : kLevelProperties)
+        if (Is(propertyId, level.which)) return setter ? 0 : level.getter;
+    return 0;
+}
+
+Handle PropertyIdsToText(Handle ids, uint8_t separator) {
+    std::vector<uint8_t> text;
+    bool first = true;
+    for (uint16_t id : IdsOf(ids)) {
+        unsigned char name[256];
+        if (!GetPropertyNameById(int16_t(id), name)) continue;
+        if (!first) text.push_back(separator);
+        first = false;
+        text.insert(text.end(), name + 1, name + 1 + name[0]);
+    }
+    return TextHandle(text);
+}
+
 intptr_t PersistentGetClassPropertyIds(ClassRecord* cls, uint8_t ownOnly) {
     PersistentClassData* root = PersistentClassDataOf(PersistentObjectClass);
     if (!g_commonIdsInFront) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "objects/class_ids.h"
+#include "objects/dictionary.h"
 #include "objects/persistent_operations.h"
 #include "objects/property_errors.h"
 #include "platform/util/pstring.h"
@@ -371,6 +372,21 @@ bool LookupWordValue(const WordTableEntry* table, int32_t count, const unsigned 
     }
     return false;
 }
+void* BuildWordDictionary(int16_t keySize, int32_t count, const WordTableEntry* table) {
+    int32_t n = count;
+    if (n == 0)
+        while (table[n].name != nullptr) ++n;
+    void* dictionary = NewDictionary(SortedDictionaryClass, keySize, int16_t(sizeof(int16_t)), int16_t(n));
+    if (dictionary == nullptr) return nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        if (DictAdd(dictionary, table[i].name, &table[i].value) < 0) {
+            FreeDictionary(dictionary);
+            return nullptr;
+        }
+    }
+    return dictionary;
+}
+
 bool LookupValueWord(const WordTableEntry* table, int32_t count, int16_t value, unsigned char* counted) {
     for (int32_t i = 0; count == 0 ? table[i].name != nullptr : i < count; ++i) {
         if (table[i].value == value) {

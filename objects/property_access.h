@@ -129,6 +129,9 @@ struct WordTableEntry {
     int16_t value;
 };
 bool LookupWordValue(const WordTableEntry* table, int32_t count, const unsigned char* word, int16_t* out);
+// A SortedDictionary with that key length, 2-byte values and room for count
+// entries, holding every entry's name with its value; null when short of memory.
+void* BuildWordDictionary(int16_t keySize, int32_t count, const WordTableEntry* table);
 bool LookupValueWord(const WordTableEntry* table, int32_t count, int16_t value, unsigned char* counted);
 bool CopyNameForValue(const ValueTableEntry* table, int16_t value, unsigned char* counted);
 // Flag tables: {counted name, mask}, ended by a null name.

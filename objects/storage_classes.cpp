@@ -106,9 +106,10 @@ intptr_t Root_Init(RootObjectFields* self) {
 }
 
 intptr_t Root_Free(RootObjectFields* self) {
+    // Closed first: a stack's close still asks for its path.
+    Send<OperationMethod>(self, kSelCloseRoot);
     FreeHandle(self->path);
     self->path = nullptr;
-    Send<OperationMethod>(self, kSelCloseRoot);
     return SendSuper<OperationMethod>(RootObjectClass, self, kSelFree);
 }
 

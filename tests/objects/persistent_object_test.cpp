@@ -490,6 +490,21 @@ TEST_F(PersistentTest, ClassProperties) {
     EXPECT_EQ(GetClass(digits, "id"), std::to_string(ClassIdOf("TT1G")));
     EXPECT_EQ(GetClass(g_noScript, "script"), "error 61");
     EXPECT_EQ(GetClass(g_thing, "width"), "0");
+    EXPECT_EQ(StandardPropertySelector(Id("cantdelete"), true), kSelSetCantDeleteFlag);
+    EXPECT_EQ(StandardPropertySelector(Id("deleteable"), false), kSelGetCantDelete);
+    EXPECT_EQ(StandardPropertySelector(Id("deleteable"), true), 0u);
+    EXPECT_EQ(StandardPropertySelector(Id("label"), false), 0u);
+    Handle own = reinterpret_cast<Handle>(SendClass<ClassPropertyIdsMethod>(g_thing, kSelGetClassPropertyIds, uint8_t(1)));
+    EXPECT_EQ(GetHandleSize(own), 0u);   // the test class adds none
+    FreeHandle(own);
+    Handle ids = reinterpret_cast<Handle>(SendClass<ClassPropertyIdsMethod>(g_thing, kSelGetClassPropertyIds, uint8_t(0)));
+    Handle text = PropertyIdsToText(ids, ',');
+    ASSERT_NE(text, nullptr);
+    const std::string listed(static_cast<const char*>(HandleData(text)), GetHandleSize(text));
+    EXPECT_EQ(listed.substr(0, 19), "backcolor,botright,");
+    EXPECT_NE(listed.back(), ',');
+    FreeHandle(text);
+    FreeHandle(ids);
     const int32_t setId = int32_t(SendClass<ClassPropertyMethod>(
         g_thing, kSelSetClassProperty, PropertyRequest(FindClassPropertyWord(Counted("id"))),
         static_cast<ChunkList*>(nullptr)));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "objects/class_registration.h"
+#include "objects/dictionary.h"
 #include "objects/persistent_operations.h"
 #include "objects/property_access.h"
 #include "platform/util/handles.h"
@@ -184,6 +185,14 @@ TEST_F(PropertyAccessTest, KeywordTablesMessagesAndTexts) {
     unsigned char name[256];
     EXPECT_TRUE(LookupValueWord(words, 0, 1, name));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "one");
+
+    void* dictionary = BuildWordDictionary(16, 0, words);
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_EQ(DictUsedItems(dictionary), 2);
+    int16_t found = 0;
+    EXPECT_GE(DictFind(dictionary, Static("\x03" "two"), &found), 0);
+    EXPECT_EQ(found, 2);
+    FreeDictionary(dictionary);
 
     unsigned char message[256];
     ASSERT_TRUE(BuildNewDeleteMessage(cls_, true, message, false));
