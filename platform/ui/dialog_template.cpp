@@ -266,7 +266,7 @@ bool LoadDialogTemplate(ModuleHandle module, LPCSTR name, DialogTemplate* out, s
         // The hook knows a template by its name when it has one.
         unsigned char counted[256];
         if (GetResourceName(module, id, RT_DIALOG, counted) && counted[0]) label.assign(reinterpret_cast<char*>(counted + 1), counted[0]);
-        else label = "#" + std::to_string(id);
+        else label.append("#").append(std::to_string(id));
     } else {
         h = LoadModuleResource(module, name, RT_DIALOG);
         label = name;

@@ -118,7 +118,7 @@ protected:
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    std::string Display() const { return ":" + std::to_string(display_); }
+    std::string Display() const { return std::string(":").append(std::to_string(display_)); }
 
     fs::path dir_;
     int display_ = 0;
