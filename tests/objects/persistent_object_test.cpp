@@ -443,6 +443,61 @@ TEST_F(PersistentTest, InfoChangesArePassedOnExceptUserProperties) {
     Release(watcher);
 }
 
+intptr_t View_Update(ObjectHandle, ObjectHandle, Selector, intptr_t) { return 0; }
+intptr_t g_lastRectValue = -1;
+intptr_t Batch_Update(ObjectHandle, ObjectHandle, Selector selector, intptr_t value) {
+    if (selector == kSelSetRectangle) g_lastRectValue = value;
+    return 0;
+}
+
+TEST_F(PersistentTest, ViewsSubObjectsAndHeldRectangles) {
+    std::vector<MethodBinding> o = {Bind(kSelUpdate, &View_Update)};
+    ClassRecord* viewClass = _GTN_NEWCLASS2(kClassIdView, _CTN_OBJECT, kObjectClassDataSize, 0, 1,
+                                            sizeof(ObjectHeader), 0, nullptr, o.data());
+    ClassRecord* otherClass = _GTN_NEWCLASS2(ClassIdOf("TOTH"), _CTN_OBJECT, kObjectClassDataSize, 0, 1,
+                                             sizeof(ObjectHeader), 0, nullptr, o.data());
+    PersistentObject* thing = NewThing();
+    ObjectHandle other = NewObject(otherClass);
+    ObjectHandle first = NewObject(viewClass);
+    ObjectHandle second = NewObject(viewClass);
+    for (ObjectHandle d : {other, first, second}) Send<DependentMethod>(thing, kSelAddDependent, d);
+    auto nth = [&](int32_t n) {
+        auto* v = reinterpret_cast<ObjectHandle>(Send<NthViewMethod>(thing, kSelGetNthView, n));
+        Release(v);
+        return v;
+    };
+    EXPECT_EQ(nth(0), first);
+    EXPECT_EQ(nth(1), second);
+    EXPECT_EQ(nth(2), nullptr);
+    auto* any = reinterpret_cast<ObjectHandle>(Send<AViewMethod>(thing, kSelGetAView, uint8_t(0)));
+    EXPECT_EQ(any, first);
+    Release(any);
+    for (ObjectHandle d : {other, first, second}) {
+        Send<DependentMethod>(thing, kSelRemoveDependent, d);
+        Release(d);
+    }
+
+    // A level of kind 3 names nothing.
+    const ObjectDescriptorLevel level{nullptr, 0, 3, 1};
+    EXPECT_EQ(Send<GetSubObjectMethod>(thing, kSelGetSubObject, &level), 0);
+
+    // A held rectangle change does not keep the address of the rectangle.
+    std::vector<MethodBinding> b = {Bind(kSelUpdate, &Batch_Update)};
+    ClassRecord* watcherClass = _GTN_NEWCLASS2(ClassIdOf("TBAT"), _CTN_OBJECT, kObjectClassDataSize, 0, 1,
+                                               sizeof(ObjectHeader), 0, nullptr, b.data());
+    ObjectHandle watcher = NewObject(watcherClass);
+    Send<DependentMethod>(thing, kSelAddDependent, watcher);
+    ASSERT_EQ(Set(thing, "rect", "1,2,3,4"), 0);
+    EXPECT_NE(g_lastRectValue, 0);
+    Send<OperationMethod>(thing, kSelOpenChanges);
+    ASSERT_EQ(Set(thing, "rect", "5,6,7,8"), 0);
+    Send<OperationMethod>(thing, kSelCloseChanges);
+    EXPECT_EQ(g_lastRectValue, 0);
+    Send<DependentMethod>(thing, kSelRemoveDependent, watcher);
+    Release(watcher);
+    Release(thing);
+}
+
 // ---- Messages -----------------------------------------------------------------------
 
 TEST_F(PersistentTest, NewAndDeleteMessages) {
