@@ -498,6 +498,39 @@ TEST_F(PersistentTest, ViewsSubObjectsAndHeldRectangles) {
     Release(thing);
 }
 
+std::vector<std::string> g_calls;
+intptr_t Saver_SaveObject(ObjectHandle, uint16_t parts) {
+    g_calls.push_back("save " + std::to_string(parts));
+    return 1;
+}
+intptr_t Saver_ReleaseRecords(ObjectHandle, uint8_t all) {
+    g_calls.push_back("release " + std::to_string(all));
+    return 0;
+}
+intptr_t Saver_SaveToHandle(ObjectHandle) { return 0; }
+
+TEST_F(PersistentTest, LockFlagsSaveTheirPartsAndUnlockingDropsRecords) {
+    ClassRecord* saver = NewClass(ClassIdOf("TSAV"), PersistentObjectClass, sizeof(PersistentObject),
+                                  {Bind(kSelSaveObject, &Saver_SaveObject),
+                                   Bind(kSelReleaseRecords, &Saver_ReleaseRecords),
+                                   Bind(kSelSaveObjectToHandle, &Saver_SaveToHandle)});
+    PersistentObject* o = NewThing(saver);
+    g_calls.clear();
+    ASSERT_EQ(Set(o, "cantmodifydata", "true"), 0);
+    ASSERT_EQ(Set(o, "cantmodifydata", "true"), 0);   // no change: nothing saved
+    ASSERT_EQ(Set(o, "cantmodifyinfo", "true"), 0);
+    ASSERT_EQ(Set(o, "cantmodifydata", "false"), 0);
+    ASSERT_EQ(Set(o, "cantmodifydata", "false"), 0);  // already clear: records stay
+    ASSERT_EQ(Set(o, "cantmodifyinfo", "false"), 0);
+    ASSERT_EQ(Set(o, "cantmodify", "true"), 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"save 8", "save 16", "release 0", "release 0", "save 24"}));
+    EXPECT_EQ(Get(o, "cantmodifydata"), "true");
+    EXPECT_EQ(Get(o, "cantmodifyinfo"), "true");
+    // An object that cannot be written into a handle is not duplicated.
+    EXPECT_EQ(Send<DuplicateMethod>(o, kSelDuplicate, int32_t(1)), 0);
+    Release(o);
+}
+
 // ---- Messages -----------------------------------------------------------------------
 
 TEST_F(PersistentTest, NewAndDeleteMessages) {
