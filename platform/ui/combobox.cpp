@@ -385,6 +385,7 @@ LRESULT ComboProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case CB_ADDSTRING: return Forward(s, LB_ADDSTRING, w, l);
     case CB_INSERTSTRING: return Forward(s, LB_INSERTSTRING, w, l);
     case CB_DELETESTRING: return Forward(s, LB_DELETESTRING, w, l);
+    case CB_DIR: return Forward(s, LB_DIR, w, l);
     case CB_RESETCONTENT:
         Forward(s, LB_RESETCONTENT, 0, 0);
         if (s->edit) SetWindowText(s->edit, "");

@@ -11,6 +11,24 @@
 namespace win::ui {
 // Why the last common dialog failed (CommDlgExtendedError).
 DWORD g_commonDialogError = 0;
+
+// Old-style matching, without regard to case: "*.*" matches every name,
+// also those without a dot.
+bool MatchPattern(const char* pat, const char* name) {
+    if (std::strcmp(pat, "*.*") == 0) return true;
+    if (!*pat) return !*name;
+    if (*pat == '*') {
+        for (const char* n = name;; ++n) {
+            if (MatchPattern(pat + 1, n)) return true;
+            if (!*n) return false;
+        }
+    }
+    if (!*name) return false;
+    if (*pat == '?' || std::tolower(static_cast<unsigned char>(*pat)) == std::tolower(static_cast<unsigned char>(*name)))
+        return MatchPattern(pat + 1, name + 1);
+    return false;
+}
+
 }  // namespace win::ui
 
 namespace win {
@@ -77,23 +95,6 @@ std::vector<Filter> ParseFilters(const char* f) {
     return out;
 }
 
-// Old-style matching, without regard to case: "*.*" matches every name,
-// also those without a dot.
-bool Match(const char* pat, const char* name) {
-    if (std::strcmp(pat, "*.*") == 0) return true;
-    if (!*pat) return !*name;
-    if (*pat == '*') {
-        for (const char* n = name;; ++n) {
-            if (Match(pat + 1, n)) return true;
-            if (!*n) return false;
-        }
-    }
-    if (!*name) return false;
-    if (*pat == '?' || std::tolower(static_cast<unsigned char>(*pat)) == std::tolower(static_cast<unsigned char>(*name)))
-        return Match(pat + 1, name + 1);
-    return false;
-}
-
 bool Wild(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
 // The name field shows a pattern selected, so that typing replaces it.
@@ -126,7 +127,7 @@ void Fill(HWND dlg, FileDialog* d) {
         if (it->is_directory(e2)) folders.push_back(name);
         else if (it->is_regular_file(e2))
             for (const std::string& p : d->patterns)
-                if (Match(p.c_str(), name.c_str())) {
+                if (ui::MatchPattern(p.c_str(), name.c_str())) {
                     files.push_back(name);
                     break;
                 }

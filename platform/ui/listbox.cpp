@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include "platform/ui/ui_internal.h"
+#include "platform/util/paths.h"
 
 namespace win::ui {
 namespace {
@@ -231,6 +233,37 @@ void Choose(HWND h, ListState* s, int i, WPARAM keys, bool first) {
     NotifySel(h);
 }
 
+// The names of a folder that match a pattern, folders as "[name]" and drives
+// as "[-x-]", added as LB_ADDSTRING would.
+LRESULT ListDirectory(HWND h, ListState* s, WPARAM kinds, const char* spec) {
+    std::string path = TranslatePath(spec && *spec ? spec : "*.*");
+    std::string folder = FolderOfPath(path), pattern = FileNameOfPath(path);
+    if (folder.empty()) folder = ".";
+    if (pattern.empty()) pattern = "*.*";
+    bool files = !(kinds & DDL_EXCLUSIVE);
+    std::vector<std::string> names;
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    if (!IsDirectory(folder)) return LB_ERR;
+    if ((kinds & DDL_DIRECTORY) && fs::path(folder).has_parent_path() && folder != "/") names.push_back("[..]");
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        std::error_code e2;
+        if (it->is_directory(e2)) {
+            if (kinds & DDL_DIRECTORY) names.push_back("[" + name + "]");
+        } else if (files && MatchPattern(pattern.c_str(), name.c_str())) {
+            names.push_back(name);
+        }
+    }
+    if (kinds & DDL_DRIVES)
+        for (char c = 'A'; c <= 'Z'; ++c)
+            if (c == 'C' || GetDriveFolder(c) != GetHomeFolder()) names.push_back(std::string("[-") + char(c + 32) + "-]");
+    LRESULT last = LB_ERR;
+    for (const std::string& n : names) last = Insert(h, s, -1, reinterpret_cast<LPARAM>(n.c_str()), (GetWindowLong(h, GWL_STYLE) & LBS_SORT) != 0);
+    return last;
+}
+
 LRESULT ListProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_NCCREATE) {
         CreateState<ListState>(h);
@@ -373,6 +406,7 @@ LRESULT ListProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         return 0;
     }
     case LB_ADDSTRING: return Insert(h, s, -1, l, (style & LBS_SORT) != 0);
+    case LB_DIR: return HasStrings(h) ? ListDirectory(h, s, w, reinterpret_cast<const char*>(l)) : LB_ERR;
     case LB_INSERTSTRING: return Insert(h, s, int(intptr_t(w)), l, false);
     case LB_DELETESTRING: {
         int i = int(w);

@@ -150,6 +150,12 @@ constexpr UINT LB_GETCARETINDEX = 0x019F;
 constexpr UINT LB_SETITEMHEIGHT = 0x01A0;
 constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
 constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
+// LB_DIR / CB_DIR: wParam the kinds to list, lParam the pattern (a host path,
+// folder and pattern); answers the index of the last name added.
+constexpr WPARAM DDL_READWRITE = 0x0000;
+constexpr WPARAM DDL_DIRECTORY = 0x0010;
+constexpr WPARAM DDL_DRIVES = 0x4000;
+constexpr WPARAM DDL_EXCLUSIVE = 0x8000;
 constexpr LRESULT LB_OKAY = 0;
 constexpr LRESULT LB_ERR = -1;
 constexpr LRESULT LB_ERRSPACE = -2;

@@ -50,5 +50,8 @@ bool IsClass(HWND h, const char* name);
 // Dialog-manager notes shared with the message box and the common dialogs.
 void RunDialogTestHook(HWND dlg, const std::string& name);
 extern DWORD g_commonDialogError;
+// File-name patterns of the old kind (* and ?), without regard to case;
+// "*.*" matches every name.
+bool MatchPattern(const char* pattern, const char* name);
 
 }  // namespace win::ui

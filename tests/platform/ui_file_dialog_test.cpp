@@ -168,6 +168,22 @@ TEST_F(UiFileDialogTest, ErrorsAreReported) {
     EXPECT_EQ(need, folder.size() + 7);
 }
 
+TEST_F(UiFileDialogTest, ListBoxesListFoldersByPattern) {
+    HWND lb = Child("LISTBOX", "", LBS_SORT, 10, 10, 150, 100, 60);
+    std::string spec = folder + "/*.TXT";
+    EXPECT_GE(SendMessage(lb, LB_DIR, DDL_READWRITE, reinterpret_cast<LPARAM>(spec.c_str())), 0);
+    EXPECT_EQ(Items(parent, 60), (std::vector<std::string>{"a.txt", "b.txt", "D.TXT"}));
+    SendMessage(lb, LB_RESETCONTENT, 0, 0);
+    SendMessage(lb, LB_DIR, DDL_DIRECTORY | DDL_EXCLUSIVE, reinterpret_cast<LPARAM>(spec.c_str()));
+    EXPECT_EQ(Items(parent, 60), (std::vector<std::string>{"[..]", "[Sub]"}));
+    std::string missing = folder + "/nowhere/*.*";
+    EXPECT_EQ(SendMessage(lb, LB_DIR, DDL_READWRITE, reinterpret_cast<LPARAM>(missing.c_str())), LB_ERR);
+    HWND cb = Child("COMBOBOX", "", CBS_DROPDOWNLIST | CBS_SORT, 200, 10, 150, 100, 61);
+    std::string docs = folder + "/*.doc";
+    SendMessage(cb, CB_DIR, DDL_READWRITE, reinterpret_cast<LPARAM>(docs.c_str()));
+    EXPECT_EQ(SendMessage(cb, CB_GETCOUNT, 0, 0), 1);
+}
+
 TEST_F(UiFileDialogTest, DriveLettersMapToTheirFolders) {
     ::SetDriveFolder('Q', folder + "/Sub");
     SetDialogAnswers({DialogAnswer{"FileOpen", {{kName, "q:\\INNER.TXT"}}, {}, {}, IDOK}});
