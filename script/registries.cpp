@@ -14,6 +14,7 @@
 #include "script/script_value.h"
 #include "script/native_variables.h"
 #include "script/scanner.h"
+#include "script/script_runtime.h"
 #include "script/vocabulary.h"
 #include "script/synonyms.h"
 #include "script/variables.h"
@@ -501,12 +502,14 @@ int32_t InitScriptEngine() {
     RegisterBuiltinFunctions();
     // Records name their user properties through the engine's vocabulary.
     SetPropertyNameLookup(&GetPropertyNameById);
+    InitScriptRuntime();
     EngineInitialised = true;
     return 0;
 }
 
 void ShutdownScriptEngine() {
     if (EngineInitialised) SetPropertyNameLookup(nullptr);
+    ShutdownScriptRuntime();
     ShutdownVariablesContext();
     ShutdownCommandTable();
     ShutdownEvaluator();

@@ -11,3 +11,8 @@ struct ScriptError {
 
 // Raises the error; never returns.
 [[noreturn]] void RaiseScriptError(int32_t id, int32_t extra = 0);
+
+// Told of every raise before it unwinds, while the scanner still stands
+// where the error happened (the runtime records the position).
+using ScriptErrorObserver = void (*)(int32_t id, int32_t extra);
+void SetScriptErrorObserver(ScriptErrorObserver observer);
