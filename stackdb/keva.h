@@ -557,6 +557,11 @@ extern "C" {
 bool _GTN_SAVESTACKCOPY(ObjectHandle stack, uint32_t typeId, unsigned char* path,
                         CopyProgressFunction progress);
 bool _GTN_MAKETEMPSTACKPATH(ObjectHandle stack, unsigned char* path);
+// Both rewrite the stack through a copy in its folder and answer it reopened
+// (the caller's reference taken over); null, with the stack open as it was,
+// when the copy could not be made or put in place.
+ObjectHandle _GTN_REBUILDSTACK(ObjectHandle stack, CopyProgressFunction progress);
+ObjectHandle _GTN_RECOPYSTACK(ObjectHandle stack, CopyProgressFunction progress);
 // Transfer handles: the caller frees them (FreeHandle).
 Handle _GTN_COPYCARD(ObjectHandle card);
 Handle _GTN_COPYBKGND(ObjectHandle background);

@@ -6,6 +6,7 @@
 // transfer handle comes back from the clipboard, so every size and count in
 // it is checked against the handle's length before anything is created.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/util/errors.h"
@@ -43,25 +44,29 @@ bool IsCardOrBackground(ObjectHandle object) {
 ObjectHandle PartOf(ObjectHandle object, int which, bool create) {
     PersistentObject* p = AsPersistent(object);
     const bool whole = IsCardOrBackground(object);
+    ObjectRecord* r = StoreRecordOf(object);
+    const bool item = !whole && r && r->type == kBlockTypeResource;
     switch (which) {
     case kInfo:
         if (!p->infoRecord) {
-            if (whole) _GTN_LOADINFOOBJECT(object, create);
+            if (item) _GTN_GETRESITEMINFORECORD(object, create);
+            else if (whole) _GTN_LOADINFOOBJECT(object, create);
             else _GTN_GETINFORECORD(object, create);
         }
         return p->infoRecord;
     case kScript:
         if (!p->scriptObject) {
-            if (whole) _GTN_LOADSCRIPTOBJECT(object, create);
+            if (item) _GTN_GETRESITEMSCRIPTRECORD(object, create);
+            else if (whole) _GTN_LOADSCRIPTOBJECT(object, create);
             else _GTN_GETSCRIPTRECORD(object, create);
         }
         return p->scriptObject;
     case kText:
-        if (whole || Send<LevelMethod>(object, kSelHasPartData) == 0) return nullptr;
+        if (whole || item || Send<LevelMethod>(object, kSelHasPartData) == 0) return nullptr;
         if (!AsComponent(object)->partData) _GTN_GETTEXTDATARECORD(object, create);
         return AsComponent(object)->partData;
     default:
-        if (whole || Send<LevelMethod>(object, kSelHasAddData) == 0) return nullptr;
+        if (whole || item || Send<LevelMethod>(object, kSelHasAddData) == 0) return nullptr;
         if (!AsComponent(object)->addData) _GTN_GETADDDATARECORD(object, create);
         return AsComponent(object)->addData;
     }
@@ -123,6 +128,286 @@ bool ReadPart(ObjectHandle object, int which, const uint8_t* at, uint32_t size) 
     }
     Release(made);
     return ok;
+}
+
+// Copies one part between two objects of a stack copy.
+void CopyPart(ObjectHandle from, ObjectHandle to, int which) {
+    ObjectHandle source = PartOf(from, which, false);
+    if (!source) return;
+    const uint32_t size = RecordGetSize(source, true);
+    if (size == 0 || size == kRecordFailed) return;
+    std::vector<uint8_t> bytes(size);
+    if (!WritePart(source, bytes.data(), size)) return;
+    ReadPart(to, which, bytes.data(), size);
+}
+
+void CopyParts(ObjectHandle from, ObjectHandle to, uint16_t mask) {
+    for (int i = 0; i < 4; ++i)
+        if (mask & (1u << i)) CopyPart(from, to, i);
+}
+
+// ---- Copying a stack object by object
+
+struct StackCopy {
+    ObjectHandle from;
+    ObjectHandle to = nullptr;
+    CopyProgressFunction progress;
+    void Report(uint16_t code, uintptr_t value) const {
+        if (progress) progress(code, value);
+    }
+    // A failed object: the progress function says whether to go on.
+    bool GoOn(uint32_t number) const { return progress && progress(kCopyFailed, number); }
+};
+
+void CopySwitches(ObjectHandle from, ObjectHandle to) {
+    if (AsComponent(from)->dontSaveData) _GTN_SETCCDONTSAVEDATA(to, true);
+    if (AsComponent(from)->dontSaveInfo) _GTN_SETCCDONTSAVEINFO(to, true);
+}
+
+bool CopyCard(StackCopy& k, ObjectHandle card) {
+    ObjectHandle background = RecordLiveObject(CardBackgroundRecord(StoreRecordOf(card)));
+    if (!background) return false;
+    ObjectHandle newBackground = _GTN_GETBKGNDBYID(k.to, AsPersistent(background)->objectId);
+    if (!newBackground) return false;
+    unsigned char name[256] = {0};
+    _GTN_GETCARDNAME(card, name);
+    ObjectHandle newCard =
+        NewCard(k.to, name[0] ? name : nullptr, -1, newBackground, AsPersistent(card)->objectId);
+    bool ok = newCard != nullptr;
+    if (ok) CopyParts(card, newCard, kMaskInfoScript);
+    const int32_t shared = ok ? _GTN_GETSUBOBJECTCOUNT(background, nullptr) : 0;
+    ok = ok && shared >= 0;
+    for (int32_t i = 0; ok && i < shared; ++i) {
+        ObjectHandle c = _GTN_GETBKGNDCCBYNUMBER(background, card, nullptr, i);
+        if (!c) {
+            ok = false;
+            break;
+        }
+        const bool perCard = AsComponent(c)->perCard != 0;
+        const uint32_t id = AsPersistent(c)->objectId;
+        ObjectHandle d = _GTN_GETBKGNDCCBYID(newBackground, newCard, nullptr, id);
+        if (!d) {
+            _GTN_GETCCNAME(c, name);
+            d = CreateBackgroundComponent(newBackground, perCard ? newCard : nullptr, ClassOf(c),
+                                          name[0] ? name : nullptr, -1, true, id);
+            if (d) {
+                CopyParts(c, d, kMaskInfoScript);
+                if (!perCard) CopyParts(c, d, 4 | 8);
+                CopySwitches(c, d);
+            }
+        }
+        if (d && perCard) CopyParts(c, d, 4 | 8);
+        ok = d != nullptr;
+        Release(d);
+        Release(c);
+    }
+    const int32_t own = ok ? _GTN_GETSUBOBJECTCOUNT(card, nullptr) : 0;
+    ok = ok && own >= 0;
+    for (int32_t i = 0; ok && i < own; ++i) {
+        ObjectHandle c = _GTN_GETCARDCCBYNUMBER(card, nullptr, i);
+        ObjectHandle d = nullptr;
+        if (c) {
+            _GTN_GETCCNAME(c, name);
+            d = CreateComponent(newCard, ClassOf(c), name[0] ? name : nullptr, -1, true,
+                                AsPersistent(c)->objectId);
+        }
+        if (d) {
+            CopyParts(c, d, kMaskAll);
+            CopySwitches(c, d);
+        }
+        ok = d != nullptr;
+        Release(d);
+        Release(c);
+    }
+    // Saved here, so that a failed write is seen: releasing does not report it.
+    ok = ok && _GTN_SAVECARD(newCard, 0, 0);
+    Release(newCard);
+    Release(newBackground);
+    return ok;
+}
+
+bool CopyResource(StackCopy& k, ObjectHandle resource) {
+    unsigned char name[256] = {0};
+    _GTN_GETRESOURCENAME(resource, name);
+    ObjectHandle copy = NewResource(k.to, ClassOf(resource), name[0] ? name : nullptr, -1,
+                                    AsPersistent(resource)->objectId);
+    if (!copy) return false;
+    CopyParts(resource, copy, kMaskInfoScript);
+    bool ok = true;
+    const int32_t items = _GTN_GETRESITEMCOUNT(resource, nullptr);
+    for (int32_t i = 0; ok && i < items; ++i) {
+        ObjectHandle item = _GTN_GETRESITEMBYNUMBER(resource, nullptr, i);
+        ObjectHandle made = nullptr;
+        if (item) {
+            _GTN_GETRESITEMNAME(item, name);
+            made = _GTN_CREATERESITEM(copy, ClassOf(item), name[0] ? name : nullptr, -1);
+        }
+        ok = made && (AsPersistent(made)->objectId == AsPersistent(item)->objectId ||
+                      _GTN_SETRESITEMID(made, AsPersistent(item)->objectId));
+        if (ok) CopyParts(item, made, kMaskInfoScript);
+        Release(made);
+        Release(item);
+    }
+    ok = ok && _GTN_SAVERESOURCE(copy, 0, 0);
+    Release(copy);
+    return ok;
+}
+
+bool CopyHeader(StackCopy& k) {
+    ObjectRecord* from = StoreRecordOf(k.from);
+    ObjectRecord* to = StoreRecordOf(k.to);
+    const bool protectedStack =
+        RecordU32(from, kHeaderUserPassword) != 0 || RecordU32(from, kHeaderAuthorPassword) != 0;
+    if (protectedStack) {
+        if (from->owner == to->owner) {
+            SetRecordU32(to, kHeaderUserPassword, RecordU32(from, kHeaderUserPassword));
+            SetRecordU32(to, kHeaderAuthorPassword, RecordU32(from, kHeaderAuthorPassword));
+            SetRecordChanged(to, 0);
+        } else {
+            unsigned char text[256] = {0};
+            if (LoadKevaString(text, kStringPasswordsNotTransferred) && KevaImports().scriptAlert)
+                KevaImports().scriptAlert(text);
+            if (RecordU32(from, kHeaderUserPassword) && to->owner->DriverSetPassword)
+                to->owner->DriverSetPassword(to, 1, nullptr);
+            if (RecordU32(from, kHeaderAuthorPassword) && to->owner->DriverSetPassword)
+                to->owner->DriverSetPassword(to, 2, nullptr);
+        }
+    }
+    SetRecordU16(to, kHeaderCompressionFlags, RecordU16(from, kHeaderCompressionFlags));
+    SetRecordU16(to, kHeaderCompressionWord, RecordU16(from, kHeaderCompressionWord));
+    SetRecordChanged(to, 0);
+    if (BlockRecord* names = BlockFromId(RecordU32(from, kHeaderNamedTable))) {
+        BlockRecord* copy = BlockFromId(RecordU32(to, kHeaderNamedTable));
+        if (!copy) {
+            copy = _GTN_NEWNAMETABLE(to);
+            if (!copy) return false;
+            SetRecordU32(to, kHeaderNamedTable, copy->id);
+        }
+        copy->payload = names->payload;
+        copy->size = names->size;
+        _GTN_SETBLOCKDIRTY(copy, true);
+    }
+    CopyParts(k.from, k.to, kMaskInfoScript);
+    return true;
+}
+
+bool CopyObjects(StackCopy& k) {
+    if (!CopyHeader(k)) return false;
+    const uint32_t backgrounds = _GTN_GETBKGNDCOUNT(k.from);
+    k.Report(kCopyBackgroundsNext, backgrounds);
+    for (uint32_t i = 0; i < backgrounds; ++i) {
+        ObjectHandle b = _GTN_GETBKGNDBYNUMBER(k.from, int32_t(i));
+        ObjectHandle copy = nullptr;
+        if (b) {
+            unsigned char name[256] = {0};
+            _GTN_GETBKGNDNAME(b, name);
+            copy = NewBackground(k.to, name[0] ? name : nullptr, -1, AsPersistent(b)->objectId);
+            if (copy) CopyParts(b, copy, kMaskInfoScript);
+        }
+        const bool ok = copy != nullptr && _GTN_SAVEBKGND(copy, 0, 0);
+        Release(copy);
+        Release(b);
+        if (ok) k.Report(kCopyBackgroundDone, i);
+        else if (!k.GoOn(i)) return false;
+    }
+    const uint32_t cards = _GTN_GETCARDCOUNT(k.from);
+    k.Report(kCopyCardsNext, cards);
+    for (uint32_t i = 0; i < cards; ++i) {
+        ObjectHandle card = _GTN_GETCARDBYNUMBER(k.from, int32_t(i), nullptr);
+        const bool ok = card && CopyCard(k, card);
+        Release(card);
+        if (ok) k.Report(kCopyCardDone, i);
+        else if (!k.GoOn(i)) return false;
+    }
+    const uint32_t resources = _GTN_GETRESOURCECOUNT(k.from, nullptr);
+    k.Report(kCopyResourcesNext, resources);
+    for (uint32_t i = 0; i < resources; ++i) {
+        ObjectHandle r = _GTN_GETRESOURCEBYNUMBER(k.from, nullptr, int32_t(i));
+        const bool ok = r && CopyResource(k, r);
+        Release(r);
+        if (ok) k.Report(kCopyResourceDone, i);
+        else if (!k.GoOn(i)) return false;
+    }
+    return true;
+}
+
+// Copies a stack object by object into a new file of the driver's format.
+// A failed copy leaves no file behind; both switches are restored.
+bool CopyStackObjects(ObjectHandle stack, StackFormatDriver* driver, unsigned char* path,
+                      CopyProgressFunction progress) {
+    if (!driver || !path) return false;
+    const bool dontCache = _GTN_SETDONTCACHECARDS(true);
+    const bool copying = _GTN_ISCOPYINGSTACK();
+    _GTN_SETCOPYINGSTACK(true);
+    StackCopy k{stack, nullptr, progress};
+    const bool existed = _GTN_FILEEXISTS(path);
+    k.to = _GTN_CREATESTACKFILE(driver->typeId, ClassOf(stack), path);
+    bool ok = k.to != nullptr;
+    // A create that fails after making the file leaves it: a new file goes.
+    if (!ok && !existed && _GTN_FILEEXISTS(path)) driver->DriverDelete(path);
+    if (ok) {
+        unsigned char newPath[256] = {0};
+        Send<CountedTextMethod>(k.to, kSelGetPath, newPath);
+        k.Report(kCopyStarted, reinterpret_cast<uintptr_t>(newPath));
+        ok = CopyObjects(k);
+        // Written and closed here, so that a failed write is seen.
+        if (ok) ok = _GTN_SAVESTACK(k.to, 0, 0) && _GTN_CLOSESTACKFILE(k.to);
+        if (ok) {
+            _GTN_REMOVEOPENSTACK(k.to, true);
+            Release(k.to);
+        } else {
+            _GTN_CACHEREMOVESTACKCARDS(k.to);
+            unsigned char newPath2[256];
+            std::memcpy(newPath2, newPath, sizeof newPath2);
+            if (!_GTN_DELETESTACK(k.to)) driver->DriverDelete(newPath2);
+        }
+        k.Report(kCopyEnded, ok ? 1 : 0);
+    }
+    _GTN_SETCOPYINGSTACK(copying);
+    _GTN_SETDONTCACHECARDS(dontCache);
+    return ok;
+}
+
+// Puts a completely written copy in place of the stack's file and opens it
+// with the stack's class and mode. The old file is set aside, not deleted,
+// until the new one is open; any failure brings it back. Until the copy is
+// in place the stack stays open as it was and null is the answer; from then
+// on the caller's reference is taken over.
+ObjectHandle ReplaceStackFile(ObjectHandle stack, unsigned char* copyPath) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    StackFormatDriver* driver = header->owner;
+    ClassRecord* stackClass = ClassOf(stack);
+    const int16_t mode = AsStack(stack)->root.openMode;
+    unsigned char path[256] = {0}, aside[256] = {0};
+    Send<CountedTextMethod>(stack, kSelGetPath, path);
+    if (!_GTN_MAKETEMPSTACKPATH(stack, aside) || !_GTN_FILERENAME(path, aside)) {
+        driver->DriverDelete(copyPath);
+        return nullptr;
+    }
+    if (!_GTN_FILERENAME(copyPath, path)) {
+        _GTN_FILERENAME(aside, path);
+        driver->DriverDelete(copyPath);
+        return nullptr;
+    }
+    auto restore = [&] {
+        _GTN_FILERENAME(path, copyPath);
+        _GTN_FILERENAME(aside, path);
+        driver->DriverDelete(copyPath);
+    };
+    // The old stack's file is the one set aside now; closing it writes nothing that matters.
+    if (!_GTN_CLOSESTACKFILE(stack)) {
+        restore();
+        return nullptr;
+    }
+    _GTN_REMOVEOPENSTACK(stack, true);
+    Release(stack);
+    ObjectHandle fresh = _GTN_OPENSTACKFILE(driver, stackClass, mode, path);
+    if (!fresh) {
+        restore();
+        return nullptr;
+    }
+    driver->DriverDelete(aside);
+    return fresh;
 }
 
 void PutU32(std::vector<uint8_t>& b, uint32_t at, uint32_t v) { PutLE32(b.data() + at, v); }
@@ -533,14 +818,28 @@ bool _GTN_MAKETEMPSTACKPATH(ObjectHandle stack, unsigned char* path) {
     if (!stack || !path) return false;
     unsigned char full[256] = {0}, name[256] = {0};
     Send<CountedTextMethod>(stack, kSelGetPath, full);
-    _GTN_GETFOLDERPART(full, path);
+    unsigned char folder[256] = {0};
+    _GTN_GETFOLDERPART(full, folder);
     if (!_GTN_GETTEMPFILENAME(name, true)) return false;
-    return _GTN_JOINPATH(path, name);
+    // The name is unique in the temporary folder only: another temporary
+    // file in the stack's folder may hold it, so count on until one is free.
+    const std::string given(reinterpret_cast<const char*>(name + 1), name[0]);
+    for (uint32_t k = 0; k < 1000; ++k) {
+        std::memcpy(path, folder, size_t(folder[0]) + 1);
+        if (k > 0) {
+            const std::string other = "~STK" + std::to_string(k) + "-" + given.substr(4);
+            if (other.size() > 200) return false;
+            name[0] = uint8_t(other.size());
+            std::memcpy(name + 1, other.data(), other.size());
+        }
+        if (!_GTN_JOINPATH(path, name)) return false;
+        if (!_GTN_FILEEXISTS(path)) return true;
+    }
+    return false;
 }
 
-// Saves the stack, then copies its file to the path in its own format. A
-// format other than the stack's own is not available here: the built-in
-// format is the only one, so any other type id is refused.
+// Saves the stack, then copies its file to the path in its own format, or
+// object by object into a file of another registered format.
 bool _GTN_SAVESTACKCOPY(ObjectHandle stack, uint32_t typeId, unsigned char* path,
                         CopyProgressFunction progress) {
     ObjectRecord* header = StoreRecordOf(stack);
@@ -563,13 +862,54 @@ bool _GTN_SAVESTACKCOPY(ObjectHandle stack, uint32_t typeId, unsigned char* path
         }
     }
     if (typeId != 0 && typeId != driver->typeId) {
-        SetErr(kErrBadStack);
-        return false;
+        StackFormatDriver* other = _GTN_FINDSTACKFORMAT(typeId);
+        if (!other) {
+            SetErr(kErrBadStack);
+            return false;
+        }
+        return CopyStackObjects(stack, other, path, progress);
     }
     if (progress) progress(kCopyStarted, reinterpret_cast<uintptr_t>(path));
     const bool ok = driver->DriverCopy(header, path);
     if (progress) progress(kCopyEnded, ok ? 1 : 0);
     return ok;
+}
+
+}  // extern "C"
+
+extern "C" {
+
+ObjectHandle _GTN_RECOPYSTACK(ObjectHandle stack, CopyProgressFunction progress) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    if (!header) return nullptr;
+    unsigned char copyPath[256] = {0};
+    if (!_GTN_MAKETEMPSTACKPATH(stack, copyPath)) return nullptr;
+    if (!CopyStackObjects(stack, header->owner, copyPath, progress)) return nullptr;
+    return ReplaceStackFile(stack, copyPath);
+}
+
+ObjectHandle _GTN_REBUILDSTACK(ObjectHandle stack, CopyProgressFunction progress) {
+    ObjectRecord* header = StoreRecordOf(stack);
+    if (!header) return nullptr;
+    StackFormatDriver* driver = header->owner;
+    unsigned char copyPath[256] = {0};
+    if (!_GTN_MAKETEMPSTACKPATH(stack, copyPath)) return nullptr;
+    if (!CopyStackObjects(stack, driver, copyPath, progress)) return nullptr;
+    // The copy is compacted in place: it is a new file, nothing to keep safe.
+    ObjectHandle copy = _GTN_OPENSTACKFILE(driver, ClassOf(stack), kOpenReadWrite, copyPath);
+    if (!copy) {
+        driver->DriverDelete(copyPath);
+        return nullptr;
+    }
+    _GTN_COMPACTSTACK(copy, false);
+    const bool closed = _GTN_CLOSESTACKFILE(copy);
+    _GTN_REMOVEOPENSTACK(copy, true);
+    Release(copy);
+    if (!closed) {
+        driver->DriverDelete(copyPath);
+        return nullptr;
+    }
+    return ReplaceStackFile(stack, copyPath);
 }
 
 }  // extern "C"

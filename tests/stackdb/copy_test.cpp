@@ -8,6 +8,10 @@
 #include "object_store_support.h"
 #include "platform/util/errors.h"
 #include "platform/util/handles.h"
+#include "stackdb/file_faults.h"
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace store_test {
 namespace {
@@ -224,6 +228,168 @@ TEST_F(StoreTest, DamagedTransferHandlesAreRefused) {
     EXPECT_EQ(_GTN_PASTECARD(stack, s.background, nullptr, -1), nullptr);
     Release(s.card);
     Release(s.background);
+    CloseStack(stack);
+}
+
+
+std::vector<char> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t FilesIn(const std::string& folder) {
+    size_t n = 0;
+    for (auto& e : std::filesystem::directory_iterator(folder)) n += e.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+// What a rewritten stack must still hold.
+void ExpectContent(ObjectHandle stack, const Source& s, uint32_t cardId, uint32_t backgroundId) {
+    ASSERT_EQ(_GTN_GETCARDCOUNT(stack), 1u);
+    ASSERT_EQ(_GTN_GETBKGNDCOUNT(stack), 1u);
+    ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, 0, nullptr);
+    ObjectHandle bg = _GTN_GETBKGNDBYNUMBER(stack, 0);
+    ASSERT_TRUE(card && bg);
+    EXPECT_EQ(P_(card)->objectId, cardId);
+    EXPECT_EQ(P_(bg)->objectId, backgroundId);
+    unsigned char name[256];
+    ASSERT_TRUE(_GTN_GETCARDNAME(card, name));
+    EXPECT_EQ(S(name), "card one");
+    ASSERT_TRUE(_GTN_GETBKGNDNAME(bg, name));
+    EXPECT_EQ(S(name), "bg");
+    EXPECT_EQ(BytesOf(InfoOf(card)), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    ObjectHandle o = _GTN_GETCARDCCBYID(card, nullptr, s.ownId);
+    ObjectHandle n = _GTN_GETBKGNDCCBYID(bg, card, nullptr, s.perCardId);
+    ObjectHandle t = _GTN_GETBKGNDCCBYID(bg, card, nullptr, s.sharedId);
+    ASSERT_TRUE(o && n && t);
+    EXPECT_EQ(TextBytes(o), "own text");
+    EXPECT_EQ(BytesOf(InfoOf(o)), (std::vector<uint8_t>{9, 8, 7}));
+    EXPECT_EQ(TextBytes(n), "note here");
+    EXPECT_EQ(TextBytes(t), "shared title");
+    EXPECT_TRUE(AsComponent(n)->perCard);
+    for (ObjectHandle h : {o, n, t, bg, card}) Release(h);
+}
+
+std::vector<std::pair<uint16_t, uintptr_t>>* g_progress = nullptr;
+bool Record(uint16_t code, uintptr_t value) {
+    g_progress->push_back({code, code == kCopyStarted ? 0 : value});
+    return false;
+}
+
+TEST_F(StoreTest, RecopiedStackKeepsItsContentIdsAndPath) {
+    ObjectHandle stack = Create("re.sta");
+    ASSERT_NE(stack, nullptr);
+    Source s = Build(stack);
+    const uint32_t cardId = P_(s.card)->objectId, backgroundId = P_(s.background)->objectId;
+    Release(s.card);
+    Release(s.background);
+    std::vector<std::pair<uint16_t, uintptr_t>> codes;
+    g_progress = &codes;
+    ObjectHandle fresh = _GTN_RECOPYSTACK(stack, &Record);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ((std::vector<std::pair<uint16_t, uintptr_t>>{{kCopyStarted, 0},
+                                                           {kCopyBackgroundsNext, 1},
+                                                           {kCopyBackgroundDone, 0},
+                                                           {kCopyCardsNext, 1},
+                                                           {kCopyCardDone, 0},
+                                                           {kCopyResourcesNext, 0},
+                                                           {kCopyEnded, 1}}),
+              codes);
+    EXPECT_FALSE(_GTN_ISCOPYINGSTACK());
+    unsigned char path[256];
+    Send<CountedTextMethod>(fresh, kSelGetPath, path);
+    EXPECT_EQ(S(path), Path("re.sta"));
+    EXPECT_EQ(FilesIn(Path("")), 1u);   // no temporary file left
+    ExpectContent(fresh, s, cardId, backgroundId);
+    CloseStack(fresh);
+    fresh = Open("re.sta");
+    ASSERT_NE(fresh, nullptr);
+    ExpectContent(fresh, s, cardId, backgroundId);
+
+    ObjectHandle rebuilt = _GTN_REBUILDSTACK(fresh, nullptr);
+    ASSERT_NE(rebuilt, nullptr);
+    ExpectContent(rebuilt, s, cardId, backgroundId);
+    EXPECT_EQ(FilesIn(Path("")), 1u);
+    CloseStack(rebuilt);
+}
+
+// A write failure anywhere in the copy leaves the stack open and its file
+// byte for byte as it was, with no temporary file behind.
+TEST_F(StoreTest, FailedRecopyLeavesTheStackAndItsFileUntouched) {
+    ObjectHandle stack = Create("keep.sta");
+    ASSERT_NE(stack, nullptr);
+    Source s = Build(stack);
+    const uint32_t cardId = P_(s.card)->objectId, backgroundId = P_(s.background)->objectId;
+    Release(s.card);
+    Release(s.background);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    const std::vector<char> before = FileBytes(Path("keep.sta"));
+    ClearFileFaults();
+    // Count the writes of a good recopy on a scratch copy of the file.
+    auto scratchPath = P(Path("scratch.sta"));
+    ASSERT_TRUE(_GTN_SAVESTACKCOPY(stack, 0, scratchPath.data(), nullptr));
+    ObjectHandle scratch = Open("scratch.sta");
+    ASSERT_NE(scratch, nullptr);
+    ClearFileFaults();
+    ObjectHandle redone = _GTN_RECOPYSTACK(scratch, nullptr);
+    ASSERT_NE(redone, nullptr);
+    const uint32_t writes = FileWriteCount();
+    ASSERT_GT(writes, 0u);
+    CloseStack(redone);
+    const size_t files = FilesIn(Path(""));
+    // A failure that hits only the closing of the old file lets the recopy
+    // succeed: then the rewritten stack carries on.
+    int failures = 0;
+    for (uint32_t n = 1; n <= writes; n += 1 + writes / 16) {
+        const std::vector<char> was = FileBytes(Path("keep.sta"));
+        ClearFileFaults();
+        FailNthFileWrite(n, 0, false);
+        ObjectHandle result = _GTN_RECOPYSTACK(stack, nullptr);
+        ClearFileFaults();
+        EXPECT_FALSE(_GTN_ISCOPYINGSTACK());
+        EXPECT_EQ(FilesIn(Path("")), files) << n;
+        if (!result) {
+            ++failures;
+            EXPECT_EQ(FileBytes(Path("keep.sta")), was) << n;
+        } else {
+            stack = result;
+        }
+        SCOPED_TRACE(testing::Message() << "n=" << n << " of " << writes << (result ? " replaced" : " refused"));
+        ExpectContent(stack, s, cardId, backgroundId);
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(before.size() > 0, true);
+    CloseStack(stack);
+    stack = Open("keep.sta");
+    ASSERT_NE(stack, nullptr);
+    ExpectContent(stack, s, cardId, backgroundId);
+    CloseStack(stack);
+}
+
+TEST_F(StoreTest, CopyIntoAnotherFormatGoesObjectByObject) {
+    // A second format made of the built-in one's slots; it outlives the test,
+    // since closing the database shuts every registered format down.
+    static StackFormatDriver other;
+    other = *BuiltinStackFormat();
+    other.typeId = ClassIdOf("TST2");
+    ASSERT_NE(_GTN_REGISTERSTACKFORMAT(&other), nullptr);
+    ObjectHandle stack = Create("conv.sta");
+    ASSERT_NE(stack, nullptr);
+    Source s = Build(stack);
+    const uint32_t cardId = P_(s.card)->objectId, backgroundId = P_(s.background)->objectId;
+    Release(s.card);
+    Release(s.background);
+    std::vector<std::pair<uint16_t, uintptr_t>> codes;
+    g_progress = &codes;
+    auto path = P(Path("conv2.sta"));
+    ASSERT_TRUE(_GTN_SAVESTACKCOPY(stack, other.typeId, path.data(), &Record));
+    EXPECT_EQ(codes.size(), 7u);
+    EXPECT_EQ(codes.back(), (std::pair<uint16_t, uintptr_t>{kCopyEnded, 1}));
+    CloseStack(stack);
+    // The file names its format: it opens through that driver only.
+    stack = _GTN_OPENSTACKFILE(&other, g_stackClass, kOpenReadWrite, path.data());
+    ASSERT_NE(stack, nullptr) << GetUtilityError();
+    ExpectContent(stack, s, cardId, backgroundId);
     CloseStack(stack);
 }
 
