@@ -2,8 +2,8 @@
 // one level of undo, the clipboard, a text limit and password display.
 //
 // Text is kept as the caller gave it; a multi-line control ends lines with
-// carriage return and line feed. Lines are not wrapped: a multi-line control
-// scrolls horizontally as a single-line one does.
+// carriage return and line feed. A multi-line control with ES_AUTOHSCROLL
+// scrolls sideways as a single-line one does; without it, lines wrap.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -71,6 +71,54 @@ std::string Shown(EditState* s, const std::string& part) {
     return part;
 }
 
+struct Line {
+    size_t start, end;   // end: before the line break, or where the line wraps
+};
+
+int ClientWidth(HWND h);
+
+// The lines as shown: a single-line control has one; a multi-line control
+// without ES_AUTOHSCROLL wraps its lines at the last space that fits (or
+// inside a word longer than the width).
+std::vector<Line> Lines(HWND h, EditState* s) {
+    if (!Multi(h)) return {Line{0, s->text.size()}};
+    std::vector<Line> out;
+    bool wrap = !(Style(h) & ES_AUTOHSCROLL);
+    int width = ClientWidth(h);
+    for (size_t a : LineStarts(s->text)) {
+        size_t e = LineEnd(s->text, a);
+        if (!wrap || width <= 0) {
+            out.push_back({a, e});
+            continue;
+        }
+        size_t from = a;
+        while (TextWidth(s->font ? s->font : DialogFont(), Shown(s, s->text.substr(from, e - from))) > width) {
+            // The longest part that fits, by halving.
+            size_t lo = from + 1, hi = e;
+            while (lo < hi) {
+                size_t mid = (lo + hi + 1) / 2;
+                if (TextWidth(s->font ? s->font : DialogFont(), Shown(s, s->text.substr(from, mid - from))) <= width) lo = mid;
+                else hi = mid - 1;
+            }
+            size_t cut = lo;
+            size_t space = s->text.rfind(' ', cut);
+            if (space != std::string::npos && space >= from && space + 1 < e && space + 1 > from) cut = space + 1;
+            out.push_back({from, cut});
+            from = cut;
+        }
+        out.push_back({from, e});
+    }
+    return out;
+}
+
+std::vector<size_t> StartsOf(const std::vector<Line>& lines) {
+    std::vector<size_t> v;
+    for (const Line& l : lines) v.push_back(l.start);
+    return v;
+}
+
+bool Wraps(HWND h) { return Multi(h) && !(Style(h) & ES_AUTOHSCROLL); }
+
 int XOf(EditState* s, size_t lineStart, size_t pos) {
     return TextWidth(FontOf(s), Shown(s, s->text.substr(lineStart, pos - lineStart)));
 }
@@ -101,7 +149,7 @@ int VisibleLines(HWND h, EditState* s) {
 
 void PlaceCaret(HWND h, EditState* s) {
     if (!s->focus) return;
-    std::vector<size_t> starts = Multi(h) ? LineStarts(s->text) : std::vector<size_t>{0};
+    std::vector<size_t> starts = StartsOf(Lines(h, s));
     int line = LineOf(starts, s->caret);
     int fh = FontHeight(FontOf(s));
     int x = kMargin + XOf(s, starts[size_t(line)], s->caret) - s->xOffset;
@@ -116,12 +164,13 @@ void PlaceCaret(HWND h, EditState* s) {
 
 // Scrolls so the caret can be seen.
 void ScrollToCaret(HWND h, EditState* s) {
-    std::vector<size_t> starts = Multi(h) ? LineStarts(s->text) : std::vector<size_t>{0};
+    std::vector<size_t> starts = StartsOf(Lines(h, s));
     int line = LineOf(starts, s->caret);
     int x = XOf(s, starts[size_t(line)], s->caret);
     int width = ClientWidth(h);
     int old = s->xOffset, oldLine = s->firstLine;
-    if (x - s->xOffset > width) s->xOffset = x - width + width / 4;
+    if (Wraps(h)) s->xOffset = 0;
+    else if (x - s->xOffset > width) s->xOffset = x - width + width / 4;
     if (x < s->xOffset) s->xOffset = std::max(0, x - width / 4);
     if (Multi(h)) {
         int vis = VisibleLines(h, s);
@@ -144,13 +193,13 @@ void Paint(HWND h, HDC dc, EditState* s) {
     SelectObject(dc, font);
     int fh = FontHeight(font);
     bool showSel = s->focus || (Style(h) & ES_NOHIDESEL);
-    std::vector<size_t> starts = Multi(h) ? LineStarts(s->text) : std::vector<size_t>{0};
+    std::vector<Line> lines = Lines(h, s);
     int top = Multi(h) ? 0 : std::max(0, (int(rc.bottom) - fh) / 2);
-    for (size_t i = size_t(std::max(0, s->firstLine)); i < starts.size(); ++i) {
+    for (size_t i = size_t(std::max(0, s->firstLine)); i < lines.size(); ++i) {
         int y = top + (int(i) - s->firstLine) * fh;
         if (y >= rc.bottom) break;
-        size_t a = starts[i];
-        size_t e = Multi(h) ? LineEnd(s->text, a) : s->text.size();
+        size_t a = lines[i].start;
+        size_t e = lines[i].end;
         std::string shown = Shown(s, s->text.substr(a, e - a));
         int x0 = kMargin - s->xOffset;
         SetBkMode(dc, TRANSPARENT);
@@ -261,14 +310,14 @@ void PasteFromClipboard(HWND h, EditState* s) {
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0xC0; }
 
 size_t PosFromPoint(HWND h, EditState* s, int x, int y) {
-    std::vector<size_t> starts = Multi(h) ? LineStarts(s->text) : std::vector<size_t>{0};
+    std::vector<Line> lines = Lines(h, s);
     int line = 0;
     if (Multi(h)) {
         int fh = std::max(1, FontHeight(FontOf(s)));
-        line = std::clamp(s->firstLine + (y < 0 ? -1 : y / fh), 0, int(starts.size()) - 1);
+        line = std::clamp(s->firstLine + (y < 0 ? -1 : y / fh), 0, int(lines.size()) - 1);
     }
-    size_t a = starts[size_t(line)];
-    size_t e = Multi(h) ? LineEnd(s->text, a) : s->text.size();
+    size_t a = lines[size_t(line)].start;
+    size_t e = lines[size_t(line)].end;
     return PosAtX(s, a, e, x - kMargin + s->xOffset);
 }
 
@@ -276,10 +325,11 @@ size_t PosFromPoint(HWND h, EditState* s, int x, int y) {
 bool MoveKey(HWND h, EditState* s, int vk) {
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
-    std::vector<size_t> starts = Multi(h) ? LineStarts(s->text) : std::vector<size_t>{0};
+    std::vector<Line> lines = Lines(h, s);
+    std::vector<size_t> starts = StartsOf(lines);
     int line = LineOf(starts, s->caret);
     size_t lineStart = starts[size_t(line)];
-    size_t lineEnd = Multi(h) ? LineEnd(s->text, lineStart) : s->text.size();
+    size_t lineEnd = lines[size_t(line)].end;
     size_t p = s->caret;
     switch (vk) {
     case VK_LEFT:
@@ -310,8 +360,7 @@ bool MoveKey(HWND h, EditState* s, int vk) {
         int target = line + (vk == VK_UP ? -1 : 1);
         if (target < 0 || target >= int(starts.size())) break;
         int x = XOf(s, lineStart, s->caret);
-        size_t ts = starts[size_t(target)];
-        p = PosAtX(s, ts, LineEnd(s->text, ts), x);
+        p = PosAtX(s, lines[size_t(target)].start, lines[size_t(target)].end, x);
         break;
     }
     default: return false;
@@ -535,40 +584,40 @@ LRESULT EditProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         SetWindowLong(h, GWL_STYLE, w ? (st | LONG(ES_READONLY)) : (st & ~LONG(ES_READONLY)));
         return TRUE;
     }
-    case EM_GETLINECOUNT: return Multi(h) ? LRESULT(LineStarts(s->text).size()) : 1;
+    case EM_GETLINECOUNT: return LRESULT(Lines(h, s).size());
     case EM_GETFIRSTVISIBLELINE: return s->firstLine;
     case EM_LINEINDEX: {
-        std::vector<size_t> starts = Multi(h) ? LineStarts(s->text) : std::vector<size_t>{0};
+        std::vector<size_t> starts = StartsOf(Lines(h, s));
         int line = int(intptr_t(w)) < 0 ? LineOf(starts, s->caret) : int(w);
         if (line >= int(starts.size())) return -1;
         return LRESULT(starts[size_t(line)]);
     }
     case EM_LINEFROMCHAR: {
-        std::vector<size_t> starts = Multi(h) ? LineStarts(s->text) : std::vector<size_t>{0};
+        std::vector<size_t> starts = StartsOf(Lines(h, s));
         size_t pos = int(intptr_t(w)) < 0 ? s->caret : std::min<size_t>(w, s->text.size());
         return LineOf(starts, pos);
     }
     case EM_LINELENGTH: {
-        std::vector<size_t> starts = Multi(h) ? LineStarts(s->text) : std::vector<size_t>{0};
+        std::vector<Line> lines = Lines(h, s);
         size_t pos = int(intptr_t(w)) < 0 ? s->caret : std::min<size_t>(w, s->text.size());
-        size_t a = starts[size_t(LineOf(starts, pos))];
-        return LRESULT((Multi(h) ? LineEnd(s->text, a) : s->text.size()) - a);
+        const Line& ln = lines[size_t(LineOf(StartsOf(lines), pos))];
+        return LRESULT(ln.end - ln.start);
     }
     case EM_GETLINE: {
-        std::vector<size_t> starts = Multi(h) ? LineStarts(s->text) : std::vector<size_t>{0};
+        std::vector<Line> lines = Lines(h, s);
         char* buf = reinterpret_cast<char*>(l);
-        if (!buf || w >= starts.size()) return 0;
+        if (!buf || w >= lines.size()) return 0;
         WORD size;
         std::memcpy(&size, buf, sizeof size);
-        size_t a = starts[w];
-        size_t e = Multi(h) ? LineEnd(s->text, a) : s->text.size();
+        size_t a = lines[w].start;
+        size_t e = lines[w].end;
         size_t n = std::min<size_t>(size, e - a);
         std::memcpy(buf, s->text.data() + a, n);
         return LRESULT(n);
     }
     case EM_LINESCROLL:
         if (Multi(h)) {
-            s->firstLine = std::clamp(s->firstLine + int(l), 0, std::max(0, int(LineStarts(s->text).size()) - 1));
+            s->firstLine = std::clamp(s->firstLine + int(l), 0, std::max(0, int(Lines(h, s).size()) - 1));
             s->xOffset = std::max(0, s->xOffset + int(w) * AverageCharWidth(FontOf(s)));
             Repaint(h);
             PlaceCaret(h, s);

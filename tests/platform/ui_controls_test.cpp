@@ -280,6 +280,32 @@ TEST_F(UiControlsTest, MultiLineEditKeepsLinesAndMovesBetweenThem) {
     EXPECT_EQ(std::string(line, size_t(n)), ">second");
 }
 
+TEST_F(UiControlsTest, MultiLineEditWithoutAutoScrollWrapsAtSpaces) {
+    HWND e = Child("EDIT", "", WS_BORDER | ES_MULTILINE, 10, 10, 80, 100, 14);
+    SetWindowText(e, "one two three four five six seven");
+    LRESULT lines = SendMessage(e, EM_GETLINECOUNT, 0, 0);
+    EXPECT_GT(lines, 2);
+    // The text keeps no breaks of its own; every wrapped line starts a word.
+    EXPECT_EQ(Text(e), "one two three four five six seven");
+    std::string t = Text(e);
+    for (LRESULT i = 1; i < lines; ++i) {
+        LRESULT at = SendMessage(e, EM_LINEINDEX, WPARAM(i), 0);
+        ASSERT_GT(at, 0);
+        EXPECT_EQ(t[size_t(at) - 1], ' ') << i;
+    }
+    // Down moves to the next shown line.
+    SetFocus(e);
+    SendMessage(e, EM_SETSEL, 0, 0);
+    InjectKey(VK_DOWN);
+    PumpMessages();
+    DWORD a = 0;
+    SendMessage(e, EM_GETSEL, reinterpret_cast<WPARAM>(&a), 0);
+    EXPECT_EQ(LRESULT(a), SendMessage(e, EM_LINEINDEX, 1, 0));
+    // A word longer than the width is cut inside.
+    SetWindowText(e, "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz");
+    EXPECT_GT(SendMessage(e, EM_GETLINECOUNT, 0, 0), 1);
+}
+
 TEST_F(UiControlsTest, EditCaretFollowsTheFocus) {
     HWND e = Child("EDIT", "abc", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 24, 13);
     SetFocus(e);
