@@ -5,6 +5,7 @@
 // damaged transfer handles are refused without creating anything.
 #include <cstring>
 
+#include "dialog_double.h"
 #include "object_store_support.h"
 #include "platform/util/errors.h"
 #include "platform/util/handles.h"
@@ -390,6 +391,54 @@ TEST_F(StoreTest, CopyIntoAnotherFormatGoesObjectByObject) {
     stack = _GTN_OPENSTACKFILE(&other, g_stackClass, kOpenReadWrite, path.data());
     ASSERT_NE(stack, nullptr) << GetUtilityError();
     ExpectContent(stack, s, cardId, backgroundId);
+    CloseStack(stack);
+}
+
+// Both passwords go with a copy in the same format; reopening asks the
+// user password of the original.
+TEST_F(StoreTest, RecopiedStackKeepsItsPasswords) {
+    keva_test::DialogDouble dialogs;
+    ObjectHandle stack = Create("pw.sta");
+    ASSERT_NE(stack, nullptr);
+    Source s = Build(stack);
+    const uint32_t cardId = P_(s.card)->objectId, backgroundId = P_(s.background)->objectId;
+    Release(s.card);
+    Release(s.background);
+    auto user = P("usr"), author = P("auth");
+    ASSERT_TRUE(_GTN_CHANGESTACKPASSWORD(stack, kPasswordUser, user.data()));
+    ASSERT_TRUE(_GTN_CHANGESTACKPASSWORD(stack, kPasswordAuthor, author.data()));
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    dialogs.Script({keva_test::Type("usr")});
+    ObjectHandle fresh = _GTN_RECOPYSTACK(stack, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(_GTN_HASSTACKPASSWORD(fresh, kPasswordUser));
+    EXPECT_TRUE(_GTN_HASSTACKPASSWORD(fresh, kPasswordAuthor));
+    ExpectContent(fresh, s, cardId, backgroundId);
+    CloseStack(fresh);
+    dialogs.Script({keva_test::Type("wrong"), keva_test::Press(kDialogItemCancel)});
+    EXPECT_EQ(Open("pw.sta"), nullptr);
+    dialogs.Script({keva_test::Type("usr")});
+    fresh = Open("pw.sta");
+    ASSERT_NE(fresh, nullptr);
+    dialogs.Script({keva_test::Type("auth")});
+    EXPECT_TRUE(_GTN_VERIFYSTACKPASSWORD(fresh, kPasswordAuthor));
+    ExpectContent(fresh, s, cardId, backgroundId);
+    CloseStack(fresh);
+}
+
+// A copy onto the path of another open stack that stays open is refused.
+TEST_F(StoreTest, SavingACopyOntoAnOpenStackFails) {
+    ObjectHandle stack = Create("one.sta");
+    ObjectHandle other = Create("two.sta");
+    ASSERT_TRUE(stack && other);
+    const std::vector<char> before = FileBytes(Path("two.sta"));
+    auto path = P(Path("two.sta"));
+    SetUtilityError(0, nullptr);
+    EXPECT_FALSE(_GTN_SAVESTACKCOPY(stack, 0, path.data(), nullptr));
+    EXPECT_EQ(GetUtilityError(), kErrSaveToOpenedFile);
+    EXPECT_EQ(FileBytes(Path("two.sta")), before);
+    CloseStack(other);
+    EXPECT_TRUE(_GTN_SAVESTACKCOPY(stack, 0, path.data(), nullptr));
     CloseStack(stack);
 }
 
