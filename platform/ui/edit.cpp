@@ -147,12 +147,23 @@ int VisibleLines(HWND h, EditState* s) {
     return std::max(1, int(rc.bottom) / std::max(1, FontHeight(FontOf(s))));
 }
 
+// ES_CENTER and ES_RIGHT place a line that is narrower than the control.
+int AlignOffset(HWND h, EditState* s, size_t start, size_t end) {
+    DWORD align = Style(h) & (ES_CENTER | ES_RIGHT);
+    if (!align) return 0;
+    int room = ClientWidth(h) - XOf(s, start, end);
+    if (room <= 0) return 0;
+    return (align & ES_CENTER) ? room / 2 : room;
+}
+
 void PlaceCaret(HWND h, EditState* s) {
     if (!s->focus) return;
-    std::vector<size_t> starts = StartsOf(Lines(h, s));
+    std::vector<Line> lines = Lines(h, s);
+    std::vector<size_t> starts = StartsOf(lines);
     int line = LineOf(starts, s->caret);
     int fh = FontHeight(FontOf(s));
-    int x = kMargin + XOf(s, starts[size_t(line)], s->caret) - s->xOffset;
+    int x = kMargin + AlignOffset(h, s, lines[size_t(line)].start, lines[size_t(line)].end) +
+            XOf(s, starts[size_t(line)], s->caret) - s->xOffset;
     int y = (line - s->firstLine) * fh;
     if (!Multi(h)) {
         RECT rc;
@@ -201,7 +212,7 @@ void Paint(HWND h, HDC dc, EditState* s) {
         size_t a = lines[i].start;
         size_t e = lines[i].end;
         std::string shown = Shown(s, s->text.substr(a, e - a));
-        int x0 = kMargin - s->xOffset;
+        int x0 = kMargin + AlignOffset(h, s, a, e) - s->xOffset;
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, textColor);
         TextOut(dc, x0, y, shown.data(), int(shown.size()));
@@ -318,7 +329,7 @@ size_t PosFromPoint(HWND h, EditState* s, int x, int y) {
     }
     size_t a = lines[size_t(line)].start;
     size_t e = lines[size_t(line)].end;
-    return PosAtX(s, a, e, x - kMargin + s->xOffset);
+    return PosAtX(s, a, e, x - kMargin - AlignOffset(h, s, a, e) + s->xOffset);
 }
 
 // Keys that move the caret; with Shift the selection grows.

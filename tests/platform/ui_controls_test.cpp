@@ -306,6 +306,31 @@ TEST_F(UiControlsTest, MultiLineEditWithoutAutoScrollWrapsAtSpaces) {
     EXPECT_GT(SendMessage(e, EM_GETLINECOUNT, 0, 0), 1);
 }
 
+TEST_F(UiControlsTest, EditAlignsItsText) {
+    const DWORD styles[] = {ES_LEFT, ES_CENTER, ES_RIGHT};
+    int carets[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        HWND e = Child("EDIT", "ab", WS_BORDER | styles[i], 10, 10 + i * 30, 200, 24, 70 + i);
+        SetFocus(e);
+        SendMessage(e, EM_SETSEL, 0, 0);
+        POINT p{};
+        GetCaretPos(&p);
+        carets[i] = p.x;
+        // A click where the caret is finds the start of the text.
+        POINT c{p.x + 1, 12};
+        ClientToScreen(e, &c);
+        SendMessage(e, EM_SETSEL, 2, 2);
+        InjectClick(c.x, c.y);
+        PumpMessages();
+        DWORD a = 9;
+        SendMessage(e, EM_GETSEL, reinterpret_cast<WPARAM>(&a), 0);
+        EXPECT_EQ(a, 0u) << i;
+    }
+    EXPECT_LT(carets[0], carets[1]);
+    EXPECT_LT(carets[1], carets[2]);
+    EXPECT_GT(carets[2], 150);
+}
+
 TEST_F(UiControlsTest, EditCaretFollowsTheFocus) {
     HWND e = Child("EDIT", "abc", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 24, 13);
     SetFocus(e);
