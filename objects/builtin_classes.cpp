@@ -8,12 +8,15 @@
 #include "objects/class_registration.h"
 #include "objects/dictionary.h"
 #include "objects/background_info.h"
+#include "objects/background_object.h"
+#include "objects/card_object.h"
 #include "objects/card_info.h"
 #include "objects/info_record.h"
 #include "objects/persistent_operations.h"
 #include "objects/storage_classes.h"
 #include "objects/record_object.h"
 #include "objects/stack_info.h"
+#include "objects/stack_object.h"
 // The script engine's classes live in the same library.
 #include "script/chunks.h"
 #include "script/variables.h"
@@ -91,13 +94,13 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdApplication, kClassIdCommandHandler, 11, 3, 38, nullptr},
     {kClassIdStackInfo, kClassIdInfoRecord, 13, 7, 118, &kStackInfoRegistration},
     {kClassIdCardInfo, kClassIdInfoRecord, 2, 7, 0, &kCardInfoRegistration},
-    {kClassIdCard, kClassIdContainerObject, 18, 29, 49, nullptr},
+    {kClassIdCard, kClassIdContainerObject, 18, 29, 49, &kCardRegistration},
     {kClassIdCardView, kClassIdView, 64, 24, 132, nullptr},
     {kClassIdBackgroundInfo, kClassIdInfoRecord, 2, 7, 40, &kBackgroundInfoRegistration},
-    {kClassIdBackground, kClassIdContainerObject, 13, 26, 39, nullptr},
+    {kClassIdBackground, kClassIdContainerObject, 13, 26, 39, &kBackgroundRegistration},
     {kClassIdComponentBase, kClassIdPersistentObject, 85, 25, 50, nullptr},
     {kClassIdComponentView, kClassIdView, 29, 12, 133, nullptr},
-    {kClassIdStack, kClassIdRootObject, 41, 30, 119, nullptr},
+    {kClassIdStack, kClassIdRootObject, 41, 30, 119, &kStackRegistration},
     {kClassIdDefaultPartView, kClassIdComponentView, 0, 1, 134, nullptr},
     {kClassIdDefaultPartInfo, kClassIdComponentInfo, 3, 8, 68, nullptr},
     {kClassIdDefaultPart, kClassIdComponentBase, 2, 3, 67, nullptr},

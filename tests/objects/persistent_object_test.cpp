@@ -15,6 +15,9 @@
 #include "objects/persistent_operations.h"
 #include "objects/property_access.h"
 #include "objects/storage_classes.h"
+#include "objects/background_object.h"
+#include "objects/card_object.h"
+#include "objects/stack_object.h"
 #include "objects/block_codec.h"
 #include "platform/util/handles.h"
 #include "script/engine_imports.h"
@@ -57,39 +60,6 @@ struct TestCard {
     ObjectHandle background;
 };
 
-intptr_t Stack_FileVersion(ObjectHandle) { return intptr_t(kBuiltinFormatTypeId); }
-intptr_t Stack_Delete(ObjectHandle self) { return _GTN_DELETESTACK(self); }
-intptr_t Stack_InstallMenus(ObjectHandle, uint8_t) { return 0; }
-intptr_t Stack_SaveObject(ObjectHandle self, uint16_t) { return _GTN_SAVESTACK(self, 0, 0); }
-intptr_t Stack_Free(ObjectHandle self) {
-    if (StoreRecordOf(self) != nullptr) {
-        _GTN_CLOSESTACKFILE(self);
-        _GTN_REMOVEOPENSTACK(self, true);
-    }
-    ForgetObjectHandleId(self);
-    return SendSuper<intptr_t()>(g_stack, self, kSelFree);
-}
-intptr_t Card_SetBkgndObject(TestCard* self, ObjectHandle background) {
-    Retain(background);
-    Release(self->background);
-    self->background = background;
-    return 0;
-}
-intptr_t Card_SaveObject(ObjectHandle self, uint16_t flags) { return _GTN_SAVECARD(self, flags, 0); }
-intptr_t Card_Free(TestCard* self) {
-    if (StoreRecordOf(self) != nullptr) _GTN_FREECARD(self);
-    ForgetObjectHandleId(self);
-    Release(self->background);
-    self->background = nullptr;
-    return SendSuper<intptr_t()>(g_card, self, kSelFree);
-}
-intptr_t Bkgd_SaveObject(ObjectHandle self, uint16_t flags) { return _GTN_SAVEBKGND(self, flags, 0); }
-intptr_t Bkgd_Free(ObjectHandle self) {
-    if (StoreRecordOf(self) != nullptr) _GTN_FREEBKGND(self);
-    ForgetObjectHandleId(self);
-    return SendSuper<intptr_t()>(g_background, self, kSelFree);
-}
-
 ClassRecord* NewClass(ClassId id, ClassRecord* super, uint16_t size, std::vector<MethodBinding> overrides,
                       std::vector<MethodBinding> added = {}) {
     return _GTN_NEWCLASS2(id, super, kPersistentClassDataSize, uint16_t(added.size()),
@@ -104,20 +74,10 @@ void RegisterTestClasses() {
     g_noScript = NewClass(ClassIdOf("TNS_"), PersistentObjectClass, sizeof(PersistentObject), {});
     PersistentClassDataOf(g_noScript)->parts.classFlags = kMayNotHaveScript | kNoHiliteProperties;
 
-    g_stack = _GTN_NEWCLASS2(kClassIdStack, RootObjectClass, kRootClassDataSize, 1, 4, sizeof(TestStack), 0,
-                             std::vector<MethodBinding>{Bind(kSelInstallStackMenus, &Stack_InstallMenus)}.data(),
-                             std::vector<MethodBinding>{Bind(kSelFree, &Stack_Free),
-                                                        Bind(kSelSaveObject, &Stack_SaveObject),
-                                                        Bind(kSelDelete, &Stack_Delete),
-                                                        Bind(kSelGetFileVersion, &Stack_FileVersion)}
-                                 .data());
-    SetPersistentClassNames(g_stack, Static("\x05" "stack"), nullptr, nullptr, Static("\x05" "Stack"));
-    g_background = NewClass(kClassIdBackground, ContainerObjectClass, sizeof(PersistentObject),
-                            {Bind(kSelFree, &Bkgd_Free), Bind(kSelSaveObject, &Bkgd_SaveObject)});
-    g_card = NewClass(kClassIdCard, ContainerObjectClass, sizeof(TestCard),
-                      {Bind(kSelFree, &Card_Free), Bind(kSelSaveObject, &Card_SaveObject)},
-                      {Bind(kSelSetBkgndObject, &Card_SetBkgndObject)});
-    SetPersistentClassNames(g_card, Static("\x04" "card"), Static("\x02" "cd"), nullptr, Static("\x04" "Card"));
+    // The document classes of the program itself.
+    g_stack = StackClass;
+    g_background = BackgroundClass;
+    g_card = CardClass;
 }
 
 // Messages the objects send, in order; the answer the handlers give.

@@ -1,0 +1,69 @@
+// What stacks, cards and backgrounds take from the application shell, the
+// script engine and the window system: the lockmessages switch, the global
+// script variables of the search path, the stack's own extension library,
+// window titles and refreshes, the recent-file list and the fatal end of a
+// failed compaction. The shell installs its entries when it starts; an
+// entry left null keeps the behaviour described at each one.
+#pragma once
+#include <cstdint>
+
+#include "platform/util/handles.h"
+#include "runtime/korvin.h"
+
+struct DocumentServices {
+    // The application's lockmessages; null: messages are not locked.
+    bool (*lockMessages)();
+    // Lines of a global script variable (one folder per line); null: the
+    // script engine's own global variables.
+    int32_t (*countVariableLines)(const unsigned char* name);
+    bool (*getVariableLine)(const unsigned char* name, int32_t line, unsigned char* counted);
+    void (*addVariableLineOnce)(const unsigned char* name, const unsigned char* text);
+    // Loads the library at the path (its extension already ".DLL"); answers
+    // a new 16-byte stack library record whose first field is the module, or
+    // null. Null: the platform's library loader.
+    Handle (*loadStackLibrary)(const unsigned char* path);
+    void (*freeStackLibrary)(Handle record);
+    // The user is told that a file was opened by another format (the
+    // format's name); null: nothing is shown.
+    void (*showOpenedAs)(const unsigned char* formatName);
+    // Whether the stack may be deleted, with the reasons shown when `report`;
+    // null: when neither its cantdelete nor its cantmodify is set.
+    bool (*canDeleteObject)(ObjectHandle object, bool report);
+    // Window work for a stack; null: no windows to update.
+    void (*updateStackWindowTitles)(ObjectHandle stack);
+    void (*refreshStackWindows)(ObjectHandle stack);
+    void (*removeRecentFile)(ObjectHandle stack);
+    // Ends the program with the message of the string id (a failed compaction).
+    void (*endWithFatalMessage)(int32_t messageId);
+    // The global menu bar, retained, or null; its Insert and Remove take the
+    // stack's auto-insert menus.
+    ObjectHandle (*globalMenubar)();
+};
+
+// Installs the entries (null: none); answers the ones before.
+const DocumentServices* SetDocumentServices(const DocumentServices* services);
+const DocumentServices* CurrentDocumentServices();
+
+bool MessagesAreLocked();
+
+// The settings file and the switch that lets stacks load their own
+// extension libraries (off unless the Init section says otherwise).
+inline constexpr char kSettingsFileName[] = "LUMBRA.INI";
+inline constexpr char kInitSection[] = "Init";
+inline constexpr char kLoadStackLibrariesKey[] = "LoadStackLibraries";
+bool StackLibrariesAllowed();
+
+// Error and message ids of the program's string table.
+inline constexpr int32_t kErrNotRecognizedAsStack = 41;   // "The requested file was not recognized as a stack."
+inline constexpr int32_t kErrCompactingStack = 346;       // "Error in compacting stack"
+inline constexpr int32_t kErrPasswordNotGiven = 362;      // "The stack could not be deleted because the password was not given."
+inline constexpr int32_t kErrPropertyExpected = 93;       // "property expected"
+inline constexpr int32_t kErrBadEffectColors = 113;
+inline constexpr int32_t kErrCardNotMarked = 205;         // "card is not marked"
+
+// The installed entries, or the defaults above.
+int32_t CountGlobalLines(const unsigned char* name);
+bool GetGlobalLine(const unsigned char* name, int32_t line, unsigned char* counted);
+void AddGlobalLineOnce(const unsigned char* name, const unsigned char* text);
+Handle LoadStackLibraryAt(const unsigned char* path);
+void FreeStackLibraryRecord(Handle record);

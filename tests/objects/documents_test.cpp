@@ -1,0 +1,535 @@
+// Stacks, cards and backgrounds over real stack files: the open and close
+// messages of going between cards, backgrounds and stacks, long names, the
+// search path of bare stack names, the stack library switch, creating over
+// files that are not stacks, and the script properties of the three.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "objects/background_info.h"
+#include "objects/background_object.h"
+#include "objects/block_codec.h"
+#include "objects/card_object.h"
+#include "objects/class_registration.h"
+#include "objects/document_services.h"
+#include "objects/object_messages.h"
+#include "objects/property_access.h"
+#include "objects/stack_info.h"
+#include "objects/stack_object.h"
+#include "platform/sys/config_folder.h"
+#include "platform/sys/profile.h"
+#include "platform/util/errors.h"
+#include "platform/util/handles.h"
+#include "script/engine_imports.h"
+#include "script/registries.h"
+#include "script/scanner.h"
+#include "script/script_errors.h"
+#include "script/script_value.h"
+#include "stackdb/keva.h"
+#include "stackdb/keva_constants.h"
+#include "stackdb/keva_imports.h"
+
+namespace {
+
+struct Counted {
+    unsigned char bytes[256] = {};
+    explicit Counted(const std::string& text) {
+        bytes[0] = uint8_t(text.size());
+        std::memcpy(bytes + 1, text.data(), text.size());
+    }
+    operator unsigned char*() { return bytes; }
+};
+std::string Text(const unsigned char* counted) {
+    return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]);
+}
+
+// ---- Doubles: the message path, lockmessages, the global variable, the library loader
+
+std::vector<std::string> g_messages;
+bool RecordMessage(ObjectHandle, const unsigned char* message, uint32_t length, int16_t mode) {
+    EXPECT_EQ(mode, kMessagePathSystem);
+    std::string text(reinterpret_cast<const char*>(message), length);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    g_messages.push_back(text);
+    return false;
+}
+
+bool g_locked = false;
+bool LockMessages() { return g_locked; }
+
+struct GlobalVariable {
+    std::string name;
+    std::vector<std::string> lines;
+    std::vector<int32_t> asked;   // line numbers read, in order
+};
+GlobalVariable* g_variable = nullptr;
+int32_t CountLines(const unsigned char* name) {
+    return Text(name) == g_variable->name ? int32_t(g_variable->lines.size()) : 0;
+}
+bool GetLine(const unsigned char* name, int32_t line, unsigned char* counted) {
+    if (Text(name) != g_variable->name || line < 1 || line > int32_t(g_variable->lines.size())) return false;
+    g_variable->asked.push_back(line);
+    const std::string& text = g_variable->lines[size_t(line - 1)];
+    counted[0] = uint8_t(text.size());
+    std::memcpy(counted + 1, text.data(), text.size());
+    return true;
+}
+void AddLineOnce(const unsigned char* name, const unsigned char* text) {
+    if (Text(name) != g_variable->name) return;
+    for (const std::string& line : g_variable->lines)
+        if (line == Text(text)) return;
+    g_variable->lines.push_back(Text(text));
+}
+
+std::vector<std::string> g_loaded;
+Handle LoadLibraryDouble(const unsigned char* path) {
+    g_loaded.push_back(Text(path));
+    return AllocHandle(16);
+}
+void FreeLibraryDouble(Handle record) { FreeHandle(record); }
+
+const DocumentServices kServices = {
+    &LockMessages, &CountLines, &GetLine, &AddLineOnce, &LoadLibraryDouble, &FreeLibraryDouble,
+    nullptr,       nullptr,     nullptr,  nullptr,      nullptr,            nullptr,
+    nullptr,
+};
+
+class DocumentsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeAllClasses();
+        ForgetBuiltinClasses();
+        ASSERT_EQ(RegisterBuiltinClasses(), 0);
+        ASSERT_NE(StackClass, nullptr);
+        ASSERT_NE(CardClass, nullptr);
+        ASSERT_NE(BackgroundClass, nullptr);
+        KevaImportTable imports = KevaImports();
+        FillScriptEngineImports(&imports);
+        imports.compressBlock = &CompressBlock;
+        imports.expandBlock = &ExpandBlock;
+        _GTN_SETKEVAIMPORTS(&imports);
+        g_messages.clear();
+        g_locked = false;
+        g_loaded.clear();
+        variable_ = GlobalVariable{"stacks", {}, {}};
+        g_variable = &variable_;
+        SetObjectMessageSender(&RecordMessage);
+        SetDocumentServices(&kServices);
+        std::random_device seed;
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("documents-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        std::filesystem::create_directories(folder_ / "here");
+        win::SetConfigurationFolder(folder_.string());
+        SetCurrentStackFolder(Counted(Folder("here")));
+    }
+    void TearDown() override {
+        CloseAll();
+        SetCurrentStackFolder(nullptr);
+        win::SetConfigurationFolder("");
+        SetDocumentServices(nullptr);
+        SetObjectMessageSender(nullptr);
+        g_variable = nullptr;
+        _GTN_TERMSTACKDATABASE();
+        ShutdownScriptEngine();
+        FreeAllClasses();
+        ForgetBuiltinClasses();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::string Folder(const std::string& sub) {
+        std::filesystem::create_directories(folder_ / sub);
+        return (folder_ / sub).string();
+    }
+    std::string Path(const std::string& sub, const std::string& name) {
+        std::filesystem::create_directories(folder_ / sub);
+        return (folder_ / sub / name).string();
+    }
+    // What closing the windows does: the stacks' cards leave the cache (they
+    // hold their stack as owner), then every reference the test holds goes.
+    void CloseAll() {
+        for (void* o : held_)
+            if (ClassOf(o) == StackClass) _GTN_CACHEREMOVESTACKCARDS(o);
+        for (void* o : held_) Release(o);
+        held_.clear();
+    }
+
+    template <class T = void>
+    T* Hold(intptr_t object) {
+        if (object != 0) held_.push_back(reinterpret_cast<void*>(object));
+        return reinterpret_cast<T*>(object);
+    }
+
+    // A new stack file with one background and one card; answers the stack.
+    Stack* NewStack(const std::string& path) {
+        auto* card = reinterpret_cast<ObjectHandle>(
+            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, Counted(path).bytes));
+        EXPECT_NE(card, nullptr) << path;
+        if (card == nullptr) return nullptr;
+        auto* stack = static_cast<Stack*>(static_cast<Card*>(card)->base.owner);
+        Retain(stack);
+        Hold(reinterpret_cast<intptr_t>(stack));
+        Release(card);
+        return stack;
+    }
+    Stack* OpenStack(const std::string& path, int16_t mode = kOpenReadWrite) {
+        return Hold<Stack>(SendClass<OpenRootMethod>(StackClass, kSelOpenRoot, 0u, mode, Counted(path).bytes));
+    }
+    Background* NewBackground(Stack* stack) {
+        return Hold<Background>(Send<CreateSubObjectMethod>(stack, kSelCreateSubObject, BackgroundClass, intptr_t(0),
+                                                            static_cast<const unsigned char*>(nullptr), -1));
+    }
+    Card* NewCard(Stack* stack, Background* background) {
+        return Hold<Card>(Send<CreateSubObjectMethod>(stack, kSelCreateSubObject, CardClass,
+                                                      reinterpret_cast<intptr_t>(background),
+                                                      static_cast<const unsigned char*>(nullptr), -1));
+    }
+    Card* CardNumber(Stack* stack, int32_t number) {
+        return Hold<Card>(Send<SubObjectByNumberMethod>(stack, kSelGetSubObjectByNumber, CardClass, intptr_t(0), number));
+    }
+    // A card window going from one card to the next.
+    static void Go(Card* from, Card* to) {
+        g_messages.clear();
+        if (from != nullptr) Send<CardCloseMethod>(from, kSelClose, to);
+        Send<CardOpenMethod>(to, kSelOpen, from);
+    }
+
+    static int16_t Id(const std::string& name) { return LookupObjectProperty(Counted(name)); }
+    static int16_t Mod(const std::string& name) { return LookupModifierWord(Counted(name)); }
+    static int32_t Set(ObjectHandle o, const std::string& property, const std::string& value) {
+        std::vector<unsigned char> text(value.begin(), value.end());
+        text.push_back(13);
+        text.push_back(0);
+        int32_t answer = 0;
+        try {
+            StartScanning(text.data());
+            answer = int32_t(Send<PropertyByIdMethod>(o, kSelSetPropertyById, PropertyRequest(Id(property)),
+                                                      static_cast<ChunkList*>(nullptr)));
+        } catch (const ScriptError& e) {
+            answer = e.id;
+        }
+        ClearScanner();
+        return answer;
+    }
+    static std::string Get(ObjectHandle o, const std::string& property, const std::string& modifier = "") {
+        try {
+            const int32_t answer = int32_t(Send<PropertyByIdMethod>(
+                o, kSelGetPropertyById,
+                PropertyRequest(Id(property), modifier.empty() ? kNoModifier : Mod(modifier)),
+                static_cast<ChunkList*>(nullptr)));
+            if (answer != 0) return "error " + std::to_string(answer);
+        } catch (const ScriptError& e) {
+            return "error " + std::to_string(e.id);
+        }
+        ScriptValue copy{kValueNone, {}, nullptr};
+        CopyValue(&copy, &ResultRegister, false);
+        std::string text;
+        if (ValueToText(&copy)) {
+            uint32_t n = 0;
+            const unsigned char* chars = ValueChars(&copy, &n);
+            text.assign(reinterpret_cast<const char*>(chars), n);
+        }
+        DiscardValue(&copy);
+        return text;
+    }
+
+    GlobalVariable variable_;
+    std::filesystem::path folder_;
+    std::vector<void*> held_;
+};
+
+using Messages = std::vector<std::string>;
+
+// ---- Opening and closing --------------------------------------------------------
+
+TEST_F(DocumentsTest, GoingBetweenCardsBackgroundsAndStacksSendsOnlyTheLevelsThatChange) {
+    Stack* a = NewStack(Path("here", "A.STA"));
+    Stack* b = NewStack(Path("here", "B.STA"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    Card* first = CardNumber(a, 0);
+    Card* second = NewCard(a, static_cast<Background*>(first->background));
+    Background* other = NewBackground(a);
+    Card* third = NewCard(a, other);
+    Card* elsewhere = CardNumber(b, 0);
+    ASSERT_TRUE(first && second && other && third && elsewhere);
+
+    Go(nullptr, first);
+    EXPECT_EQ(g_messages, (Messages{"openstack", "openbackground", "opencard"}));
+    Go(first, second);
+    EXPECT_EQ(g_messages, (Messages{"closecard", "opencard"}));
+    Go(second, third);
+    EXPECT_EQ(g_messages, (Messages{"closecard", "closebackground", "openbackground", "opencard"}));
+    Go(third, elsewhere);
+    EXPECT_EQ(g_messages, (Messages{"closecard", "closebackground", "closestack", "openstack", "openbackground",
+                                    "opencard"}));
+    Go(elsewhere, first);
+    EXPECT_EQ(g_messages, (Messages{"closecard", "closebackground", "closestack", "openstack", "openbackground",
+                                    "opencard"}));
+    g_messages.clear();
+    Send<CardCloseMethod>(first, kSelClose, static_cast<Card*>(nullptr));
+    EXPECT_EQ(g_messages, (Messages{"closecard", "closebackground", "closestack"}));
+    EXPECT_EQ(first->openCount, 0);
+    EXPECT_EQ(a->openCount, 0);
+    EXPECT_EQ(a->opened, 0);
+}
+
+TEST_F(DocumentsTest, NoMessagesWhileMessagesAreLockedButTheCountsStillMove) {
+    Stack* a = NewStack(Path("here", "A.STA"));
+    ASSERT_NE(a, nullptr);
+    Card* first = CardNumber(a, 0);
+    Background* other = NewBackground(a);
+    Card* next = NewCard(a, other);
+    g_locked = true;
+    Go(nullptr, first);
+    Go(first, next);
+    EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(next->opened, 1);
+    EXPECT_EQ(a->openCount, 1);
+    g_locked = false;
+    g_messages.clear();
+    Send<CardCloseMethod>(next, kSelClose, static_cast<Card*>(nullptr));
+    EXPECT_EQ(g_messages, (Messages{"closecard", "closebackground", "closestack"}));
+}
+
+TEST_F(DocumentsTest, TwoWindowsOnOneStackShareItsOpening) {
+    Stack* a = NewStack(Path("here", "A.STA"));
+    ASSERT_NE(a, nullptr);
+    Card* first = CardNumber(a, 0);
+    Card* second = NewCard(a, static_cast<Background*>(first->background));
+    Go(nullptr, first);
+    Go(nullptr, second);   // a second window
+    EXPECT_EQ(g_messages, (Messages{"opencard"}));
+    g_messages.clear();
+    Send<CardCloseMethod>(first, kSelClose, static_cast<Card*>(nullptr));
+    EXPECT_EQ(g_messages, (Messages{"closecard"}));
+    g_messages.clear();
+    Send<CardCloseMethod>(second, kSelClose, static_cast<Card*>(nullptr));
+    EXPECT_EQ(g_messages, (Messages{"closecard", "closebackground", "closestack"}));
+}
+
+// ---- Long names -------------------------------------------------------------------
+
+TEST_F(DocumentsTest, LongNames) {
+    Stack* stack = NewStack(Path("here", "HOME.STA"));
+    ASSERT_NE(stack, nullptr);
+    Card* card = CardNumber(stack, 0);
+    Background* background = static_cast<Background*>(card->background);
+    const std::string id = std::to_string(card->base.objectId);
+    unsigned char text[256] = {};
+    Send<GetLongNameMethod>(stack, kSelGetLongName, uint8_t(0), int16_t(0), text);
+    EXPECT_EQ(Text(text), "stack \"HOME.STA\"");
+    EXPECT_EQ(Get(card, "id"), "card id " + id);
+    EXPECT_EQ(Get(card, "id", "short"), id);
+    unsigned char path[256] = {};
+    Send<GetPathMethod>(stack, kSelGetPath, path, uint8_t(0));
+    // Long flag 1 goes through the background, which names its stack by path.
+    Send<GetLongNameMethod>(card, kSelGetLongName, uint8_t(1), int16_t(1), text);
+    EXPECT_EQ(Text(text), "card id " + id + " of background id " + std::to_string(background->base.objectId) +
+                              " of stack \"" + Text(path) + "\"");
+    Send<GetLongNameMethod>(card, kSelGetLongName, uint8_t(2), int16_t(1), text);
+    EXPECT_EQ(Text(text), "card id " + id + " of stack \"" + Text(path) + "\"");
+    EXPECT_EQ(Get(card, "id", "long"), "card id " + id + " of stack \"" + Text(path) + "\"");
+    EXPECT_EQ(Get(card, "owner", "short"), "");
+}
+
+// ---- The search path ----------------------------------------------------------------
+
+TEST_F(DocumentsTest, ABareNameIsLookedForHereThenInThePathVariableNewestFirstThenAsGiven) {
+    NewStack(Path("a", "HOME.STA"));
+    NewStack(Path("b", "HOME.STA"));
+    CloseAll();
+    variable_.lines = {Folder("a"), Folder("b")};
+    variable_.asked.clear();
+
+    Stack* found = OpenStack("HOME.STA");
+    ASSERT_NE(found, nullptr);
+    unsigned char path[256] = {};
+    Send<GetPathMethod>(found, kSelGetPath, path, uint8_t(0));
+    EXPECT_EQ(Text(path), Path("b", "HOME.STA"));
+    EXPECT_EQ(variable_.asked, (std::vector<int32_t>{2}));
+    // The open stack answers a second opening of the bare name.
+    Stack* again = OpenStack("HOME.STA");
+    EXPECT_EQ(again, found);
+    CloseAll();
+
+    // Only in the older folder: both lines are read, newest first.
+    std::filesystem::remove(Path("b", "HOME.STA"));
+    variable_.asked.clear();
+    found = OpenStack("HOME.STA");
+    ASSERT_NE(found, nullptr);
+    Send<GetPathMethod>(found, kSelGetPath, path, uint8_t(0));
+    EXPECT_EQ(Text(path), Path("a", "HOME.STA"));
+    EXPECT_EQ(variable_.asked, (std::vector<int32_t>{2, 1}));
+    CloseAll();
+
+    // The current folder comes first of all.
+    NewStack(Path("here", "HOME.STA"));
+    CloseAll();
+    variable_.asked.clear();
+    found = OpenStack("HOME.STA");
+    ASSERT_NE(found, nullptr);
+    Send<GetPathMethod>(found, kSelGetPath, path, uint8_t(0));
+    EXPECT_EQ(Text(path), Path("here", "HOME.STA"));
+    EXPECT_TRUE(variable_.asked.empty());
+}
+
+TEST_F(DocumentsTest, PathVariableLinesAreFoldersNeverCommands) {
+    const std::string marker = (folder_ / "ran").string();
+    variable_.lines = {"; touch " + marker, "$(touch " + marker + ")", "`touch " + marker + "`"};
+    EXPECT_EQ(OpenStack("NOWHERE.STA"), nullptr);
+    EXPECT_NE(GetUtilityError(), 0);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(DocumentsTest, AStackOpenedByPathJoinsThePathVariableOnce) {
+    NewStack(Path("c", "X.STA"));
+    CloseAll();
+    variable_.lines.clear();
+    ASSERT_NE(OpenStack(Path("c", "X.STA")), nullptr);
+    ASSERT_EQ(variable_.lines.size(), 1u);
+    const std::string folder = variable_.lines[0];
+    EXPECT_EQ(folder.substr(0, Folder("c").size()), Folder("c"));
+    CloseAll();
+    ASSERT_NE(OpenStack(Path("c", "X.STA")), nullptr);
+    EXPECT_EQ(variable_.lines.size(), 1u);
+}
+
+TEST_F(DocumentsTest, AFileThatIsNotAStackIsNeverOverwritten) {
+    const std::string path = Path("here", "NOTES.TXT");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "my notes, not a stack";
+    }
+    EXPECT_EQ(SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, Counted(path).bytes), 0);
+    std::ifstream in(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "my notes, not a stack");
+    EXPECT_EQ(OpenStack(path), nullptr);
+    EXPECT_EQ(GetUtilityError(), kErrNotRecognizedAsStack);
+}
+
+// ---- The stack's own library --------------------------------------------------------
+
+TEST_F(DocumentsTest, TheStackLibraryLoadsOnlyWhenTheSettingsAllowIt) {
+    NewStack(Path("here", "LIB.STA"));
+    EXPECT_TRUE(g_loaded.empty());
+    CloseAll();
+    ASSERT_TRUE(win::WritePrivateProfileString(kInitSection, kLoadStackLibrariesKey, "1", kSettingsFileName));
+    Stack* stack = OpenStack(Path("here", "LIB.STA"));
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(g_loaded.size(), 1u);
+    EXPECT_EQ(g_loaded[0], Path("here", "LIB.DLL"));
+    EXPECT_NE(Send<intptr_t()>(stack, kSelGetDLL), 0);
+    Send<OperationMethod>(stack, kSelFreeDLL);
+    EXPECT_EQ(Send<intptr_t()>(stack, kSelGetDLL), 0);
+}
+
+// ---- Properties -----------------------------------------------------------------------
+
+struct PropertyRow {
+    const char* object;   // "stack", "background", "card"
+    const char* property;
+    const char* value;    // script text; null: read only
+    int32_t setAnswer;
+    const char* expected; // read afterwards
+};
+
+TEST_F(DocumentsTest, PropertyTable) {
+    Stack* stack = NewStack(Path("here", "PROPS.STA"));
+    ASSERT_NE(stack, nullptr);
+    Card* card = CardNumber(stack, 0);
+    ObjectHandle background = card->background;
+    const PropertyRow rows[] = {
+        {"stack", "cantabort", "true", 0, "true"},
+        {"stack", "cantpeek", "true", 0, "true"},
+        {"stack", "cantpeek", "false", 0, "false"},
+        {"stack", "locked", nullptr, 0, "false"},
+        {"stack", "size", "5", kErrNotChangeable, nullptr},
+        {"stack", "freesize", "5", kErrNotChangeable, nullptr},
+        {"stack", "path", "x", kErrNotChangeable, nullptr},
+        {"stack", "type", "x", kErrNotChangeable, nullptr},
+        {"stack", "compressionflags", "\"info,text\"", 0, "info,text"},
+        {"stack", "compressionflags", "none", 0, "none"},
+        {"stack", "compressionflags", "pictures", kErrPropertyExpected, "none"},
+        {"background", "bkgndsize", nullptr, 0, "512,342"},
+        {"background", "bkgndsize", "640,480", 0, "640,480"},
+        {"background", "dontsearch", "true", 0, "true"},
+        {"background", "showpict", nullptr, 0, "false"},
+        {"background", "backcolor", "5", 0, "5"},
+        {"card", "marked", "true", 0, "true"},
+        {"card", "marknumber", nullptr, 0, "1"},
+        {"card", "marked", "false", 0, "false"},
+        {"card", "marknumber", nullptr, 0, "error 205"},
+        {"card", "dontsearch", "true", 0, "true"},
+        {"card", "helptexttarget", "\"fld 1\"", 0, "fld 1"},
+        {"card", "showpict", nullptr, 0, "false"},
+        {"card", "rect", nullptr, 0, "0,0,640,480"},
+    };
+    for (const PropertyRow& row : rows) {
+        ObjectHandle target = std::string(row.object) == "stack" ? static_cast<ObjectHandle>(stack)
+                              : std::string(row.object) == "card" ? static_cast<ObjectHandle>(card)
+                                                                  : background;
+        if (row.value != nullptr) {
+            EXPECT_EQ(Set(target, row.property, row.value), row.setAnswer) << row.property;
+        }
+        if (row.expected != nullptr) {
+            EXPECT_EQ(Get(target, row.property), row.expected) << row.property;
+        }
+    }
+    EXPECT_EQ(Get(stack, "type"), Text(_GTN_FINDSTACKFORMAT(kBuiltinFormatTypeId)->name));
+    const std::string size = Get(stack, "size");
+    EXPECT_GT(std::stoi(size), 0);
+    // The settings reach the file.
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    CloseAll();
+    Stack* again = OpenStack(Path("here", "PROPS.STA"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Get(again, "cantabort"), "true");
+    Card* reopened = CardNumber(again, 0);
+    EXPECT_EQ(Get(reopened, "helptexttarget"), "fld 1");
+    EXPECT_EQ(Get(reopened->background, "bkgndsize"), "640,480");
+}
+
+TEST_F(DocumentsTest, ALockedStackCannotBeModified) {
+    Stack* stack = NewStack(Path("here", "LOCK.STA"));
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(Send<intptr_t()>(stack, kSelGetCantModifyData), 0);
+    EXPECT_EQ(Set(stack, "locked", "true"), 0);
+    EXPECT_EQ(Get(stack, "locked"), "true");
+    EXPECT_NE(Send<intptr_t()>(stack, kSelGetCantModifyData), 0);
+    EXPECT_NE(Send<intptr_t()>(stack, kSelGetCantModifyInfo), 0);
+    EXPECT_EQ(Set(stack, "locked", "false"), 0);
+    EXPECT_EQ(Get(stack, "locked"), "false");
+}
+
+TEST_F(DocumentsTest, StackSettingsPassToTheInfoRecord) {
+    Stack* stack = NewStack(Path("here", "SET.STA"));
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(Send<GetLevelMethod>(stack, kSelGetUserLevel), 5);
+    Send<SetLevelMethod>(stack, kSelSetUserLevel, int16_t(2));
+    EXPECT_EQ(Send<GetLevelMethod>(stack, kSelGetUserLevel), 2);
+    EXPECT_EQ(Send<GetPatternCountMethod>(stack, kSelGetPatternCount), 40);
+    const uint8_t own[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(Send<SetPatternMethod>(stack, kSelSetPattern, own, int16_t(2)), 1);
+    uint8_t got[8] = {};
+    Send<GetPatternMethod>(stack, kSelGetPattern, got, int16_t(2));
+    EXPECT_EQ(0, std::memcmp(got, own, 8));
+}
+
+TEST_F(DocumentsTest, RowsOfTheThreeClasses) {
+    for (ClassId id : {kClassIdStack, kClassIdCard, kClassIdBackground}) {
+        const BuiltinClass* row = FindClassRow(BuiltinClassTable(), id);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->registration, nullptr);
+        EXPECT_EQ(row->registration->newOperations.size(), size_t(row->newOperationCount));
+        EXPECT_EQ(row->registration->overrides.size(), size_t(row->overrideCount));
+    }
+}
+
+}  // namespace
