@@ -13,6 +13,7 @@
 #include "script/script_constants.h"
 #include "script/script_errors.h"
 #include "script/script_record.h"
+#include "script/send_command.h"
 #include "script/variables.h"
 #include "script/vocabulary.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr uint32_t kMaxRememberedWord = 31;
 constexpr CountedWord kWordGlobal("global");
+constexpr CountedWord kWordSend("send");
 constexpr CountedWord kWordResult("result");
 
 struct ErrorPlace {
@@ -435,6 +437,7 @@ void InitScriptRuntime() {
     ResetMessageState();
     SetScriptErrorObserver(&RecordRaise);
     InstallBuiltinCommandBody(kWordGlobal, &GlobalCommand);
+    InstallBuiltinCommandBody(kWordSend, &SendCommand);
     if (LookupFunction(kWordResult) == nullptr) RegisterFunction(kWordResult, &ResultFunction);
     SetParameterListSource(&ParameterListSource);
     if (GetObjectServices() == nullptr) SetObjectServices(&kFunctionMessageServices);
@@ -454,6 +457,7 @@ void ShutdownScriptRuntime() {
     SetThisCard(nullptr);
     SetLibraryStacks({});
     SetThisCardFallback(nullptr);
+    SetSendTargetResolver(nullptr);
     if (GetObjectServices() == &kFunctionMessageServices) SetObjectServices(nullptr);
     SetParameterListSource(nullptr);
     SetScriptErrorObserver(nullptr);
