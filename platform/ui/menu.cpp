@@ -21,6 +21,7 @@ struct MenuItem {
     UINT_PTR id = 0;
     std::string text;
     Menu* popup = nullptr;
+    uintptr_t data = 0;   // an owner-drawn item's value (the text argument)
     RECT rect{};   // bar: window coordinates; pop-up: client coordinates
 };
 
@@ -92,7 +93,8 @@ bool MakeItem(UINT flags, UINT_PTR id, LPCSTR text, MenuItem* out) {
     } else {
         it.id = id;
     }
-    if (!(flags & MF_SEPARATOR) && text) it.text = text;
+    if (flags & MF_OWNERDRAW) it.data = reinterpret_cast<uintptr_t>(text);
+    else if (!(flags & MF_SEPARATOR) && text) it.text = text;
     *out = it;
     return true;
 }
@@ -138,16 +140,27 @@ int LayoutBar(Menu* m, int left, int top, int width) {
     return y + rowH - top + 1;   // the line under the bar
 }
 
-SIZE LayoutPopup(Menu* m) {
+// Owner-drawn items are measured by the owner (WM_MEASUREITEM, ODT_MENU).
+SIZE LayoutPopup(Menu* m, HWND owner) {
     int leftW = 0, rightW = 0;
+    std::vector<SIZE> owned(m->items.size(), SIZE{0, 0});
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const MenuItem& it = m->items[i];
+        if (!(it.flags & MF_OWNERDRAW) || !owner) continue;
+        MEASUREITEMSTRUCT mi{ODT_MENU, 0, UINT(it.id), 0, UINT(ItemHeight()), it.data};
+        SendMessage(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mi));
+        owned[i] = SIZE{LONG(mi.itemWidth), LONG(mi.itemHeight)};
+        leftW = std::max(leftW, int(mi.itemWidth));
+    }
     for (const MenuItem& it : m->items) {
         leftW = std::max(leftW, TextWidth(MenuFont(), Visible(LeftPart(it.text))));
         rightW = std::max(rightW, TextWidth(MenuFont(), RightPart(it.text)));
     }
     int width = kCheckWidth + leftW + (rightW ? rightW + 2 * kBarGap : 0) + kBarGap;
     int y = 0;
-    for (MenuItem& it : m->items) {
-        int h = (it.flags & MF_SEPARATOR) ? kSeparatorHeight : ItemHeight();
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        MenuItem& it = m->items[i];
+        int h = (it.flags & MF_SEPARATOR) ? kSeparatorHeight : (it.flags & MF_OWNERDRAW) ? int(owned[i].cy) : ItemHeight();
         it.rect = RECT{0, y, width, y + h};
         y += h;
     }
@@ -225,6 +238,13 @@ void PaintPopup(HWND h, HDC dc) {
             HLine(dc, it.rect.left, it.rect.right, y, GetSysColor(COLOR_MENUTEXT));
             continue;
         }
+        if ((it.flags & MF_OWNERDRAW) && g_track) {
+            UINT state = (int(i) == sel ? ODS_SELECTED : 0) | ((it.flags & MF_GRAYED) ? ODS_GRAYED : 0) |
+                         ((it.flags & MF_DISABLED) ? ODS_DISABLED : 0) | ((it.flags & MF_CHECKED) ? ODS_CHECKED : 0);
+            DRAWITEMSTRUCT di{ODT_MENU, 0, UINT(it.id), ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(m), dc, it.rect, it.data};
+            SendMessage(g_track->owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&di));
+            continue;
+        }
         DrawItemText(dc, it, it.rect, int(i) == sel, false);
     }
 }
@@ -275,7 +295,7 @@ void CloseLevelsFrom(Tracker* t, size_t from) {
 void OpenPopup(Tracker* t, Menu* m, int indexInParent, POINT at, bool selectFirst) {
     SendMessage(t->owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(m), MAKELPARAM(indexInParent, IsSystem(t, m) ? 1 : 0));
     if (!Live(m) || t->done) return;
-    SIZE sz = LayoutPopup(m);
+    SIZE sz = LayoutPopup(m, t->owner);
     int w = sz.cx + 2, h = sz.cy + 2;
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     at.x = std::clamp(int(at.x), 0, std::max(0, sw - w));
@@ -903,9 +923,10 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     t.owner = owner;
     t.buttonDown = GetKeyState((flags & TPM_RIGHTBUTTON) ? VK_RBUTTON : VK_LBUTTON) < 0;
     Begin(&t, m);
-    SIZE sz = LayoutPopup(m);
-    if (flags & TPM_CENTERALIGN) x -= sz.cx / 2;
-    else if (flags & TPM_RIGHTALIGN) x -= sz.cx;
+    if (flags & (TPM_CENTERALIGN | TPM_RIGHTALIGN)) {
+        SIZE sz = LayoutPopup(m, owner);
+        x -= (flags & TPM_CENTERALIGN) ? sz.cx / 2 : sz.cx;
+    }
     OpenPopup(&t, m, 0, POINT{x, y}, false);
     Run(&t);
     if (flags & TPM_RETURNCMD) return t.chosen ? BOOL(t.choice) : 0;

@@ -8,8 +8,31 @@ namespace {
 constexpr UINT kOpen = 101, kSave = 102, kExit = 103, kCopy = 201, kPaste = 202, kHelp = 301;
 
 int g_menuCharAnswer = 0;
+struct OwnerMenuLog {
+    std::vector<uintptr_t> measured;
+    std::vector<std::pair<UINT, UINT>> drawn;   // id, state
+    int height = 0;
+} g_ownerMenu;
+
 LRESULT FrameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     Log().push_back({h, m, w, l});
+    if (m == WM_MEASUREITEM) {
+        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+        if (mi->CtlType == ODT_MENU) {
+            g_ownerMenu.measured.push_back(mi->itemData);
+            mi->itemWidth = 60;
+            mi->itemHeight = 30;
+            return TRUE;
+        }
+    }
+    if (m == WM_DRAWITEM) {
+        auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+        if (di->CtlType == ODT_MENU) {
+            g_ownerMenu.drawn.push_back({di->itemID, di->itemState});
+            g_ownerMenu.height = di->rcItem.bottom - di->rcItem.top;
+            return TRUE;
+        }
+    }
     if (m == WM_COMMAND) Commands().push_back({LOWORD(DWORD(w)), HIWORD(DWORD(w)), reinterpret_cast<HWND>(l)});
     if (m == WM_MENUCHAR && g_menuCharAnswer >= 0) return LRESULT(MAKELPARAM(g_menuCharAnswer, MNC_EXECUTE));
     return DefWindowProc(h, m, w, l);
@@ -302,6 +325,26 @@ TEST_F(UiMenusTest, TrackPopupMenuAnswersTheChoice) {
     PumpMessages();
     ASSERT_EQ(Commands().size(), 1u);
     EXPECT_EQ(Commands()[0].id, 11);
+    DestroyMenu(pop);
+}
+
+TEST_F(UiMenusTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
+    g_ownerMenu = {};
+    HMENU pop = CreatePopupMenu();
+    AppendMenu(pop, MF_OWNERDRAW, 21, reinterpret_cast<LPCSTR>(uintptr_t(0xAB)));
+    AppendMenu(pop, MF_OWNERDRAW | MF_GRAYED, 22, reinterpret_cast<LPCSTR>(uintptr_t(0xCD)));
+    InjectKey(VK_DOWN);
+    InjectKey(VK_RETURN);
+    EXPECT_EQ(TrackPopupMenu(pop, TPM_RETURNCMD, 100, 100, 0, frame, nullptr), 21);
+    EXPECT_EQ(g_ownerMenu.measured, (std::vector<uintptr_t>{0xAB, 0xCD}));
+    EXPECT_EQ(g_ownerMenu.height, 30);
+    bool selected = false, grey = false;
+    for (const auto& [id, state] : g_ownerMenu.drawn) {
+        if (id == 21 && (state & ODS_SELECTED)) selected = true;
+        if (id == 22 && (state & ODS_GRAYED)) grey = true;
+    }
+    EXPECT_TRUE(selected);
+    EXPECT_TRUE(grey);
     DestroyMenu(pop);
 }
 
