@@ -448,7 +448,12 @@ intptr_t Stack_GetCantPeek(Stack* self) { return ToInfo<GetStackFlagMethod>(self
 
 // ---- Overrides ----------------------------------------------------------------
 
-intptr_t Stack_CloseRoot(Stack* self) { return _GTN_CLOSESTACKFILE(self) ? 1 : 0; }
+// A stack whose file is closed already (Free closes it before RootObject's
+// Free asks again) has nothing left to close.
+intptr_t Stack_CloseRoot(Stack* self) {
+    if (self->root.base.storeRecord == nullptr) return 0;
+    return _GTN_CLOSESTACKFILE(self) ? 1 : 0;
+}
 
 intptr_t Stack_Compare(Stack* self, Stack* other, int16_t depth, uint8_t delimiter) {
     Handle report = reinterpret_cast<Handle>(SendSuper<intptr_t(ObjectHandle, int16_t, uint8_t)>(

@@ -33,6 +33,7 @@
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
 #include "stackdb/keva_imports.h"
+#include "../stackdb/dialog_double.h"
 
 namespace {
 
@@ -506,6 +507,38 @@ TEST_F(DocumentsTest, ALockedStackCannotBeModified) {
     EXPECT_NE(Send<intptr_t()>(stack, kSelGetCantModifyInfo), 0);
     EXPECT_EQ(Set(stack, "locked", "false"), 0);
     EXPECT_EQ(Get(stack, "locked"), "false");
+}
+
+TEST_F(DocumentsTest, TheAuthorPasswordGuardsTheStackFlags) {
+    Stack* stack = NewStack(Path("here", "SAFE.STA"));
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(Send<intptr_t(uint16_t, const unsigned char*)>(stack, kSelChangePassword, kAuthorPassword,
+                                                             Counted("secret").bytes),
+              1);
+    EXPECT_EQ(Send<intptr_t(uint16_t)>(stack, kSelHasPassword, kAuthorPassword), 1);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    CloseAll();
+    stack = OpenStack(Path("here", "SAFE.STA"));
+    ASSERT_NE(stack, nullptr);
+    keva_test::DialogDouble dialogs;
+    dialogs.Script({keva_test::Press(kDialogItemCancel)});
+    EXPECT_EQ(Send<FlagSetMethod>(stack, kSelSetCantModifyFlag, uint8_t(1)), 0);
+    EXPECT_EQ(Send<intptr_t()>(stack, kSelGetCantModify), 0);
+    dialogs.Script({keva_test::Press(kDialogItemCancel)});
+    EXPECT_EQ(Send<FlagSetMethod>(stack, kSelSetCantDeleteFlag, uint8_t(1)), 0);
+    EXPECT_EQ(Send<intptr_t()>(stack, kSelGetCantDeleteFlag), 0);
+    dialogs.Script({keva_test::Press(kDialogItemCancel)});
+    EXPECT_EQ(Send<SetLevelMethod>(stack, kSelSetEncryptionLevel, int16_t(1)), 0);
+    EXPECT_EQ(Send<GetLevelMethod>(stack, kSelGetEncryptionLevel), 0);
+    EXPECT_EQ(dialogs.AnswersLeft(), 0u);
+    // The right password lets the flag change, and is asked once.
+    dialogs.Script({keva_test::Type("secret")});
+    Send<FlagSetMethod>(stack, kSelSetCantDeleteFlag, uint8_t(1));
+    EXPECT_NE(Send<intptr_t()>(stack, kSelGetCantDeleteFlag), 0);
+    EXPECT_EQ(Send<SetLevelMethod>(stack, kSelSetEncryptionLevel, int16_t(1)), 0);
+    EXPECT_EQ(Send<GetLevelMethod>(stack, kSelGetEncryptionLevel), 1);
+    unsigned char previous[2] = {};
+    EXPECT_EQ(Send<intptr_t(int16_t*)>(stack, kSelChangingEncryptionLevel, reinterpret_cast<int16_t*>(previous)), 0);
 }
 
 TEST_F(DocumentsTest, StackSettingsPassToTheInfoRecord) {
