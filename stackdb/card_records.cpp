@@ -3,6 +3,7 @@
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
 #include "stackdb/stack_format.h"
+#include "stackdb/text_search.h"
 
 namespace {
 
@@ -91,6 +92,8 @@ bool _GTN_SAVECARD(ObjectHandle card, uint16_t mode, uint16_t argument) {
     if (StackIsLocked(StackObjectOf(record))) return true;
     if (!(mode & kSaveEvenLocked) && Send<LevelMethod>(card, kSelGetCantModifyInfo) != 0) return true;
     if (!IsRecordModified(record)) return true;
+    // Signatures follow the texts in memory, which may have changed.
+    if (RecordTextsLoaded(record)) BuildRecordSignature(record);
     // A locked background keeps its stored record while the card is written.
     ObjectRecord* background = CardBackgroundRecord(record);
     ObjectHandle backgroundObject = RecordLiveObject(background);
@@ -101,6 +104,9 @@ bool _GTN_SAVECARD(ObjectHandle card, uint16_t mode, uint16_t argument) {
         heldDirty = true;
         _GTN_SETBLOCKDIRTY(background, false);
     }
+    // The driver writes a changed background along with its card.
+    if (background && !heldDirty && IsRecordModified(background) && RecordTextsLoaded(background))
+        BuildRecordSignature(background);
     const bool ok = WriteThroughDriver(record);
     if (heldDirty) _GTN_SETBLOCKDIRTY(background, true);
     return ok;
@@ -114,6 +120,7 @@ bool _GTN_SAVEBKGND(ObjectHandle background, uint16_t mode, uint16_t argument) {
     if (!(mode & kSaveEvenLocked) && Send<LevelMethod>(background, kSelGetCantModifyInfo) != 0)
         return SaveLockedBackgroundCount(record);
     if (!IsRecordModified(record)) return true;
+    if (RecordTextsLoaded(record)) BuildRecordSignature(record);
     return WriteThroughDriver(record);
 }
 

@@ -11,6 +11,7 @@
 #include "stackdb/format/driver.h"
 #include "stackdb/format/header.h"
 #include "stackdb/keva.h"
+#include "stackdb/text_search.h"
 #include "stackdb/object_store.h"
 #include "stackdb/stack_format.h"
 
@@ -140,6 +141,7 @@ void _GTN_TERMSTACKDATABASE(void) {
     _GTN_INITCARDCACHE(0, 0);
     UnregisterMemoryReleaser(_GTN_FREEMEMORYCALLBACK, 1);
     _GTN_FREESTACKFORMATS();
+    ResetLastFind();
 }
 
 bool _GTN_SETSKIPNAMEREGISTRATION(bool on) {
