@@ -317,7 +317,6 @@ intptr_t Card_Init(Card* self) {
 
 intptr_t Card_ReleaseRecords(Card* self, uint8_t all) {
     if (!_GTN_RELOADCARD(self)) return 0;
-    (void)all;
     intptr_t last = 0;
     const int32_t count = _GTN_GETSUBOBJECTCOUNT(self, nullptr);
     for (int32_t n = 0; n < count; ++n) {
