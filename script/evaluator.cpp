@@ -402,6 +402,35 @@ void CallBuiltin(BuiltinFunction function, int16_t modifier, int16_t form) {
     PopOperand();
 }
 
+// the name of factor, for a function handler on the message path: false
+// with the scanner unmoved when no such handler is there.
+bool TryTheFunctionHandler(ChunkList* chunks) {
+    const OfFunctionMessages* messages = GetOfFunctionMessages();
+    if (messages == nullptr || TheTokenState.tokenCode != kTokenWord || !PeekWord(kWordOf)) return false;
+    if (!messages->exists(TheTokenState.word)) return false;
+    unsigned char name[256];
+    CopyPString(TheTokenState.word, name);
+    NextToken();   // the name
+    NextToken();   // of
+    EvaluationLevel level;
+    PushOperand();
+    EvaluateFactor();
+    ScriptValue parameter{kValueNone, {}, nullptr};
+    MoveValue(&parameter, &ResultRegister, false);
+    bool handled = false;
+    try {
+        handled = messages->send(name, &parameter);
+    } catch (const ScriptError&) {
+        DiscardValue(&parameter);
+        throw;
+    }
+    DiscardValue(&parameter);
+    PopOperand();
+    if (!handled) RaiseScriptError(kErrFunctionNotFound);
+    Cut(chunks);
+    return true;
+}
+
 // the [modifier] name [of]: answers false with the scanner unmoved when the
 // words there are not a built-in function.
 bool TryTheFunction(ChunkList* chunks) {
@@ -421,6 +450,7 @@ bool TryTheFunction(ChunkList* chunks) {
     }
     BuiltinFunction function = TheTokenState.word[0] != 0 ? LookupFunction(TheTokenState.word) : nullptr;
     if (function == nullptr) {
+        if (modifier < 0 && TryTheFunctionHandler(chunks)) return true;
         RescanFrom(start);
         return false;
     }

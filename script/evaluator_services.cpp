@@ -5,6 +5,7 @@ namespace {
 const VariableAccess* Variables = nullptr;
 const ObjectServices* Objects = nullptr;
 ParameterListProc ParameterSource = nullptr;
+const OfFunctionMessages* OfFunctions = nullptr;
 DateTextProc DateParser = nullptr;
 bool ExactComparison = false;
 bool OffsetIgnoresCase = false;
@@ -16,6 +17,9 @@ void SetVariableAccess(const VariableAccess* access) { Variables = access; }
 const VariableAccess* GetVariableAccess() { return Variables; }
 void SetObjectServices(const ObjectServices* services) { Objects = services; }
 const ObjectServices* GetObjectServices() { return Objects; }
+
+void SetOfFunctionMessages(const OfFunctionMessages* messages) { OfFunctions = messages; }
+const OfFunctionMessages* GetOfFunctionMessages() { return OfFunctions; }
 
 void SetParameterListSource(ParameterListProc proc) { ParameterSource = proc; }
 bool GetCurrentParameterList(const ScriptValue** entries, int32_t* count) {

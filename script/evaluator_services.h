@@ -68,6 +68,17 @@ struct ObjectServices {
 void SetObjectServices(const ObjectServices* services);
 const ObjectServices* GetObjectServices();
 
+// "the name of factor" for a function handler: `exists` answers whether a
+// function handler of the name is on the message path now; `send` runs it
+// with the one parameter and leaves its value in ResultRegister (true when
+// a handler took it).
+struct OfFunctionMessages {
+    bool (*exists)(const unsigned char* name);
+    bool (*send)(const unsigned char* name, const ScriptValue* parameter);
+};
+void SetOfFunctionMessages(const OfFunctionMessages* messages);
+const OfFunctionMessages* GetOfFunctionMessages();
+
 // The parameter list of the running handler: entry 0 the message name.
 // False when no handler runs.
 using ParameterListProc = bool (*)(const ScriptValue** entries, int32_t* count);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "script/evaluator.h"
+#include "script/evaluator_services.h"
 #include "script/registries.h"
 #include "script/scanner.h"
 #include "script/script_constants.h"
@@ -13,6 +14,7 @@
 namespace {
 
 bool DeliverToObjectNamed(MessageObject* object, bool function, const unsigned char* name);
+bool SendMessageNamed(int16_t kind, const unsigned char* name);
 
 struct MessageState {
     MessageObject* thisCard = nullptr;
@@ -27,6 +29,7 @@ struct MessageState {
     bool commandsFirst = false;
     bool directSend = false;
     bool messageBoxRunning = false;
+    const ScriptValue* presetParameter = nullptr;   // the name of factor: its one parameter
 };
 
 MessageState State;
@@ -169,7 +172,17 @@ bool RunFoundHandler(ScriptRecord* script, const HandlerEntry& entry, bool funct
     unsigned char name[256];
     name[0] = uint8_t(entry.name.size());
     std::copy(entry.name.begin(), entry.name.end(), name + 1);
-    ParameterList list = ParseParameterList(name, function);
+    const ScriptValue* preset = State.presetParameter;
+    ParameterList list;
+    if (preset != nullptr) {
+        list.resize(2, ScriptValue{kValueNone, {}, nullptr});
+        SetValueText(&list[0], name, false);
+        CopyValue(&list[1], preset, false);
+    } else {
+        list = ParseParameterList(name, function);
+    }
+    // Sends from inside the handler parse their own parameters.
+    State.presetParameter = nullptr;
     State.parameterLists.push_back(std::move(list));
     MessageObject* savedMe = State.me;
     MessageClass* savedClass = State.meClass;
@@ -179,14 +192,16 @@ bool RunFoundHandler(ScriptRecord* script, const HandlerEntry& entry, bool funct
     struct Restore {
         MessageObject* me;
         MessageClass* meClass;
+        const ScriptValue* preset;
         ~Restore() {
+            State.presetParameter = preset;
             State.running.pop_back();
             State.me = me;
             State.meClass = meClass;
             FreeList(State.parameterLists.back());
             State.parameterLists.pop_back();
         }
-    } restore{savedMe, savedClass};
+    } restore{savedMe, savedClass, preset};
     if (entry.errorId != 0) {
         TheTokenState.scanPosition = script->TextStart() + entry.errorOffset;
         TheTokenState.tokenCode = kTokenWord;
@@ -200,7 +215,7 @@ bool RunFoundHandler(ScriptRecord* script, const HandlerEntry& entry, bool funct
                         (object != nullptr ? object->LongName() : "class " + classScript->name));
         throw;
     }
-    if (!handled) RescanFrom(wordStart);
+    if (!handled && preset == nullptr) RescanFrom(wordStart);
     return handled;
 }
 
@@ -252,6 +267,54 @@ bool DeliverToLibraryStacks(bool function, bool thisCardPassRan, const unsigned 
     return false;
 }
 
+bool HasFunction(MessageObject* object, const unsigned char* name) {
+    ScriptRecord* script = object->Script();
+    return script != nullptr && script->FindHandler(name, true, nullptr) >= 0;
+}
+
+bool ClassesHaveFunction(MessageClass* cls, const unsigned char* name) {
+    for (; cls != nullptr; cls = cls->superclass)
+        if (cls->script != nullptr && cls->script->FindHandler(name, true, nullptr) >= 0) return true;
+    return false;
+}
+
+bool ObjectPathHasFunction(MessageObject* object, const unsigned char* name) {
+    if (HasFunction(object, name) || ClassesHaveFunction(object->ComponentClass(), name)) return true;
+    for (MessageObject* owner = object->IsStack() ? nullptr : object->Owner(); owner != nullptr;
+         owner = owner->Owner()) {
+        if (HasFunction(owner, name)) return true;
+        if (owner->IsStack()) break;
+    }
+    return false;
+}
+
+// Whether a function call of the name would find a handler now (the same
+// scripts SendScriptMessage visits, without running any).
+bool PathHasFunction(const unsigned char* name) {
+    if (State.me != nullptr) {
+        if (ObjectPathHasFunction(State.me, name)) return true;
+    } else if (State.meClass != nullptr && ClassesHaveFunction(State.meClass, name)) {
+        return true;
+    }
+    if (!State.directSend) {
+        if (MessageObject* card = GetThisCardUnlessVisited(); card != nullptr && ObjectPathHasFunction(card, name))
+            return true;
+    }
+    for (MessageObject* stack : State.libraryStacks)
+        if (ObjectPathHasFunction(stack, name)) return true;
+    return false;
+}
+
+bool SendOfFunction(const unsigned char* name, const ScriptValue* parameter) {
+    const ScriptValue* saved = State.presetParameter;
+    State.presetParameter = parameter;
+    struct Restore {
+        const ScriptValue* saved;
+        ~Restore() { State.presetParameter = saved; }
+    } restore{saved};
+    return SendMessageNamed(kSendFunction, name);
+}
+
 bool RunBuiltinCommand() {
     CommandBody body = LookupCommand(TheTokenState.word);
     if (body == nullptr) return false;
@@ -262,7 +325,10 @@ bool RunBuiltinCommand() {
 
 }  // namespace
 
+const OfFunctionMessages kOfFunctionMessages{&PathHasFunction, &SendOfFunction};
+
 void SetThisCard(MessageObject* card) { State.thisCard = card; }
+const OfFunctionMessages* OfFunctionMessageSender() { return &kOfFunctionMessages; }
 MessageObject* GetThisCard() { return State.thisCard; }
 void SetLibraryStacks(const std::vector<MessageObject*>& stacks) { State.libraryStacks = stacks; }
 int32_t MessageDepth() { return State.depth; }

@@ -62,6 +62,8 @@ bool DeliverToObject(MessageObject* object, bool function);
 // the value is left in ResultRegister. Installed as the evaluator's
 // function-message sender.
 bool SendFunctionMessage(const unsigned char* name);
+// "the name of factor" sent to function handlers (installed at start-up).
+const struct OfFunctionMessages* OfFunctionMessageSender();
 
 MessageObject* GetMeObject();
 MessageClass* GetMeClass();

@@ -440,6 +440,7 @@ void InitScriptRuntime() {
     InstallBuiltinCommandBody(kWordSend, &SendCommand);
     if (LookupFunction(kWordResult) == nullptr) RegisterFunction(kWordResult, &ResultFunction);
     SetParameterListSource(&ParameterListSource);
+    SetOfFunctionMessages(OfFunctionMessageSender());
     if (GetObjectServices() == nullptr) SetObjectServices(&kFunctionMessageServices);
 }
 
@@ -460,6 +461,7 @@ void ShutdownScriptRuntime() {
     SetSendTargetResolver(nullptr);
     if (GetObjectServices() == &kFunctionMessageServices) SetObjectServices(nullptr);
     SetParameterListSource(nullptr);
+    SetOfFunctionMessages(nullptr);
     SetScriptErrorObserver(nullptr);
     Runtime.result.clear();
 }
