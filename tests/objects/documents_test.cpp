@@ -541,6 +541,32 @@ TEST_F(DocumentsTest, TheAuthorPasswordGuardsTheStackFlags) {
     EXPECT_EQ(Send<intptr_t(int16_t*)>(stack, kSelChangingEncryptionLevel, reinterpret_cast<int16_t*>(previous)), 0);
 }
 
+TEST_F(DocumentsTest, ACancelledPasswordStopsTheSearch) {
+    Stack* stack = NewStack(Path("here", "USER.STA"));
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(Send<intptr_t(uint16_t, const unsigned char*)>(stack, kSelChangePassword, kUserPassword,
+                                                             Counted("pw").bytes),
+              1);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    CloseAll();
+    NewStack(Path("b", "USER.STA"));
+    CloseAll();
+    variable_.lines = {Folder("b")};
+    variable_.asked.clear();
+    keva_test::DialogDouble dialogs;
+    dialogs.Script({keva_test::Press(kDialogItemCancel)});
+    EXPECT_EQ(OpenStack("USER.STA"), nullptr);
+    EXPECT_EQ(GetUtilityError(), kErrPasswordCancelled);
+    EXPECT_TRUE(variable_.asked.empty());
+    // Given, the stack of the current folder opens.
+    dialogs.Script({keva_test::Type("pw")});
+    Stack* opened = OpenStack("USER.STA");
+    ASSERT_NE(opened, nullptr);
+    unsigned char path[256] = {};
+    Send<GetPathMethod>(opened, kSelGetPath, path, uint8_t(0));
+    EXPECT_EQ(Text(path), Path("here", "USER.STA"));
+}
+
 TEST_F(DocumentsTest, StackSettingsPassToTheInfoRecord) {
     Stack* stack = NewStack(Path("here", "SET.STA"));
     ASSERT_NE(stack, nullptr);
