@@ -14,6 +14,8 @@
 #include "script/script_errors.h"
 #include "script/script_record.h"
 #include "script/send_command.h"
+#include "script/statements.h"
+#include "script/user_break.h"
 #include "script/variables.h"
 #include "script/vocabulary.h"
 
@@ -356,6 +358,8 @@ void EndTopLevelExecution() {
     SetThisCardFallback(nullptr);
     Runtime.nesting = 0;
     if (!Runtime.pending) Runtime.result.clear();
+    // A break ends with the execution it stopped.
+    ClearUserBreak();
 }
 
 void ExecuteCommandLine(const std::string& line) {
@@ -441,6 +445,8 @@ void InitScriptRuntime() {
     if (LookupFunction(kWordResult) == nullptr) RegisterFunction(kWordResult, &ResultFunction);
     SetParameterListSource(&ParameterListSource);
     SetOfFunctionMessages(OfFunctionMessageSender());
+    ClearUserBreak();
+    SetUserBreakPoll(&PollUserBreak);
     if (GetObjectServices() == nullptr) SetObjectServices(&kFunctionMessageServices);
 }
 
@@ -462,6 +468,8 @@ void ShutdownScriptRuntime() {
     if (GetObjectServices() == &kFunctionMessageServices) SetObjectServices(nullptr);
     SetParameterListSource(nullptr);
     SetOfFunctionMessages(nullptr);
+    SetUserBreakPoll(nullptr);
+    ClearUserBreak();
     SetScriptErrorObserver(nullptr);
     Runtime.result.clear();
 }

@@ -35,7 +35,7 @@ bool AtEndOfStatement() {
 }
 
 void PollAndRaise() {
-    int32_t code = PollUserBreak();
+    int32_t code = PollStatementBreak();
     if (code != 0) RaiseScriptError(code);
 }
 
@@ -55,7 +55,7 @@ enum class RepeatForm { kForever, kCount, kUntil, kWhile, kWith };
 void SetStatementHook(StatementHook hook) { TheStatementHook = hook; }
 StatementHook GetStatementHook() { return TheStatementHook; }
 void SetUserBreakPoll(UserBreakPoll poll) { TheUserBreakPoll = poll; }
-int32_t PollUserBreak() { return TheUserBreakPoll != nullptr ? TheUserBreakPoll() : 0; }
+int32_t PollStatementBreak() { return TheUserBreakPoll != nullptr ? TheUserBreakPoll() : 0; }
 void SetCloseMainWindowProc(void (*proc)()) { TheCloseMainWindow = proc; }
 
 uint32_t FindBlockTarget(const BlockTable* blocks, const unsigned char* textStart) {

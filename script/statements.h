@@ -37,7 +37,7 @@ StatementHook GetStatementHook();
 // The user-break poll: a nonzero answer is raised as a script error.
 using UserBreakPoll = int32_t (*)();
 void SetUserBreakPoll(UserBreakPoll poll);
-int32_t PollUserBreak();
+int32_t PollStatementBreak();
 
 // exit to system asks the main window to close first.
 void SetCloseMainWindowProc(void (*proc)());
