@@ -478,10 +478,15 @@ bool RunWalk(Walk& w, ObjectHandle stack, int32_t startNumber, uint8_t scope, co
     if (startNumber < 0 || startNumber >= count) return false;
     int32_t n = startNumber;
     uint32_t startBackground = 0, lastBackground = 0;
+    // The walk moves along the entries itself: a look-up by number per card
+    // would make a walk over the stack quadratic.
+    DirectoryPosition start;
+    if (!_GTN_DIRGETREFBYNUMBER(cards, 0, n, &start)) return false;
+    BlockRecord* block = start.block;
+    uint16_t index = start.index;
     for (bool first = true;; first = false) {
-        DirectoryPosition pos;
-        uint8_t* e = _GTN_DIRGETREFBYNUMBER(cards, 0, n, &pos);
-        if (!e) return false;
+        if (!EnsureEntryTable(block) || index >= EntryCountOf(block)) return false;
+        uint8_t* e = RecordBytes(block, kEntryFirst + kEntrySize * index);
         const uint32_t cardId = GetLE32(e + kDirEntryObjectId);
         const uint32_t backgroundId = GetLE32(e + kDirEntryKey);
         const bool cardSearched = !(e[kDirEntryFlags] & kEntryDontSearch);
@@ -540,6 +545,18 @@ bool RunWalk(Walk& w, ObjectHandle stack, int32_t startNumber, uint8_t scope, co
             n = 0;
         }
         if (n == startNumber) return false;
+        if (n == 0) {
+            block = cards;
+            index = 0;
+        } else {
+            ++index;
+        }
+        bool nextFailed = false;
+        while (block && !nextFailed && EnsureEntryTable(block) && index >= EntryCountOf(block)) {
+            block = DirNextBlock(cards, block, &nextFailed);
+            index = 0;
+        }
+        if (!block || nextFailed) return false;
     }
 }
 

@@ -383,3 +383,48 @@ TEST_F(TextSearchTest, UnboundCardAndRepeatWithoutHitFail) {
 
 }  // namespace
 }  // namespace store_test
+
+namespace store_test {
+namespace {
+
+TEST_F(TextSearchTest, WalkCrossesCardDirectoryBlocksAndWraps) {
+    constexpr int kCards = 700;   // more entries than one card-directory block holds
+    ObjectHandle stack = Create("long.sta");
+    ASSERT_NE(stack, nullptr);
+    ObjectHandle bg = _GTN_CREATEBKGND(stack, nullptr, -1);
+    auto own = P("own");
+    for (int i = 0; i < kCards; ++i) {
+        ObjectHandle card = _GTN_CREATECARD(stack, nullptr, -1, bg);
+        ASSERT_NE(card, nullptr);
+        ObjectHandle o = _GTN_CREATECARDCC(card, g_fieldClass, own.data(), -1, false);
+        Field(o, i == 650 ? "a needle here" : "plain filler words");
+        Release(o);
+        Release(card);
+    }
+    Release(bg);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    CloseStack(stack);
+    stack = Open("long.sta");
+    ASSERT_NE(stack, nullptr);
+    const struct { int32_t from; uint8_t scope; bool found; } rows[] = {
+        {0, kScopeWrap, true}, {660, kScopeWrap, true}, {660, kScopeStopAtEnd, false},
+        {650, kScopeStopAtEnd, true}, {699, kScopeWrap, true}};
+    for (const auto& row : rows) {
+        ObjectHandle from = CardAt(stack, row.from);
+        ASSERT_NE(from, nullptr);
+        _GTN_SETFINDSTALE(true);
+        FindRequest r = Request(from, "needle", kFindWord, row.scope);
+        FindResult res{};
+        EXPECT_EQ(_GTN_FINDTEXTINSTACK(&r, &res), row.found) << row.from;
+        if (row.found) {
+            EXPECT_EQ(res.where, 650u) << row.from;
+            EXPECT_EQ(res.start, 2u);
+            EXPECT_EQ(res.end, 8u);
+        }
+        Release(from);
+    }
+    CloseStack(stack);
+}
+
+}  // namespace
+}  // namespace store_test
