@@ -50,6 +50,9 @@ const char* const kScript[] = {
 class Engine {
 public:
     Engine() {
+        // Each run starts from a fresh class registry, as the tests do.
+        FreeAllClasses();
+        ForgetBuiltinClasses();
         RegisterBuiltinClasses();
         std::string text;
         for (const char* line : kScript) text += std::string(line) + "\r";
@@ -58,6 +61,7 @@ public:
     ~Engine() {
         ShutdownScriptEngine();
         FreeAllClasses();
+        ForgetBuiltinClasses();
     }
     void Run(benchmark::State& state, const char* line) {
         for (auto _ : state) {
