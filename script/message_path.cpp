@@ -251,7 +251,11 @@ bool OnChain(MessageObject* from, MessageObject* sought) {
 MessageObject* GetThisCardUnlessVisited() {
     MessageObject* card = State.thisCard;
     if (card == nullptr) return nullptr;
+    // A message-box line has no target: the line itself goes to this card,
+    // but the handlers it runs count this card (its fallback) as visited,
+    // so that a message they send does not meet this card twice.
     MessageObject* target = State.target;
+    if (target == nullptr && (State.me != nullptr || State.meClass != nullptr)) target = State.thisCardFallback;
     if (target != nullptr && (OnChain(target, card) || OnChain(card, target))) return nullptr;
     return card;
 }

@@ -67,6 +67,14 @@ TEST_F(MessagePathTest, ThisCardIsVisitedOnceAndLibraryStacksLastAddedFirst) {
     SetLibraryStacks({});
 }
 
+TEST_F(MessagePathTest, AHandlerCalledFromTheMessageBoxDoesNotMeetThisCardTwice) {
+    World().card.SetScript(Noter("m", "card", true) + Lines({"on go", "  m 1", "end go"}));
+    World().stack.SetScript(Noter("m", "stack", false));
+    Reset();
+    EXPECT_EQ(Line("go"), "");
+    EXPECT_EQ(Trail(), "card1 stack1 ");
+}
+
 TEST_F(MessagePathTest, ASystemMessageOffThisCardAlsoReachesThisCard) {
     World().otherButton.SetScript(Noter("mouseup", "other", true));
     World().card.SetScript(Noter("mouseup", "card", false));
