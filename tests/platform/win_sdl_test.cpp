@@ -3,6 +3,7 @@
 // screen back, and a synthetic click and typing (XTest through xdotool) reach
 // the child under the mouse. Skips when Xvfb, xwd or xdotool is missing.
 #include <gtest/gtest.h>
+#include "platform/xvfb_fixture.h"
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -15,117 +16,16 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-bool HasTool(const char* name) {
-    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Polls until the file holds the text or about twenty seconds pass (a
-// loaded machine can take seconds to start the X server and the program).
-bool WaitForText(const fs::path& p, const std::string& text) {
-    for (int i = 0; i < 400; ++i) {
-        if (ReadFile(p).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
-// An XWD dump: a header of big-endian 32-bit fields, a colour table, rows.
-struct Xwd {
-    int width = 0, height = 0, bpp = 0, bytesPerLine = 0;
-    bool msbFirst = false;
-    uint32_t masks[3]{};
-    std::string data;
-    size_t pixels = 0;
-
-    static uint32_t Be(const std::string& s, size_t at) {
-        return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
-               (uint32_t(uint8_t(s[at + 2])) << 8) | uint32_t(uint8_t(s[at + 3]));
-    }
-    bool load(const fs::path& p) {
-        data = ReadFile(p);
-        if (data.size() < 100) return false;
-        uint32_t headerSize = Be(data, 0);
-        width = int(Be(data, 16));
-        height = int(Be(data, 20));
-        msbFirst = Be(data, 28) == 1;
-        bpp = int(Be(data, 44));
-        bytesPerLine = int(Be(data, 48));
-        masks[0] = Be(data, 56);
-        masks[1] = Be(data, 60);
-        masks[2] = Be(data, 64);
-        uint32_t colors = Be(data, 76);
-        pixels = headerSize + size_t(colors) * 12;
-        return (bpp == 24 || bpp == 32) && bytesPerLine >= width * bpp / 8 &&
-               data.size() >= pixels + size_t(bytesPerLine) * size_t(height);
-    }
-    static int Channel(uint32_t v, uint32_t mask) {
-        if (!mask) return 0;
-        int shift = 0;
-        while (!((mask >> shift) & 1)) ++shift;
-        return int((v & mask) >> shift);
-    }
-    // 0x00bbggrr like the drawing layer's colours.
-    uint32_t at(int x, int y) const {
-        int n = bpp / 8;   // 24-bit pixels are packed in three bytes
-        size_t o = pixels + size_t(y) * size_t(bytesPerLine) + size_t(x) * size_t(n);
-        const auto* b = reinterpret_cast<const uint8_t*>(data.data() + o);
-        uint32_t v = 0;
-        for (int i = 0; i < n; ++i) v |= uint32_t(b[msbFirst ? i : n - 1 - i]) << (8 * (n - 1 - i));
-        int r = Channel(v, masks[0]), g = Channel(v, masks[1]), bl = Channel(v, masks[2]);
-        return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(bl) << 16);
-    }
-};
+using namespace xvfb_test;
 
 constexpr uint32_t kNavy = 0x800000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 
-class WinSdlTest : public ::testing::Test {
+// Displays 90-139: the controls' SDL test takes another range.
+class WinSdlTest : public XvfbFixture {
 protected:
-    void SetUp() override {
-        if (!HasTool("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the SDL backend test needs it";
-        if (!HasTool("xwd")) GTEST_SKIP() << "xwd (x11-apps) is not installed";
-        dir_ = fs::temp_directory_path() / ("lumbra_win_sdl_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "_" + std::to_string(std::rand()));
-        fs::create_directories(dir_);
-        // A display number nobody uses.
-        for (display_ = 90; display_ < 140; ++display_)
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)) &&
-                !fs::exists("/tmp/.X" + std::to_string(display_) + "-lock"))
-                break;
-        std::string cmd = "Xvfb :" + std::to_string(display_) + " -screen 0 800x600x24 -nolisten tcp >" +
-                          (dir_ / "xvfb.log").string() + " 2>&1 & echo $! >" + (dir_ / "xvfb.pid").string();
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-        started_ = true;
-        bool up = false;
-        for (int i = 0; i < 400 && !up; ++i) {
-            up = std::system(("xwd -root -silent -display :" + std::to_string(display_) + " -out /dev/null 2>/dev/null")
-                                 .c_str()) == 0;
-            if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_TRUE(up) << "Xvfb did not come up: " << ReadFile(dir_ / "xvfb.log");
-    }
-    void TearDown() override {
-        if (fs::exists(dir_ / "demo.pid")) std::system(("kill $(cat " + (dir_ / "demo.pid").string() + ") 2>/dev/null").c_str());
-        if (started_) std::system(("kill $(cat " + (dir_ / "xvfb.pid").string() + ") 2>/dev/null").c_str());
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string Display() const { return ":" + std::to_string(display_); }
-
-    fs::path dir_;
-    int display_ = 0;
-    bool started_ = false;
+    WinSdlTest() : XvfbFixture("win_sdl", 90, 140) {}
 };
 
 TEST_F(WinSdlTest, ShowsTheScreenAndAnswersAClick) {
