@@ -202,9 +202,7 @@ intptr_t Bkgd_GetName(Background* self, unsigned char* buffer) {
 intptr_t Bkgd_SetNumber(Background* self, int32_t number, uint8_t) { return _GTN_SETBKGNDNUMBER(self, number) ? 1 : 0; }
 intptr_t Bkgd_GetNumber(Background* self, uint8_t) { return _GTN_GETBKGNDNUMBER(self); }
 intptr_t Bkgd_SaveObject(Background* self, uint16_t flags) { return _GTN_SAVEBKGND(self, flags, 0) ? 1 : 0; }
-// Transfer handles belong to the stack database's copying service, which it
-// does not offer: nothing is copied or pasted.
-intptr_t Bkgd_SaveObjectToHandle(Background*) { return 0; }
+intptr_t Bkgd_SaveObjectToHandle(Background* self) { return reinterpret_cast<intptr_t>(_GTN_COPYBKGND(self)); }
 
 intptr_t Bkgd_CreateSubObject(Background* self, ClassRecord* cls, ObjectHandle card, const unsigned char* name,
                               int32_t number, uint8_t amongAll) {
@@ -215,7 +213,10 @@ intptr_t Bkgd_CreateSubObject(Background* self, ClassRecord* cls, ObjectHandle c
     Send<NotifyEventMethod>(component, kSelNotifyEvent, kSelCreateSubObject);
     return reinterpret_cast<intptr_t>(component);
 }
-intptr_t Bkgd_CreateSubObjectFromHandle(Background*, Handle, ObjectHandle, int32_t) { return 0; }
+// A card given makes a per-card component its instance on that card.
+intptr_t Bkgd_CreateSubObjectFromHandle(Background* self, Handle data, ObjectHandle card, int32_t number) {
+    return reinterpret_cast<intptr_t>(_GTN_PASTEBKGNDCC(self, card, data, number));
+}
 
 intptr_t Bkgd_GetSubObjectCount(Background* self, ClassRecord* cls) {
     if (cls != nullptr && cls == CardClass) return intptr_t(_GTN_GETBKGNDCARDCOUNT(self));

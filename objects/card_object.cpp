@@ -217,9 +217,9 @@ intptr_t Card_CreateSubObject(Card* self, ClassRecord* cls, intptr_t, const unsi
     return reinterpret_cast<intptr_t>(component);
 }
 
-// Transfer handles belong to the copying service of the stack database,
-// which this database does not offer: nothing is pasted.
-intptr_t Card_CreateSubObjectFromHandle(Card*, Handle, intptr_t, int32_t) { return 0; }
+intptr_t Card_CreateSubObjectFromHandle(Card* self, Handle data, intptr_t, int32_t number) {
+    return reinterpret_cast<intptr_t>(_GTN_PASTECARDCC(self, data, number));
+}
 
 intptr_t Card_Delete(Card* self) {
     SendSuper<OperationMethod>(CardClass, self, kSelDelete);
@@ -331,8 +331,7 @@ intptr_t Card_ReleaseRecords(Card* self, uint8_t all) {
 
 intptr_t Card_SaveObject(Card* self, uint16_t flags) { return _GTN_SAVECARD(self, flags, 0) ? 1 : 0; }
 
-// See CreateSubObjectFromHandle: no transfer handle can be made.
-intptr_t Card_SaveObjectToHandle(Card*) { return 0; }
+intptr_t Card_SaveObjectToHandle(Card* self) { return reinterpret_cast<intptr_t>(_GTN_COPYCARD(self)); }
 
 intptr_t Card_SetLabel(Card* self, const unsigned char* label) {
     SendSuper<SetTextMethod>(CardClass, self, kSelSetLabel, label);

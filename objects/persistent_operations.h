@@ -180,7 +180,7 @@ using SubObjectListMethod = intptr_t(ClassRecord* classRecord, intptr_t ownerFil
                                      uint16_t partMask, uint8_t* callerOwns);
 using CreateSubObjectMethod = intptr_t(ClassRecord* classRecord, intptr_t ownerFilter,
                                        const unsigned char* name, int32_t position);
-using CreateFromHandleMethod = intptr_t(Handle data, int32_t position, int32_t a, int32_t b);
+using CreateFromHandleMethod = intptr_t(Handle data, intptr_t position, int32_t a, int32_t b);
 using GetSubObjectMethod = intptr_t(const ObjectDescriptorLevel* level);
 using DuplicateMethod = intptr_t(int32_t position);
 using SaveToHandleMethod = intptr_t();                       // a new handle, or 0

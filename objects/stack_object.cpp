@@ -397,9 +397,14 @@ intptr_t Stack_Open(Stack* self, ObjectHandle target, ObjectHandle origin) {
 
 intptr_t Stack_ProtectStack(Stack* self) { return AuthorPasswordGiven(self) ? 1 : 0; }
 
-// Copies go through the stack database's copying service, which it does
-// not offer: nothing is written.
-intptr_t Stack_SaveCopy(Stack*, uint32_t, const unsigned char*, intptr_t) { return 0; }
+// A type id of 0 keeps the stack's own format (a file copy); another one
+// copies object by object into a new file of that format.
+intptr_t Stack_SaveCopy(Stack* self, uint32_t typeId, const unsigned char* path, intptr_t progress) {
+    if (path == nullptr) return 0;
+    unsigned char target[256];
+    std::memcpy(target, path, size_t(path[0]) + 1);
+    return _GTN_SAVESTACKCOPY(self, typeId, target, reinterpret_cast<CopyProgressFunction>(progress)) ? 1 : 0;
+}
 
 intptr_t Stack_SetEncryptionLevel(Stack* self, int16_t level) {
     if (!AuthorPasswordGiven(self)) return 0;
@@ -505,9 +510,33 @@ intptr_t Stack_CreateSubObject(Stack* self, ClassRecord* cls, intptr_t backgroun
     return reinterpret_cast<intptr_t>(made);
 }
 
-// Transfer handles come from the stack database's copying service, which it
-// does not offer: nothing is pasted.
-intptr_t Stack_CreateSubObjectFromHandle(Stack*, Handle, int32_t, int32_t, int32_t) { return 0; }
+// The handle's first word names the class of what it holds. A card goes into
+// the background passed as position, which must be one of this stack's: a
+// plain number there (a duplicate's position) names no background, and is
+// refused rather than followed.
+bool IsOwnBackground(Stack* self, intptr_t candidate) {
+    if (candidate == 0) return false;
+    const uint32_t count = _GTN_GETBKGNDCOUNT(self);
+    for (uint32_t i = 0; i < count; ++i) {
+        ObjectHandle background = _GTN_GETBKGNDBYNUMBER(self, int32_t(i));
+        const bool same = reinterpret_cast<intptr_t>(background) == candidate;
+        Release(background);
+        if (same) return true;
+    }
+    return false;
+}
+
+intptr_t Stack_CreateSubObjectFromHandle(Stack* self, Handle data, intptr_t position, int32_t extra, int32_t) {
+    ClassRecord* cls = _GTN_GETCOPYCLASS(data);
+    ObjectHandle made = nullptr;
+    if (cls == BackgroundClass) {
+        made = _GTN_PASTEBKGND(self, data, extra);
+    } else if (cls == CardClass) {
+        if (!IsOwnBackground(self, position)) return 0;
+        made = _GTN_PASTECARD(self, reinterpret_cast<ObjectHandle>(position), data, extra);
+    }
+    return reinterpret_cast<intptr_t>(made);
+}
 
 intptr_t Stack_Delete(Stack* self) {
     SendSuper<OperationMethod>(StackClass, self, kSelDelete);

@@ -1,7 +1,8 @@
 // Stacks, cards and backgrounds over real stack files: the open and close
 // messages of going between cards, backgrounds and stacks, long names, the
 // search path of bare stack names, the stack library switch, creating over
-// files that are not stacks, and the script properties of the three.
+// files that are not stacks, the script properties of the three, saved stack
+// copies and cards and backgrounds carried to another stack in transfer handles.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -592,3 +593,175 @@ TEST_F(DocumentsTest, RowsOfTheThreeClasses) {
 }
 
 }  // namespace
+
+// ---- Copies: a saved stack copy, cards and backgrounds through transfer handles
+
+namespace {
+
+std::string CardName(ObjectHandle card) {
+    unsigned char name[256] = {};
+    _GTN_GETCARDNAME(card, name);
+    return Text(name);
+}
+uint32_t IdOf(ObjectHandle o) { return uint32_t(Send<intptr_t()>(o, kSelGetID)); }
+Handle ToHandle(ObjectHandle o) { return reinterpret_cast<Handle>(Send<SaveToHandleMethod>(o, kSelSaveObjectToHandle)); }
+intptr_t FromHandle(ObjectHandle owner, Handle data, intptr_t position, int32_t number) {
+    return Send<CreateFromHandleMethod>(owner, kSelCreateSubObjectFromHandle, data, position, number, int32_t(-1));
+}
+int32_t CardCount(ObjectHandle stack) {
+    return int32_t(Send<SubObjectCountMethod>(stack, kSelGetSubObjectCount, CardClass));
+}
+
+}  // namespace
+
+TEST_F(DocumentsTest, AStackSavedAsACopyReopensWithTheSameCards) {
+    Stack* a = NewStack(Path("here", "A.STA"));
+    ASSERT_NE(a, nullptr);
+    Card* first = CardNumber(a, 0);
+    Background* other = NewBackground(a);
+    Card* second = NewCard(a, other);
+    Card* third = NewCard(a, static_cast<Background*>(first->background));
+    ASSERT_TRUE(first && other && second && third);
+    ASSERT_TRUE(_GTN_SETCARDNAME(first, Counted("one")));
+    ASSERT_TRUE(_GTN_SETCARDNAME(second, Counted("two")));
+    ASSERT_TRUE(_GTN_SETCARDNAME(third, Counted("three")));
+    std::vector<std::pair<std::string, uint32_t>> cards;
+    for (int32_t i = 0; i < CardCount(a); ++i) {
+        Card* card = CardNumber(a, i);
+        cards.emplace_back(CardName(card), IdOf(card));
+    }
+    ASSERT_EQ(cards.size(), 3u);
+
+    const std::string copyPath = Path("there", "COPY.STA");
+    EXPECT_EQ(Send<intptr_t(uint32_t, const unsigned char*, intptr_t)>(a, kSelSaveCopy, 0u, Counted(copyPath).bytes,
+                                                                       intptr_t(0)),
+              1);
+    // Not onto itself, and not without a path.
+    EXPECT_EQ(Send<intptr_t(uint32_t, const unsigned char*, intptr_t)>(a, kSelSaveCopy, 0u,
+                                                                       Counted(Path("here", "A.STA")).bytes, intptr_t(0)),
+              0);
+    EXPECT_EQ(Send<intptr_t(uint32_t, const unsigned char*, intptr_t)>(a, kSelSaveCopy, 0u,
+                                                                       static_cast<const unsigned char*>(nullptr),
+                                                                       intptr_t(0)),
+              0);
+
+    Stack* copy = OpenStack(copyPath);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, a);
+    ASSERT_EQ(CardCount(copy), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        Card* card = CardNumber(copy, i);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(CardName(card), cards[size_t(i)].first);
+        EXPECT_EQ(IdOf(card), cards[size_t(i)].second);
+    }
+    EXPECT_EQ(_GTN_GETBKGNDCOUNT(copy), 2u);
+}
+
+TEST_F(DocumentsTest, ACardSavedToAHandleIsCreatedInAnotherStackWithItsBackgroundReused) {
+    Stack* a = NewStack(Path("here", "A.STA"));
+    Stack* b = NewStack(Path("here", "B.STA"));
+    ASSERT_TRUE(a && b);
+    Card* first = CardNumber(a, 0);
+    Background* source = NewBackground(a);
+    Card* card = NewCard(a, source);
+    ASSERT_TRUE(first && source && card);
+    ASSERT_TRUE(_GTN_SETCARDNAME(card, Counted("alpha")));
+    ASSERT_TRUE(_GTN_SETBKGNDNAME(source, Counted("scenery")));
+    const uint32_t cardId = IdOf(card);
+    ASSERT_EQ(_GTN_GETCARDBYID(b, cardId, nullptr), nullptr) << "the id must be free in the other stack";
+
+    Handle cardData = ToHandle(card);
+    Handle backgroundData = ToHandle(source);
+    ASSERT_NE(cardData, nullptr);
+    ASSERT_NE(backgroundData, nullptr);
+
+    // The background first, as a paste of both does; a second paste finds it.
+    const uint32_t backgrounds = _GTN_GETBKGNDCOUNT(b);
+    auto* made = Hold<Background>(FromHandle(b, backgroundData, 0, -1));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(_GTN_GETBKGNDCOUNT(b), backgrounds + 1);
+    auto* again = Hold<Background>(FromHandle(b, backgroundData, 0, -1));
+    EXPECT_EQ(again, made);
+    EXPECT_EQ(_GTN_GETBKGNDCOUNT(b), backgrounds + 1);
+
+    // The card keeps its id where it is free, and takes a new one where not.
+    auto* pasted = Hold<Card>(FromHandle(b, cardData, reinterpret_cast<intptr_t>(made), -1));
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(CardName(pasted), "alpha");
+    EXPECT_EQ(IdOf(pasted), cardId);
+    EXPECT_EQ(pasted->background, made);
+    EXPECT_EQ(CardCount(b), 2);
+    auto* second = Hold<Card>(FromHandle(b, cardData, reinterpret_cast<intptr_t>(made), 0));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(IdOf(second), cardId);
+    EXPECT_EQ(CardName(second), "alpha");
+    EXPECT_EQ(CardCount(b), 3);
+    EXPECT_EQ(Hold<Card>(Send<SubObjectByNumberMethod>(b, kSelGetSubObjectByNumber, CardClass, intptr_t(0), 0)),
+              second);
+
+    // A card needs a background of the stack it goes into: another stack's,
+    // none, or a plain number is refused.
+    EXPECT_EQ(FromHandle(b, cardData, reinterpret_cast<intptr_t>(source), -1), 0);
+    EXPECT_EQ(FromHandle(b, cardData, 0, -1), 0);
+    EXPECT_EQ(FromHandle(b, cardData, 1, -1), 0);
+    EXPECT_EQ(Send<DuplicateMethod>(card, kSelDuplicate, 1), 0);
+    EXPECT_EQ(CardCount(b), 3);
+    EXPECT_EQ(CardCount(a), 2);
+    FreeHandle(cardData);
+    FreeHandle(backgroundData);
+}
+
+TEST_F(DocumentsTest, DamagedTransferHandlesAreRefused) {
+    Stack* a = NewStack(Path("here", "A.STA"));
+    ASSERT_NE(a, nullptr);
+    Card* card = CardNumber(a, 0);
+    ASSERT_NE(card, nullptr);
+    auto* background = static_cast<Background*>(card->background);
+    Handle good = ToHandle(card);
+    ASSERT_NE(good, nullptr);
+    const uint32_t size = GetHandleSize(good);
+    std::vector<uint8_t> bytes(static_cast<const uint8_t*>(HandleData(good)),
+                               static_cast<const uint8_t*>(HandleData(good)) + size);
+    auto MakeHandle = [](const std::vector<uint8_t>& data) {
+        Handle h = AllocHandle(uint32_t(data.size()));
+        if (!data.empty()) std::memcpy(HandleData(h), data.data(), data.size());
+        return h;
+    };
+    struct Damage {
+        const char* what;
+        std::vector<uint8_t> data;
+    };
+    std::vector<uint8_t> longName = bytes;
+    longName[8] = 0xF0;
+    longName[9] = 0xFF;
+    std::vector<uint8_t> hugeInfo = bytes;
+    hugeInfo[12] = 0xFF;
+    hugeInfo[13] = 0xFF;
+    hugeInfo[14] = 0xFF;
+    std::vector<uint8_t> unknownClass = bytes;
+    std::memcpy(unknownClass.data(), "ZZZZ", 4);
+    const Damage damages[] = {
+        {"empty", {}},
+        {"class id only", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4)},
+        {"cut in the header", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20)},
+        {"cut in the parts", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1)},
+        {"name longer than the block", longName},
+        {"info larger than the block", hugeInfo},
+        {"unknown class", unknownClass},
+    };
+    const int32_t cards = CardCount(a);
+    for (const Damage& d : damages) {
+        Handle h = MakeHandle(d.data);
+        EXPECT_EQ(FromHandle(a, h, reinterpret_cast<intptr_t>(background), -1), 0) << d.what;
+        EXPECT_EQ(FromHandle(card, h, 0, -1), 0) << d.what;
+        EXPECT_EQ(FromHandle(background, h, reinterpret_cast<intptr_t>(card), -1), 0) << d.what;
+        FreeHandle(h);
+    }
+    EXPECT_EQ(FromHandle(a, nullptr, reinterpret_cast<intptr_t>(background), -1), 0);
+    // A whole card is no component of a card or a background.
+    EXPECT_EQ(FromHandle(card, good, 0, -1), 0);
+    EXPECT_EQ(FromHandle(background, good, reinterpret_cast<intptr_t>(card), -1), 0);
+    EXPECT_EQ(CardCount(a), cards);
+    FreeHandle(good);
+}
