@@ -130,17 +130,7 @@ intptr_t Bkgd_Compare(Background* self, Background* other, int16_t depth, uint8_
     Handle report = reinterpret_cast<Handle>(SendSuper<intptr_t(ObjectHandle, int16_t, uint8_t)>(
         BackgroundClass, self, kSelCompare, other, depth, delimiter));
     if (depth != 1 || other == nullptr) return reinterpret_cast<intptr_t>(report);
-    const int32_t own = _GTN_GETSUBOBJECTCOUNT(self, nullptr);
-    const int32_t theirs = _GTN_GETSUBOBJECTCOUNT(other, nullptr);
-    if (own == theirs) return reinterpret_cast<intptr_t>(report);
-    if (report == nullptr) report = AllocHandle(0);
-    unsigned char a[256];
-    unsigned char b[256];
-    LongToPString(a, theirs);
-    LongToPString(b, own);
-    ReportPropertyChange(report, reinterpret_cast<const unsigned char*>("\x14number of subobjects"), a, b,
-                         delimiter);
-    return reinterpret_cast<intptr_t>(report);
+    return reinterpret_cast<intptr_t>(ReportSubObjectCountChange(report, self, other, delimiter));
 }
 
 intptr_t Bkgd_Init(Background* self) {

@@ -39,6 +39,20 @@ ObjectHandle FirstPicture(ObjectHandle owner, bool background) {
                       : _GTN_GETCARDCCBYNUMBER(owner, canvas, 0);
 }
 
+Handle ReportSubObjectCountChange(Handle report, ObjectHandle self, ObjectHandle other, uint8_t delimiter) {
+    const int32_t own = _GTN_GETSUBOBJECTCOUNT(self, nullptr);
+    const int32_t theirs = _GTN_GETSUBOBJECTCOUNT(other, nullptr);
+    if (own == theirs) return report;
+    if (report == nullptr) report = AllocHandle(0);
+    unsigned char a[256];
+    unsigned char b[256];
+    LongToPString(a, theirs);
+    LongToPString(b, own);
+    ReportPropertyChange(report, reinterpret_cast<const unsigned char*>("\x14number of subobjects"), a, b,
+                         delimiter);
+    return report;
+}
+
 bool ColorModeName(int16_t mode, unsigned char* counted) {
     const char* name = GetEffectColorsName(mode);
     counted[0] = 0;
@@ -194,17 +208,7 @@ intptr_t Card_Compare(Card* self, Card* other, int16_t depth, uint8_t delimiter)
     Handle report = reinterpret_cast<Handle>(SendSuper<intptr_t(ObjectHandle, int16_t, uint8_t)>(
         CardClass, self, kSelCompare, other, depth, delimiter));
     if (depth != 1 || other == nullptr) return reinterpret_cast<intptr_t>(report);
-    const int32_t own = _GTN_GETSUBOBJECTCOUNT(self, nullptr);
-    const int32_t theirs = _GTN_GETSUBOBJECTCOUNT(other, nullptr);
-    if (own == theirs) return reinterpret_cast<intptr_t>(report);
-    if (report == nullptr) report = AllocHandle(0);
-    unsigned char a[256];
-    unsigned char b[256];
-    LongToPString(a, theirs);
-    LongToPString(b, own);
-    ReportPropertyChange(report, reinterpret_cast<const unsigned char*>("\x14number of subobjects"), a,
-                         b, delimiter);
-    return reinterpret_cast<intptr_t>(report);
+    return reinterpret_cast<intptr_t>(ReportSubObjectCountChange(report, self, other, delimiter));
 }
 
 intptr_t Card_CreateSubObject(Card* self, ClassRecord* cls, intptr_t, const unsigned char* name,

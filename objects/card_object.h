@@ -57,5 +57,10 @@ using SetRectangleMethod = intptr_t(const PortRect* rectangle);
 void SendOpenCloseMessage(ObjectHandle object, ObjectHandle target, bool open);
 // The first Canvas component of a card or background (its own instance), or null.
 ObjectHandle FirstPicture(ObjectHandle owner, bool background);
+
+// Compare's last step for cards and backgrounds: when the two hold different
+// numbers of parts, adds "number of subobjects" (theirs, then ours) to the
+// report, making one when there is none; answers the report.
+Handle ReportSubObjectCountChange(Handle report, ObjectHandle self, ObjectHandle other, uint8_t delimiter);
 // Colour-mode words: "blackwhite" 0, "256" 1, "gray" 2, "16" 3.
 bool ColorModeName(int16_t mode, unsigned char* counted);
