@@ -18,10 +18,9 @@ namespace {
 
 using namespace xvfb_test;
 
-// Displays 150-199: the window system's SDL test takes another range.
 class UiSdlTest : public XvfbFixture {
 protected:
-    UiSdlTest() : XvfbFixture("ui_sdl", 150, 200) {}
+    UiSdlTest() : XvfbFixture("ui_sdl") {}
 };
 
 TEST_F(UiSdlTest, ADialogAnswersAClickOnItsOkButton) {

@@ -22,10 +22,9 @@ constexpr uint32_t kNavy = 0x800000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 
-// Displays 90-139: the controls' SDL test takes another range.
 class WinSdlTest : public XvfbFixture {
 protected:
-    WinSdlTest() : XvfbFixture("win_sdl", 90, 140) {}
+    WinSdlTest() : XvfbFixture("win_sdl") {}
 };
 
 TEST_F(WinSdlTest, ShowsTheScreenAndAnswersAClick) {

@@ -1,6 +1,5 @@
-// A virtual X server for the SDL backend tests: starts Xvfb on a display
-// number of the test's own range (tests that run at the same time never share
-// one), reads the X server's own screenshots (xwd) back, and cleans up.
+// A virtual X server for the SDL backend tests: starts Xvfb on a free display
+// of its own choosing, reads the X server's own screenshots (xwd) back, and cleans up.
 #pragma once
 #include <gtest/gtest.h>
 #include <chrono>
@@ -89,8 +88,7 @@ struct Xwd {
 // the test writes to dir_/demo.pid) in TearDown; skips when the tools are missing.
 class XvfbFixture : public ::testing::Test {
 protected:
-    XvfbFixture(const char* name, int firstDisplay, int endDisplay)
-        : name_(name), firstDisplay_(firstDisplay), endDisplay_(endDisplay) {}
+    explicit XvfbFixture(const char* name) : name_(name) {}
 
     void SetUp() override {
         if (!HasTool("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the SDL backend test needs it";
@@ -99,18 +97,21 @@ protected:
                                             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                                             std::to_string(std::rand()));
         fs::create_directories(dir_);
-        for (display_ = firstDisplay_; display_ < endDisplay_; ++display_)
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)) &&
-                !fs::exists("/tmp/.X" + std::to_string(display_) + "-lock"))
-                break;
-        std::string cmd = "Xvfb :" + std::to_string(display_) + " -screen 0 800x600x24 -nolisten tcp >" +
-                          (dir_ / "xvfb.log").string() + " 2>&1 & echo $! >" + (dir_ / "xvfb.pid").string();
+        // Xvfb picks a free display itself and writes its number once it
+        // accepts connections, so tests running at the same time never share one.
+        const fs::path numberFile = dir_ / "display";
+        std::string cmd = "Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp >" + numberFile.string() + " 2>" +
+                          (dir_ / "xvfb.log").string() + " & echo $! >" + (dir_ / "xvfb.pid").string();
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         started_ = true;
         bool up = false;
         for (int i = 0; i < 400 && !up; ++i) {
-            up = std::system(("xwd -root -silent -display :" + std::to_string(display_) + " -out /dev/null 2>/dev/null")
-                                 .c_str()) == 0;
+            std::string number = ReadFile(numberFile);
+            if (!number.empty() && number.back() == '\n') {
+                display_ = std::atoi(number.c_str());
+                up = std::system(("xwd -root -silent -display :" + std::to_string(display_) +
+                                  " -out /dev/null 2>/dev/null").c_str()) == 0;
+            }
             if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ASSERT_TRUE(up) << "Xvfb did not come up: " << ReadFile(dir_ / "xvfb.log");
@@ -129,8 +130,6 @@ protected:
 
 private:
     std::string name_;
-    int firstDisplay_;
-    int endDisplay_;
 };
 
 }  // namespace xvfb_test
