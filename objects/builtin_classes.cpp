@@ -19,6 +19,7 @@
 #include "objects/stack_object.h"
 // The script engine's classes live in the same library.
 #include "script/chunks.h"
+#include "script/script_object.h"
 #include "script/variables.h"
 
 namespace {
@@ -74,8 +75,8 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdRecordObject, kClassIdObject, 7, 2, 93, &kRecordObjectRegistration},
     {kClassIdInfoRecord, kClassIdRecordObject, 32, 8, 78, &kInfoRecordRegistration},
     {kClassIdComponentInfo, kClassIdInfoRecord, 13, 7, 52, nullptr},
-    {kClassIdScriptObject, kClassIdRecordObject, 4, 7, 113, nullptr},
-    {kClassIdClassScript, kClassIdScriptObject, 0, 3, 53, nullptr},
+    {kClassIdScriptObject, kClassIdRecordObject, 4, 7, 113, &kScriptObjectRegistration},
+    {kClassIdClassScript, kClassIdScriptObject, 0, 3, 53, &kClassScriptRegistration},
     {kClassIdPartData, kClassIdRecordObject, 3, 7, 110, nullptr},
     {kClassIdAdditionalData, kClassIdRecordObject, 7, 3, 37, nullptr},
     {kClassIdPersistentObject, kClassIdObject, 103, 7, 90, &kPersistentObjectRegistration},

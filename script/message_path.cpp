@@ -469,3 +469,17 @@ void ResetMessageState() {
     State.meClass = nullptr;
     State.depth = 0;
 }
+
+bool ExecScriptHandler(ScriptRecord* script, const HandlerEntry& entry, bool function,
+                       const ParameterList& parameters) {
+    ParameterList list(parameters.size(), ScriptValue{kValueNone, {}, nullptr});
+    for (size_t i = 0; i < parameters.size(); ++i) CopyValue(&list[i], &parameters[i], false);
+    State.parameterLists.push_back(std::move(list));
+    struct Pop {
+        ~Pop() {
+            FreeList(State.parameterLists.back());
+            State.parameterLists.pop_back();
+        }
+    } pop;
+    return ExecHandler(script, entry, function);
+}

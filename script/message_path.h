@@ -89,6 +89,11 @@ bool SwapDirectSend(bool direct);
 using ParameterList = std::vector<ScriptValue>;
 const ParameterList* CurrentParameterList();
 size_t ParameterListDepth();
+// Runs one handler of the script with `parameters` as its parameter list
+// (entry 0 the message name); answers the handled flag. Structure errors
+// and errors of the body are raised after the clean-up.
+bool ExecScriptHandler(ScriptRecord* script, const HandlerEntry& entry, bool function,
+                       const ParameterList& parameters);
 
 // The scripts now running, the innermost last (error positions come from it).
 struct RunningScript {
