@@ -17,6 +17,7 @@
 #include "objects/record_object.h"
 #include "objects/stack_info.h"
 #include "objects/stack_object.h"
+#include "objects/stack_resources.h"
 // The script engine's classes live in the same library.
 #include "script/chunks.h"
 #include "script/script_object.h"
@@ -43,9 +44,9 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdSortedDictionary, kClassIdDictionary, 3, 9, 117, &kSortedDictionaryRegistration},
     {kClassIdSortedNameDictionary, kClassIdSortedDictionary, 0, 1, 87, &kSortedNameDictionaryRegistration},
     {kClassIdNameDictionary, kClassIdSortedDictionary, 1, 5, 86, &kNameDictionaryRegistration},
-    {kClassIdResource, kClassIdSimpleObject, 17, 3, 111, nullptr},
+    {kClassIdResource, kClassIdSimpleObject, 17, 3, 111, &kResourceRegistration},
     {kClassIdIcon, kClassIdResource, 3, 11, 74, nullptr},
-    {kClassIdCursor, kClassIdResource, 1, 6, 65, nullptr},
+    {kClassIdCursor, kClassIdResource, 1, 6, 65, &kCursorRegistration},
     {kClassIdVisualEffectManager, kClassIdSimpleObject, 14, 2, 151, nullptr},
     {kClassIdVisualEffect, kClassIdSimpleObject, 7, 2, 150, nullptr},
     {kClassIdScrollEffect, kClassIdVisualEffect, 0, 4, 139, nullptr},
