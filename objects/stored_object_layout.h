@@ -45,6 +45,7 @@ struct StackObjectFields {
     uint8_t encryptionBusy;
     uint8_t library;        // one of the script engine's library stacks
     int16_t previousEncryptionLevel;
+    uint32_t librarySaved;  // tick count of its last save as a library stack
 };
 
 // ComponentBase (CCmp): the fields after the persistent ones.

@@ -1,6 +1,7 @@
 #include "script/message_path.h"
 
 #include <algorithm>
+#include "runtime/call.h"
 #include "script/evaluator.h"
 #include "script/evaluator_services.h"
 #include "script/registries.h"
@@ -17,12 +18,13 @@ bool DeliverToObjectNamed(MessageObject* object, bool function, const unsigned c
 bool SendMessageNamed(int16_t kind, const unsigned char* name);
 
 struct MessageState {
-    MessageObject* thisCard = nullptr;
-    std::vector<MessageObject*> libraryStacks;
-    MessageObject* me = nullptr;
+    MessageRef thisCard;
+    ThisCardSource thisCardSource = nullptr;
+    std::vector<MessageRef> libraryStacks;
+    MessageRef me;
     MessageClass* meClass = nullptr;
-    MessageObject* target = nullptr;
-    MessageObject* thisCardFallback = nullptr;
+    MessageRef target;
+    MessageRef thisCardFallback;
     std::vector<ParameterList> parameterLists;
     std::vector<RunningScript> running;
     int32_t depth = 0;
@@ -33,6 +35,29 @@ struct MessageState {
 };
 
 MessageState State;
+
+// What keeps a script alive while its handler runs.
+struct ScriptHolder {
+    ObjectHandle holder = nullptr;
+    ScriptHolder() = default;
+    ScriptHolder(const ScriptHolder&) = delete;
+    ScriptHolder& operator=(const ScriptHolder&) = delete;
+    ~ScriptHolder() { Release(holder); }
+};
+
+ScriptRecord* ClassScriptOf(MessageClass* cls, ObjectHandle* holder) {
+    *holder = nullptr;
+    if (cls->holdScript != nullptr) return cls->holdScript(cls, holder);
+    return cls->script;
+}
+
+MessageRef OwnerOf(MessageObject* object) { return MessageRef::Adopt(object->Owner()); }
+
+MessageRef ThisCard() {
+    if (State.thisCard) return State.thisCard;
+    if (State.thisCardSource != nullptr) return MessageRef::Adopt(State.thisCardSource());
+    return MessageRef();
+}
 
 void FreeList(ParameterList& list) {
     for (ScriptValue& value : list) DiscardValue(&value);
@@ -184,24 +209,24 @@ bool RunFoundHandler(ScriptRecord* script, const HandlerEntry& entry, bool funct
     // Sends from inside the handler parse their own parameters.
     State.presetParameter = nullptr;
     State.parameterLists.push_back(std::move(list));
-    MessageObject* savedMe = State.me;
+    MessageRef savedMe = State.me;
     MessageClass* savedClass = State.meClass;
     State.me = object;
     State.meClass = classScript;
-    State.running.push_back(RunningScript{script, object, classScript});
+    State.running.push_back(RunningScript{script, MessageRef(object), classScript});
     struct Restore {
-        MessageObject* me;
+        MessageRef me;
         MessageClass* meClass;
         const ScriptValue* preset;
         ~Restore() {
             State.presetParameter = preset;
             State.running.pop_back();
-            State.me = me;
+            State.me = std::move(me);
             State.meClass = meClass;
             FreeList(State.parameterLists.back());
             State.parameterLists.pop_back();
         }
-    } restore{savedMe, savedClass, preset};
+    } restore{std::move(savedMe), savedClass, preset};
     if (entry.errorId != 0) {
         TheTokenState.scanPosition = script->TextStart() + entry.errorOffset;
         TheTokenState.tokenCode = kTokenWord;
@@ -220,7 +245,8 @@ bool RunFoundHandler(ScriptRecord* script, const HandlerEntry& entry, bool funct
 }
 
 bool RunObjectHandler(MessageObject* object, bool function, const unsigned char* name) {
-    ScriptRecord* script = object->Script();
+    ScriptHolder hold;
+    ScriptRecord* script = object->HoldScript(&hold.holder);
     if (script == nullptr) return false;
     HandlerEntry entry;
     if (script->FindHandler(name, function, &entry) < 0) return false;
@@ -229,64 +255,60 @@ bool RunObjectHandler(MessageObject* object, bool function, const unsigned char*
 
 bool RunClassScripts(MessageClass* cls, MessageObject* object, bool function, const unsigned char* name) {
     for (; cls != nullptr; cls = cls->superclass) {
-        if (cls->script == nullptr) continue;
+        ScriptHolder hold;
+        ScriptRecord* script = ClassScriptOf(cls, &hold.holder);
+        if (script == nullptr) continue;
         HandlerEntry entry;
-        if (cls->script->FindHandler(name, function, &entry) < 0) continue;
-        if (RunFoundHandler(cls->script, entry, function, object, cls)) return true;
+        if (script->FindHandler(name, function, &entry) < 0) continue;
+        if (RunFoundHandler(script, entry, function, object, cls)) return true;
     }
     return false;
 }
 
-MessageObject* StackOf(MessageObject* object) {
-    while (object != nullptr && !object->IsStack()) object = object->Owner();
-    return object;
+MessageRef StackOf(MessageObject* object) {
+    MessageRef at(object);
+    while (at && !at->IsStack()) at = OwnerOf(at.get());
+    return at;
 }
 
 bool OnChain(MessageObject* from, MessageObject* sought) {
-    for (; from != nullptr; from = from->Owner())
-        if (from == sought) return true;
+    for (MessageRef at(from); at; at = OwnerOf(at.get()))
+        if (at.get() == sought) return true;
     return false;
 }
 
-MessageObject* GetThisCardUnlessVisited() {
-    MessageObject* card = State.thisCard;
-    if (card == nullptr) return nullptr;
-    // A message-box line has no target: the line itself goes to this card,
-    // but the handlers it runs count this card (its fallback) as visited,
-    // so that a message they send does not meet this card twice.
-    MessageObject* target = State.target;
-    if (target == nullptr && (State.me != nullptr || State.meClass != nullptr)) target = State.thisCardFallback;
-    if (target != nullptr && (OnChain(target, card) || OnChain(card, target))) return nullptr;
-    return card;
-}
-
 bool DeliverToLibraryStacks(bool function, bool thisCardPassRan, const unsigned char* name) {
-    MessageObject* meStack = StackOf(State.me);
-    MessageObject* currentStack = StackOf(State.thisCard);
-    std::vector<MessageObject*> stacks = State.libraryStacks;
+    MessageRef meStack = StackOf(State.me.get());
+    MessageRef card = ThisCard();
+    MessageRef currentStack = StackOf(card.get());
+    // A handler may change the list; the walk keeps the stacks it began with.
+    std::vector<MessageRef> stacks = State.libraryStacks;
     for (auto it = stacks.rbegin(); it != stacks.rend(); ++it) {
-        if (*it == meStack || (thisCardPassRan && *it == currentStack)) continue;
-        if (DeliverToObjectNamed(*it, function, name)) return true;
+        if (it->get() == meStack.get() || (thisCardPassRan && it->get() == currentStack.get())) continue;
+        if (DeliverToObjectNamed(it->get(), function, name)) return true;
     }
     return false;
 }
 
 bool HasFunction(MessageObject* object, const unsigned char* name) {
-    ScriptRecord* script = object->Script();
+    ScriptHolder hold;
+    ScriptRecord* script = object->HoldScript(&hold.holder);
     return script != nullptr && script->FindHandler(name, true, nullptr) >= 0;
 }
 
 bool ClassesHaveFunction(MessageClass* cls, const unsigned char* name) {
-    for (; cls != nullptr; cls = cls->superclass)
-        if (cls->script != nullptr && cls->script->FindHandler(name, true, nullptr) >= 0) return true;
+    for (; cls != nullptr; cls = cls->superclass) {
+        ScriptHolder hold;
+        ScriptRecord* script = ClassScriptOf(cls, &hold.holder);
+        if (script != nullptr && script->FindHandler(name, true, nullptr) >= 0) return true;
+    }
     return false;
 }
 
 bool ObjectPathHasFunction(MessageObject* object, const unsigned char* name) {
     if (HasFunction(object, name) || ClassesHaveFunction(object->ComponentClass(), name)) return true;
-    for (MessageObject* owner = object->IsStack() ? nullptr : object->Owner(); owner != nullptr;
-         owner = owner->Owner()) {
-        if (HasFunction(owner, name)) return true;
+    for (MessageRef owner = object->IsStack() ? MessageRef() : OwnerOf(object); owner; owner = OwnerOf(owner.get())) {
+        if (HasFunction(owner.get(), name)) return true;
         if (owner->IsStack()) break;
     }
     return false;
@@ -295,17 +317,18 @@ bool ObjectPathHasFunction(MessageObject* object, const unsigned char* name) {
 // Whether a function call of the name would find a handler now (the same
 // scripts SendScriptMessage visits, without running any).
 bool PathHasFunction(const unsigned char* name) {
-    if (State.me != nullptr) {
-        if (ObjectPathHasFunction(State.me, name)) return true;
+    if (State.me) {
+        if (ObjectPathHasFunction(State.me.get(), name)) return true;
     } else if (State.meClass != nullptr && ClassesHaveFunction(State.meClass, name)) {
         return true;
     }
     if (!State.directSend) {
-        if (MessageObject* card = GetThisCardUnlessVisited(); card != nullptr && ObjectPathHasFunction(card, name))
+        if (MessageRef card = GetThisCardUnlessVisited(); card && ObjectPathHasFunction(card.get(), name))
             return true;
     }
-    for (MessageObject* stack : State.libraryStacks)
-        if (ObjectPathHasFunction(stack, name)) return true;
+    std::vector<MessageRef> stacks = State.libraryStacks;
+    for (const MessageRef& stack : stacks)
+        if (ObjectPathHasFunction(stack.get(), name)) return true;
     return false;
 }
 
@@ -332,9 +355,25 @@ bool RunBuiltinCommand() {
 const OfFunctionMessages kOfFunctionMessages{&PathHasFunction, &SendOfFunction};
 
 void SetThisCard(MessageObject* card) { State.thisCard = card; }
+void SetThisCardSource(ThisCardSource source) { State.thisCardSource = source; }
 const OfFunctionMessages* OfFunctionMessageSender() { return &kOfFunctionMessages; }
-MessageObject* GetThisCard() { return State.thisCard; }
-void SetLibraryStacks(const std::vector<MessageObject*>& stacks) { State.libraryStacks = stacks; }
+MessageRef GetThisCard() { return ThisCard(); }
+void SetLibraryStacks(const std::vector<MessageObject*>& stacks) {
+    std::vector<MessageRef> held(stacks.begin(), stacks.end());
+    State.libraryStacks.swap(held);
+}
+
+MessageRef GetThisCardUnlessVisited() {
+    MessageRef card = ThisCard();
+    if (!card) return card;
+    // A message-box line has no target: the line itself goes to this card,
+    // but the handlers it runs count this card (its fallback) as visited,
+    // so that a message they send does not meet this card twice.
+    MessageObject* target = State.target.get();
+    if (target == nullptr && (State.me || State.meClass != nullptr)) target = State.thisCardFallback.get();
+    if (target != nullptr && (OnChain(target, card.get()) || OnChain(card.get(), target))) return MessageRef();
+    return card;
+}
 int32_t MessageDepth() { return State.depth; }
 
 namespace {
@@ -342,9 +381,8 @@ bool DeliverToObjectNamed(MessageObject* object, bool function, const unsigned c
     if (RunObjectHandler(object, function, name)) return true;
     if (MessageClass* cls = object->ComponentClass(); cls != nullptr && RunClassScripts(cls, object, function, name))
         return true;
-    for (MessageObject* owner = object->IsStack() ? nullptr : object->Owner(); owner != nullptr;
-         owner = owner->Owner()) {
-        if (RunObjectHandler(owner, function, name)) return true;
+    for (MessageRef owner = object->IsStack() ? MessageRef() : OwnerOf(object); owner; owner = OwnerOf(owner.get())) {
+        if (RunObjectHandler(owner.get(), function, name)) return true;
         if (owner->IsStack()) break;
     }
     return false;
@@ -361,18 +399,19 @@ bool SendMessageNamed(int16_t kind, const unsigned char* name) {
     if (State.directSend)
         thisCardPass = false;
     else if (kind == kSendSystem)
-        thisCardPass = GetThisCardUnlessVisited() != nullptr;
+        thisCardPass = bool(GetThisCardUnlessVisited());
     if (State.commandsFirst && kind == kSendCommand && RunBuiltinCommand()) return true;
-    if (State.me != nullptr) {
-        if (DeliverToObjectNamed(State.me, function, name)) return true;
+    if (State.me) {
+        MessageRef me = State.me;
+        if (DeliverToObjectNamed(me.get(), function, name)) return true;
     } else if (State.meClass != nullptr) {
         if (RunClassScripts(State.meClass, nullptr, function, name)) return true;
     }
     if (thisCardPass) {
-        MessageObject* card = GetThisCardUnlessVisited();
-        if (card == nullptr)
+        MessageRef card = GetThisCardUnlessVisited();
+        if (!card)
             thisCardPass = false;
-        else if (DeliverToObjectNamed(card, function, name))
+        else if (DeliverToObjectNamed(card.get(), function, name))
             return true;
     }
     if (DeliverToLibraryStacks(function, thisCardPass, name)) return true;
@@ -400,50 +439,84 @@ bool DeliverToObject(MessageObject* object, bool function) {
     return DeliverToObjectNamed(object, function, name);
 }
 
-bool DeliverMessageText(MessageObject* object, const std::string& text, int16_t kind) {
-    std::vector<unsigned char> buffer(text.begin(), text.end());
+namespace {
+
+// Points the scanner at a message text (the place is restored by the
+// caller's ScannerPlace); false when the text does not start with a word.
+bool StartMessageText(std::vector<unsigned char>& buffer, const std::string& text) {
+    buffer.assign(text.begin(), text.end());
     if (buffer.empty() || buffer.back() != kReturnChar) buffer.push_back(kReturnChar);
     buffer.push_back(0);
-    ScannerPlace place;
     StartScanning(buffer.data());
-    if (TheTokenState.tokenCode != kTokenWord) return false;
-    MessageObject* savedMe = State.me;
-    MessageClass* savedClass = State.meClass;
-    MessageObject* savedTarget = State.target;
-    State.me = object;
-    State.meClass = nullptr;
-    State.target = object;
-    struct Restore {
-        MessageObject *me, *target;
-        MessageClass* meClass;
-        ~Restore() {
-            State.me = me;
-            State.meClass = meClass;
-            State.target = target;
-        }
-    } restore{savedMe, savedTarget, savedClass};
+    return TheTokenState.tokenCode == kTokenWord;
+}
+
+// The object is "me" and the target while the message goes; the previous
+// ones come back on every way out.
+class MessageOf {
+public:
+    explicit MessageOf(MessageObject* object)
+        : me_(std::move(State.me)), target_(std::move(State.target)), meClass_(State.meClass) {
+        State.me = object;
+        State.meClass = nullptr;
+        State.target = object;
+    }
+    ~MessageOf() {
+        State.me = std::move(me_);
+        State.meClass = meClass_;
+        State.target = std::move(target_);
+    }
+    MessageOf(const MessageOf&) = delete;
+    MessageOf& operator=(const MessageOf&) = delete;
+
+private:
+    MessageRef me_, target_;
+    MessageClass* meClass_;
+};
+
+}  // namespace
+
+bool DeliverMessageText(MessageObject* object, const std::string& text, int16_t kind) {
+    if (object == nullptr) return false;
+    MessageRef hold(object);
+    std::vector<unsigned char> buffer;
+    ScannerPlace place;
+    if (!StartMessageText(buffer, text)) return false;
+    MessageOf message(object);
     return SendScriptMessage(kind);
 }
 
-bool DeliverToThisCard(const std::string& text, int16_t kind) {
-    if (State.thisCard == nullptr) return false;
-    return DeliverMessageText(State.thisCard, text, kind);
+bool DeliverObjectOnlyMessageText(MessageObject* object, const std::string& text, int16_t kind) {
+    if (object == nullptr) return false;
+    MessageRef hold(object);
+    std::vector<unsigned char> buffer;
+    ScannerPlace place;
+    if (!StartMessageText(buffer, text)) return false;
+    MessageOf message(object);
+    DepthLevel level;
+    return DeliverToObject(object, kind == kSendFunction);
 }
 
-MessageObject* GetMeObject() { return State.me; }
+bool DeliverToThisCard(const std::string& text, int16_t kind) {
+    MessageRef card = ThisCard();
+    if (!card) return false;
+    return DeliverMessageText(card.get(), text, kind);
+}
+
+MessageObject* GetMeObject() { return State.me.get(); }
 MessageClass* GetMeClass() { return State.meClass; }
-MessageObject* GetTarget() { return State.target != nullptr ? State.target : State.thisCardFallback; }
+MessageObject* GetTarget() { return State.target ? State.target.get() : State.thisCardFallback.get(); }
 void SetTarget(MessageObject* target) { State.target = target; }
 void SetThisCardFallback(MessageObject* card) { State.thisCardFallback = card; }
 MessageContext SwapMessageContext(const MessageContext& next) {
-    MessageContext previous{State.me, State.meClass, State.target};
+    MessageContext previous{std::move(State.me), State.meClass, std::move(State.target)};
     State.me = next.me;
     State.meClass = next.meClass;
     State.target = next.target;
     return previous;
 }
 int32_t GetScriptRunningLevel() {
-    if (State.me == nullptr && State.meClass == nullptr) return 0;
+    if (!State.me && State.meClass == nullptr) return 0;
     return State.messageBoxRunning ? 2 : 1;
 }
 void SetMessageBoxRunning(bool running) { State.messageBoxRunning = running; }
@@ -464,8 +537,8 @@ void ResetMessageState() {
     for (auto it = State.parameterLists.rbegin(); it != State.parameterLists.rend(); ++it) FreeList(*it);
     State.parameterLists.clear();
     State.running.clear();
-    State.target = nullptr;
-    State.me = nullptr;
+    State.target = MessageRef();
+    State.me = MessageRef();
     State.meClass = nullptr;
     State.depth = 0;
 }

@@ -10,7 +10,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+#include "runtime/korvin.h"
 #include "script/script_record.h"
 #include "script/script_value.h"
 
@@ -20,27 +22,86 @@ enum SendKind : int16_t {
     kSendSystem = 2,
 };
 
-// A class with a class script; the superclass's script comes next.
+// A class with a class script; the superclass's script comes next. A class
+// of the object model fetches its script when a message comes
+// (`holdScript`, which leaves in *holder what keeps the script alive while
+// its handler runs, or null); a fixed class has `script`.
 struct MessageClass {
     std::string name;
     ScriptRecord* script = nullptr;
     MessageClass* superclass = nullptr;
+    ClassRecord* record = nullptr;
+    ScriptRecord* (*holdScript)(MessageClass* self, ObjectHandle* holder) = nullptr;
 };
 
 class MessageObject {
 public:
     virtual ~MessageObject() = default;
     virtual ScriptRecord* Script() = 0;         // null when the object has none
-    virtual MessageObject* Owner() = 0;         // the next object up the path; null above the stack
+    // The next object up the path, null above the stack. The caller owns
+    // one reference to the answer and gives it back with Release.
+    virtual MessageObject* Owner() = 0;
     virtual bool IsStack() const = 0;
     virtual MessageClass* ComponentClass() { return nullptr; }   // card components only
     virtual std::string LongName() const = 0;
+    // Objects of the object model are counted while the path holds them;
+    // objects that belong to their creator ignore the counting.
+    virtual void Retain() {}
+    virtual void Release() {}
+    // The script a handler runs from, with what keeps it alive until the
+    // handler ends left in *holder (released with the runtime's Release), or null.
+    virtual ScriptRecord* HoldScript(ObjectHandle* holder) {
+        *holder = nullptr;
+        return Script();
+    }
+    // The object model's object this stands for, null when none.
+    virtual ObjectHandle Object() const { return nullptr; }
+};
+
+// A counted hold on a path object: copying retains, going away releases.
+class MessageRef {
+public:
+    MessageRef() = default;
+    MessageRef(MessageObject* object) : object_(object) {   // shares: retains
+        if (object_ != nullptr) object_->Retain();
+    }
+    static MessageRef Adopt(MessageObject* object) {        // takes over a reference
+        MessageRef ref;
+        ref.object_ = object;
+        return ref;
+    }
+    MessageRef(const MessageRef& other) : MessageRef(other.object_) {}
+    MessageRef(MessageRef&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
+    MessageRef& operator=(MessageRef other) noexcept {
+        std::swap(object_, other.object_);
+        return *this;
+    }
+    ~MessageRef() {
+        if (object_ != nullptr) object_->Release();
+    }
+    MessageObject* get() const { return object_; }
+    MessageObject* operator->() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+    // Hands the reference to the caller.
+    MessageObject* release() {
+        MessageObject* object = object_;
+        object_ = nullptr;
+        return object;
+    }
+
+private:
+    MessageObject* object_ = nullptr;
 };
 
 // Where the path goes beyond the object: this card and the library stacks
 // (the last in the list is offered first).
+// This card is the one set here, else the one the source answers (with a
+// reference for the caller), else none.
 void SetThisCard(MessageObject* card);
-MessageObject* GetThisCard();
+using ThisCardSource = MessageObject* (*)();
+void SetThisCardSource(ThisCardSource source);
+MessageRef GetThisCard();
+// The library stacks, held by the path until replaced.
 void SetLibraryStacks(const std::vector<MessageObject*>& stacks);
 
 // Handler levels deeper than this raise 81 "recursion too deep" instead of
@@ -55,6 +116,9 @@ bool SendScriptMessage(int16_t kind);
 // A message text (name, blank, parameters) to an object and on along its
 // path; "me" and the target are the object while it runs.
 bool DeliverMessageText(MessageObject* object, const std::string& text, int16_t kind);
+// The same along the object's own path only: its script, its class scripts
+// and its owners.
+bool DeliverObjectOnlyMessageText(MessageObject* object, const std::string& text, int16_t kind);
 bool DeliverToThisCard(const std::string& text, int16_t kind);
 // The object, its class scripts and its owners only.
 bool DeliverToObject(MessageObject* object, bool function);
@@ -65,16 +129,20 @@ bool SendFunctionMessage(const unsigned char* name);
 // "the name of factor" sent to function handlers (installed at start-up).
 const struct OfFunctionMessages* OfFunctionMessageSender();
 
+// Borrowed: the path holds them while they are me and the target.
 MessageObject* GetMeObject();
 MessageClass* GetMeClass();
 MessageObject* GetTarget();   // the target, else the this-card fallback
 void SetTarget(MessageObject* target);
 void SetThisCardFallback(MessageObject* card);
+// The card whose path a message ran or would run after its target's: this
+// card, or null when the target is on it (a card, its background or stack).
+MessageRef GetThisCardUnlessVisited();
 // me, me class and the target together, set aside around a nested run.
 struct MessageContext {
-    MessageObject* me;
+    MessageRef me;
     MessageClass* meClass;
-    MessageObject* target;
+    MessageRef target;
 };
 MessageContext SwapMessageContext(const MessageContext& next);
 // 0 when no handler runs, 1 while one runs, 2 while a message-box line runs.
@@ -98,7 +166,7 @@ bool ExecScriptHandler(ScriptRecord* script, const HandlerEntry& entry, bool fun
 // The scripts now running, the innermost last (error positions come from it).
 struct RunningScript {
     ScriptRecord* script;
-    MessageObject* object;
+    MessageRef object;
     MessageClass* classScript;
 };
 const RunningScript* InnermostRunningScript();

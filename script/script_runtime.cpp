@@ -7,7 +7,9 @@
 #include "script/evaluator.h"
 #include "script/evaluator_services.h"
 #include "script/message_box.h"
+#include "script/library_stacks.h"
 #include "script/message_path.h"
+#include "script/object_path.h"
 #include "script/registries.h"
 #include "script/scanner.h"
 #include "script/script_constants.h"
@@ -42,6 +44,7 @@ struct RuntimeState {
     int32_t pendingId = 0;
     int32_t pendingExtra = 0;
     ErrorPlace pendingPlace;
+    MessageRef pendingObject;   // the pending place's object, held until the report
     int32_t nesting = 0;
     bool reporting = false;
     bool systemMessagesHeld = false;
@@ -61,7 +64,7 @@ void RecordRaise(int32_t, int32_t) {
     const RunningScript* running = InnermostRunningScript();
     if (running != nullptr && !Runtime.pending) {
         place.script = running->script;
-        place.object = running->object;
+        place.object = running->object.get();
         place.classScript = running->classScript;
         const unsigned char* start = running->script->TextStart();
         const unsigned char* at = TheTokenState.scanPosition;
@@ -88,6 +91,7 @@ void MakePending(const ScriptError& error) {
     Runtime.pendingId = error.id;
     Runtime.pendingExtra = error.extra;
     Runtime.pendingPlace = Runtime.lastRaise;
+    Runtime.pendingObject = Runtime.pendingPlace.object;
 }
 
 std::string CountedText(const unsigned char* counted) {
@@ -101,9 +105,9 @@ bool SendReportMessage(const std::string& text) {
     Runtime.result.clear();
     Runtime.reporting = true;
     bool handled = false;
-    MessageObject* card = GetThisCard();
-    if (card != nullptr) {
-        handled = SendTopLevelMessage(card, text, kSendSystem);
+    MessageRef card = GetThisCard();
+    if (card) {
+        handled = SendTopLevelMessage(card.get(), text, kSendSystem);
         if (Runtime.pending) {
             ReportPendingError();
             handled = true;
@@ -275,6 +279,7 @@ void ClearPendingError() {
     Runtime.pendingId = 0;
     Runtime.pendingExtra = 0;
     Runtime.pendingPlace = ErrorPlace{};
+    Runtime.pendingObject = MessageRef();
     Runtime.trace.clear();
 }
 void AppendTraceLine(const std::string& line) {
@@ -290,6 +295,7 @@ void ReportPendingError() {
     int32_t id = Runtime.pendingId;
     int32_t extra = Runtime.pendingExtra;
     ErrorPlace place = Runtime.pendingPlace;
+    MessageRef placeObject = Runtime.pendingObject;
     ClearPendingError();
     if (IsSilent(id, extra)) {
         if (!Runtime.reporting) Runtime.result.clear();
@@ -324,13 +330,16 @@ void ReportPendingError() {
 
 // ---- Top-level sends ---------------------------------------------------------------
 
-bool SendTopLevelMessage(MessageObject* object, const std::string& messageText, int16_t kind) {
+namespace {
+
+bool SendTopLevel(MessageObject* object, const std::string& messageText, int16_t kind, bool objectOnly) {
     if (Runtime.pending) return false;
     if (Runtime.systemMessagesHeld && kind == kSendSystem) return false;
     ++Runtime.nesting;
     bool handled = false;
     try {
-        handled = DeliverMessageText(object, messageText, kind);
+        handled = objectOnly ? DeliverObjectOnlyMessageText(object, messageText, kind)
+                             : DeliverMessageText(object, messageText, kind);
         if (!handled && kind != kSendSystem) {
             RememberCommandText(messageText);
             RaiseScriptError(kErrUnknownCommand);
@@ -343,13 +352,24 @@ bool SendTopLevelMessage(MessageObject* object, const std::string& messageText, 
     return handled;
 }
 
+}  // namespace
+
+bool SendTopLevelMessage(MessageObject* object, const std::string& messageText, int16_t kind) {
+    return SendTopLevel(object, messageText, kind, false);
+}
+
+bool SendTopLevelObjectOnlyMessage(MessageObject* object, const std::string& messageText, int16_t kind) {
+    return SendTopLevel(object, messageText, kind, true);
+}
+
 bool SendMessageText(const std::string& name, const std::string& parameters) {
-    MessageObject* card = GetThisCard();
-    if (card == nullptr) return false;
-    return SendTopLevelMessage(card, parameters.empty() ? name : name + " " + parameters, kSendSystem);
+    MessageRef card = GetThisCard();
+    if (!card) return false;
+    return SendTopLevelMessage(card.get(), parameters.empty() ? name : name + " " + parameters, kSendSystem);
 }
 
 void SetSystemMessagesHeld(bool held) { Runtime.systemMessagesHeld = held; }
+bool GetSystemMessagesHeld() { return Runtime.systemMessagesHeld; }
 int32_t TopLevelNesting() { return Runtime.nesting; }
 
 void EndTopLevelExecution() {
@@ -371,9 +391,9 @@ void ExecuteCommandLine(const std::string& line) {
     // A fresh outermost line starts with an empty result, whatever an
     // earlier line left behind with its error.
     if (Runtime.nesting == 0) Runtime.result.clear();
-    SetThisCardFallback(GetThisCard());
+    SetThisCardFallback(GetThisCard().get());
     MessageContext saved = SwapMessageContext(MessageContext{nullptr, nullptr, nullptr});
-    bool interrupted = saved.me != nullptr || saved.meClass != nullptr;
+    bool interrupted = bool(saved.me) || saved.meClass != nullptr;
     ++Runtime.nesting;
     try {
         bool handled = false;
@@ -448,6 +468,7 @@ void InitScriptRuntime() {
     ClearUserBreak();
     SetUserBreakPoll(&PollUserBreak);
     if (GetObjectServices() == nullptr) SetObjectServices(&kFunctionMessageServices);
+    InstallObjectPath();
 }
 
 void ShutdownScriptRuntime() {
@@ -461,8 +482,10 @@ void ShutdownScriptRuntime() {
             Runtime.host->showErrorDialog(text, offset);
     }
     ResetMessageState();
+    DropLibraryStacks();
     SetThisCard(nullptr);
     SetLibraryStacks({});
+    RemoveObjectPath();
     SetThisCardFallback(nullptr);
     SetSendTargetResolver(nullptr);
     if (GetObjectServices() == &kFunctionMessageServices) SetObjectServices(nullptr);

@@ -56,8 +56,13 @@ void ReportPendingError();
 // Outermost sends: false without sending while an error is pending; a
 // command that nothing handles becomes 85, left pending.
 bool SendTopLevelMessage(MessageObject* object, const std::string& messageText, int16_t kind);
+// The same along the object's own path only (its script, class scripts, owners).
+bool SendTopLevelObjectOnlyMessage(MessageObject* object, const std::string& messageText, int16_t kind);
 bool SendMessageText(const std::string& name, const std::string& parameters);
+// While held (the application's locksystemmessages), system messages are
+// not sent at all; commands and function calls still are.
 void SetSystemMessagesHeld(bool held);
+bool GetSystemMessagesHeld();
 void EndTopLevelExecution();
 int32_t TopLevelNesting();
 

@@ -48,18 +48,18 @@ void SendCommand() {
     int32_t n = EvaluateChars(chars, kMaxSendText);
     if (n < 0) n = 0;
     std::string text(chars, size_t(n));
-    MessageObject* object = nullptr;
+    MessageRef object;
     bool builtinOnly = false;
     if (AcceptWord(kWordTo)) {
         if (AcceptWord(kWordHypercard) || AcceptWord(kWordTarn) || AcceptWord(kWordSystem)) {
             builtinOnly = true;
         } else {
-            object = TheResolver != nullptr ? TheResolver() : nullptr;
-            if (object == nullptr) RaiseScriptError(kErrObjectExpected);
+            if (TheResolver != nullptr) object = MessageRef::Adopt(TheResolver());
+            if (!object) RaiseScriptError(kErrObjectExpected);
         }
     } else {
         object = GetThisCard();
-        if (object == nullptr) RaiseScriptError(kErrCardDoesNotExist);
+        if (!object) RaiseScriptError(kErrCardDoesNotExist);
     }
     if (text.find_first_not_of(" \t") == std::string::npos) RaiseScriptError(kErrMessageExpected);
     bool previous = SwapDirectSend(true);
@@ -74,7 +74,7 @@ void SendCommand() {
         }
         return;
     }
-    if (DeliverMessageText(object, text, kSendCommand)) return;
+    if (DeliverMessageText(object.get(), text, kSendCommand)) return;
     std::vector<unsigned char> buffer = MessageBuffer(text);
     ScannerPlace place;
     StartScanning(buffer.data());

@@ -7,8 +7,9 @@ class MessageObject;
 
 void SendCommand();
 // Reads an object reference with a script at the scanner after "to";
-// null with the scanner unmoved when none is written there. Installed by
-// the object model.
+// null with the scanner unmoved when none is written there. The caller owns
+// one reference to the answer (MessageObject::Release). Installed by the
+// object model.
 using SendTargetResolver = MessageObject* (*)();
 void SetSendTargetResolver(SendTargetResolver resolver);
 // The text's first word run as a built-in command only; false when the
