@@ -9,6 +9,7 @@
 
 #include "platform/util/handles.h"
 #include "runtime/korvin.h"
+#include "script/script_constants.h"
 
 struct DocumentServices {
     // The application's lockmessages; null: messages are not locked.
@@ -57,7 +58,7 @@ bool StackLibrariesAllowed();
 inline constexpr int32_t kErrNotRecognizedAsStack = 41;   // "The requested file was not recognized as a stack."
 inline constexpr int32_t kErrCompactingStack = 346;       // "Error in compacting stack"
 inline constexpr int32_t kErrPasswordNotGiven = 362;      // "The stack could not be deleted because the password was not given."
-inline constexpr int32_t kErrPropertyExpected = 93;       // "property expected"
+// kErrPropertyExpected (93 "property expected"): script/script_constants.h.
 inline constexpr int32_t kErrBadEffectColors = 113;
 inline constexpr int32_t kErrCardNotMarked = 205;         // "card is not marked"
 

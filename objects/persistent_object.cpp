@@ -319,8 +319,9 @@ intptr_t LockLevel(PersistentObject* self, Selector which) {
         if (hold.info == nullptr || Send<InfoFlagGetMethod>(hold.info, which) != 0) return 1;
     }
     if (self->owner == nullptr) return 0;
+    // A read-only stack's -1 reaches its objects unchanged.
     const intptr_t level = Send<LevelMethod>(self->owner, which);
-    return level > 0 ? level + 1 : 0;
+    return level > 0 ? level + 1 : level;
 }
 intptr_t K_GetCantModifyData(PersistentObject* self) { return LockLevel(self, kSelGetCantModifyData); }
 intptr_t K_GetCantModifyInfo(PersistentObject* self) { return LockLevel(self, kSelGetCantModifyInfo); }

@@ -6,6 +6,7 @@ namespace {
 // Each subsystem's part, one line each.
 const ProgramStringTable* const kProgramStringTables[] = {
     &kRuntimeStringTable,
+    &kModificationStringTable,
 };
 
 }  // namespace

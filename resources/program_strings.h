@@ -11,6 +11,7 @@ struct ProgramStringTable {
 
 // The parts, one per subsystem (runtime_strings.cpp, ...).
 extern const ProgramStringTable kRuntimeStringTable;
+extern const ProgramStringTable kModificationStringTable;
 
 // Adds every part to the program's module (module null), in the order of
 // the list in program_strings.cpp.

@@ -11,6 +11,7 @@
 #include "script/command_table.h"
 #include "script/destinations.h"
 #include "script/message_box.h"
+#include "script/modification_checks.h"
 #include "script/script_value.h"
 #include "script/native_variables.h"
 #include "script/scanner.h"
@@ -503,12 +504,14 @@ int32_t InitScriptEngine() {
     // Records name their user properties through the engine's vocabulary.
     SetPropertyNameLookup(&GetPropertyNameById);
     InitScriptRuntime();
+    InstallModificationChecks();
     EngineInitialised = true;
     return 0;
 }
 
 void ShutdownScriptEngine() {
     if (EngineInitialised) SetPropertyNameLookup(nullptr);
+    RemoveModificationChecks();
     ShutdownScriptRuntime();
     ShutdownVariablesContext();
     ShutdownCommandTable();

@@ -62,3 +62,19 @@ inline constexpr int32_t kErrOpenEditorOnly = 201;
 inline constexpr int32_t kErrSilentEndToIdle = 212;
 inline constexpr int32_t kErrExitToExpected = 213;
 inline constexpr int32_t kErrNotEnoughMemory = 223;
+
+// User levels of the application, lowest first.
+inline constexpr int16_t kUserLevelBrowsing = 1;
+inline constexpr int16_t kUserLevelTyping = 2;
+inline constexpr int16_t kUserLevelPainting = 3;
+inline constexpr int16_t kUserLevelAuthoring = 4;
+inline constexpr int16_t kUserLevelScripting = 5;
+
+// Messages of the modification checks (the program's string table); the
+// level names follow one another from browsing up, kMsgLevelNameBase + level.
+inline constexpr uint16_t kMsgCantDelete = 11;               // "Can't delete "
+inline constexpr uint16_t kMsgNotAllowedInLevel = 12;        // "This operation is not allowed in "
+inline constexpr uint16_t kMsgLevelNameBase = 12;            // 13 "browsing level" .. 16 "authoring level"
+inline constexpr uint16_t kMsgCantModifyData = 171;          // "can't modify data of "
+inline constexpr uint16_t kMsgCantModifyInfo = 172;          // "can't modify info or script of "
+inline constexpr uint16_t kMsgStackIsReadOnly = 176;         // "stack is read only"

@@ -1,0 +1,24 @@
+// Texts the modification checks show: the refusals and the names of the
+// user levels they are refused at. Each refusal text ends where the class
+// name or level name it is followed by begins.
+#include <iterator>
+#include "resources/program_strings.h"
+#include "script/script_constants.h"
+
+namespace {
+
+const StringResource kModificationStrings[] = {
+    {kMsgCantDelete, "Can't delete "},
+    {kMsgNotAllowedInLevel, "This operation is not allowed in "},
+    {kMsgLevelNameBase + kUserLevelBrowsing, "browsing level"},
+    {kMsgLevelNameBase + kUserLevelTyping, "typing level"},
+    {kMsgLevelNameBase + kUserLevelPainting, "painting level"},
+    {kMsgLevelNameBase + kUserLevelAuthoring, "authoring level"},
+    {kMsgCantModifyData, "can't modify data of "},
+    {kMsgCantModifyInfo, "can't modify info or script of "},
+    {kMsgStackIsReadOnly, "stack is read only"},
+};
+
+}  // namespace
+
+const ProgramStringTable kModificationStringTable = {kModificationStrings, std::size(kModificationStrings)};
