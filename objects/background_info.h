@@ -7,15 +7,12 @@
 #pragma once
 #include <cstdint>
 
+#include "objects/info_colors.h"
 #include "objects/info_record.h"
 
 extern ClassRecord* BackgroundInfoClass;
 extern const ClassRegistration kBackgroundInfoRegistration;
 
-// Entry 0 of the standard palette.
-inline constexpr uint32_t kDefaultBackColor = 0x01000000;
-// The palette-index flag of a ColorValue.
-inline constexpr uint32_t kColorPaletteFlag = 0x01000000;
 // The rectangle of a new background: (0, 0, 342, 512).
 inline constexpr int16_t kDefaultBackgroundWidth = 512;
 inline constexpr int16_t kDefaultBackgroundHeight = 342;
@@ -25,9 +22,5 @@ struct BackgroundInfo {
     uint32_t backColor;
 };
 
-// Operations of BackgroundInfo, in method-table order.
-inline constexpr Selector kSelSetBackColor = SelectorOf("SetBackColor");
-inline constexpr Selector kSelGetBackColor = SelectorOf("GetBackColor");
-
-using SetBackColorMethod = intptr_t(uint32_t color);
-using GetBackColorMethod = intptr_t();
+// Operations of BackgroundInfo, in method-table order: SetBackColor and
+// GetBackColor (objects/info_colors.h).

@@ -6,12 +6,14 @@
 // the runtime's), and the registration of the classes that exist.
 #include "objects/class_ids.h"
 #include "objects/class_registration.h"
+#include "objects/component_info.h"
 #include "objects/dictionary.h"
 #include "objects/background_info.h"
 #include "objects/background_object.h"
 #include "objects/card_object.h"
 #include "objects/card_info.h"
 #include "objects/info_record.h"
+#include "objects/part_data.h"
 #include "objects/persistent_operations.h"
 #include "objects/storage_classes.h"
 #include "objects/record_object.h"
@@ -75,11 +77,11 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdPaintToolBarWindow, kClassIdToolWindow, 1, 6, 103, nullptr},
     {kClassIdRecordObject, kClassIdObject, 7, 2, 93, &kRecordObjectRegistration},
     {kClassIdInfoRecord, kClassIdRecordObject, 32, 8, 78, &kInfoRecordRegistration},
-    {kClassIdComponentInfo, kClassIdInfoRecord, 13, 7, 52, nullptr},
+    {kClassIdComponentInfo, kClassIdInfoRecord, 13, 7, 52, &kComponentInfoRegistration},
     {kClassIdScriptObject, kClassIdRecordObject, 4, 7, 113, &kScriptObjectRegistration},
     {kClassIdClassScript, kClassIdScriptObject, 0, 3, 53, &kClassScriptRegistration},
-    {kClassIdPartData, kClassIdRecordObject, 3, 7, 110, nullptr},
-    {kClassIdAdditionalData, kClassIdRecordObject, 7, 3, 37, nullptr},
+    {kClassIdPartData, kClassIdRecordObject, 3, 7, 110, &kPartDataRegistration},
+    {kClassIdAdditionalData, kClassIdRecordObject, 7, 3, 37, &kAdditionalDataRegistration},
     {kClassIdPersistentObject, kClassIdObject, 103, 7, 90, &kPersistentObjectRegistration},
     {kClassIdContainerObject, kClassIdPersistentObject, 1, 2, 89, &kContainerObjectRegistration},
     {kClassIdResourceContainer, kClassIdContainerObject, 0, 13, 91, &kResourceContainerRegistration},
@@ -108,7 +110,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdDefaultPart, kClassIdComponentBase, 2, 3, 67, nullptr},
     {kClassIdButtonView, kClassIdComponentView, 3, 7, 145, nullptr},
     {kClassIdButtonData, kClassIdAdditionalData, 2, 5, 0, nullptr},
-    {kClassIdTextInfo, kClassIdComponentInfo, 2, 7, 63, nullptr},
+    {kClassIdTextInfo, kClassIdComponentInfo, 2, 7, 63, &kTextInfoRegistration},
     {kClassIdButtonInfo, kClassIdTextInfo, 17, 8, 46, nullptr},
     {kClassIdCardPart, kClassIdComponentBase, 13, 3, 122, nullptr},
     {kClassIdButton, kClassIdCardPart, 20, 12, 44, nullptr},

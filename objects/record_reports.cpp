@@ -1,9 +1,12 @@
 // Change-report entries of record comparisons.
 #include "objects/record_reports.h"
 
+#include "objects/document_graphics.h"
+#include "objects/property_access.h"
 #include "platform/util/change_report.h"
 #include "platform/util/pstring.h"
 #include "platform/util/string_handles.h"
+#include "script/option_words.h"
 
 namespace {
 
@@ -11,6 +14,18 @@ const unsigned char kTrue[] = "\x04true";
 const unsigned char kFalse[] = "\x05" "false";
 
 const unsigned char* BooleanText(bool value) { return value ? kTrue : kFalse; }
+
+void FontText(int32_t fontNumber, unsigned char* text) {
+    const DocumentGraphics* graphics = CurrentDocumentGraphics();
+    FontDescription font{};
+    if (graphics != nullptr && graphics->getFontEntry != nullptr &&
+        graphics->getFontEntry(int16_t(fontNumber), &font)) {
+        GetStringHandle(font.familyName, text);
+        FreeHandle(font.familyName);
+        if (text[0] != 0) return;
+    }
+    LongToPString(text, fontNumber);
+}
 
 }  // namespace
 
@@ -50,4 +65,34 @@ void ReportBooleanChange(Handle report, uint8_t otherValue, uint8_t ownValue,
     if ((otherValue != 0) == (ownValue != 0)) return;
     ReportPropertyChange(report, name, BooleanText(otherValue != 0), BooleanText(ownValue != 0),
                          delimiter);
+}
+
+void ReportStyleChange(Handle report, int32_t otherValue, int32_t ownValue,
+                       const unsigned char* name, uint8_t delimiter) {
+    if (otherValue == ownValue) return;
+    unsigned char other[256];
+    unsigned char own[256];
+    FormatTextStyle(otherValue, other);
+    FormatTextStyle(ownValue, own);
+    ReportPropertyChange(report, name, other, own, delimiter);
+}
+
+void ReportFontChange(Handle report, int32_t otherValue, int32_t ownValue,
+                      const unsigned char* name, uint8_t delimiter) {
+    if (otherValue == ownValue) return;
+    unsigned char other[256];
+    unsigned char own[256];
+    FontText(otherValue, other);
+    FontText(ownValue, own);
+    ReportPropertyChange(report, name, other, own, delimiter);
+}
+
+void ReportAlignmentChange(Handle report, int32_t otherValue, int32_t ownValue,
+                           const unsigned char* name, uint8_t delimiter) {
+    if (otherValue == ownValue) return;
+    unsigned char other[256];
+    unsigned char own[256];
+    TextAlignToText(int16_t(otherValue), other);
+    TextAlignToText(int16_t(ownValue), own);
+    ReportPropertyChange(report, name, other, own, delimiter);
 }

@@ -19,3 +19,13 @@ void ReportNumberChange(Handle report, int32_t otherValue, int32_t ownValue,
 // Two booleans as "true" or "false", when they differ.
 void ReportBooleanChange(Handle report, uint8_t otherValue, uint8_t ownValue,
                          const unsigned char* name, uint8_t delimiter);
+// Text style bits as their words ("plain" for none), when they differ.
+void ReportStyleChange(Handle report, int32_t otherValue, int32_t ownValue,
+                       const unsigned char* name, uint8_t delimiter);
+// Font numbers as the family names the graphics entries give them (the
+// number as decimal text for a font they do not name), when they differ.
+void ReportFontChange(Handle report, int32_t otherValue, int32_t ownValue,
+                      const unsigned char* name, uint8_t delimiter);
+// Text alignments as "left", "center", "right" or "aligned", when they differ.
+void ReportAlignmentChange(Handle report, int32_t otherValue, int32_t ownValue,
+                           const unsigned char* name, uint8_t delimiter);

@@ -53,7 +53,7 @@ bool GetFontEntry(int16_t number, FontDescription* destination) {
 
 int16_t ColorMode() { return 1; }
 
-const DocumentGraphics kGraphics = {&FontNumberByName, &GetFontEntry, &ColorMode};
+const DocumentGraphics kGraphics = {&FontNumberByName, &GetFontEntry, &ColorMode, nullptr};
 
 // ---- Announcements ----------------------------------------------------------
 
