@@ -1,6 +1,7 @@
 #include "script/engine_imports.h"
 
 #include "script/registries.h"
+#include "script/script_alert.h"
 #include "script/scanner.h"
 
 namespace {
@@ -16,4 +17,5 @@ void FillScriptEngineImports(KevaImportTable* table) {
     table->registerUserProperty = &RegisterUserProperty;
     table->unregisterUserProperty = &UnregisterForDatabase;
     table->wordCharTable = WordCharTable.data();
+    table->scriptAlert = &ScriptAlert;
 }

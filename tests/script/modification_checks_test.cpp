@@ -470,6 +470,14 @@ TEST_F(ModificationChecksTest, ServicesOfTheShellAreLeftInPlace) {
     EXPECT_EQ(CurrentDocumentServices(), nullptr);
 }
 
+TEST_F(ModificationChecksTest, TheStackDatabasesAlertsGoThroughTheSameHost) {
+    KevaImportTable table{};
+    FillScriptEngineImports(&table);
+    ASSERT_EQ(table.scriptAlert, &ScriptAlert);
+    table.scriptAlert(Counted("from the database").bytes);
+    EXPECT_EQ(g_alerts, Alerts{"from the database"});
+}
+
 TEST_F(ModificationChecksTest, TheAlertGoesToTheUtilityDisplayWithoutAHost) {
     static std::vector<std::string> shown;
     shown.clear();
