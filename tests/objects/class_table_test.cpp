@@ -142,6 +142,7 @@ const ExpectedClass kExpectedClasses[] = {
 // The classes this round of work brings into being: each must be registered
 // by the start-up driver.
 const std::vector<const char*> kClassesThisRoundBuilds = {
+    "CINF", "CTXI", "PDAT", "ADAT",
 };
 
 ClassId IdOf(const char* text) {
