@@ -17,11 +17,12 @@
 
 struct ChunkList;
 
-// What the resolvers reach outside the engine: the running handler's me
-// and target, the card and stack being shown, the card history, the
-// application's windows and menus. Each answers retained, or null when
-// there is none; a missing procedure answers as "none". The message path
-// and the application install them.
+// What the resolvers reach outside the engine: the card history, the
+// application's windows and menus, the "Where is" dialog. Each answers
+// retained, or null when there is none; a missing procedure answers as
+// "none". Me, the target, this card and the current stack come from the
+// message path (script/object_path.h) unless given here. The application
+// installs it.
 struct ReferenceEnvironment {
     ObjectHandle (*me)();
     ObjectHandle (*target)();

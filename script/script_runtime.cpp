@@ -10,6 +10,7 @@
 #include "script/library_stacks.h"
 #include "script/message_path.h"
 #include "script/object_path.h"
+#include "script/reference_resolution.h"
 #include "script/registries.h"
 #include "script/scanner.h"
 #include "script/script_constants.h"
@@ -468,6 +469,8 @@ void InitScriptRuntime() {
     ClearUserBreak();
     SetUserBreakPoll(&PollUserBreak);
     if (GetObjectServices() == nullptr) SetObjectServices(&kFunctionMessageServices);
+    // Object references over the real objects, unless a caller installed its own services.
+    if (GetObjectServices() == &kFunctionMessageServices) InstallReferenceServices();
     InstallObjectPath();
 }
 
@@ -487,6 +490,7 @@ void ShutdownScriptRuntime() {
     SetLibraryStacks({});
     RemoveObjectPath();
     SetThisCardFallback(nullptr);
+    UninstallReferenceServices();
     SetSendTargetResolver(nullptr);
     if (GetObjectServices() == &kFunctionMessageServices) SetObjectServices(nullptr);
     SetParameterListSource(nullptr);

@@ -233,6 +233,7 @@ TEST_F(FunctionTest, NumberOfObjectsAsksTheObjectModel) {
         }
         return false;
     };
+    SetObjectServices(nullptr);
     EXPECT_EQ(EvalError("the number of cards"), kErrIllegalParameter);
     SetObjectServices(&services);
     EXPECT_EQ(EvalText("the number of cards"), "7");

@@ -250,7 +250,6 @@ TEST_F(ExpressionTable, BadExpressions) {
         {"length(1", kErrCloseBracketExpected},
         {"the long sqrt of 4", kErrUnknownModifier},
         {"the property name of x", kErrPropertyExpected},
-        {"there is a card 1", kErrObjectReferenceExpected},
     };
     CheckErrors(cases);
 }

@@ -1,0 +1,653 @@
+// Object references over a real stack file: cards, backgrounds and stacks
+// named by number, ordinal, name, id and relative word, with their owners;
+// the errors of references to nothing; the number of cards, backgrounds and
+// marked cards; "there is a"; "is a"; the literal-or-value entry points; me
+// and the target; send to a card; and the grammar of the kinds that need
+// the application (windows, menus) read into descriptors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "objects/background_object.h"
+#include "objects/block_codec.h"
+#include "objects/card_object.h"
+#include "objects/class_registration.h"
+#include "objects/stack_object.h"
+#include "platform/util/handles.h"
+#include "platform/util/random.h"
+#include "script/engine_imports.h"
+#include "script/evaluator.h"
+#include "script/native_variables.h"
+#include "script/object_path.h"
+#include "script/object_references.h"
+#include "script/reference_resolution.h"
+#include "script/registries.h"
+#include "script/scanner.h"
+#include "script/script_constants.h"
+#include "script/script_errors.h"
+#include "script/script_runtime.h"
+#include "script/script_value.h"
+#include "script/synonyms.h"
+#include "stackdb/keva.h"
+#include "stackdb/keva_constants.h"
+#include "stackdb/keva_imports.h"
+#include "stackdb/object_store.h"
+
+namespace {
+
+struct Counted {
+    unsigned char bytes[256] = {};
+    explicit Counted(const std::string& text) {
+        bytes[0] = uint8_t(text.size());
+        std::memcpy(bytes + 1, text.data(), text.size());
+    }
+    operator unsigned char*() { return bytes; }
+};
+
+// Script text as the scanner reads it, ended by a return and a zero byte.
+struct Line {
+    std::vector<unsigned char> bytes;
+    explicit Line(const std::string& text) : bytes(text.begin(), text.end()) {
+        bytes.push_back(13);
+        bytes.push_back(0);
+    }
+};
+
+std::string ResultText() {
+    ScriptValue copy{kValueNone, {}, nullptr};
+    CopyValue(&copy, &ResultRegister, false);
+    std::string text;
+    if (ValueToText(&copy)) {
+        uint32_t n = 0;
+        const unsigned char* chars = ValueChars(&copy, &n);
+        text.assign(reinterpret_cast<const char*>(chars), n);
+    }
+    DiscardValue(&copy);
+    return text;
+}
+
+uint32_t IdOf(ObjectHandle object) { return uint32_t(Send<intptr_t()>(object, kSelGetID)); }
+
+// The environment's me and target, set by the tests.
+ObjectHandle g_me = nullptr;
+ObjectHandle g_target = nullptr;
+std::vector<std::string> g_askedTitles;
+bool g_answerWhereIs = false;
+std::string g_whereIsPath;
+ObjectHandle Me() {
+    Retain(g_me);
+    return g_me;
+}
+ObjectHandle Target() {
+    Retain(g_target);
+    return g_target;
+}
+bool AskWhereIs(const unsigned char* title, unsigned char* path) {
+    g_askedTitles.emplace_back(reinterpret_cast<const char*>(title + 1), title[0]);
+    if (!g_answerWhereIs) return false;
+    path[0] = uint8_t(g_whereIsPath.size());
+    std::memcpy(path + 1, g_whereIsPath.data(), g_whereIsPath.size());
+    return true;
+}
+
+// Windows of a double: two card windows named "w1" and "w2" showing the
+// cards given.
+std::vector<ObjectHandle> g_windowCards;
+int32_t WindowCount(int32_t kind) { return kind == 0 || kind == 1 ? int32_t(g_windowCards.size()) : 0; }
+ObjectHandle WindowByNumber(int32_t kind, int32_t index) {
+    if (WindowCount(kind) <= index) return nullptr;
+    // The window object stands in as its card's handle plus the index.
+    ObjectHandle card = g_windowCards[size_t(index)];
+    Retain(card);
+    return card;
+}
+ObjectHandle WindowCard(ObjectHandle window) {
+    Retain(window);
+    return window;
+}
+
+ReferenceEnvironment g_environment{};
+
+class ObjectReferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeAllClasses();
+        ForgetBuiltinClasses();
+        ASSERT_EQ(RegisterBuiltinClasses(), 0);
+        KevaImportTable imports = KevaImports();
+        FillScriptEngineImports(&imports);
+        imports.compressBlock = &CompressBlock;
+        imports.expandBlock = &ExpandBlock;
+        _GTN_SETKEVAIMPORTS(&imports);
+        std::random_device seed;
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("references-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        std::filesystem::create_directories(folder_);
+        SetCurrentStackFolder(Counted(folder_.string()));
+        g_me = g_target = nullptr;
+        g_askedTitles.clear();
+        g_answerWhereIs = false;
+        g_windowCards.clear();
+        g_environment = ReferenceEnvironment{};
+        g_environment.me = &Me;
+        g_environment.target = &Target;
+        g_environment.askWhereIsStack = &AskWhereIs;
+        g_environment.windowCount = &WindowCount;
+        g_environment.windowByNumber = &WindowByNumber;
+        g_environment.windowCard = &WindowCard;
+        SetReferenceEnvironment(&g_environment);
+        BuildStack();
+    }
+    void TearDown() override {
+        SetThisCardObject(nullptr);
+        SetReferenceEnvironment(nullptr);
+        g_me = g_target = nullptr;
+        g_windowCards.clear();
+        for (void* o : held_)
+            if (ClassOf(o) == StackClass) _GTN_CACHEREMOVESTACKCARDS(o);
+        for (void* o : held_) Release(o);
+        held_.clear();
+        SetCurrentStackFolder(nullptr);
+        _GTN_TERMSTACKDATABASE();
+        ShutdownScriptEngine();
+        FreeAllClasses();
+        ForgetBuiltinClasses();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    template <class T = void>
+    T* Hold(intptr_t object) {
+        if (object != 0) held_.push_back(reinterpret_cast<void*>(object));
+        return reinterpret_cast<T*>(object);
+    }
+    Stack* NewStack(const std::string& name) {
+        std::string path = (folder_ / name).string();
+        auto* card = reinterpret_cast<ObjectHandle>(
+            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, Counted(path).bytes));
+        EXPECT_NE(card, nullptr) << path;
+        if (card == nullptr) return nullptr;
+        auto* stack = static_cast<Stack*>(static_cast<Card*>(card)->base.owner);
+        Retain(stack);
+        Hold(reinterpret_cast<intptr_t>(stack));
+        Release(card);
+        return stack;
+    }
+    Background* NewBackground(Stack* stack, const std::string& name) {
+        auto* background = Hold<Background>(Send<CreateSubObjectMethod>(
+            stack, kSelCreateSubObject, BackgroundClass, intptr_t(0), static_cast<const unsigned char*>(nullptr), -1));
+        if (!name.empty()) _GTN_SETBKGNDNAME(background, Counted(name));
+        return background;
+    }
+    Card* NewCard(Stack* stack, ObjectHandle background, const std::string& name) {
+        auto* card = Hold<Card>(Send<CreateSubObjectMethod>(stack, kSelCreateSubObject, CardClass,
+                                                            reinterpret_cast<intptr_t>(background),
+                                                            static_cast<const unsigned char*>(nullptr), -1));
+        if (!name.empty()) _GTN_SETCARDNAME(card, Counted(name));
+        return card;
+    }
+    Card* CardNumber(Stack* stack, int32_t number) {
+        return Hold<Card>(Send<SubObjectByNumberMethod>(stack, kSelGetSubObjectByNumber, CardClass, intptr_t(0), number));
+    }
+
+    // Stack "Refs.sta": background 1 "first" with cards 1 "alpha", 2, 3
+    // "gamma"; background 2 "second" with cards 4 "delta", 5 "echo".
+    void BuildStack() {
+        stack_ = NewStack("Refs.sta");
+        ASSERT_NE(stack_, nullptr);
+        cards_.push_back(CardNumber(stack_, 0));
+        _GTN_SETCARDNAME(cards_[0], Counted("alpha"));
+        bg1_ = static_cast<Background*>(cards_[0]->background);
+        _GTN_SETBKGNDNAME(bg1_, Counted("first"));
+        cards_.push_back(NewCard(stack_, bg1_, ""));
+        cards_.push_back(NewCard(stack_, bg1_, "gamma"));
+        bg2_ = NewBackground(stack_, "second");
+        cards_.push_back(NewCard(stack_, bg2_, "delta"));
+        cards_.push_back(NewCard(stack_, bg2_, "echo"));
+        for (Card* card : cards_) ASSERT_NE(card, nullptr);
+        SetThisCardObject(cards_[0]);
+    }
+
+    // The object a reference names (through the any-object entry point),
+    // or the error id.
+    ObjectHandle Resolve(const std::string& text, int32_t* error, bool* whole = nullptr) {
+        Line line(text);
+        ScannerPlace place;
+        StartScanning(line.bytes.data());
+        ObjectHandle object = nullptr;
+        *error = TryResolveAnyObject(&object);
+        if (whole != nullptr) *whole = TheTokenState.tokenCode == kTokenEndOfLine;
+        return object;
+    }
+    // "id n" of the card a reference names, else "error n".
+    std::string Named(const std::string& text) {
+        int32_t error = 0;
+        bool whole = false;
+        ObjectHandle object = Resolve(text, &error, &whole);
+        if (error != 0) return "error " + std::to_string(error);
+        std::string answer = std::string(ClassOf(object) == CardClass ? "card" : ClassOf(object) == BackgroundClass
+                                                                                     ? "bkgnd"
+                                                                                     : "stack") +
+                             " " + std::to_string(IdOf(object));
+        if (!whole) answer += " (not all read)";
+        Release(object);
+        return answer;
+    }
+    std::string CardId(size_t n) { return "card " + std::to_string(IdOf(cards_[n - 1])); }
+    std::string Bkgd(ObjectHandle b) { return "bkgnd " + std::to_string(IdOf(b)); }
+
+    std::string Eval(const std::string& expression) {
+        Line line(expression);
+        ScannerPlace place;
+        StartScanning(line.bytes.data());
+        int32_t error = TryEvaluateExpression();
+        if (error != 0) return "error " + std::to_string(error);
+        if (TheTokenState.tokenCode != kTokenEndOfLine) return "not all read";
+        return ResultText();
+    }
+
+    std::filesystem::path folder_;
+    std::vector<void*> held_;
+    Stack* stack_ = nullptr;
+    Background* bg1_ = nullptr;
+    Background* bg2_ = nullptr;
+    std::vector<Card*> cards_;
+};
+
+struct Case {
+    const char* text;
+    int expected;   // a card number from 1, or an error id (40 and above)
+};
+
+TEST_F(ObjectReferencesTest, CardsByNumberOrdinalNameIdAndRelativeWord) {
+    SetThisCardObject(cards_[1]);   // card 2
+    const std::string id3 = std::to_string(IdOf(cards_[2]));
+    const Case cases[] = {
+        {"card 1", 1},
+        {"cd 4", 4},
+        {"card one", 1},
+        {"card (1 + 2)", 3},
+        {"card -2", 2},
+        {"the first card", 1},
+        {"first card", 1},
+        {"the third card", 3},
+        {"the last card", 5},
+        {"last card", 5},
+        {"the middle card", 3},
+        {"mid card", 3},
+        {"card \"gamma\"", 3},
+        {"card delta", 4},
+        {"card", 2},
+        {"this card", 2},
+        {"next card", 3},
+        {"the next card", 3},
+        {"prev card", 1},
+        {"previous card", 1},
+        {"card 2 of bkgnd 2", 5},
+        {"card 1 of bg \"second\"", 4},
+        {"last card of background 1", 3},
+        {"the middle card of bkgnd 1", 2},
+        {"next card of bkgnd 2", 4},
+        {"card 3 of stack \"Refs.sta\"", 3},
+        {"card \"echo\" of bkgnd \"second\" of stack \"Refs.sta\"", 5},
+        {"card of bkgnd 2", 4},
+        {"card 6", 98},
+        {"card 0", 98},
+        {"card \"nothing\"", 98},
+        {"card 3 of bkgnd 3", 97},
+        {"card 1 of stack \"nosuch.sta\"", 43},
+        {"card id 99999", 98},
+    };
+    for (const Case& c : cases) {
+        std::string expected = c.expected >= 40 ? "error " + std::to_string(c.expected) : CardId(size_t(c.expected));
+        EXPECT_EQ(Named(c.text), expected) << c.text;
+    }
+    EXPECT_EQ(Named("card id " + id3), CardId(3));
+    EXPECT_EQ(Named("card id " + id3 + " of bkgnd 1"), CardId(3));
+    EXPECT_EQ(Named("card id " + id3 + " of bkgnd 2"), "error 98");
+    EXPECT_EQ(Named("card id -1"), "error 69");
+    EXPECT_EQ(g_askedTitles.size(), 1u);
+    EXPECT_EQ(g_askedTitles[0], "Where is nosuch.sta ?");
+    EXPECT_TRUE(WasStackSearchCancelled());
+    SetStackSearchCancelled(false);
+}
+
+TEST_F(ObjectReferencesTest, NextAndPreviousWrapAndMiddleOfFourAndFive) {
+    SetThisCardObject(cards_[4]);   // the last card
+    EXPECT_EQ(Named("next card"), CardId(1));
+    SetThisCardObject(cards_[0]);
+    EXPECT_EQ(Named("prev card"), CardId(5));
+    // From a card of another background: the first card of the one named.
+    EXPECT_EQ(Named("next card of bkgnd 2"), CardId(4));
+    EXPECT_EQ(Named("prev card of bkgnd 1"), CardId(3));
+    EXPECT_EQ(Named("the middle card"), CardId(3));   // of five
+    ::Card* sixth = NewCard(stack_, bg2_, "");
+    cards_.push_back(sixth);
+    EXPECT_EQ(Named("the middle card"), CardId(3));   // (6 + 1) / 2
+    EXPECT_EQ(Named("the middle card of bkgnd 2"), CardId(5));   // of three
+    SetRandomSeed(7);
+    for (int i = 0; i < 20; ++i) {
+        int32_t error = 0;
+        ObjectHandle any = Resolve("any card of bkgnd 1", &error);
+        ASSERT_EQ(error, 0);
+        EXPECT_TRUE(any == cards_[0] || any == cards_[1] || any == cards_[2]);
+        Release(any);
+    }
+}
+
+TEST_F(ObjectReferencesTest, BackgroundsAndStacks) {
+    SetThisCardObject(cards_[3]);   // on background 2
+    EXPECT_EQ(Named("bkgnd 1"), Bkgd(bg1_));
+    EXPECT_EQ(Named("bg 2"), Bkgd(bg2_));
+    EXPECT_EQ(Named("background \"first\""), Bkgd(bg1_));
+    EXPECT_EQ(Named("bkgnd"), Bkgd(bg2_));
+    EXPECT_EQ(Named("this bkgnd"), Bkgd(bg2_));
+    EXPECT_EQ(Named("next bkgnd"), Bkgd(bg1_));   // wraps
+    EXPECT_EQ(Named("prev bg"), Bkgd(bg1_));
+    EXPECT_EQ(Named("the last bkgnd"), Bkgd(bg2_));
+    EXPECT_EQ(Named("bkgnd id " + std::to_string(IdOf(bg1_))), Bkgd(bg1_));
+    EXPECT_EQ(Named("bkgnd 1 of stack \"Refs.sta\""), Bkgd(bg1_));
+    EXPECT_EQ(Named("bkgnd 3"), "error 97");
+    EXPECT_EQ(Named("bkgnd \"third\""), "error 97");
+    EXPECT_EQ(Named("this stack"), "stack " + std::to_string(IdOf(stack_)));
+    EXPECT_EQ(Named("stack"), "stack " + std::to_string(IdOf(stack_)));
+    int32_t error = 0;
+    ObjectHandle stack = Resolve("stack \"Refs.sta\"", &error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(stack, stack_);
+    Release(stack);
+    // A missing stack asks where it is; the chosen file is opened.
+    g_answerWhereIs = true;
+    g_whereIsPath = (folder_ / "Refs.sta").string();
+    stack = Resolve("stack \"Elsewhere\"", &error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(stack, stack_);
+    Release(stack);
+    ASSERT_EQ(g_askedTitles.size(), 1u);
+    EXPECT_EQ(g_askedTitles[0], "Where is Elsewhere ?");
+    // Quietly: no dialog, 96.
+    bool quiet = SetQuietStackLookup(true);
+    EXPECT_EQ(Named("stack \"Elsewhere\""), "error 96");
+    SetQuietStackLookup(quiet);
+    EXPECT_EQ(g_askedTitles.size(), 1u);
+}
+
+TEST_F(ObjectReferencesTest, MarkedCardsRecentAndCardOfMeOrTarget) {
+    _GTN_SETCARDMARKED(cards_[1], 1);
+    _GTN_SETCARDMARKED(cards_[3], 1);
+    EXPECT_EQ(Named("marked card 1"), CardId(2));
+    EXPECT_EQ(Named("marked card 2"), CardId(4));
+    EXPECT_EQ(Named("marked card 3"), "error 98");
+    EXPECT_EQ(Named("next marked card"), CardId(2));
+    EXPECT_EQ(Named("the last marked card"), CardId(4));
+    EXPECT_EQ(Named("first marked card of bkgnd 2"), CardId(4));
+    EXPECT_EQ(Eval("the number of marked cards"), "2");
+    EXPECT_EQ(Eval("the number of marked cards of bkgnd 2"), "1");
+    EXPECT_EQ(Named("recent card"), "error 98");   // no history here
+    EXPECT_EQ(Named("back"), "error 98");
+    g_me = cards_[2];
+    EXPECT_EQ(Named("card of me"), CardId(3));
+    EXPECT_EQ(Named("me"), CardId(3));
+    g_target = cards_[4];
+    EXPECT_EQ(Named("the target"), CardId(5));
+    EXPECT_EQ(Named("target"), CardId(5));
+    EXPECT_EQ(Named("card of the target"), CardId(5));
+    g_target = bg2_;
+    EXPECT_EQ(Named("card of the target"), "error 98");
+    g_me = nullptr;
+    g_target = nullptr;
+    EXPECT_EQ(Named("me"), "error 59");
+    EXPECT_EQ(Named("the target"), "error 58");
+    EXPECT_EQ(Named("the selectedobject"), "error 57");
+    EXPECT_EQ(Named("the selection"), "error 72");   // no object of the any-object kinds
+}
+
+TEST_F(ObjectReferencesTest, CountingAndExistence) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"the number of cards", "5"},
+        {"number of cards", "5"},
+        {"the number of cards of bkgnd 2", "2"},
+        {"the number of cards in bg \"first\"", "3"},
+        {"the number of cards of stack \"Refs.sta\"", "5"},
+        {"the number of bkgnds", "2"},
+        {"the number of backgrounds of this stack", "2"},
+        {"the number of cards + 1", "6"},
+        {"there is a card 5", "true"},
+        {"there is a card 6", "false"},
+        {"there is no card 6", "true"},
+        {"there is a card \"delta\"", "true"},
+        {"there is a bkgnd 3", "false"},
+        {"there is a stack \"Refs.sta\"", "true"},
+        {"there is a stack \"nothing here\"", "false"},
+        {"there is a card 2 and 1 = 1", "true"},
+        {"the relative number of card 4", "1"},
+        {"the number of cards of bkgnd 7", "error 97"},
+    };
+    for (const auto& [expression, expected] : cases) EXPECT_EQ(Eval(expression), expected) << expression;
+    EXPECT_TRUE(g_askedTitles.empty());
+    SetThisCardObject(nullptr);
+    EXPECT_EQ(Eval("there is a card 1"), "false");
+    EXPECT_EQ(Eval("the number of cards"), "error 98");
+}
+
+TEST_F(ObjectReferencesTest, ObjectOrValueReadsLiteralsAndTheTextOfValues) {
+    auto run = [&](const std::string& text, int32_t* error, bool* atEnd) {
+        Line line(text);
+        ScannerPlace place;
+        StartScanning(line.bytes.data());
+        ObjectHandle object = nullptr;
+        *error = TryResolveObjectOrValue(&object);
+        *atEnd = TheTokenState.tokenCode == kTokenEndOfLine;
+        return object;
+    };
+    int32_t error = 0;
+    bool atEnd = false;
+    ObjectHandle o = run("card 3", &error, &atEnd);
+    EXPECT_EQ(o, cards_[2]);
+    EXPECT_TRUE(atEnd);
+    Release(o);
+    o = run("(\"card\" && 4)", &error, &atEnd);
+    EXPECT_EQ(o, cards_[3]);
+    EXPECT_TRUE(atEnd);
+    Release(o);
+    // The text of a variable.
+    Counted name("refvar");
+    ASSERT_EQ(SetVariableText(name, Counted("bkgnd \"second\""), true), 0);
+    ASSERT_EQ(Eval("the number of cards"), "5");
+    o = run("card 9", &error, &atEnd);
+    EXPECT_EQ(o, nullptr);
+    EXPECT_EQ(error, 98);
+    // Nothing named: null, the scanner where it was.
+    Line line("\"no such thing\" + 1");
+    {
+        ScannerPlace place;
+        StartScanning(line.bytes.data());
+        const unsigned char* start = TokenStart();
+        EXPECT_EQ(ResolveObjectOrValue(), nullptr);
+        EXPECT_EQ(TokenStart(), start);
+    }
+    // Stacks need the word "stack" here: a bare text opens nothing.
+    o = run("\"Refs.sta\"", &error, &atEnd);
+    EXPECT_EQ(o, nullptr);
+    EXPECT_TRUE(g_askedTitles.empty());
+    o = run("stack \"Refs.sta\"", &error, &atEnd);
+    EXPECT_EQ(o, stack_);
+    Release(o);
+}
+
+TEST_F(ObjectReferencesTest, SendGoesToTheCardNamed) {
+    // A handler on card 3 that leaves its card's name in a global.
+    std::string script = "on hello\r global heard\r put \"card three\" into heard\rend hello\r";
+    Handle text = AllocHandle(uint32_t(script.size()));
+    std::memcpy(LockHandle(text), script.data(), script.size());
+    UnlockHandle(text);
+    Send<intptr_t(Handle)>(cards_[2], kSelSetScript, text);
+    FreeHandle(text);
+    EXPECT_EQ(RunCommandText("send \"hello\" to card 3"), 0);
+    unsigned char line[256] = {};
+    ASSERT_TRUE(GetVariableLine(true, Counted("heard"), 1, line));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(line + 1), line[0]), "card three");
+    EXPECT_EQ(RunCommandText("send \"hello\" to card \"gamma\""), 0);
+    EXPECT_EQ(RunCommandText("send \"hello\" to card 9"), 98);
+    EXPECT_EQ(RunCommandText("send \"hello\" to bkgnd 4"), 97);
+}
+
+// ---- The grammar alone ----------------------------------------------------------------
+
+class ReferenceGrammarTest : public ObjectReferencesTest {
+protected:
+    ParseStatus ParseAs(const std::string& text, ParseStatus (*parser)(DescriptorLevel*, int32_t*), int32_t* count,
+                        std::string* rest) {
+        Line line(text);
+        ScannerPlace place;
+        StartScanning(line.bytes.data());
+        *count = 0;
+        ParseStatus status = kNotThisKind;
+        try {
+            status = parser(descriptor_.levels, count);
+        } catch (const ScriptError& error) {
+            *rest = "error " + std::to_string(error.id);
+            return kPartial;
+        }
+        const unsigned char* at = TokenStart();
+        *rest = TheTokenState.tokenCode == kTokenEndOfLine ? "" : std::string(reinterpret_cast<const char*>(at));
+        if (!rest->empty() && rest->back() == '\r') rest->pop_back();
+        return status;
+    }
+    ObjectDescriptor descriptor_{};
+};
+
+TEST_F(ReferenceGrammarTest, CardLevelsAndOwners) {
+    int32_t count = 0;
+    std::string rest;
+    EXPECT_EQ(ParseAs("card tab", &ParseCardChain, &count, &rest), kParsed);
+    EXPECT_EQ(descriptor_.levels[0].by, kByName);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(descriptor_.levels[0].name + 1), descriptor_.levels[0].name[0]),
+              "tab");
+    EXPECT_EQ(ParseAs("go next", &ParseCardChain, &count, &rest), kNotThisKind);
+    EXPECT_EQ(ParseAs("next", &ParseCardChain, &count, &rest), kParsed);
+    EXPECT_EQ(descriptor_.levels[0].number, kOrdinalNext);
+    EXPECT_EQ(ParseAs("the foo", &ParseCardChain, &count, &rest), kPartial);
+    EXPECT_EQ(ParseAs("card 2 of bkgnd 3 of stack \"x\"", &ParseCardChain, &count, &rest), kParsed);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(descriptor_.levels[1].classRecord, BackgroundClass);
+    EXPECT_EQ(descriptor_.levels[2].classRecord, StackClass);
+    EXPECT_EQ(ParseAs("card 2 of stack \"x\" readonly", &ParseCardChain, &count, &rest), kParsed);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(descriptor_.levels[1].qualifier, kStackReadOnly);
+    EXPECT_EQ(ParseAs("card of me", &ParseCardChain, &count, &rest), kParsed);
+    EXPECT_EQ(descriptor_.levels[0].qualifier, kCardOfMe);
+    EXPECT_EQ(ParseAs("card of the target", &ParseCardChain, &count, &rest), kParsed);
+    EXPECT_EQ(descriptor_.levels[0].qualifier, kCardOfTarget);
+    EXPECT_EQ(ParseAs("card of card window 2", &ParseCardChain, &count, &rest), kParsed);
+    EXPECT_EQ(descriptor_.levels[0].qualifier, kCardOfWindow);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(ParseAs("marked card 2", &ParseCardChain, &count, &rest), kParsed);
+    EXPECT_EQ(descriptor_.levels[0].qualifier, kCardMarked);
+    EXPECT_EQ(ParseAs("recent card", &ParseCardChain, &count, &rest), kParsed);
+    EXPECT_EQ(descriptor_.levels[0].qualifier, kCardRecent);
+    EXPECT_EQ(ParseAs("recent", &ParseCardChain, &count, &rest), kPartial);
+    EXPECT_EQ(ParseAs("forth", &ParseCardChain, &count, &rest), kParsed);
+    EXPECT_EQ(descriptor_.levels[0].qualifier, kCardForth);
+    EXPECT_EQ(ParseAs("card id x", &ParseCardChain, &count, &rest), kPartial);
+    EXPECT_EQ(rest, "error 69");
+    bool previous = SetInAEndsReference(true);
+    EXPECT_EQ(ParseAs("card 2 in a new window", &ParseCardChain, &count, &rest), kParsed);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(rest, "in a new window");
+    SetInAEndsReference(previous);
+}
+
+TEST_F(ReferenceGrammarTest, PartsWindowsMenusAndSpecialWords) {
+    ClassRecord* buttonClass = CardClass;   // any class stands in for the registry's "button" test
+    (void)buttonClass;
+    int32_t count = 0;
+    std::string rest;
+    EXPECT_EQ(ParseAs("part 2", &ParsePartReference, &count, &rest), kParsed);
+    EXPECT_EQ(descriptor_.levels[0].by, kByPartNumber);
+    EXPECT_TRUE(descriptor_.levels[0].anyPart);
+    EXPECT_EQ(ParseAs("the first part", &ParsePartReference, &count, &rest), kParsed);
+    EXPECT_EQ(descriptor_.levels[0].by, kByNumber);
+    EXPECT_EQ(ParseAs("card part 1 of card 2", &ParsePartReference, &count, &rest), kParsed);
+    EXPECT_EQ(descriptor_.levels[0].qualifier, kLayerCard);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(ParseAs("bkgnd obj \"x\" of card 3 of bkgnd 1", &ParsePartReference, &count, &rest), kParsed);
+    EXPECT_EQ(descriptor_.levels[0].qualifier, kLayerBackground);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(ParseAs("card 3", &ParsePartReference, &count, &rest), kPartial);
+    EXPECT_EQ(ParseAs("part", &ParsePartReference, &count, &rest), kPartial);
+    EXPECT_EQ(ParseAs("x", &ParsePartReference, &count, &rest), kNotThisKind);
+
+    auto window = [&](const std::string& text, int32_t demanded, DescriptorLevel* level) {
+        Line line(text);
+        ScannerPlace place;
+        StartScanning(line.bytes.data());
+        return ParseWindowLevel(level, demanded);
+    };
+    DescriptorLevel level;
+    EXPECT_EQ(window("window to", -1, &level), kParsed);
+    EXPECT_EQ(level.number, kOrdinalThis);
+    EXPECT_EQ(window("card window 2", -1, &level), kParsed);
+    EXPECT_EQ(level.qualifier, kWindowCard);
+    EXPECT_EQ(level.number, 2);
+    EXPECT_EQ(window("palette window \"tools\"", kWindowCard, &level), kPartial);
+    EXPECT_EQ(window("script window 1", -1, &level), kParsed);
+    EXPECT_EQ(level.qualifier, kWindowScript);
+
+    EXPECT_EQ(ParseAs("menu 1", &ParseMenuChain, &count, &rest), kParsed);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(ParseAs("menu 2 of menu \"File\" of global menubar", &ParseMenuChain, &count, &rest), kParsed);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(descriptor_.levels[2].qualifier, kMenubarGlobal);
+    EXPECT_EQ(ParseAs("menu 1 of stack \"x\"", &ParseMenuChain, &count, &rest), kParsed);
+    EXPECT_EQ(descriptor_.levels[1].qualifier & 0xFFFF, kMenubarOfStack);
+    EXPECT_EQ(ParseAs("menuitem 1", &ParseMenuItemReference, &count, &rest), kPartial);
+    EXPECT_EQ(rest, "error 129");
+    EXPECT_EQ(ParseAs("menuitem 3 of menu 1 of system", &ParseMenuItemReference, &count, &rest), kParsed);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(descriptor_.levels[2].qualifier, kMenubarSystem);
+
+    auto words = [&](const std::string& text, ParseStatus (*parser)()) {
+        Line line(text);
+        ScannerPlace place;
+        StartScanning(line.bytes.data());
+        ParseStatus status = parser();
+        return status == kParsed && TheTokenState.tokenCode == kTokenEndOfLine ? kParsed : status;
+    };
+    EXPECT_EQ(words("the message box", &ParseMessageWindowWords), kParsed);
+    EXPECT_EQ(words("msg", &ParseMessageWindowWords), kParsed);
+    EXPECT_EQ(words("the tool window", &ParseToolWindowWords), kParsed);
+    EXPECT_EQ(words("pattern", &ParsePatternWindowWords), kPartial);
+    EXPECT_EQ(words("selected part", &ParseSelectedObjectWords), kParsed);
+    EXPECT_EQ(words("tarn", &ParseApplicationReference), kParsed);
+    EXPECT_EQ(words("hypercard", &ParseApplicationReference), kParsed);
+    EXPECT_EQ(words("lumbraapp", &ParseApplicationReference), kNotThisKind);
+    AddApplicationAlias(Counted("lumbraapp"));
+    EXPECT_EQ(words("lumbraapp", &ParseApplicationReference), kParsed);
+    int32_t code = 0;
+    Line style("the vertical scrollbar");
+    {
+        ScannerPlace place;
+        StartScanning(style.bytes.data());
+        EXPECT_EQ(ParseWindowStyle(&code), kParsed);
+        EXPECT_EQ(code, 1);
+    }
+}
+
+TEST_F(ObjectReferencesTest, WindowsThroughTheEnvironment) {
+    g_windowCards = {cards_[1]};
+    EXPECT_EQ(Named("card of card window 1"), CardId(2));
+    EXPECT_EQ(Named("card of this card window"), CardId(2));
+    EXPECT_EQ(Named("card of next card window"), "error 95");   // a single window
+    g_windowCards = {cards_[1], cards_[3]};
+    EXPECT_EQ(Named("card of next card window"), CardId(4));
+    EXPECT_EQ(Named("card of prev card window"), CardId(4));
+    EXPECT_EQ(Named("card of card window 3"), "error 95");
+    EXPECT_EQ(Named("script window 1"), "error 95");
+}
+
+}  // namespace
