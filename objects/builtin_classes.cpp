@@ -12,6 +12,8 @@
 #include "objects/background_object.h"
 #include "objects/card_object.h"
 #include "objects/card_info.h"
+#include "objects/card_part.h"
+#include "objects/component_base.h"
 #include "objects/info_record.h"
 #include "objects/part_data.h"
 #include "objects/persistent_operations.h"
@@ -102,7 +104,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdCardView, kClassIdView, 64, 24, 132, nullptr},
     {kClassIdBackgroundInfo, kClassIdInfoRecord, 2, 7, 40, &kBackgroundInfoRegistration},
     {kClassIdBackground, kClassIdContainerObject, 13, 26, 39, &kBackgroundRegistration},
-    {kClassIdComponentBase, kClassIdPersistentObject, 85, 25, 50, nullptr},
+    {kClassIdComponentBase, kClassIdPersistentObject, 85, 25, 50, &kComponentBaseRegistration},
     {kClassIdComponentView, kClassIdView, 29, 12, 133, nullptr},
     {kClassIdStack, kClassIdRootObject, 41, 30, 119, &kStackRegistration},
     {kClassIdDefaultPartView, kClassIdComponentView, 0, 1, 134, nullptr},
@@ -112,7 +114,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdButtonData, kClassIdAdditionalData, 2, 5, 0, nullptr},
     {kClassIdTextInfo, kClassIdComponentInfo, 2, 7, 63, &kTextInfoRegistration},
     {kClassIdButtonInfo, kClassIdTextInfo, 17, 8, 46, nullptr},
-    {kClassIdCardPart, kClassIdComponentBase, 13, 3, 122, nullptr},
+    {kClassIdCardPart, kClassIdComponentBase, 13, 3, 122, &kCardPartRegistration},
     {kClassIdButton, kClassIdCardPart, 20, 12, 44, nullptr},
     {kClassIdDrawObjectInfo, kClassIdTextInfo, 22, 7, 72, nullptr},
     {kClassIdDrawObjectView, kClassIdComponentView, 5, 7, 148, nullptr},

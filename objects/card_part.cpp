@@ -1,0 +1,118 @@
+// CardPart (TCmp): text attributes forwarded to the TextInfo record, one
+// accessor per attribute, and the text-attribute script properties ahead of
+// those of every component.
+#include "objects/card_part.h"
+
+#include "objects/class_registration.h"
+#include "objects/persistent_internal.h"
+
+ClassRecord* CardPartClass = nullptr;
+
+namespace {
+
+intptr_t TCmp_SetTextAttributes(CardPart* self, uint16_t mask, TextStyleSpec* spec) {
+    InfoHold hold(self);
+    if (hold.info != nullptr && spec != nullptr) SetInfoTextAttributes(hold.info, mask, spec);
+    return 0;
+}
+
+intptr_t TCmp_GetTextAttributes(CardPart* self, uint16_t* mask, TextStyleSpec* spec) {
+    InfoHold hold(self);
+    if (hold.info == nullptr || spec == nullptr) return 0;
+    uint16_t given = 0;
+    Send<GetTextAttributesMethod>(hold.info, kSelGetTextAttributes, &given, spec);
+    if (mask != nullptr) *mask = given;
+    return 0;
+}
+
+// One attribute set through a spec that holds only it.
+intptr_t SetOne(CardPart* self, uint16_t mask, TextStyleSpec spec) {
+    InfoHold hold(self);
+    if (hold.info != nullptr) SetInfoTextAttributes(hold.info, mask, &spec);
+    return 0;
+}
+
+// The spec the info record fills; all zero without an info record.
+TextStyleSpec Attributes(CardPart* self) {
+    TextStyleSpec spec{};
+    InfoHold hold(self);
+    if (hold.info != nullptr) GetInfoTextAttributes(hold.info, &spec);
+    return spec;
+}
+
+intptr_t TCmp_SetTextFont(CardPart* self, int16_t font) {
+    TextStyleSpec spec{};
+    spec.font = font;
+    return SetOne(self, kTextAttrFont, spec);
+}
+intptr_t TCmp_SetTextStyle(CardPart* self, int16_t style) {
+    TextStyleSpec spec{};
+    spec.style = style;
+    return SetOne(self, kTextAttrStyle, spec);
+}
+intptr_t TCmp_SetTextSize(CardPart* self, int16_t size) {
+    TextStyleSpec spec{};
+    spec.size = size;
+    return SetOne(self, kTextAttrSize, spec);
+}
+intptr_t TCmp_SetTextAlign(CardPart* self, uint8_t alignment) {
+    TextStyleSpec spec{};
+    spec.alignment = int16_t(int8_t(alignment));
+    return SetOne(self, kTextAttrAlign, spec);
+}
+intptr_t TCmp_SetTextHeight(CardPart* self, int16_t height) {
+    TextStyleSpec spec{};
+    spec.lineHeight = height;
+    return SetOne(self, kTextAttrHeight, spec);
+}
+
+intptr_t TCmp_GetTextFont(CardPart* self) { return Attributes(self).font; }
+intptr_t TCmp_GetTextStyle(CardPart* self) { return Attributes(self).style; }
+intptr_t TCmp_GetTextSize(CardPart* self) { return Attributes(self).size; }
+intptr_t TCmp_GetTextAlign(CardPart* self) { return Attributes(self).alignment; }
+intptr_t TCmp_GetTextHeight(CardPart* self) { return Attributes(self).lineHeight; }
+intptr_t TCmp_GetTextAscent(CardPart* self) { return Attributes(self).ascent; }
+
+intptr_t TCmp_SetPropertyById(CardPart* self, int32_t request, ChunkList* chunk) {
+    if (TrySetTextProperty(self, request, chunk)) return 0;
+    return SendSuper<PropertyByIdMethod>(CardPartClass, self, kSelSetPropertyById, request, chunk);
+}
+intptr_t TCmp_GetPropertyById(CardPart* self, int32_t request, ChunkList* chunk) {
+    if (TryGetTextProperty(self, request, chunk)) return 0;
+    return SendSuper<PropertyByIdMethod>(CardPartClass, self, kSelGetPropertyById, request, chunk);
+}
+
+intptr_t TCmp_InitClass(ClassRecord* cls) {
+    ComponentClassDataOf(cls)->persistent.parts.infoClass = _GTN_GETCLASSPTR(kClassIdTextInfo);
+    return 0;
+}
+
+const MethodBinding kNewOperations[] = {
+    Bind(kSelSetTextAttributes, &TCmp_SetTextAttributes),
+    Bind(kSelGetTextAttributes, &TCmp_GetTextAttributes),
+    Bind(kSelGetTextAscent, &TCmp_GetTextAscent),
+    Bind(kSelSetTextAlign, &TCmp_SetTextAlign),
+    Bind(kSelGetTextAlign, &TCmp_GetTextAlign),
+    Bind(kSelSetTextFont, &TCmp_SetTextFont),
+    Bind(kSelGetTextFont, &TCmp_GetTextFont),
+    Bind(kSelSetTextSize, &TCmp_SetTextSize),
+    Bind(kSelGetTextSize, &TCmp_GetTextSize),
+    Bind(kSelSetTextHeight, &TCmp_SetTextHeight),
+    Bind(kSelGetTextHeight, &TCmp_GetTextHeight),
+    Bind(kSelSetTextStyle, &TCmp_SetTextStyle),
+    Bind(kSelGetTextStyle, &TCmp_GetTextStyle),
+};
+static_assert(std::size(kNewOperations) == 13);
+
+const MethodBinding kOverrides[] = {
+    Bind(kSelSetPropertyById, &TCmp_SetPropertyById),
+    Bind(kSelGetPropertyById, &TCmp_GetPropertyById),
+    Bind(kSelInitClass, &TCmp_InitClass),
+};
+
+}  // namespace
+
+const ClassRegistration kCardPartRegistration = {
+    &CardPartClass, kComponentClassDataSize, sizeof(CardPart), kNewOperations, kOverrides, &TCmp_InitClass,
+    nullptr,
+};

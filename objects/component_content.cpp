@@ -1,0 +1,147 @@
+// A part's content as a script value: the part-data record's text and the
+// additional-data record's value, read, replaced and cut through the chunk
+// class of the part's class. The part supplies the content and stores what
+// the chunk class made of it, so that the records announce one change.
+#include "objects/component_base.h"
+#include "script/chunks.h"
+#include "script/script_value.h"
+
+namespace {
+
+ComponentClassData* DataOf(const void* part) { return ComponentClassDataOf(ClassOf(part)); }
+
+// Script values and chunk texts carry an additional-data value in their
+// object-handle field.
+Handle AsValue(ObjectHandle field) { return static_cast<Handle>(field); }
+ObjectHandle AsValueObject(Handle value) { return value; }
+
+// The content of one of the two records, taken for one operation: the
+// record's own text handle when its class shares it, a copy otherwise.
+// Additional data is always a copy: chunk classes may dispose the value they
+// are given and put a new one in its place.
+struct ContentHold {
+    ObjectHandle record = nullptr;
+    Handle text = nullptr;          // part data
+    Handle value = nullptr;         // additional data
+    bool shared = false;            // text is the record's own handle
+
+    ~ContentHold() {
+        if (!shared) FreeHandle(text);
+        DisposeAddDataValue(value);
+        Release(record);
+    }
+};
+
+void TakeText(ComponentBase* self, ContentHold* hold) {
+    if (DataOf(self)->persistent.parts.partDataClass == nullptr) return;
+    hold->record = reinterpret_cast<ObjectHandle>(Send<PartRecordGetMethod>(self, kSelGetPartDataObject, uint8_t(1)));
+    if (hold->record == nullptr) return;
+    hold->shared = SendClass<intptr_t()>(ClassOf(hold->record), kSelSharesDataHandle) != 0;
+    hold->text = GetPartDataHandle(hold->record, !hold->shared);
+}
+
+void TakeAddData(ComponentBase* self, ContentHold* hold) {
+    if (DataOf(self)->persistent.parts.addDataClass == nullptr) return;
+    hold->record = reinterpret_cast<ObjectHandle>(Send<PartRecordGetMethod>(self, kSelGetAddDataObject, uint8_t(1)));
+    if (hold->record == nullptr) return;
+    hold->value = GetAdditionalData(hold->record, true);
+}
+
+// Stores what the chunk class changed and drops what no record takes.
+void StoreChanges(ComponentBase* self, ContentHold* text, Handle newText, ContentHold* add, Handle newValue,
+                  uint16_t flags) {
+    Send<OperationMethod>(self, kSelOpenChanges);
+    if ((flags & kChunkTextChanged) != 0 && text->record != nullptr) {
+        if (text->shared && newText == text->text) {
+            RecordSetModified(text->record, true);
+            Send<ChangedMethod>(text->record, kSelChanged, kSelSetDataHandle, intptr_t(0));
+        } else {
+            SetPartDataHandle(text->record, newText);
+            if (!text->shared && newText == text->text) text->text = nullptr;   // handed over
+        }
+    } else if (newText != text->text) {
+        // A text the chunk class made for a part without part data.
+        FreeHandle(newText);
+    }
+    if ((flags & kChunkRecordChanged) != 0 && add->record != nullptr) {
+        SetAdditionalData(add->record, newValue);
+        if (newValue == add->value) add->value = nullptr;   // handed over
+    } else if (newValue != add->value) {
+        DisposeAddDataValue(newValue);
+    }
+    Send<OperationMethod>(self, kSelCloseChanges);
+}
+
+}  // namespace
+
+intptr_t ComponentGetData(ComponentBase* self, ScriptValue* value, ChunkList* chunk) {
+    if (value == nullptr) return 0;
+    ContentHold text;
+    ContentHold add;
+    TakeText(self, &text);
+    // The additional data goes into a copy of its own below; this one is freed.
+    TakeAddData(self, &add);
+    ClassRecord* chunkClass = DataOf(self)->persistent.parts.chunkClass;
+    value->kind = kValueText;
+    value->payload.text.handle = nullptr;
+    value->payload.text.additionalData = nullptr;
+    value->chunkClass = chunkClass != nullptr ? chunkClass : TextChunkClass;
+    return ChunkGetData(value->chunkClass, text.text, AsValueObject(add.value), chunk, &value->payload.text.handle,
+                        &value->payload.text.additionalData);
+}
+
+intptr_t ComponentSetData(ComponentBase* self, const ScriptValue* value, ChunkList* chunk, uint16_t putMode) {
+    if (value == nullptr) return 0;
+    // Numbers, booleans and borrowed text are put as their text.
+    ScriptValue converted{};
+    const bool convert = value->kind != kValueText;
+    if (convert) {
+        CopyValue(&converted, value, false);
+        if (!ValueToTextHandle(&converted)) {
+            FreeValue(&converted);
+            SetValueEmpty(&converted, false);
+            converted.kind = kValueText;
+        }
+        value = &converted;
+    }
+    const ChunkText source{value->payload.text.handle, value->payload.text.additionalData};
+
+    // An empty text has no handle; the content is fetched all the same so
+    // that putting empty replaces it.
+    ContentHold text;
+    ContentHold add;
+    TakeText(self, &text);
+    if (source.additionalData != nullptr) TakeAddData(self, &add);
+    ChunkText target{text.text, AsValueObject(add.value)};
+    ChunkChangeInfo info{};
+    ClassRecord* chunkClass = DataOf(self)->persistent.parts.chunkClass;
+    const int32_t error = ChunkSetData(chunkClass != nullptr ? chunkClass : TextChunkClass, &source, chunk,
+                                       int16_t(putMode), &target, &info);
+    if (convert) FreeValue(&converted);
+    // A chunk class that puts a new handle or value in place of the one it
+    // was given has freed the old one.
+    if (target.handle != text.text) text.text = nullptr;
+    if (AsValue(target.additionalData) != add.value) add.value = nullptr;
+    if (error != 0 || (info.flags & (kChunkTextChanged | kChunkRecordChanged)) == 0) {
+        // Whatever the chunk class put in place of the content is dropped.
+        if (target.handle != text.text) FreeHandle(target.handle);
+        if (AsValue(target.additionalData) != add.value) DisposeAddDataValue(AsValue(target.additionalData));
+        return error;
+    }
+    StoreChanges(self, &text, target.handle, &add, AsValue(target.additionalData), info.flags);
+    return 0;
+}
+
+intptr_t ComponentDeleteData(ComponentBase* self, ChunkList* chunk, uint8_t flag) {
+    ContentHold text;
+    ContentHold add;
+    TakeText(self, &text);
+    TakeAddData(self, &add);
+    ChunkChangeInfo info{};
+    ClassRecord* chunkClass = DataOf(self)->persistent.parts.chunkClass;
+    const int32_t error = ChunkDeleteData(chunkClass != nullptr ? chunkClass : TextChunkClass, chunk, text.text,
+                                          AsValueObject(add.value), flag != 0, &info);
+    if (error != 0 || (info.flags & (kChunkTextChanged | kChunkRecordChanged)) == 0) return error;
+    StoreChanges(self, &text, text.text, &add, add.value, info.flags);
+    return 0;
+}
