@@ -1,0 +1,111 @@
+// A fixture over the built-in classes and real stack files in a temporary
+// folder: the database started with the program's codec and the script
+// engine's imports, stacks made, opened and held until the test ends.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "objects/block_codec.h"
+#include "objects/card_object.h"
+#include "objects/class_registration.h"
+#include "objects/persistent_operations.h"
+#include "objects/stack_object.h"
+#include "platform/sys/config_folder.h"
+#include "script/engine_imports.h"
+#include "script/registries.h"
+#include "stackdb/keva.h"
+#include "stackdb/keva_constants.h"
+#include "stackdb/keva_imports.h"
+
+namespace real_stack {
+
+struct Counted {
+    unsigned char bytes[256] = {};
+    explicit Counted(const std::string& text) {
+        bytes[0] = uint8_t(text.size());
+        std::memcpy(bytes + 1, text.data(), text.size());
+    }
+    operator unsigned char*() { return bytes; }
+};
+inline std::string Text(const unsigned char* counted) {
+    return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]);
+}
+
+class RealStackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeAllClasses();
+        ForgetBuiltinClasses();
+        ASSERT_EQ(RegisterBuiltinClasses(), 0);
+        ASSERT_NE(StackClass, nullptr);
+        ASSERT_NE(CardClass, nullptr);
+        KevaImportTable imports = KevaImports();
+        FillScriptEngineImports(&imports);
+        imports.compressBlock = &CompressBlock;
+        imports.expandBlock = &ExpandBlock;
+        _GTN_SETKEVAIMPORTS(&imports);
+        std::random_device seed;
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("real-stack-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        std::filesystem::create_directories(folder_);
+        win::SetConfigurationFolder(folder_.string());
+    }
+    void TearDown() override {
+        CloseAll();
+        win::SetConfigurationFolder("");
+        _GTN_TERMSTACKDATABASE();
+        ShutdownScriptEngine();
+        FreeAllClasses();
+        ForgetBuiltinClasses();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::string Path(const std::string& name) { return (folder_ / name).string(); }
+
+    // Closing the windows: the stacks' cards leave the cache, then every
+    // reference the test holds goes.
+    void CloseAll() {
+        for (void* o : held_)
+            if (ClassOf(o) == StackClass) _GTN_CACHEREMOVESTACKCARDS(o);
+        for (auto it = held_.rbegin(); it != held_.rend(); ++it) Release(*it);
+        held_.clear();
+    }
+    template <class T = void>
+    T* Hold(intptr_t object) {
+        if (object != 0) held_.push_back(reinterpret_cast<void*>(object));
+        return reinterpret_cast<T*>(object);
+    }
+
+    // A new stack file with one background and one card, saved.
+    Stack* NewStack(const std::string& name) {
+        auto* card = reinterpret_cast<ObjectHandle>(
+            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, Counted(Path(name)).bytes));
+        EXPECT_NE(card, nullptr) << name;
+        if (card == nullptr) return nullptr;
+        auto* stack = static_cast<Stack*>(static_cast<Card*>(card)->base.owner);
+        Retain(stack);
+        Hold(reinterpret_cast<intptr_t>(stack));
+        Release(card);
+        EXPECT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+        return stack;
+    }
+    Stack* OpenStack(const std::string& name, int16_t mode = kOpenReadWrite) {
+        return Hold<Stack>(
+            SendClass<OpenRootMethod>(StackClass, kSelOpenRoot, 0u, mode, Counted(Path(name)).bytes));
+    }
+    Card* FirstCard(Stack* stack) {
+        return Hold<Card>(
+            Send<SubObjectByNumberMethod>(stack, kSelGetSubObjectByNumber, CardClass, intptr_t(0), 0));
+    }
+
+    std::filesystem::path folder_;
+    std::vector<void*> held_;
+};
+
+}  // namespace real_stack
