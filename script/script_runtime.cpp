@@ -21,6 +21,7 @@
 #include "script/user_break.h"
 #include "script/variables.h"
 #include "script/vocabulary.h"
+#include "stackdb/text_search.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ struct RuntimeState {
     int32_t nesting = 0;
     bool reporting = false;
     bool systemMessagesHeld = false;
+    bool startedFromMessageBox = false;
     bool lockErrorDialogs = false;
     const ErrorReportHost* host = nullptr;
 };
@@ -336,6 +338,7 @@ namespace {
 bool SendTopLevel(MessageObject* object, const std::string& messageText, int16_t kind, bool objectOnly) {
     if (Runtime.pending) return false;
     if (Runtime.systemMessagesHeld && kind == kSendSystem) return false;
+    if (!Runtime.startedFromMessageBox && GetScriptRunningLevel() == 0) _GTN_SETFINDSTALE(true);
     ++Runtime.nesting;
     bool handled = false;
     try {
@@ -371,6 +374,8 @@ bool SendMessageText(const std::string& name, const std::string& parameters) {
 
 void SetSystemMessagesHeld(bool held) { Runtime.systemMessagesHeld = held; }
 bool GetSystemMessagesHeld() { return Runtime.systemMessagesHeld; }
+void SetStartedFromMessageBox(bool started) { Runtime.startedFromMessageBox = started; }
+bool GetStartedFromMessageBox() { return Runtime.startedFromMessageBox; }
 int32_t TopLevelNesting() { return Runtime.nesting; }
 
 void EndTopLevelExecution() {
@@ -378,6 +383,7 @@ void EndTopLevelExecution() {
     ResetEvaluator();
     SetThisCardFallback(nullptr);
     Runtime.nesting = 0;
+    Runtime.startedFromMessageBox = false;
     if (!Runtime.pending) Runtime.result.clear();
     // A break ends with the execution it stopped.
     ClearUserBreak();
@@ -393,6 +399,7 @@ void ExecuteCommandLine(const std::string& line) {
     // earlier line left behind with its error.
     if (Runtime.nesting == 0) Runtime.result.clear();
     SetThisCardFallback(GetThisCard().get());
+    _GTN_SETFINDSTALE(false);
     MessageContext saved = SwapMessageContext(MessageContext{nullptr, nullptr, nullptr});
     bool interrupted = bool(saved.me) || saved.meClass != nullptr;
     ++Runtime.nesting;

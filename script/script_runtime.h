@@ -63,6 +63,11 @@ bool SendMessageText(const std::string& name, const std::string& parameters);
 // not sent at all; commands and function calls still are.
 void SetSystemMessagesHeld(bool held);
 bool GetSystemMessagesHeld();
+// Set by the message box's Return and Enter keys until the outermost
+// execution ends: a find typed there goes on from the last one, while a
+// fresh execution started elsewhere makes the next find start afresh.
+void SetStartedFromMessageBox(bool started);
+bool GetStartedFromMessageBox();
 void EndTopLevelExecution();
 int32_t TopLevelNesting();
 

@@ -1,30 +1,44 @@
-// Runs script lines as message-box lines and prints, per line, the message
-// box's text or "error N: text".
+// Runs script lines as message-box lines against a real stack and prints,
+// per line, the message box's text or "error N: text".
 //
-// Until stacks can be opened here the lines run against an in-memory stack,
-// background and card; --card FILE gives the card a script (return or
-// newline line ends), so its handlers can be called from the lines.
+// --stack FILE opens that stack file (made, with one card, when it does not
+// exist) and saves it at the end; without it the lines run against a new
+// empty stack in a temporary folder that goes at the end. This card is the
+// stack's first card; --card FILE gives it a script first (return or newline
+// line ends).
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
-#include "message_object_double.h"
+
+#include "objects/block_codec.h"
+#include "objects/card_object.h"
 #include "objects/class_registration.h"
+#include "objects/persistent_operations.h"
+#include "objects/stack_object.h"
+#include "platform/util/handles.h"
+#include "script/engine_imports.h"
 #include "script/message_box.h"
-#include "script/message_path.h"
+#include "script/object_path.h"
 #include "script/registries.h"
 #include "script/script_runtime.h"
 #include "script/script_value.h"
+#include "stackdb/keva.h"
+#include "stackdb/keva_imports.h"
 
 namespace {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: script_driver [--card SCRIPT-FILE] [LINES-FILE]\n"
+                 "usage: script_driver [--stack STACK-FILE] [--card SCRIPT-FILE] [LINES-FILE]\n"
                  "Runs each line (from LINES-FILE or standard input) as a message-box line and prints\n"
-                 "the message box's text or \"error N: text\". The lines run against an in-memory\n"
-                 "stack, background and card (no stack files yet); --card gives that card a script.\n");
+                 "the message box's text or \"error N: text\". This card is the first card of the\n"
+                 "stack file (made when missing, saved at the end), or of a new empty stack in a\n"
+                 "temporary folder; --card gives that card a script before the lines run.\n");
 }
 
 std::string MessageBoxText() {
@@ -43,15 +57,82 @@ std::string MessageBoxText() {
 // Reports go to standard output instead of a dialog.
 const ErrorReportHost kHost{[](const std::string&, int32_t) { return false; }, nullptr};
 
+bool Counted(const std::string& text, unsigned char* counted) {
+    if (text.size() > 255) return false;
+    counted[0] = uint8_t(text.size());
+    std::memcpy(counted + 1, text.data(), text.size());
+    return true;
+}
+
+bool ReadFile(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    *text = bytes.str();
+    return true;
+}
+
+// The stack at the path, retained: opened, or made with one card.
+ObjectHandle OpenOrCreateStack(const std::string& path) {
+    unsigned char counted[256];
+    if (!Counted(path, counted)) return nullptr;
+    if (std::filesystem::exists(path))
+        return reinterpret_cast<ObjectHandle>(
+            SendClass<OpenRootMethod>(StackClass, kSelOpenRoot, 0u, kOpenReadWrite, counted));
+    auto card = reinterpret_cast<ObjectHandle>(SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, counted));
+    if (card == nullptr) return nullptr;
+    ObjectHandle stack = static_cast<Card*>(card)->base.owner;
+    Retain(stack);
+    Release(card);
+    return stack;
+}
+
+ObjectHandle FirstCard(ObjectHandle stack) {
+    return reinterpret_cast<ObjectHandle>(
+        Send<SubObjectByNumberMethod>(stack, kSelGetSubObjectByNumber, CardClass, intptr_t(0), 0));
+}
+
+void SetScriptText(ObjectHandle object, std::string script) {
+    for (char& c : script)
+        if (c == '\n') c = '\r';
+    Handle text = AllocHandle(uint32_t(script.size()));
+    if (text == nullptr) return;
+    if (!script.empty()) std::memcpy(HandleData(text), script.data(), script.size());
+    Send<SetScriptMethod>(object, kSelSetScript, text);
+    FreeHandle(text);
+}
+
+void RunLines(std::istream& in) {
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ResetMessageBoxText();
+        ExecuteCommandLine(line);
+        if (HasPendingError()) {
+            int32_t id = GetPendingErrorId();
+            std::string text = ComposeErrorText(id, GetPendingErrorExtra());
+            ClearPendingError();
+            ClearResult();
+            std::printf("error %d: %s\n", int(id), text.c_str());
+        } else {
+            std::printf("%s\n", MessageBoxText().c_str());
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string cardFile;
     std::string linesFile;
+    std::string stackFile;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--card" && i + 1 < argc) {
             cardFile = argv[++i];
+        } else if (arg == "--stack" && i + 1 < argc) {
+            stackFile = argv[++i];
         } else if (arg == "-h" || arg == "--help" || (!arg.empty() && arg[0] == '-')) {
             Usage();
             return arg == "-h" || arg == "--help" ? 0 : 2;
@@ -59,55 +140,70 @@ int main(int argc, char** argv) {
             linesFile = arg;
         }
     }
+    std::string cardScript;
+    if (!cardFile.empty() && !ReadFile(cardFile, &cardScript)) {
+        std::fprintf(stderr, "script_driver: cannot read %s\n", cardFile.c_str());
+        return 1;
+    }
+    std::ifstream file;
+    if (!linesFile.empty()) {
+        file.open(linesFile);
+        if (!file) {
+            std::fprintf(stderr, "script_driver: cannot read %s\n", linesFile.c_str());
+            return 1;
+        }
+    }
+    std::filesystem::path scratch;
+    if (stackFile.empty()) {
+        std::random_device seed;
+        scratch = std::filesystem::temp_directory_path() /
+                  ("script-driver-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        std::error_code error;
+        std::filesystem::create_directories(scratch, error);
+        if (error) {
+            std::fprintf(stderr, "script_driver: cannot make %s\n", scratch.string().c_str());
+            return 1;
+        }
+        stackFile = (scratch / "SCRATCH.STA").string();
+    }
+
     if (RegisterBuiltinClasses() != 0 || !IsScriptEngineInitialised()) {
         std::fprintf(stderr, "script_driver: the script engine did not start\n");
         return 1;
     }
+    KevaImportTable imports = KevaImports();
+    FillScriptEngineImports(&imports);
+    imports.compressBlock = &CompressBlock;
+    imports.expandBlock = &ExpandBlock;
+    _GTN_SETKEVAIMPORTS(&imports);
+
     int status = 0;
-    {
-        script_test::DoubleWorld world;
-        if (!cardFile.empty()) {
-            std::ifstream in(cardFile, std::ios::binary);
-            if (!in) {
-                std::fprintf(stderr, "script_driver: cannot read %s\n", cardFile.c_str());
-                status = 1;
-            } else {
-                std::stringstream text;
-                text << in.rdbuf();
-                std::string script = text.str();
-                for (char& c : script)
-                    if (c == '\n') c = '\r';
-                world.card.SetScript(script);
-            }
-        }
-        std::ifstream file;
-        if (status == 0 && !linesFile.empty()) {
-            file.open(linesFile);
-            if (!file) {
-                std::fprintf(stderr, "script_driver: cannot read %s\n", linesFile.c_str());
-                status = 1;
-            }
-        }
+    ObjectHandle stack = OpenOrCreateStack(stackFile);
+    ObjectHandle card = stack != nullptr ? FirstCard(stack) : nullptr;
+    if (card == nullptr) {
+        std::fprintf(stderr, "script_driver: %s is no stack that can be opened\n", stackFile.c_str());
+        status = 1;
+    } else {
+        if (!cardFile.empty()) SetScriptText(card, cardScript);
+        SetThisCardObject(card);
         SetErrorReportHost(&kHost);
-        std::istream& in = linesFile.empty() ? std::cin : static_cast<std::istream&>(file);
-        std::string line;
-        while (status == 0 && std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            ResetMessageBoxText();
-            ExecuteCommandLine(line);
-            if (HasPendingError()) {
-                int32_t id = GetPendingErrorId();
-                std::string text = ComposeErrorText(id, GetPendingErrorExtra());
-                ClearPendingError();
-                ClearResult();
-                std::printf("error %d: %s\n", int(id), text.c_str());
-            } else {
-                std::printf("%s\n", MessageBoxText().c_str());
-            }
-        }
+        RunLines(linesFile.empty() ? std::cin : static_cast<std::istream&>(file));
         SetErrorReportHost(nullptr);
+        SetThisCardObject(nullptr);
+        if (scratch.empty() && !_GTN_SAVESTACK(stack, 0, 0)) {
+            std::fprintf(stderr, "script_driver: %s could not be saved\n", stackFile.c_str());
+            status = 1;
+        }
     }
+    Release(card);
+    if (stack != nullptr) _GTN_CACHEREMOVESTACKCARDS(stack);
+    Release(stack);
+    _GTN_TERMSTACKDATABASE();
     ShutdownScriptEngine();
     FreeAllClasses();
+    if (!scratch.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    }
     return status;
 }
