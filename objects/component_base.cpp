@@ -14,6 +14,7 @@
 #include "objects/persistent_internal.h"
 #include "platform/util/change_report.h"
 #include "platform/util/pstring.h"
+#include "script/object_path.h"
 #include "script/registries.h"
 #include "stackdb/keva.h"
 
@@ -21,7 +22,6 @@ ClassRecord* ComponentBaseClass = nullptr;
 
 namespace {
 
-CurrentCardProc g_currentCard = nullptr;
 
 // FILTERS-PENDING: stand-ins until the filter registry lands.
 intptr_t ComponentCanExport(ComponentBase*, const unsigned char*) { return 0; }
@@ -367,7 +367,7 @@ intptr_t Cmp_SetSharedData(ComponentBase* self, uint8_t shared, ObjectHandle car
     ObjectHandle background = self->base.owner;
     ObjectHandle taken = nullptr;
     if (shared == 0 && card == nullptr) {
-        taken = g_currentCard != nullptr ? g_currentCard() : nullptr;
+        taken = GetThisCardObject();
         if (taken != nullptr && (ClassOf(taken)->classId != kClassIdCard ||
                                  static_cast<Card*>(taken)->background != background)) {
             Release(taken);
@@ -817,7 +817,6 @@ static_assert(std::size(kOverrides) == 25);
 
 }  // namespace
 
-void SetComponentCurrentCardProc(CurrentCardProc proc) { g_currentCard = proc; }
 int16_t ComponentPropertyId(ComponentPropertyWord which) { return g_propertyIds[which]; }
 
 const ClassRegistration kComponentBaseRegistration = {

@@ -193,12 +193,6 @@ using ClassToolIdSetMethod = intptr_t(uint32_t toolId);
 using ClassSelectionSetMethod = intptr_t(uint32_t from, uint32_t to, int16_t word);
 using ClassSelectionGetMethod = intptr_t(uint32_t* from, uint32_t* to, int16_t* word);
 
-// The card a script runs on (retained), for SetSharedData when no card is
-// given; installed by the shell. Unset: none, and the first card of the
-// part's background is taken.
-using CurrentCardProc = ObjectHandle (*)();
-void SetComponentCurrentCardProc(CurrentCardProc proc);
-
 // The interned id of one of the base's property words.
 int16_t ComponentPropertyId(ComponentPropertyWord which);
 

@@ -27,6 +27,7 @@
 #include "platform/util/handles.h"
 #include "script/chunks.h"
 #include "script/engine_imports.h"
+#include "script/object_path.h"
 #include "script/registries.h"
 #include "script/scanner.h"
 #include "script/script_errors.h"
@@ -71,6 +72,7 @@ intptr_t Observer_Update(ObjectHandle, ObjectHandle, Selector selector, intptr_t
 ClassRecord* g_partClass = nullptr;     // a CardPart with part data
 ClassRecord* g_pictureClass = nullptr;  // stands for the canvas class
 ClassRecord* g_bareClass = nullptr;     // a CardPart without an info class
+ClassRecord* g_countedClass = nullptr;  // counted on cards, with additional data
 
 const ValueTableEntry kStyles[] = {{"transparent", 0}, {"opaque", 1}, {"rectangle", 2}, {"shadow", 3}, {nullptr, 0}};
 
@@ -85,6 +87,13 @@ intptr_t TestPart_InitClass(ClassRecord* cls) {
 }
 intptr_t Picture_InitClass(ClassRecord* cls) {
     SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x07picture"), nullptr, nullptr, nullptr);
+    return 0;
+}
+intptr_t Counted_InitClass(ClassRecord* cls) {
+    ComponentClassData* data = ComponentClassDataOf(cls);
+    data->persistent.parts.addDataClass = AdditionalDataClass;
+    data->countedOnCards = 1;
+    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x07" "counted"), nullptr, nullptr, nullptr);
     return 0;
 }
 intptr_t Bare_InitClass(ClassRecord* cls) {
@@ -117,6 +126,7 @@ protected:
         g_partClass = NewPartClass(ClassIdOf("TPrt"), &TestPart_InitClass);
         g_pictureClass = NewPartClass(kClassIdCanvas, &Picture_InitClass);
         g_bareClass = NewPartClass(ClassIdOf("TBar"), &Bare_InitClass);
+        g_countedClass = NewPartClass(ClassIdOf("TCnt"), &Counted_InitClass);
         ASSERT_NE(g_partClass, nullptr);
         MethodBinding observerOverrides[] = {{kSelUpdate, reinterpret_cast<MethodFunction>(&Observer_Update)}};
         g_observerClass = _GTN_NEWCLASS2(ClassIdOf("TObs"), _CTN_OBJECT, kObjectClassDataSize, 0, 1,
@@ -134,7 +144,7 @@ protected:
             if (ClassOf(o) == StackClass) _GTN_CACHEREMOVESTACKCARDS(o);
         for (auto it = held_.rbegin(); it != held_.rend(); ++it) Release(*it);
         held_.clear();
-        SetComponentCurrentCardProc(nullptr);
+        SetThisCardObject(nullptr);
         SetObjectMessageSender(nullptr);
         _GTN_TERMSTACKDATABASE();
         ShutdownScriptEngine();
@@ -354,16 +364,30 @@ TEST_F(ComponentBaseTest, PerCardWithoutACardTakesTheCurrentOrTheFirstCard) {
     ASSERT_EQ(Send<PartSetSharedDataMethod>(part, kSelSetSharedData, uint8_t(1), static_cast<ObjectHandle>(nullptr),
                                             uint8_t(0)),
               1);
-    static Card* current = nullptr;
-    current = card2_;
-    SetComponentCurrentCardProc([]() -> ObjectHandle {
-        Retain(current);
-        return current;
-    });
+    // The card scripts run on.
+    SetThisCardObject(card2_);
     ASSERT_EQ(Send<PartSetSharedDataMethod>(part, kSelSetSharedData, uint8_t(0), static_cast<ObjectHandle>(nullptr),
                                             uint8_t(0)),
               1);
     EXPECT_EQ(StoreRecordOf(part), StoreRecordOf(card2_));
+    ASSERT_EQ(Share(part, true), 1);
+
+    // A card of another background cannot hold the part's content: nothing
+    // moves and the part says so.
+    auto* other = Hold<Background>(Send<CreateSubObjectMethod>(stack_, kSelCreateSubObject, BackgroundClass,
+                                                              intptr_t(0), static_cast<const unsigned char*>(nullptr), -1));
+    ASSERT_NE(other, nullptr);
+    auto* stranger = Hold<Card>(Send<CreateSubObjectMethod>(stack_, kSelCreateSubObject, CardClass,
+                                                           reinterpret_cast<intptr_t>(other),
+                                                           static_cast<const unsigned char*>(nullptr), -1));
+    ASSERT_NE(stranger, nullptr);
+    EXPECT_EQ(Share(part, false, stranger), 0);
+    EXPECT_EQ(part->perCard, 0);
+    EXPECT_EQ(StoreRecordOf(part), StoreRecordOf(background_));
+    // The card scripts run on is of another background: the first card of the part's.
+    SetThisCardObject(stranger);
+    ASSERT_EQ(Share(part, false), 1);
+    EXPECT_EQ(StoreRecordOf(part), StoreRecordOf(card1_));
 }
 
 // ---- Content --------------------------------------------------------------------
@@ -629,6 +653,65 @@ TEST_F(ComponentBaseTest, PropertiesInTheirOrder) {
     EXPECT_EQ(Get(part, "textalign"), "right");
     // Then those of every persistent object.
     EXPECT_EQ(Get(part, "cantdelete"), "false");
+}
+
+TEST_F(ComponentBaseTest, ClassDataAfterInitClass) {
+    ComponentClassData* data = ComponentClassDataOf(ComponentBaseClass);
+    EXPECT_EQ(data->persistent.parts.classFlags & 0x43, 0x43);
+    EXPECT_EQ(data->persistent.parts.infoClass, ComponentInfoClass);
+    EXPECT_EQ(data->persistent.parts.scriptClass, _GTN_GETCLASSPTR(kClassIdClassScript));
+    EXPECT_EQ(ComponentClassDataOf(CardPartClass)->persistent.parts.infoClass, TextInfoClass);
+    EXPECT_EQ(data->toolId, 1000u);
+    EXPECT_EQ(data->helpContextId, 10);
+    EXPECT_EQ(data->classWord, 20);
+    EXPECT_EQ(data->defaultLayer, 1);
+    EXPECT_EQ(data->countedOnCards, 0);
+    EXPECT_EQ(data->styleWords, nullptr);
+    const char* words[] = {"style", "shareddata", "dontsavedata", "dontsaveinfo", "dontsearch", "enable", "enabled"};
+    for (int i = 0; i < kComponentPropertyWordCount; ++i) {
+        EXPECT_EQ(int16_t(data->propertyIds[i]), Id(words[i])) << words[i];
+        EXPECT_EQ(ComponentPropertyId(ComponentPropertyWord(i)), Id(words[i]));
+    }
+    ASSERT_NE(data->persistent.ownPropertyIds, nullptr);
+    EXPECT_EQ(GetHandleSize(data->persistent.ownPropertyIds), 14u);
+    EXPECT_EQ(int16_t(data->styleClassPropertyId), InternClassPropertyName(Counted("style")));
+}
+
+TEST_F(ComponentBaseTest, CardsCountThePartsOfCountedClasses) {
+    MakeStack();
+    const int16_t before = card1_->componentCounter;
+    ASSERT_NE(NewCardPart(card1_, g_partClass, "not counted"), nullptr);
+    EXPECT_EQ(card1_->componentCounter, before);
+    ASSERT_NE(NewCardPart(card1_, g_countedClass, "counted"), nullptr);
+    EXPECT_EQ(card1_->componentCounter, before + 1);
+}
+
+TEST_F(ComponentBaseTest, CompareReportsContentAndMissingAdditionalData) {
+    MakeStack();
+    CardPart* a = NewCardPart(card1_, g_partClass, "a");
+    CardPart* b = NewCardPart(card1_, g_partClass, "b");
+    CardPart* c = NewCardPart(card1_, g_countedClass, "c");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Put(a, "abc\rdef"), 0);
+    EXPECT_EQ(Put(b, "abc"), 0);
+    auto text = [](intptr_t report) {
+        Handle h = reinterpret_cast<Handle>(report);
+        std::string t = h != nullptr ? std::string(static_cast<const char*>(HandleData(h)), GetHandleSize(h)) : "";
+        FreeHandle(h);
+        return t;
+    };
+    EXPECT_EQ(text(Send<PartCompareMethod>(a, kSelCompare, static_cast<ObjectHandle>(b), int16_t(3), uint8_t(','))),
+              "text,abc,abc\r");
+    EXPECT_EQ(Send<PartCompareMethod>(a, kSelCompare, static_cast<ObjectHandle>(b), int16_t(1), uint8_t(',')), 0);
+    EXPECT_EQ(Send<PartCompareMethod>(a, kSelCompare, static_cast<ObjectHandle>(b), int16_t(4), uint8_t(',')), 0);
+    EXPECT_EQ(Send<PartCompareMethod>(a, kSelCompare, static_cast<ObjectHandle>(b), int16_t(9), uint8_t(',')), 0);
+    const std::string missing =
+        text(Send<PartCompareMethod>(c, kSelCompare, static_cast<ObjectHandle>(a), int16_t(4), uint8_t(',')));
+    EXPECT_EQ(missing.rfind("adddata,no additional data", 0), 0u) << missing;
+    // A class without part data compares no content.
+    EXPECT_EQ(Send<PartCompareMethod>(c, kSelCompare, static_cast<ObjectHandle>(a), int16_t(3), uint8_t(',')), 0);
 }
 
 // ---- Text attributes -------------------------------------------------------------------
