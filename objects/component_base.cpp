@@ -9,6 +9,7 @@
 
 #include "objects/background_object.h"
 #include "objects/class_registration.h"
+#include "objects/component_filters.h"
 #include "objects/document_graphics.h"
 #include "objects/object_messages.h"
 #include "objects/persistent_internal.h"
@@ -23,15 +24,7 @@ ClassRecord* ComponentBaseClass = nullptr;
 namespace {
 
 
-// FILTERS-PENDING: stand-ins until the filter registry lands.
-intptr_t ComponentCanExport(ComponentBase*, const unsigned char*) { return 0; }
-intptr_t ComponentCanImport(ComponentBase*, const unsigned char*) { return 0; }
-intptr_t ComponentImport(ComponentBase*, ChunkList*, uint16_t, const unsigned char*, unsigned char*) { return 0; }
-intptr_t ComponentImportData(ClassRecord*, const unsigned char*, unsigned char*, ScriptValue*) { return 0; }
-intptr_t ComponentRegisterFilterProc(ClassRecord*, uint8_t, const unsigned char*, const unsigned char*, void*) { return 0; }
-intptr_t ComponentGetFilterCount(ClassRecord*, uint8_t) { return 0; }
-intptr_t ComponentGetFilter(ClassRecord*, uint8_t, const unsigned char*, unsigned char*) { return -1; }
-intptr_t ComponentGetFilterInfo(ClassRecord*, uint8_t, int32_t, unsigned char*, unsigned char*) { return 0; }
+
 int16_t g_propertyIds[kComponentPropertyWordCount] = {-1, -1, -1, -1, -1, -1, -1};
 
 const unsigned char* const kPropertyWords[kComponentPropertyWordCount] = {
@@ -653,6 +646,34 @@ intptr_t C_GetSelectionInfo(ClassRecord* cls, uint32_t* from, uint32_t* to, int1
     return 0;
 }
 
+// ---- Filters: the registries of the part's class (class variables) ----------------
+
+intptr_t C_RegisterFilterProc(ClassRecord* cls, uint8_t kind, const unsigned char* name, const unsigned char* tag,
+                              ComponentImportHandler handler) {
+    return reinterpret_cast<intptr_t>(RegisterFilterProc(cls, &CD(cls)->filters, kind, name, tag, handler));
+}
+intptr_t C_GetFilterCount(ClassRecord* cls, uint8_t kind) { return GetFilterCount(&CD(cls)->filters, kind); }
+intptr_t C_GetFilter(ClassRecord* cls, uint8_t kind, const unsigned char* name, unsigned char* tag) {
+    return GetFilter(&CD(cls)->filters, kind, name, tag);
+}
+intptr_t C_GetFilterInfo(ClassRecord* cls, uint8_t kind, int32_t index, unsigned char* name, unsigned char* tag) {
+    return reinterpret_cast<intptr_t>(GetFilterInfo(&CD(cls)->filters, kind, index, name, tag));
+}
+intptr_t C_ImportData(ClassRecord* cls, const unsigned char* fileName, unsigned char* filterName,
+                      ScriptValue* content) {
+    return ImportData(cls, &CD(cls)->filters, fileName, filterName, content);
+}
+intptr_t Cmp_CanImport(ComponentBase* self, const unsigned char* name) {
+    return CanImport(self, &DataOf(self)->filters, name) ? 1 : 0;
+}
+intptr_t Cmp_CanExport(ComponentBase* self, const unsigned char* name) {
+    return CanExport(&DataOf(self)->filters, name) ? 1 : 0;
+}
+intptr_t Cmp_Import(ComponentBase* self, ChunkList* chunk, uint16_t putMode, const unsigned char* fileName,
+                    unsigned char* filterName) {
+    return ImportIntoPart(self, ClassOf(self), &DataOf(self)->filters, chunk, putMode, fileName, filterName) ? 1 : 0;
+}
+
 intptr_t Cmp_InitClass(ClassRecord* cls) {
     ComponentClassData* data = CD(cls);
     data->persistent.parts.classFlags |= kSendsNewMessage | kSendsDeleteMessage | kNeedsDefaultName;
@@ -663,8 +684,7 @@ intptr_t Cmp_InitClass(ClassRecord* cls) {
     data->companionClass = nullptr;
     data->styleWords = nullptr;
     data->styleNames = nullptr;
-    data->importFilters = nullptr;
-    data->exportFilters = nullptr;
+    data->filters = FilterRegistries{};
     data->toolId = kComponentToolId;
     data->helpContextId = kComponentHelpContextId;
     data->classWord = kComponentClassWord;
@@ -679,27 +699,14 @@ intptr_t Cmp_InitClass(ClassRecord* cls) {
     return 0;
 }
 
-// A filter registry copied from the superclass at registration belongs to
-// the class that made it, and only that class frees it.
-bool OwnsRegistry(ClassRecord* cls, Handle ComponentClassData::*field) {
-    Handle handle = CD(cls)->*field;
-    if (handle == nullptr) return false;
-    ClassRecord* super = cls->superclass;
-    return super == nullptr || ComponentBaseClass == nullptr || !_GTN_ISSUPERCLASS(super, ComponentBaseClass) ||
-           CD(super)->*field != handle;
-}
-
 intptr_t Cmp_ExitClass(ClassRecord* cls) {
-    const bool ownImport = OwnsRegistry(cls, &ComponentClassData::importFilters);
-    const bool ownExport = OwnsRegistry(cls, &ComponentClassData::exportFilters);
-    if (ownImport) FreeHandle(CD(cls)->importFilters);
-    if (ownExport) FreeHandle(CD(cls)->exportFilters);
+    FreeFilterRegistries(cls, &CD(cls)->filters);
     return SendSuper<ClassOperationMethod>(ComponentBaseClass, cls, kSelExitClass);
 }
 
 const MethodBinding kNewOperations[] = {
-    Bind(kSelCanExport, &ComponentCanExport),
-    Bind(kSelCanImport, &ComponentCanImport),
+    Bind(kSelCanExport, &Cmp_CanExport),
+    Bind(kSelCanImport, &Cmp_CanImport),
     Bind(kSelCanUseColors, &Cmp_True),
     Bind(kSelDeleteData, &ComponentDeleteData),
     Bind(kSelExport, &Cmp_Export),
@@ -735,7 +742,7 @@ const MethodBinding kNewOperations[] = {
     Bind(kSelGetVCard, &Cmp_GetVCard),
     Bind(kSelGetViewCount, &Cmp_GetViewCount),
     Bind(kSelGetVisualInfo, &Cmp_GetVisualInfo),
-    Bind(kSelImport, &ComponentImport),
+    Bind(kSelImport, &Cmp_Import),
     Bind(kSelIsBkgndObject, &Cmp_IsBkgndObject),
     Bind(kSelNewDefaultView, &Cmp_NewDefaultView),
     Bind(kSelResetDataModified, &Cmp_ResetDataModified),
@@ -773,14 +780,14 @@ const MethodBinding kNewOperations[] = {
     Bind(kSelGetPartClassWord, &C_GetPartClassWord),
     Bind(kSelGetToolInfo, &C_GetToolInfo),
     Bind(kSelGetViewClass, &C_GetViewClass),
-    Bind(kSelImportData, &ComponentImportData),
+    Bind(kSelImportData, &C_ImportData),
     Bind(kSelSetDefaultLayer, &C_SetDefaultLayer),
     Bind(kSelSetToolId, &C_SetToolId),
     Bind(kSelSetViewClass, &C_SetViewClass),
-    Bind(kSelRegisterFilterProc, &ComponentRegisterFilterProc),
-    Bind(kSelGetFilterCount, &ComponentGetFilterCount),
-    Bind(kSelGetFilter, &ComponentGetFilter),
-    Bind(kSelGetFilterInfo, &ComponentGetFilterInfo),
+    Bind(kSelRegisterFilterProc, &C_RegisterFilterProc),
+    Bind(kSelGetFilterCount, &C_GetFilterCount),
+    Bind(kSelGetFilter, &C_GetFilter),
+    Bind(kSelGetFilterInfo, &C_GetFilterInfo),
     Bind(kSelSetSelectionInfo, &C_SetSelectionInfo),
     Bind(kSelGetSelectionInfo, &C_GetSelectionInfo),
 };

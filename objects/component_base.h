@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "objects/card_object.h"       // colour mode, dontsearch, HasPict
+#include "objects/component_filters.h"
 #include "objects/component_info.h"    // the info records' operations, which parts forward
 #include "objects/part_data.h"         // the content records' operations
 #include "objects/persistent_operations.h"
@@ -43,8 +44,7 @@ struct ComponentClassData {
     ClassRecord* companionClass;   // what NewCompanionObject makes, or null
     const ValueTableEntry* styleWords;   // setting "style" parses through it (synonyms allowed)
     const ValueTableEntry* styleNames;   // a style value is named through it
-    Handle importFilters;          // filter registries, or null
-    Handle exportFilters;
+    FilterRegistries filters;      // import and export filters
     uint32_t toolId;               // 0: no tool
     int16_t helpContextId;
     int16_t classWord;             // stored and answered, not interpreted

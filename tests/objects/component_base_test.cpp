@@ -714,6 +714,46 @@ TEST_F(ComponentBaseTest, CompareReportsContentAndMissingAdditionalData) {
     EXPECT_EQ(Send<PartCompareMethod>(c, kSelCompare, static_cast<ObjectHandle>(a), int16_t(3), uint8_t(',')), 0);
 }
 
+bool ImportTestText(const unsigned char* fileName, ScriptValue* content) {
+    const std::string text = "from " + Text(fileName);
+    SetValueBytes(content, text.data(), uint32_t(text.size()), true);
+    return true;
+}
+
+TEST_F(ComponentBaseTest, FiltersOfThePartClass) {
+    MakeStack();
+    CardPart* part = NewCardPart(card1_, g_partClass, "target");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(SendClass<intptr_t(uint8_t)>(g_partClass, kSelGetFilterCount, uint8_t(1)), 0);
+    EXPECT_EQ(Send<intptr_t(const unsigned char*)>(part, kSelCanImport, static_cast<const unsigned char*>(nullptr)), 0);
+    EXPECT_EQ(SendClass<intptr_t(uint8_t, const unsigned char*, const unsigned char*, ComponentImportHandler)>(
+                  g_partClass, kSelRegisterFilterProc, uint8_t(1), static_cast<const unsigned char*>(Counted("Text")),
+                  static_cast<const unsigned char*>(Counted("TXT")), &ImportTestText),
+              0);
+    EXPECT_EQ(SendClass<intptr_t(uint8_t)>(g_partClass, kSelGetFilterCount, uint8_t(1)), 1);
+    EXPECT_EQ(SendClass<intptr_t(uint8_t)>(g_partClass, kSelGetFilterCount, uint8_t(0)), 0);
+    unsigned char tag[4] = {};
+    EXPECT_EQ(SendClass<intptr_t(uint8_t, const unsigned char*, unsigned char*)>(
+                  g_partClass, kSelGetFilter, uint8_t(1), static_cast<const unsigned char*>(Counted("text")), tag),
+              0);
+    EXPECT_EQ(Text(tag), "TXT");
+    unsigned char name[32] = {};
+    EXPECT_EQ(SendClass<intptr_t(uint8_t, int32_t, unsigned char*, unsigned char*)>(
+                  g_partClass, kSelGetFilterInfo, uint8_t(1), int32_t(0), name, tag),
+              reinterpret_cast<intptr_t>(&ImportTestText));
+    EXPECT_EQ(Text(name), "Text");
+    EXPECT_EQ(Send<intptr_t(const unsigned char*)>(part, kSelCanImport, static_cast<const unsigned char*>(nullptr)), 1);
+    EXPECT_EQ(Send<intptr_t(const unsigned char*)>(part, kSelCanExport, static_cast<const unsigned char*>(nullptr)), 0);
+    unsigned char filter[32] = {4, 'T', 'e', 'x', 't'};
+    EXPECT_EQ((Send<intptr_t(ChunkList*, uint16_t, const unsigned char*, unsigned char*)>(
+                  part, kSelImport, static_cast<ChunkList*>(nullptr), uint16_t(IntoPrepositionId()),
+                  static_cast<const unsigned char*>(Counted("notes.txt")), filter)),
+              1);
+    EXPECT_EQ(Content(part), "from notes.txt");
+    // The component base itself has no filter of its own.
+    EXPECT_EQ(SendClass<intptr_t(uint8_t)>(ComponentBaseClass, kSelGetFilterCount, uint8_t(1)), 0);
+}
+
 // ---- Text attributes -------------------------------------------------------------------
 
 TEST_F(ComponentBaseTest, TextAttributesForwardToTheTextInfo) {
