@@ -1,6 +1,7 @@
 #include "script/reference_resolution.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "objects/background_object.h"
@@ -47,6 +48,7 @@ constexpr Selector kSelGetSubMenu = SelectorOf("GetSubMenu");
 // The "Where is" dialog's title around the stack's name.
 constexpr CountedWord kWhereIsPrefix("Where is ");
 constexpr CountedWord kWhereIsSuffix(" ?");
+constexpr CountedWord kWordOf("of");
 
 
 const ReferenceEnvironment* Environment = nullptr;
@@ -998,8 +1000,80 @@ ObjectHandle ResolveScriptObjectOrValue(bool allowStacks) {
     return object;
 }
 
+namespace {
+
+std::string ValueTextOfFactor() {
+    EvaluateFactor();
+    ScriptValue value{};
+    value.kind = kValueNone;
+    CopyValue(&value, &ResultRegister, false);
+    std::string text;
+    if (ValueToText(&value)) {
+        uint32_t n = 0;
+        const unsigned char* chars = ValueChars(&value, &n);
+        text.assign(reinterpret_cast<const char*>(chars), n);
+    }
+    DiscardValue(&value);
+    return text;
+}
+
+// A go destination in a text, quietly; null when the text is none whole.
+ObjectHandle GoDestinationInText(const std::string& text, bool firstCard) {
+    std::vector<unsigned char> buffer(text.begin(), text.end());
+    if (buffer.size() > kGoScanBuffer - 2) buffer.resize(kGoScanBuffer - 2);
+    buffer.push_back(kReturnChar);
+    buffer.push_back(0);
+    ScannerPlace place;
+    ObjectHandle destination = nullptr;
+    try {
+        StartScanning(buffer.data());
+        destination = ResolveGoDestination(firstCard);
+        if (destination != nullptr && TheTokenState.tokenCode != kTokenEndOfLine) {
+            Release(destination);
+            destination = nullptr;
+        }
+    } catch (const ScriptError&) {
+        destination = nullptr;
+    }
+    return destination;
+}
+
+// "go x of stack y" with x holding "card 3": the value of a factor joined
+// with the rest of the line, or with "of" and the value of a second factor.
+ObjectHandle GoDestinationFromLine(bool firstCard, const unsigned char* start) {
+    RescanFrom(start);
+    std::string first;
+    try {
+        first = ValueTextOfFactor();
+    } catch (const ScriptError&) {
+        RescanFrom(start);
+        return nullptr;
+    }
+    const unsigned char* restStart = TokenStart();
+    const unsigned char* lineEnd = restStart;
+    while (lineEnd != nullptr && *lineEnd != kReturnChar && *lineEnd != 0) ++lineEnd;
+    std::string rest(reinterpret_cast<const char*>(restStart), size_t(lineEnd - restStart));
+    if (ObjectHandle destination = GoDestinationInText(first + " " + rest, firstCard)) {
+        RescanFrom(lineEnd);
+        return destination;
+    }
+    if (AcceptWordToken(kWordOf)) {
+        try {
+            std::string second = ValueTextOfFactor();
+            if (ObjectHandle destination = GoDestinationInText(first + " of " + second, firstCard))
+                return destination;
+        } catch (const ScriptError&) {
+        }
+    }
+    RescanFrom(start);
+    return nullptr;
+}
+
+}  // namespace
+
 ObjectHandle ResolveGoDestinationOrValue(bool firstCard) {
     const unsigned char* start = TokenStart();
+    StackSearchCancelled = false;
     {
         SettingsGuard settings(false, IsStackWordRequired());
         try {
@@ -1030,6 +1104,14 @@ ObjectHandle ResolveGoDestinationOrValue(bool firstCard) {
     if (destination != nullptr) return destination;
     RescanFrom(start);
     if (StackSearchCancelled) return nullptr;
+    // A value joined with the rest of the line ("go x of bkgnd 2"), before
+    // any dialog: the line may read whole that way.
+    {
+        bool quiet = SetQuietStackLookup(true);
+        destination = GoDestinationFromLine(firstCard, start);
+        SetQuietStackLookup(quiet);
+        if (destination != nullptr) return destination;
+    }
     // Once more with dialogs, so that a missing stack is asked for.
     destination = ResolveGoDestination(firstCard);
     if (destination == nullptr) RescanFrom(start);
@@ -1118,6 +1200,7 @@ int32_t TryResolveGoDestinationLiteral(ObjectHandle* out, bool firstCard) {
     int32_t error = Catching(out, 0, [firstCard] { return ResolveGoDestination(firstCard); });
     return error;
 }
+
 int32_t TryResolveGoDestination(ObjectHandle* out, bool firstCard) {
     return Catching(out, 0, [firstCard] { return ResolveGoDestinationOrValue(firstCard); });
 }
@@ -1126,7 +1209,6 @@ int32_t TryResolveGoDestination(ObjectHandle* out, bool firstCard) {
 
 namespace {
 
-constexpr CountedWord kWordOf("of");
 constexpr CountedWord kWordIn("in");
 constexpr CountedWord kWordMarked("marked");
 constexpr CountedWord kWordIcon("icon");

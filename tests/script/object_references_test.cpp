@@ -496,6 +496,61 @@ TEST_F(ObjectReferencesTest, SendGoesToTheCardNamed) {
     EXPECT_EQ(RunCommandText("send \"hello\" to bkgnd 4"), 97);
 }
 
+TEST_F(ObjectReferencesTest, GoDestinationsFromLiteralsValuesAndTheRestOfTheLine) {
+    auto go = [&](const std::string& text, bool firstCard, int32_t* error) {
+        Line line(text);
+        ScannerPlace place;
+        StartScanning(line.bytes.data());
+        ObjectHandle destination = nullptr;
+        *error = TryResolveGoDestination(&destination, firstCard);
+        if (destination != nullptr && TheTokenState.tokenCode != kTokenEndOfLine) *error = -1;
+        return destination;
+    };
+    ASSERT_EQ(SetVariableText(Counted("where"), Counted("card 3"), false), 0);
+    ASSERT_EQ(SetVariableText(Counted("which"), Counted("card 2"), false), 0);
+    ASSERT_EQ(SetVariableText(Counted("owner"), Counted("bkgnd 2"), false), 0);
+    struct GoCase {
+        const char* text;
+        bool firstCard;
+        int card;   // 1-5, 0 the second background, -1 the stack; or an error id
+    };
+    const GoCase cases[] = {
+        {"card 3", true, 3},
+        {"next card", true, 2},
+        {"where", true, 3},
+        {"which of bkgnd 2", true, 5},
+        {"which of owner", true, 5},
+        {"bkgnd 2", true, 4},
+        {"bkgnd 2", false, 0},
+        {"stack \"Refs.sta\"", true, 1},
+        {"stack \"Refs.sta\"", false, -1},
+        {"card 9", true, 98},
+    };
+    for (const GoCase& c : cases) {
+        int32_t error = 0;
+        ObjectHandle destination = go(c.text, c.firstCard, &error);
+        if (c.card >= 40) {
+            EXPECT_EQ(destination, nullptr) << c.text;
+            EXPECT_EQ(error, c.card) << c.text;
+        } else {
+            ObjectHandle expected = c.card > 0 ? static_cast<ObjectHandle>(cards_[size_t(c.card - 1)])
+                                    : c.card == 0 ? static_cast<ObjectHandle>(bg2_)
+                                                  : static_cast<ObjectHandle>(stack_);
+            EXPECT_EQ(error, 0) << c.text;
+            EXPECT_EQ(destination, expected) << c.text;
+        }
+        Release(destination);
+    }
+    int32_t error = 0;
+    EXPECT_TRUE(g_askedTitles.empty());
+    // Read as a stack that is not there: asked for, and the cancel raises 43.
+    EXPECT_EQ(go("\"nowhere at all\"", true, &error), nullptr);
+    EXPECT_EQ(error, kErrSilentAbort);
+    EXPECT_TRUE(WasStackSearchCancelled());
+    ASSERT_EQ(g_askedTitles.size(), 1u);
+    EXPECT_EQ(g_askedTitles[0], "Where is nowhere at all ?");
+}
+
 // ---- The grammar alone ----------------------------------------------------------------
 
 class ReferenceGrammarTest : public ObjectReferencesTest {
