@@ -7,6 +7,7 @@
 #include "objects/background_object.h"
 #include "objects/card_object.h"
 #include "objects/class_ids.h"
+#include "objects/component_base.h"
 #include "objects/persistent_operations.h"
 #include "objects/stack_object.h"
 #include "platform/util/errors.h"
@@ -42,7 +43,6 @@ constexpr int32_t kErrSyntaxError = 175;
 constexpr int32_t kErrMenuExpected = 129;
 constexpr int32_t kErrIconDoesNotExist = 211;
 
-constexpr Selector kSelGetDefaultLayer = SelectorOf("GetDefaultLayer");
 constexpr Selector kSelGetSubMenu = SelectorOf("GetSubMenu");
 
 // The "Where is" dialog's title around the stack's name.
@@ -1426,8 +1426,33 @@ int32_t ServiceGetContents(ObjectHandle object, int16_t containerKind, ChunkList
         SetValueBytes(out, name + 1, name[0], true);
         return ApplyChunksToValue(out, chunks);
     }
+    if ((containerKind == kContainerPart || containerKind == kContainerTarget) && IsCardPart(object) &&
+        _GTN_UNDERSTANDS(object, kSelGetData)) {
+        DiscardValue(out);
+        return int32_t(Send<PartGetDataMethod>(object, kSelGetData, out, chunks));
+    }
     if (Previous != nullptr && Previous->getContents != nullptr)
         return Previous->getContents(object, containerKind, chunks, out);
+    return kErrObjectMayNotHaveData;
+}
+
+int32_t ServicePutContents(ObjectHandle object, int16_t containerKind, ChunkList* chunks, int16_t preposition,
+                           ScriptValue* value) {
+    if ((containerKind == kContainerPart || containerKind == kContainerTarget) && IsCardPart(object) &&
+        _GTN_UNDERSTANDS(object, kSelSetData))
+        return int32_t(Send<PartSetDataMethod>(object, kSelSetData, static_cast<const ScriptValue*>(value), chunks,
+                                               uint16_t(preposition)));
+    if (Previous != nullptr && Previous->putContents != nullptr)
+        return Previous->putContents(object, containerKind, chunks, preposition, value);
+    return kErrObjectMayNotHaveData;
+}
+
+int32_t ServiceDeleteContents(ObjectHandle object, int16_t containerKind, ChunkList* chunks) {
+    if ((containerKind == kContainerPart || containerKind == kContainerTarget) && IsCardPart(object) &&
+        _GTN_UNDERSTANDS(object, kSelDeleteData))
+        return int32_t(Send<PartDeleteDataMethod>(object, kSelDeleteData, chunks, uint8_t(1)));
+    if (Previous != nullptr && Previous->deleteContents != nullptr)
+        return Previous->deleteContents(object, containerKind, chunks);
     return kErrObjectMayNotHaveData;
 }
 
@@ -1480,6 +1505,8 @@ void InstallReferenceServices() {
     if (Previous != nullptr) Installed = *Previous;
     Installed.resolveContainer = &ServiceResolveContainer;
     Installed.getContents = &ServiceGetContents;
+    Installed.putContents = &ServicePutContents;
+    Installed.deleteContents = &ServiceDeleteContents;
     Installed.release = &ServiceRelease;
     Installed.objectExists = &ServiceObjectExists;
     Installed.textNamesObjectOfClass = &ServiceTextNamesObjectOfClass;

@@ -15,10 +15,15 @@
 #include "objects/background_object.h"
 #include "objects/block_codec.h"
 #include "objects/card_object.h"
+#include "objects/card_part.h"
+#include "objects/class_ids.h"
+#include "objects/component_base.h"
+#include "objects/part_data.h"
 #include "objects/class_registration.h"
 #include "objects/stack_object.h"
 #include "platform/util/handles.h"
 #include "platform/util/random.h"
+#include "script/chunks.h"
 #include "script/engine_imports.h"
 #include "script/evaluator.h"
 #include "script/native_variables.h"
@@ -549,6 +554,180 @@ TEST_F(ObjectReferencesTest, GoDestinationsFromLiteralsValuesAndTheRestOfTheLine
     EXPECT_TRUE(WasStackSearchCancelled());
     ASSERT_EQ(g_askedTitles.size(), 1u);
     EXPECT_EQ(g_askedTitles[0], "Where is nowhere at all ?");
+}
+
+// ---- Card parts ------------------------------------------------------------------------
+
+intptr_t Button_InitClass(ClassRecord* cls) {
+    ComponentClassData* data = ComponentClassDataOf(cls);
+    data->persistent.parts.partDataClass = PartDataClass;
+    data->persistent.parts.chunkClass = TextChunkClass;   // text by characters, words, items and lines
+    data->defaultLayer = kCardLayer;
+    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x06" "button"), nullptr, nullptr, nullptr);
+    return 0;
+}
+intptr_t Field_InitClass(ClassRecord* cls) {
+    ComponentClassData* data = ComponentClassDataOf(cls);
+    data->persistent.parts.partDataClass = PartDataClass;
+    data->persistent.parts.chunkClass = TextChunkClass;   // text by characters, words, items and lines
+    data->defaultLayer = kBackgroundLayer;
+    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x05" "field"), nullptr, nullptr, nullptr);
+    return 0;
+}
+ClassRecord* NewPartClass(ClassId id, intptr_t (*init)(ClassRecord*)) {
+    MethodBinding overrides[] = {{kSelInitClass, reinterpret_cast<MethodFunction>(init)}};
+    ClassRecord* cls = _GTN_NEWCLASS2(id, CardPartClass, kComponentClassDataSize, 0, 1, sizeof(CardPart), 0,
+                                      nullptr, overrides);
+    if (cls != nullptr) init(cls);
+    return cls;
+}
+
+// Card 1 holds card buttons "OK" and "Cancel" and a card field "note";
+// background 1 holds the fields "name" and "city", shared; card 4 (on
+// background 2) a button "far".
+class PartReferencesTest : public ObjectReferencesTest {
+protected:
+    void SetUp() override {
+        ObjectReferencesTest::SetUp();
+        button_ = NewPartClass(ClassIdOf("TBtn"), &Button_InitClass);
+        field_ = NewPartClass(ClassIdOf("TFld"), &Field_InitClass);
+        ASSERT_NE(button_, nullptr);
+        ASSERT_NE(field_, nullptr);
+        RegisterClassName(Counted("button"), button_);
+        RegisterClassName(Counted("field"), field_);
+        ok_ = NewCardPart(cards_[0], button_, "OK");
+        cancel_ = NewCardPart(cards_[0], button_, "Cancel");
+        note_ = NewCardPart(cards_[0], field_, "note");
+        name_ = NewBackgroundPart(bg1_, cards_[0], "name");
+        city_ = NewBackgroundPart(bg1_, cards_[0], "city");
+        far_ = NewCardPart(cards_[3], button_, "far");
+        for (ObjectHandle part : {ok_, cancel_, note_, name_, city_, far_}) ASSERT_NE(part, nullptr);
+        for (ObjectHandle part : {name_, city_})
+            Send<PartSetSharedDataMethod>(part, kSelSetSharedData, uint8_t(1), static_cast<ObjectHandle>(nullptr),
+                                          uint8_t(0));
+    }
+    ObjectHandle NewCardPart(ObjectHandle card, ClassRecord* cls, const std::string& name) {
+        return Hold<void>(Send<intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t)>(
+            card, kSelCreateSubObject, cls, intptr_t(0), Counted(name).bytes, int32_t(-1), uint8_t(0)));
+    }
+    ObjectHandle NewBackgroundPart(ObjectHandle background, ObjectHandle card, const std::string& name) {
+        return Hold<void>(Send<intptr_t(ClassRecord*, ObjectHandle, const unsigned char*, int32_t, uint8_t)>(
+            background, kSelCreateSubObject, field_, card, Counted(name).bytes, int32_t(-1), uint8_t(0)));
+    }
+    std::string NameOf(ObjectHandle object) {
+        unsigned char name[256] = {};
+        Send<GetTextMethod>(object, kSelGetName, name);
+        return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+    }
+    // The name of the part a reference names, or the error.
+    std::string Part(const std::string& text) {
+        int32_t error = 0;
+        bool whole = false;
+        ObjectHandle object = Resolve(text, &error, &whole);
+        if (error != 0) return "error " + std::to_string(error);
+        std::string answer = NameOf(object);
+        if (!whole) answer += " (not all read)";
+        Release(object);
+        return answer;
+    }
+
+    ClassRecord* button_ = nullptr;
+    ClassRecord* field_ = nullptr;
+    ObjectHandle ok_ = nullptr, cancel_ = nullptr, note_ = nullptr, name_ = nullptr, city_ = nullptr, far_ = nullptr;
+};
+
+TEST_F(PartReferencesTest, PartsByLayerNumberNameIdAndOwner) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"button 1", "OK"},
+        {"button 2", "Cancel"},
+        {"card button 2", "Cancel"},
+        {"button \"cancel\"", "Cancel"},
+        {"the last button", "Cancel"},
+        {"the first button", "OK"},
+        {"button -2", "Cancel"},
+        {"field 1", "name"},                  // fields lie on the background by default
+        {"bkgnd field 2", "city"},
+        {"field \"city\"", "city"},
+        {"card field 1", "note"},
+        {"card field \"note\"", "note"},
+        {"button 1 of card 4", "far"},
+        {"button \"far\" of card \"delta\" of bkgnd 2", "far"},
+        {"bkgnd field 1 of card 2", "name"},
+        {"field 1 of card 2", "name"},
+        {"the first part", "OK"},
+        {"part 3", "note"},
+        {"card part 2", "Cancel"},
+        {"button 3", "error 99"},
+        {"button \"none\"", "error 99"},
+        {"bkgnd button 1", "error 99"},
+        {"field 1 of card 4", "error 99"},
+        {"button 1 of card 9", "error 98"},
+        {"button id " + std::to_string(IdOf(cancel_)), "Cancel"},
+        {"card field id " + std::to_string(IdOf(note_)), "note"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(Part(text), expected) << text;
+}
+
+TEST_F(PartReferencesTest, CountsContainersMeAndExistence) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"the number of buttons", "2"},
+        {"the number of card buttons", "2"},
+        {"the number of bkgnd buttons", "0"},
+        {"the number of fields", "2"},
+        {"the number of card fields", "1"},
+        {"the number of buttons of card 4", "1"},
+        {"the number of parts", "3"},
+        {"the number of card parts", "3"},
+        {"the number of bkgnd parts", "2"},
+        {"there is a button \"OK\"", "true"},
+        {"there is a button 3", "false"},
+        {"there is a field \"city\"", "true"},
+        {"there is no card field 2", "true"},
+    };
+    for (const auto& [expression, expected] : cases) EXPECT_EQ(Eval(expression), expected) << expression;
+    // Parts as containers.
+    EXPECT_EQ(RunCommandText("put \"Ada\" into field \"name\""), 0);
+    EXPECT_EQ(Eval("field 1"), "Ada");
+    EXPECT_EQ(Eval("bkgnd field \"name\" & \"!\""), "Ada!");
+    EXPECT_EQ(RunCommandText("put \" Lovelace\" after field 1"), 0);
+    EXPECT_EQ(Eval("word 2 of field 1"), "Lovelace");
+    EXPECT_EQ(RunCommandText("put \"one two three\" into card field 1"), 0);
+    EXPECT_EQ(Eval("the number of words of card field \"note\""), "3");
+    EXPECT_EQ(Eval("card field 1"), "one two three");
+    EXPECT_EQ(RunCommandText("put 1 into button 9"), 99);
+    // Me as a container is a part; the card of me is its card.
+    g_me = cancel_;
+    EXPECT_EQ(Part("me"), "Cancel");
+    EXPECT_EQ(Named("card of me"), CardId(1));
+    EXPECT_EQ(RunCommandText("put \"pressed\" into me"), 0);
+    EXPECT_EQ(Eval("button 2"), "pressed");
+    g_me = cards_[0];
+    EXPECT_EQ(RunCommandText("put 1 into me"), kErrContainerExpected);
+    g_me = nullptr;
+    // The target: as a part its content, with "the" its name.
+    g_target = ok_;
+    EXPECT_EQ(RunCommandText("put \"hit\" into target"), 0);
+    EXPECT_EQ(Eval("target"), "hit");
+    EXPECT_EQ(Eval("the target"), "card button \"OK\"");
+    g_target = nullptr;
+}
+
+TEST_F(PartReferencesTest, PartNumbersSkipTheCanvasWhileOrdinalsCountIt) {
+    ClassRecord* canvas = NewPartClass(kClassIdCanvas, [](ClassRecord* cls) -> intptr_t {
+        SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x07picture"), nullptr, nullptr, nullptr);
+        return 0;
+    });
+    ASSERT_NE(canvas, nullptr);
+    ObjectHandle picture = NewCardPart(cards_[1], canvas, "paint");
+    ObjectHandle go = NewCardPart(cards_[1], button_, "go");
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(go, nullptr);
+    SetThisCardObject(cards_[1]);
+    EXPECT_EQ(Part("part 1"), "go");
+    EXPECT_EQ(Part("the first part"), "paint");
+    EXPECT_EQ(Part("part 2"), "error 99");
+    SetThisCardObject(cards_[0]);
+    EXPECT_EQ(Part("part 1"), "OK");   // no canvas here
 }
 
 // ---- The grammar alone ----------------------------------------------------------------
