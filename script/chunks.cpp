@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "objects/class_registration.h"
+#include "objects/part_data.h"
 #include "platform/util/random.h"
 #include "script/registries.h"
 #include "script/script_constants.h"
@@ -33,10 +34,6 @@ constexpr CountedWord kWordWords("words");
 constexpr CountedWord kWordItems("items");
 constexpr CountedWord kWordLines("lines");
 
-constexpr Selector kSelDisposeAddData = SelectorOf("DisposeAddData");
-constexpr Selector kSelDuplicateAddData = SelectorOf("DuplicateAddData");
-constexpr Selector kSelClearAddData = SelectorOf("ClearAddData");
-constexpr Selector kSelCompareAddData = SelectorOf("CompareAddData");
 
 struct ChunkClassVariables {
     int16_t intoPreposition;
@@ -258,13 +255,11 @@ void WordRange(const unsigned char* text, int32_t* start, int32_t* end, int32_t 
 
 bool HasChunks(const ChunkList* list) { return CountChunkSpecs(list) > 0; }
 
-void DisposeRecord(ObjectHandle record) {
-    if (record != nullptr) Send<intptr_t()>(record, kSelDisposeAddData);
-}
+// Additional data is a value that names the class managing it.
+void DisposeRecord(ObjectHandle record) { DisposeAddDataValue(static_cast<Handle>(record)); }
 
 ObjectHandle DuplicateRecord(ObjectHandle record) {
-    if (record == nullptr) return nullptr;
-    return reinterpret_cast<ObjectHandle>(Send<intptr_t(ObjectHandle)>(record, kSelDuplicateAddData, nullptr));
+    return DuplicateAddDataValue(static_cast<Handle>(record));
 }
 
 // Copies bytes into an output handle, reusing it when there is one.
@@ -309,11 +304,11 @@ intptr_t Chunk_SetData(ClassRecord*, const ChunkText* source, ChunkList* chunks,
     }
     bool sameRecord = source->additionalData == destination->additionalData;
     if (!sameRecord && source->additionalData != nullptr && destination->additionalData != nullptr)
-        sameRecord = Send<intptr_t(ObjectHandle)>(destination->additionalData, kSelCompareAddData,
-                                                  source->additionalData) != 0;
+        sameRecord = CompareAddDataValues(static_cast<Handle>(destination->additionalData),
+                                          static_cast<Handle>(source->additionalData));
     if (!sameRecord) {
         if (destination->additionalData != nullptr) {
-            Send<intptr_t()>(destination->additionalData, kSelClearAddData);
+            ClearAddDataValue(static_cast<Handle>(destination->additionalData));
             DisposeRecord(destination->additionalData);
         }
         destination->additionalData = DuplicateRecord(source->additionalData);
@@ -396,7 +391,7 @@ intptr_t TextChunk_SetData(ClassRecord*, const ChunkText* source, ChunkList* chu
         flags |= kChunkTextChanged;
     }
     if (destination->additionalData != nullptr) {
-        Send<intptr_t()>(destination->additionalData, kSelClearAddData);
+        ClearAddDataValue(static_cast<Handle>(destination->additionalData));
         DisposeRecord(destination->additionalData);
         destination->additionalData = nullptr;
         flags |= kChunkRecordChanged;

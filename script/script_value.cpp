@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "objects/part_data.h"
 #include "platform/util/pstring.h"
 #include "runtime/call.h"
 #include "script/number_format.h"
@@ -20,17 +21,15 @@ namespace {
 // The characters every empty value points at.
 constexpr unsigned char kEmptyChars[1] = {0};
 
-// Operations of the additional-data records that texts carry.
-constexpr Selector kSelDisposeAddData = SelectorOf("DisposeAddData");
-constexpr Selector kSelDuplicateAddData = SelectorOf("DuplicateAddData");
 
 std::vector<StackedOperand> OperandStack;
 bool EvaluatorReady = false;
 
 bool IsTextKind(int16_t kind) { return kind == kValueText || kind == kValueBorrowed; }
 
+// A text's additional data is a value that names the class managing it.
 void DisposeAdditionalData(ObjectHandle record) {
-    if (record != nullptr) Send<intptr_t()>(record, kSelDisposeAddData);
+    DisposeAddDataValue(static_cast<Handle>(record));
 }
 
 void ReleaseOld(ScriptValue* value, bool release) {
@@ -257,10 +256,8 @@ void CopyValue(ScriptValue* destination, const ScriptValue* source, bool release
             }
         }
         // The record answers null when it holds nothing worth copying.
-        ObjectHandle record = nullptr;
-        if (source->payload.text.additionalData != nullptr)
-            record = reinterpret_cast<ObjectHandle>(
-                Send<intptr_t()>(source->payload.text.additionalData, kSelDuplicateAddData));
+        ObjectHandle record =
+            DuplicateAddDataValue(static_cast<Handle>(source->payload.text.additionalData));
         ClassRecord* chunkClass = source->chunkClass;
         ReleaseOld(destination, release);
         SetOwnedText(destination, h, record, chunkClass);

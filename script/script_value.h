@@ -27,7 +27,7 @@ struct ScriptValue {
     union Payload {
         struct {
             Handle handle;              // whole contents are the characters; null: empty
-            ObjectHandle additionalData;   // AdditionalData record or null
+            ObjectHandle additionalData;   // additional-data value (a Handle, objects/part_data.h) or null
         } text;
         long double real;
         int32_t integer;
