@@ -140,7 +140,10 @@ bool CanDeleteObject(ObjectHandle object, bool report) {
         const intptr_t level = test.readOnlySetAside ? ProtectionLevelForDeletion(object, test.protection)
                                                      : ProtectionLevel(object, test.protection);
         if (level == 0) continue;
-        if (report) ShowCantModify(object, int32_t(level), test.messageId);
+        // cantdelete is no owner's protection: a card answers it for its
+        // parts (level 2 and up), and it is the card that cannot go.
+        const intptr_t shown = !test.readOnlySetAside && level > 1 ? 1 : level;
+        if (report) ShowCantModify(object, int32_t(shown), test.messageId);
         return false;
     }
     return true;

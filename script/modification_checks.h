@@ -34,8 +34,9 @@ bool CanModifyData(ObjectHandle object, bool report);       // typing level, can
 bool CanModifyInfo(ObjectHandle object, bool report);       // authoring level, cantmodify of info
 bool CanModifyCardInfo(ObjectHandle object, bool report);   // the card view's question of the same
 bool CanModifyScript(ObjectHandle object, bool report);     // scripting level, cantmodify of info
-// Authoring level; then cantmodify of info, of data, then cantdelete. A
-// stack opened read-only does not refuse its own deletion for being read-only.
+// Authoring level; then cantmodify of info, of data, then cantdelete (a
+// refusal for cantdelete names the object's own class). A stack opened
+// read-only does not refuse its own deletion for being read-only.
 bool CanDeleteObject(ObjectHandle object, bool report);
 
 // Shows why a change is refused: "stack is read only" for level -1, else the

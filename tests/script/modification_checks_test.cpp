@@ -13,6 +13,7 @@
 #include "objects/background_object.h"
 #include "objects/block_codec.h"
 #include "objects/card_object.h"
+#include "objects/card_part.h"
 #include "objects/class_registration.h"
 #include "objects/dictionary.h"
 #include "objects/document_services.h"
@@ -130,6 +131,11 @@ protected:
     Card* FirstCard(Stack* stack) {
         return Hold<Card>(
             Send<SubObjectByNumberMethod>(stack, kSelGetSubObjectByNumber, CardClass, intptr_t(0), 0));
+    }
+    // A part on the card, of the plain card-part class.
+    ObjectHandle NewPart(Card* card) {
+        return Hold(Send<intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t)>(
+            card, kSelCreateSubObject, CardPartClass, intptr_t(0), Counted("part").bytes, int32_t(-1), uint8_t(0)));
     }
     static void SetFlag(ObjectHandle object, Selector setter) { Send<FlagMethod>(object, setter, uint8_t(1)); }
 
@@ -277,9 +283,46 @@ TEST_F(ModificationChecksTest, CantModifyRefusesWithTheClassHoldingIt) {
     EXPECT_TRUE(g_alerts.empty());
 }
 
-// Deleting something a locked card owns names the card's class; with the
-// card's own sub-objects not there, the card stands for the owner level
-// through its own owner: a card of a locked stack names the stack.
+// Deleting a part of a locked card names the card's class.
+TEST_F(ModificationChecksTest, DeletingAPartOfALockedCardNamesTheCard) {
+    ASSERT_NE(CardPartClass, nullptr);
+    Stack* stack = NewStack("PART.STA");
+    ASSERT_NE(stack, nullptr);
+    Card* card = FirstCard(stack);
+    ASSERT_NE(card, nullptr);
+    ObjectHandle part = NewPart(card);
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(CanDeleteObject(part, true));
+    EXPECT_TRUE(CanModifyData(part, true));
+    EXPECT_TRUE(g_alerts.empty());
+    SetFlag(card, kSelSetCantModifyFlag);
+    EXPECT_EQ(Send<LevelMethod>(part, kSelGetCantModifyInfo), 2);
+    EXPECT_FALSE(CanDeleteObject(part, true));
+    EXPECT_FALSE(CanModifyData(part, true));
+    EXPECT_FALSE(CanModifyScript(part, true));
+    EXPECT_EQ(g_alerts, (Alerts{"can't modify info or script of card", "can't modify data of card",
+                                "can't modify info or script of card"}));
+    EXPECT_EQ(GetClassAtLevel(part, 2), CardClass);
+    EXPECT_EQ(GetClassAtLevel(part, 3), StackClass);
+}
+
+// A card answers cantdelete for its parts too; the refusal names the card,
+// which is what cannot be deleted, not one of its owners.
+TEST_F(ModificationChecksTest, ACardWithAnUndeletablePartCannotBeDeleted) {
+    ASSERT_NE(CardPartClass, nullptr);
+    Stack* stack = NewStack("KEEPPART.STA");
+    ASSERT_NE(stack, nullptr);
+    Card* card = FirstCard(stack);
+    ASSERT_NE(card, nullptr);
+    ObjectHandle part = NewPart(card);
+    ASSERT_NE(part, nullptr);
+    SetFlag(part, kSelSetCantDeleteFlag);
+    EXPECT_EQ(Send<LevelMethod>(card, kSelGetCantDelete), 2);
+    EXPECT_FALSE(CanDeleteObject(card, true));
+    EXPECT_EQ(g_alerts, Alerts{"Can't delete card"});
+}
+
+// A card of a locked stack names the stack, the owner one level up.
 TEST_F(ModificationChecksTest, DeletingUnderALockedOwnerNamesTheOwnersClass) {
     Stack* stack = NewStack("OWNER.STA");
     ASSERT_NE(stack, nullptr);
