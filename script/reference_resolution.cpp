@@ -910,6 +910,7 @@ ObjectHandle FromFactorValue(Resolve resolve, uint32_t bufferSize, ChunkList** c
 // the scanner ends after the factor even when it named nothing.
 ObjectHandle AnyObjectOrValue(ChunkList** chunks, bool afterValue) {
     const unsigned char* start = TokenStart();
+    if (chunks != nullptr && *chunks != nullptr) ClearChunkList(*chunks);
     {
         SettingsGuard settings(false, true);
         try {

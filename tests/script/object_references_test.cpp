@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -728,6 +729,168 @@ TEST_F(PartReferencesTest, PartNumbersSkipTheCanvasWhileOrdinalsCountIt) {
     EXPECT_EQ(Part("part 2"), "error 99");
     SetThisCardObject(cards_[0]);
     EXPECT_EQ(Part("part 1"), "OK");   // no canvas here
+}
+
+// ---- Menus over a double of the application's menu bars ----------------------------------
+
+// A menu bar, menu or item: its name, its children, and for an item its submenu.
+struct MenuNode {
+    std::string name;
+    std::vector<ObjectHandle> children;
+    ObjectHandle submenu = nullptr;
+};
+std::map<ObjectHandle, MenuNode> g_menuNodes;
+ObjectHandle g_systemBar = nullptr;
+
+intptr_t Menu_ByNumber(ObjectHandle self, ClassRecord*, intptr_t, int32_t index) {
+    const MenuNode& node = g_menuNodes[self];
+    if (index < 0 || size_t(index) >= node.children.size()) return 0;
+    Retain(node.children[size_t(index)]);
+    return reinterpret_cast<intptr_t>(node.children[size_t(index)]);
+}
+intptr_t Menu_ByName(ObjectHandle self, ClassRecord*, intptr_t, const unsigned char* name) {
+    std::string wanted(reinterpret_cast<const char*>(name + 1), name[0]);
+    for (ObjectHandle child : g_menuNodes[self].children)
+        if (g_menuNodes[child].name == wanted) {
+            Retain(child);
+            return reinterpret_cast<intptr_t>(child);
+        }
+    return 0;
+}
+intptr_t Menu_ById(ObjectHandle, ClassRecord*, intptr_t, uint32_t) { return 0; }
+intptr_t Menu_Count(ObjectHandle self, ClassRecord*) { return intptr_t(g_menuNodes[self].children.size()); }
+intptr_t Menu_SubMenu(ObjectHandle self) {
+    ObjectHandle sub = g_menuNodes[self].submenu;
+    Retain(sub);
+    return reinterpret_cast<intptr_t>(sub);
+}
+ObjectHandle Menubar(int32_t kind) {
+    if (kind != kMenubarSystem && kind != kMenubarCurrent) return nullptr;
+    Retain(g_systemBar);
+    return g_systemBar;
+}
+
+class MenuReferencesTest : public ObjectReferencesTest {
+protected:
+    void SetUp() override {
+        ObjectReferencesTest::SetUp();
+        MethodBinding methods[] = {
+            {kSelGetSubObjectByNumber, reinterpret_cast<MethodFunction>(&Menu_ByNumber)},
+            {kSelGetSubObjectByName, reinterpret_cast<MethodFunction>(&Menu_ByName)},
+            {kSelGetSubObjectByID, reinterpret_cast<MethodFunction>(&Menu_ById)},
+            {kSelGetSubObjectCount, reinterpret_cast<MethodFunction>(&Menu_Count)},
+            {SelectorOf("GetSubMenu"), reinterpret_cast<MethodFunction>(&Menu_SubMenu)},
+        };
+        menuClass_ = _GTN_NEWCLASS2(ClassIdOf("TMnu"), _CTN_OBJECT, kObjectClassDataSize, 5, 0, sizeof(ObjectHeader),
+                                    0, methods, nullptr);
+        ASSERT_NE(menuClass_, nullptr);
+        // The system bar: "File" (New, Recent with the submenu "Recent" of
+        // one.sta and two.sta, Quit) and "Edit" (Undo).
+        g_systemBar = Node("", nullptr);
+        ObjectHandle file = Node("File", g_systemBar);
+        Node("New", file);
+        ObjectHandle recentItem = Node("Recent", file);
+        Node("Quit", file);
+        ObjectHandle recent = Node("Recent", nullptr);
+        Node("one.sta", recent);
+        Node("two.sta", recent);
+        g_menuNodes[recentItem].submenu = recent;
+        ObjectHandle edit = Node("Edit", g_systemBar);
+        Node("Undo", edit);
+        g_environment.menubar = &Menubar;
+    }
+    void TearDown() override {
+        for (ObjectHandle made : made_) Release(made);
+        made_.clear();
+        g_menuNodes.clear();
+        g_systemBar = nullptr;
+        ObjectReferencesTest::TearDown();
+    }
+    ObjectHandle Node(const std::string& name, ObjectHandle parent) {
+        ObjectHandle node = NewObject(menuClass_);
+        made_.push_back(node);
+        g_menuNodes[node].name = name;
+        if (parent != nullptr) g_menuNodes[parent].children.push_back(node);
+        return node;
+    }
+    std::string Menu(const std::string& text) {
+        int32_t error = 0;
+        bool whole = false;
+        ObjectHandle object = Resolve(text, &error, &whole);
+        if (error != 0) return "error " + std::to_string(error);
+        std::string answer = g_menuNodes.count(object) ? g_menuNodes[object].name : "?";
+        if (!whole) answer += " (not all read)";
+        Release(object);
+        return answer;
+    }
+    ClassRecord* menuClass_ = nullptr;
+    std::vector<ObjectHandle> made_;
+};
+
+TEST_F(MenuReferencesTest, MenusAndItemsOfTheMenuBars) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"menu 1", "File"},
+        {"menu \"Edit\"", "Edit"},
+        {"the last menu", "Edit"},
+        {"menu 1 of system", "File"},
+        {"menuitem 2 of menu 1", "Recent"},
+        {"menuitem \"Quit\" of menu \"File\"", "Quit"},
+        {"menu \"Recent\" of menu \"File\"", "Recent"},
+        {"menuitem 2 of menu \"Recent\" of menu 1", "two.sta"},
+        {"the last menuitem of menu 2", "Undo"},
+        {"menu 3", "error 101"},
+        {"menuitem 9 of menu 1", "error 100"},
+        {"menu \"Quit\" of menu \"File\"", "error 101"},   // an item without a submenu
+        {"menu 1 of global menubar", "error 128"},
+        {"menuitem 1", "error 129"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(Menu(text), expected) << text;
+    EXPECT_EQ(Eval("the number of menus"), "2");
+    EXPECT_EQ(Eval("the number of menuitems of menu \"File\""), "3");
+    EXPECT_EQ(Eval("the number of menus of global menubar"), "error 128");
+    Line line("menu \"Edit\"");
+    ScannerPlace place;
+    StartScanning(line.bytes.data());
+    ObjectHandle menu = ResolveMenuItemOrMenu();
+    EXPECT_EQ(g_menuNodes[menu].name, "Edit");
+    Release(menu);
+}
+
+TEST_F(PartReferencesTest, ObjectOrValueWithChunksAndIsA) {
+    auto run = [&](const std::string& text, ChunkList** chunks) {
+        Line line(text);
+        ScannerPlace place;
+        StartScanning(line.bytes.data());
+        ObjectHandle object = ResolveObjectOrValueWithChunks(chunks);
+        EXPECT_EQ(TheTokenState.tokenCode, kTokenEndOfLine) << text;
+        return object;
+    };
+    ChunkList* chunks = nullptr;
+    ObjectHandle object = run("word 2 of card field 1", &chunks);
+    EXPECT_EQ(object, note_);
+    ASSERT_NE(chunks, nullptr);
+    EXPECT_EQ(CountChunkSpecs(chunks), 1);
+    Release(object);
+    object = run("button 1", &chunks);
+    EXPECT_EQ(object, ok_);
+    EXPECT_EQ(CountChunkSpecs(chunks), 0);
+    Release(object);
+    ASSERT_EQ(SetVariableText(Counted("where"), Counted("line 2 of bkgnd field \"city\""), false), 0);
+    object = run("where", &chunks);
+    EXPECT_EQ(object, city_);
+    EXPECT_EQ(CountChunkSpecs(chunks), 1);
+    Release(object);
+    FreeChunkList(chunks);
+    const std::pair<const char*, const char*> cases[] = {
+        {"\"button 1\" is a button", "true"},
+        {"\"button 3\" is a button", "false"},
+        {"\"field 1\" is a button", "false"},
+        {"\"field 1\" is a field", "true"},
+        {"\"card field 1\" is not a field", "false"},
+        {"\"button 1\" is a part", "true"},
+        {"\"card 1\" is a part", "false"},
+    };
+    for (const auto& [expression, expected] : cases) EXPECT_EQ(Eval(expression), expected) << expression;
 }
 
 // ---- The grammar alone ----------------------------------------------------------------
