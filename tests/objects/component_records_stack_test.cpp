@@ -1,0 +1,191 @@
+// The records of a card part in a real stack file: its text info keeps its
+// font through the stack's font table (by name, so that a program that
+// numbers its fonts differently reads the same font back), its colours and
+// its content, across a save and a reopening.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "objects/block_codec.h"
+#include "objects/card_object.h"
+#include "objects/card_part.h"
+#include "objects/class_registration.h"
+#include "objects/component_base.h"
+#include "objects/component_info.h"
+#include "objects/document_graphics.h"
+#include "objects/part_data.h"
+#include "objects/stack_info.h"
+#include "objects/stack_object.h"
+#include "objects/storage_classes.h"
+#include "platform/util/handles.h"
+#include "platform/util/string_handles.h"
+#include "script/engine_imports.h"
+#include "script/registries.h"
+#include "stackdb/keva.h"
+#include "stackdb/keva_constants.h"
+#include "stackdb/keva_imports.h"
+#include "stackdb/object_store.h"
+
+namespace {
+
+struct Counted {
+    unsigned char bytes[256] = {};
+    explicit Counted(const std::string& text) {
+        bytes[0] = uint8_t(text.size());
+        std::memcpy(bytes + 1, text.data(), text.size());
+    }
+};
+std::string Text(const unsigned char* counted) {
+    return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]);
+}
+
+// The program's font table: run-time number = position + 10.
+std::vector<std::string>* g_fonts = nullptr;
+
+int16_t FontNumberByName(const FontDescription* font) {
+    unsigned char name[256];
+    GetStringHandle(font->familyName, name);
+    for (size_t i = 0; i < g_fonts->size(); ++i)
+        if ((*g_fonts)[i] == Text(name)) return int16_t(i + 10);
+    g_fonts->push_back(Text(name));
+    return int16_t(g_fonts->size() + 9);
+}
+bool GetFontEntry(int16_t number, FontDescription* destination) {
+    const int index = number - 10;
+    if (index < 0 || index >= int(g_fonts->size())) return false;
+    destination->charset = 0;
+    destination->pitchAndFamily = 0x22;
+    destination->familyName = NewStringHandle(Counted((*g_fonts)[size_t(index)]).bytes);
+    return true;
+}
+int16_t ColorMode() { return 1; }
+const DocumentGraphics kGraphics = {&FontNumberByName, &GetFontEntry, &ColorMode, nullptr};
+
+ClassRecord* g_partClass = nullptr;
+
+intptr_t TestPart_InitClass(ClassRecord* cls) {
+    ComponentClassDataOf(cls)->persistent.parts.partDataClass = PartDataClass;
+    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x04part"), nullptr,
+                            nullptr, reinterpret_cast<const unsigned char*>("\x04Part"));
+    return 0;
+}
+
+class ComponentRecordsStackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeAllClasses();
+        ForgetBuiltinClasses();
+        ASSERT_EQ(RegisterBuiltinClasses(), 0);
+        ASSERT_NE(CardPartClass, nullptr);
+        KevaImportTable imports = KevaImports();
+        FillScriptEngineImports(&imports);
+        imports.compressBlock = &CompressBlock;
+        imports.expandBlock = &ExpandBlock;
+        _GTN_SETKEVAIMPORTS(&imports);
+        MethodBinding overrides[] = {
+            {kSelInitClass, reinterpret_cast<MethodFunction>(&TestPart_InitClass)}};
+        g_partClass = _GTN_NEWCLASS2(ClassIdOf("TPrt"), CardPartClass, kComponentClassDataSize, 0,
+                                     1, sizeof(CardPart), 0, nullptr, overrides);
+        ASSERT_NE(g_partClass, nullptr);
+        TestPart_InitClass(g_partClass);
+        fonts_ = {"Arial", "Symbol"};
+        g_fonts = &fonts_;
+        previous_ = SetDocumentGraphics(&kGraphics);
+        std::random_device seed;
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("component-records-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        std::filesystem::create_directories(folder_);
+        path_ = (folder_ / "records.stk").string();
+    }
+    void TearDown() override {
+        CloseAll();
+        _GTN_TERMSTACKDATABASE();
+        ShutdownScriptEngine();
+        FreeAllClasses();
+        ForgetBuiltinClasses();
+        SetDocumentGraphics(previous_);
+        g_fonts = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    void CloseAll() {
+        for (void* o : held_)
+            if (ClassOf(o) == StackClass) _GTN_CACHEREMOVESTACKCARDS(o);
+        for (auto it = held_.rbegin(); it != held_.rend(); ++it) Release(*it);
+        held_.clear();
+    }
+    template <class T = void>
+    T* Hold(intptr_t object) {
+        if (object != 0) held_.push_back(reinterpret_cast<void*>(object));
+        return reinterpret_cast<T*>(object);
+    }
+
+    std::filesystem::path folder_;
+    std::string path_;
+    std::vector<std::string> fonts_;
+    const DocumentGraphics* previous_ = nullptr;
+    std::vector<void*> held_;
+};
+
+TEST_F(ComponentRecordsStackTest, TextInfoAndContentSurviveASaveAndAReopening) {
+    {
+        auto* card = Hold<Card>(SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u,
+                                                                 Counted(path_).bytes));
+        ASSERT_NE(card, nullptr);
+        auto* stack = static_cast<Stack*>(card->base.owner);
+        auto* part = Hold<CardPart>(
+            Send<intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t)>(
+                card, kSelCreateSubObject, g_partClass, intptr_t(0), Counted("t").bytes,
+                int32_t(-1), uint8_t(0)));
+        ASSERT_NE(part, nullptr);
+        Send<TextAttributeSetMethod>(part, kSelSetTextFont, int16_t(11));   // Symbol
+        Send<TextAttributeSetMethod>(part, kSelSetTextSize, int16_t(18));
+        Send<TextAttributeSetMethod>(part, kSelSetTextStyle, int16_t(1));
+        Send<TextAlignSetMethod>(part, kSelSetTextAlign, uint8_t(1));
+        Send<SetColorMethod>(part, kSelSetForeColor, 0x00102030u);
+        Handle content = AllocHandle(11);
+        std::memcpy(HandleData(content), "hello\rworld", 11);
+        Send<SetDataHandleMethod>(part, kSelSetDataHandle, content);
+        ASSERT_NE(Send<intptr_t(uint16_t, uint16_t)>(stack, kSelSaveObject, uint16_t(0),
+                                                     uint16_t(0)),
+                  0);
+        // The write entered the font in the stack's table.
+        EXPECT_EQ(Send<GetFontNumberMethod>(stack, kSelGetFontNumber, int16_t(0)), 11);
+        Retain(stack);
+        Hold<Stack>(reinterpret_cast<intptr_t>(stack));
+        CloseAll();
+    }
+
+    // Another run of the program, whose font table numbers Symbol 12.
+    fonts_ = {"Courier", "Times", "Symbol"};
+    auto* stack =
+        Hold<Stack>(SendClass<OpenRootMethod>(StackClass, kSelOpenRoot, 0u, kOpenReadWrite,
+                                              Counted(path_).bytes));
+    ASSERT_NE(stack, nullptr);
+    auto* card = Hold<Card>(Send<SubObjectByNumberMethod>(stack, kSelGetSubObjectByNumber,
+                                                          CardClass, intptr_t(0), 0));
+    ASSERT_NE(card, nullptr);
+    auto* part = Hold<CardPart>(
+        reinterpret_cast<intptr_t>(_GTN_GETCARDCCBYNUMBER(card, g_partClass, 0)));
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(Send<TextAttributeGetMethod>(part, kSelGetTextFont), 12);
+    EXPECT_EQ(Send<TextAttributeGetMethod>(part, kSelGetTextSize), 18);
+    EXPECT_EQ(Send<TextAttributeGetMethod>(part, kSelGetTextStyle), 1);
+    EXPECT_EQ(Send<TextAttributeGetMethod>(part, kSelGetTextAlign), 1);
+    // Measured without a graphics measure: 18 gives a line of 24 and an ascent of 18.
+    EXPECT_EQ(Send<TextAttributeGetMethod>(part, kSelGetTextHeight), 24);
+    EXPECT_EQ(uint32_t(Send<GetColorMethod>(part, kSelGetForeColor)), 0x00102030u);
+    EXPECT_EQ(uint32_t(Send<GetColorMethod>(part, kSelGetTextColor)), kDefaultTextColor);
+    auto copy = reinterpret_cast<Handle>(Send<GetDataHandleMethod>(part, kSelGetDataHandle,
+                                                                   uint8_t(1)));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(HandleData(copy)), GetHandleSize(copy)),
+              "hello\rworld");
+    FreeHandle(copy);
+}
+
+}  // namespace
