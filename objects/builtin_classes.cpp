@@ -26,6 +26,10 @@
 #include "script/chunks.h"
 #include "script/script_object.h"
 #include "script/variables.h"
+// So are the shell's views, whose rows stand among the object model's.
+#include "shell/command_handler.h"
+#include "shell/component_view.h"
+#include "shell/views.h"
 
 namespace {
 
@@ -62,9 +66,9 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdWipeEffect, kClassIdVisualEffect, 0, 4, 142, nullptr},
     {kClassIdPlainEffect, kClassIdVisualEffect, 0, 2, 138, nullptr},
     {kClassIdStretchEffect, kClassIdVisualEffect, 0, 5, 140, nullptr},
-    {kClassIdCommandHandler, kClassIdObject, 17, 5, 62, nullptr},
-    {kClassIdViewContainer, kClassIdCommandHandler, 11, 0, 147, nullptr},
-    {kClassIdView, kClassIdViewContainer, 19, 15, 144, nullptr},
+    {kClassIdCommandHandler, kClassIdObject, 17, 5, 62, &kCommandHandlerRegistration},
+    {kClassIdViewContainer, kClassIdCommandHandler, 11, 0, 147, &kViewContainerRegistration},
+    {kClassIdView, kClassIdViewContainer, 19, 15, 144, &kViewRegistration},
     {kClassIdWindowPeer, kClassIdObject, 64, 6, 96, nullptr},
     {kClassIdMenuView, kClassIdView, 22, 3, 153, nullptr},
     {kClassIdMenuBarView, kClassIdMenuView, 9, 9, 80, nullptr},
@@ -105,7 +109,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdBackgroundInfo, kClassIdInfoRecord, 2, 7, 40, &kBackgroundInfoRegistration},
     {kClassIdBackground, kClassIdContainerObject, 13, 26, 39, &kBackgroundRegistration},
     {kClassIdComponentBase, kClassIdPersistentObject, 85, 25, 50, &kComponentBaseRegistration},
-    {kClassIdComponentView, kClassIdView, 29, 12, 133, nullptr},
+    {kClassIdComponentView, kClassIdView, 29, 12, 133, &kComponentViewRegistration},
     {kClassIdStack, kClassIdRootObject, 41, 30, 119, &kStackRegistration},
     {kClassIdDefaultPartView, kClassIdComponentView, 0, 1, 134, nullptr},
     {kClassIdDefaultPartInfo, kClassIdComponentInfo, 3, 8, 68, nullptr},
