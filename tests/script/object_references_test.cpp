@@ -26,6 +26,7 @@
 #include "platform/util/random.h"
 #include "script/chunks.h"
 #include "script/engine_imports.h"
+#include "script/evaluator_services.h"
 #include "script/evaluator.h"
 #include "script/native_variables.h"
 #include "script/object_path.h"
@@ -555,6 +556,82 @@ TEST_F(ObjectReferencesTest, GoDestinationsFromLiteralsValuesAndTheRestOfTheLine
     EXPECT_TRUE(WasStackSearchCancelled());
     ASSERT_EQ(g_askedTitles.size(), 1u);
     EXPECT_EQ(g_askedTitles[0], "Where is nowhere at all ?");
+}
+
+// The card history and the active model of a double.
+std::vector<ObjectHandle> g_history;   // [0] one step back, [1] one step forth
+ObjectHandle g_active = nullptr;
+ObjectHandle HistoryCard(int32_t step) {
+    ObjectHandle card = step < 0 ? g_history[0] : g_history[1];
+    Retain(card);
+    return card;
+}
+ObjectHandle ActiveModel() {
+    Retain(g_active);
+    return g_active;
+}
+
+TEST_F(ObjectReferencesTest, HistorySelectionAndOpenModes) {
+    g_history = {cards_[3], cards_[1]};
+    g_environment.historyCard = &HistoryCard;
+    EXPECT_EQ(Named("back"), CardId(4));
+    EXPECT_EQ(Named("recent card"), CardId(4));
+    EXPECT_EQ(Named("forth"), CardId(2));
+    g_history = {nullptr, nullptr};
+    EXPECT_EQ(Named("back"), "error 98");
+    g_environment.historyCard = nullptr;
+    g_history.clear();
+
+    g_environment.activeModel = &ActiveModel;
+    EXPECT_EQ(Named("the selectedobject"), "error 57");
+    g_active = cards_[2];
+    EXPECT_EQ(Named("the selected object"), CardId(3));
+    EXPECT_EQ(Named("selectedobject"), CardId(3));
+    Line line("the selection");
+    {
+        ScannerPlace place;
+        StartScanning(line.bytes.data());
+        int16_t kind = -1;
+        ObjectHandle selection = ResolveContainerObject(&kind);
+        EXPECT_EQ(selection, cards_[2]);
+        EXPECT_EQ(kind, kContainerSelection);
+        Release(selection);
+    }
+    g_active = nullptr;
+    g_environment.activeModel = nullptr;
+
+    // "readonly" belongs to a stack reference written with the word "stack".
+    Line readOnly("stack \"Refs.sta\" readonly");
+    {
+        ScannerPlace place;
+        StartScanning(readOnly.bytes.data());
+        DescriptorLevel level;
+        EXPECT_EQ(ParseStackReference(&level, false), kParsed);
+        EXPECT_EQ(level.qualifier, kStackReadOnly);
+        EXPECT_EQ(TheTokenState.tokenCode, kTokenEndOfLine);
+    }
+    Line bare("\"Refs.sta\" readonly");
+    {
+        ScannerPlace place;
+        StartScanning(bare.bytes.data());
+        DescriptorLevel level;
+        EXPECT_EQ(ParseStackReference(&level, false), kParsed);
+        EXPECT_EQ(level.qualifier, kStackReadWrite);
+        EXPECT_TRUE(TokenIsWord(reinterpret_cast<const unsigned char*>("\x08readonly")));
+        bool previous = SwapStackModeWords(true);
+        StartScanning(bare.bytes.data());
+        EXPECT_EQ(ParseStackReference(&level, false), kParsed);
+        EXPECT_EQ(level.qualifier, kStackReadOnly);
+        SwapStackModeWords(previous);
+        int32_t mode = SetStackOpenMode(kStackReadOnly);
+        StartScanning(bare.bytes.data());
+        EXPECT_EQ(ParseStackReference(&level, true), kNotThisKind);
+        Line named("stack \"x\"");
+        StartScanning(named.bytes.data());
+        EXPECT_EQ(ParseStackReference(&level, true), kParsed);
+        EXPECT_EQ(level.qualifier, kStackReadOnly);
+        SetStackOpenMode(mode);
+    }
 }
 
 // ---- Card parts ------------------------------------------------------------------------
