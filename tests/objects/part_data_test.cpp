@@ -199,6 +199,22 @@ TEST_F(PartDataTest, DamagedPartsLeaveTheContentAlone) {
     }
 }
 
+TEST_F(PartDataTest, WithoutMemoryForTheContentTheRecordStaysWithout) {
+    std::vector<uint8_t> bytes(4 + 100, 'x');
+    bytes[0] = 100;
+    bytes[1] = bytes[2] = bytes[3] = 0;
+    RecordBuffer buffer{bytes.data(), uint32_t(bytes.size())};
+    auto* fresh = Make<PartData>(PartDataClass);
+    PartData* full = WithContent("short");
+    SetHandleMemoryLimit(GetHandleMemoryInUse() + 16);
+    EXPECT_EQ(RecordRead(fresh, &buffer, 0, uint32_t(bytes.size()), false), 104u);
+    EXPECT_EQ(RecordRead(full, &buffer, 0, uint32_t(bytes.size()), false), 104u);
+    SetHandleMemoryLimit(0);
+    EXPECT_EQ(GetPartDataHandle(fresh, false), nullptr);
+    EXPECT_EQ(GetPartDataHandle(full, false), nullptr);
+    EXPECT_EQ(RecordGetSize(full, false), 0u);
+}
+
 // ---- PartData: taking handles over ------------------------------------------
 
 TEST_F(PartDataTest, SetDataHandleWithEqualBytesFreesTheOfferedHandleSilently) {
