@@ -228,6 +228,13 @@ int32_t ClassifyTarget() {
     return 0;
 }
 
+void MarkTarget() {
+    ObjectHandle target = ObjectOfPathEntry(GetTarget());
+    if (target != nullptr && _GTN_ISCLASS(target, _GTN_GETCLASSPTR(kClassIdObject)) &&
+        static_cast<ObjectHeader*>(target)->mark == 0)
+        Send<intptr_t()>(target, kSelMarkReferences);
+}
+
 bool SendObjectMessageText(ObjectHandle object, const std::string& text, int16_t kind) {
     if (object == nullptr) return false;
     MessageRef entry = PathRefOf(object);

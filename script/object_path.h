@@ -50,6 +50,8 @@ ObjectHandle GetTargetObject();
 ObjectHandle GetTargetCardObject();
 // 1 when the target is a stack, 2 a background, 0 otherwise.
 int32_t ClassifyTarget();
+// Marks the target for the collector (the application's reference marking).
+void MarkTarget();
 
 // ---- Sending (every send from outside a running script goes through these)
 

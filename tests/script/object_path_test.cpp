@@ -14,6 +14,8 @@
 #include "objects/background_object.h"
 #include "objects/block_codec.h"
 #include "objects/card_object.h"
+#include "objects/card_part.h"
+#include "objects/component_base.h"
 #include "objects/class_ids.h"
 #include "objects/class_registration.h"
 #include "objects/document_services.h"
@@ -78,17 +80,19 @@ DocumentServices MakeServices() {
 }
 const DocumentServices kServices = MakeServices();
 
-// A card component stands in for a button: a small class under the
-// component base, in memory, owned by a card.
-ClassRecord* TestComponentBase = nullptr;
+// A button-like part class under the text part base.
 ClassRecord* TestButtonClass = nullptr;
-const ClassRegistration kTestComponentBase = {
-    &TestComponentBase, kPersistentClassDataSize, uint16_t(sizeof(PersistentObject) + 64), {}, {}, nullptr, nullptr,
-};
-const ClassRegistration kTestButton = {
-    &TestButtonClass, kPersistentClassDataSize, uint16_t(sizeof(PersistentObject) + 64), {}, {}, nullptr, nullptr,
-};
-constexpr ClassId kTestButtonId = ClassIdOf("TBut");
+intptr_t TestButton_InitClass(ClassRecord* cls) {
+    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x0atestbutton"), nullptr, nullptr, nullptr);
+    return 0;
+}
+ClassRecord* NewTestButtonClass() {
+    MethodBinding overrides[] = {{kSelInitClass, reinterpret_cast<MethodFunction>(&TestButton_InitClass)}};
+    ClassRecord* cls = _GTN_NEWCLASS2(ClassIdOf("TBut"), CardPartClass, kComponentClassDataSize, 0, 1,
+                                      sizeof(CardPart), 0, nullptr, overrides);
+    if (cls != nullptr) TestButton_InitClass(cls);
+    return cls;
+}
 
 ObjectHandle g_cardViewCard = nullptr;
 ObjectHandle CardViewCard() {
@@ -109,7 +113,10 @@ protected:
         _GTN_SETKEVAIMPORTS(&imports);
         SetDocumentServices(&kServices);
         g_locked = false;
-        RegisterComponentClasses();
+        ASSERT_NE(ComponentBaseClass, nullptr);
+        ASSERT_NE(CardPartClass, nullptr);
+        TestButtonClass = NewTestButtonClass();
+        ASSERT_NE(TestButtonClass, nullptr);
         std::random_device seed;
         folder_ = std::filesystem::temp_directory_path() /
                   ("object-path-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
@@ -129,9 +136,14 @@ protected:
         libraryB_ = NewStack("LIBB.STA");
         libraryC_ = NewStack("LIBC.STA");
         ASSERT_TRUE(libraryA_ && libraryB_ && libraryC_);
-        button_ = NewObject(TestButtonClass);
+        button_ = Hold(Send<intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t)>(
+            first_, kSelCreateSubObject, TestButtonClass, intptr_t(0), Counted("ok").bytes, int32_t(-1), uint8_t(0)));
         ASSERT_NE(button_, nullptr);
-        Send<ObjectArgumentMethod>(button_, kSelSetMasterObject, first_);
+        // A background part, seen on the second card.
+        backgroundButton_ = Hold(Send<intptr_t(ClassRecord*, ObjectHandle, const unsigned char*, int32_t, uint8_t)>(
+            background_, kSelCreateSubObject, TestButtonClass, second_, Counted("shared").bytes, int32_t(-1),
+            uint8_t(0)));
+        ASSERT_NE(backgroundButton_, nullptr);
         SetThisCardObject(first_);
         Line("put empty into trail");
     }
@@ -143,35 +155,19 @@ protected:
         SetThisCardObject(nullptr);
         SetCardViewCardSource(nullptr);
         g_cardViewCard = nullptr;
-        Release(button_);
         EXPECT_EQ(CountPathEntries(), baseEntries_);
         for (void* o : held_)
             if (ClassOf(o) == StackClass) _GTN_CACHEREMOVESTACKCARDS(o);
-        for (void* o : held_) Release(o);
+        for (auto it = held_.rbegin(); it != held_.rend(); ++it) Release(*it);
         held_.clear();
         SetDocumentServices(nullptr);
         _GTN_TERMSTACKDATABASE();
         ShutdownScriptEngine();
         FreeAllClasses();
         ForgetBuiltinClasses();
-        TestComponentBase = nullptr;
         TestButtonClass = nullptr;
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
-    }
-
-    // The real component base when it exists, else a stand-in under the
-    // persistent root with its id; a button-like class under it.
-    void RegisterComponentClasses() {
-        ClassRecord* base = _GTN_GETCLASSPTR(kClassIdComponentBase);
-        const BuiltinClass rows[] = {
-            {kClassIdPersistentObject, kClassIdObject, 0, 0, 0, &kPersistentObjectRegistration},
-            {kClassIdComponentBase, kClassIdPersistentObject, 0, 0, 0, &kTestComponentBase},
-            {kTestButtonId, kClassIdComponentBase, 0, 0, 0, &kTestButton},
-        };
-        if (base != nullptr) TestComponentBase = base;
-        ASSERT_NE(RegisterClassFromTable(rows, kTestButtonId), nullptr);
-        ASSERT_NE(TestButtonClass, nullptr);
     }
 
     ObjectHandle Hold(intptr_t object) {
@@ -219,7 +215,9 @@ protected:
     void NoteEverywhere(const std::string& message, bool stackPasses = true) {
         SetScriptOf(button_, Noter(message, "btn", true));
         SetClassScriptOf(TestButtonClass, Noter(message, "buttons", true));
-        SetClassScriptOf(TestComponentBase, Noter(message, "parts", true));
+        SetClassScriptOf(CardPartClass, Noter(message, "textparts", true));
+        SetClassScriptOf(ComponentBaseClass, Noter(message, "parts", true));
+        SetScriptOf(backgroundButton_, Noter(message, "bgbtn", true));
         SetScriptOf(first_, Noter(message, "card1", true));
         SetScriptOf(second_, Noter(message, "card2", true));
         SetScriptOf(background_, Noter(message, "bg", true));
@@ -240,6 +238,7 @@ protected:
     ObjectHandle libraryB_ = nullptr;
     ObjectHandle libraryC_ = nullptr;
     ObjectHandle button_ = nullptr;
+    ObjectHandle backgroundButton_ = nullptr;
 };
 
 // ---- The order of the path ---------------------------------------------------------
@@ -250,7 +249,7 @@ TEST_F(ObjectPathTest, AComponentsMessageGoesThroughItsClassScriptsOwnersAndLibr
     AddLibraryStack(libraryB_, false);
     Reset();
     EXPECT_FALSE(SendObjectMessageText(button_, "m 1, \"x\"", kSendSystem));
-    EXPECT_EQ(Trail(), "btn1x buttons1x parts1x card11x bg1x stack1x libB1x libA1x ");
+    EXPECT_EQ(Trail(), "btn1x buttons1x textparts1x parts1x card11x bg1x stack1x libB1x libA1x ");
     EXPECT_FALSE(HasPendingError());   // a system message nobody ends is dropped
 }
 
@@ -266,6 +265,40 @@ TEST_F(ObjectPathTest, AMessageOffThisCardAlsoReachesThisCardsPathBeforeTheLibra
     EXPECT_EQ(Trail(), "stack3 libA3 ");
 }
 
+TEST_F(ObjectPathTest, ABackgroundPartGoesToTheCardItIsShownOnAndThenToThisCard) {
+    NoteEverywhere("m");
+    Reset();
+    EXPECT_FALSE(SendObjectMessageText(backgroundButton_, "m", kSendSystem));
+    EXPECT_EQ(Trail(), "bgbtn buttons textparts parts card2 bg stack card1 bg stack ");
+}
+
+TEST_F(ObjectPathTest, APartsMouseMessagesTravelTheRealPath) {
+    SetScriptOf(button_, Noter("mouseup", "btn", true));
+    SetScriptOf(first_, Noter("mouseup", "card1", false) + Noter("mousedoubleclick", "double", false));
+    Send<PartNotifyEventMethod>(button_, kSelNotifyEvent, kSelMouseUp, int16_t(1));
+    EXPECT_EQ(Trail(), "btn card1 ");
+    Reset();
+    Send<PartNotifyEventMethod>(button_, kSelNotifyEvent, kSelMouseDown, int16_t(2));
+    EXPECT_EQ(Trail(), "double ");
+}
+
+TEST_F(ObjectPathTest, ANewCardsMessagesRunTheHandlersOnItsPath) {
+    SetScriptOf(stack_, Noter("newcard", "newcard", false));
+    ObjectHandle third = Hold(Send<CreateSubObjectMethod>(stack_, kSelCreateSubObject, CardClass,
+                                                          reinterpret_cast<intptr_t>(background_),
+                                                          static_cast<const unsigned char*>(nullptr), -1));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(Trail(), "newcard ");
+    // A handler of the general message keeps the specific one from going.
+    Reset();
+    SetScriptOf(background_, Noter("newobject", "newobject", false));
+    ObjectHandle fourth = Hold(Send<CreateSubObjectMethod>(stack_, kSelCreateSubObject, CardClass,
+                                                           reinterpret_cast<intptr_t>(background_),
+                                                           static_cast<const unsigned char*>(nullptr), -1));
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_EQ(Trail(), "newobject ");
+}
+
 TEST_F(ObjectPathTest, AnObjectOnlySendStaysOnTheObjectsOwnPath) {
     NoteEverywhere("m");
     AddLibraryStack(libraryA_, false);
@@ -279,7 +312,7 @@ TEST_F(ObjectPathTest, AHandlerThatDoesNotPassEndsTheWalk) {
     AddLibraryStack(libraryA_, false);
     Reset();
     EXPECT_TRUE(SendObjectMessageText(button_, "m 5", kSendCommand));
-    EXPECT_EQ(Trail(), "btn5 buttons5 parts5 card15 bg5 stack5 ");
+    EXPECT_EQ(Trail(), "btn5 buttons5 textparts5 parts5 card15 bg5 stack5 ");
 }
 
 TEST_F(ObjectPathTest, AMessageSentFromAHandlerStartsAtMeAndMeetsThisCardOnce) {
@@ -374,6 +407,68 @@ TEST_F(ObjectPathTest, ThisCardIsTheOneSetElseTheCardViewsAndTheCurrentStackIsIt
     EXPECT_EQ(Trail(), "card28 ");
 }
 
+// What a handler sees of me and the target, read by a command it runs.
+struct Probe {
+    ObjectHandle me = nullptr;
+    ClassRecord* meClass = nullptr;
+    ObjectHandle target = nullptr;
+    ObjectHandle targetCard = nullptr;
+    int32_t kind = -1;
+    uint8_t marked = 0;
+};
+Probe g_probe;
+void ProbeCommand() {
+    auto keep = [](ObjectHandle held) {
+        Release(held);   // the objects outlive the probe
+        return held;
+    };
+    g_probe.me = keep(GetMeObjectHandle());
+    g_probe.meClass = GetMeClassRecord();
+    g_probe.target = keep(GetTargetObject());
+    g_probe.targetCard = keep(GetTargetCardObject());
+    g_probe.kind = ClassifyTarget();
+    if (g_probe.target != nullptr) {
+        static_cast<ObjectHeader*>(g_probe.target)->mark = 0;
+        MarkTarget();
+        g_probe.marked = static_cast<ObjectHeader*>(g_probe.target)->mark;
+    }
+}
+
+TEST_F(ObjectPathTest, AHandlerSeesMeItsClassAndTheTargetAsObjects) {
+    static constexpr unsigned char kProbe[] = "\x07probeme";
+    RegisterCommand(kProbe, &ProbeCommand);
+    SetClassScriptOf(TestButtonClass, "on m\r  probeme\rend m\r");
+    SetScriptOf(background_, "on m\r  probeme\rend m\r");
+    SetScriptOf(stack_, "on m\r  probeme\rend m\r");
+    g_probe = Probe{};
+    EXPECT_TRUE(SendObjectMessageText(button_, "m", kSendCommand));
+    EXPECT_EQ(g_probe.me, button_);
+    EXPECT_EQ(g_probe.meClass, TestButtonClass);
+    EXPECT_EQ(g_probe.target, button_);
+    EXPECT_EQ(g_probe.targetCard, first_);
+    EXPECT_EQ(g_probe.kind, 0);
+    EXPECT_EQ(g_probe.marked, 1);
+    g_probe = Probe{};
+    EXPECT_TRUE(SendObjectMessageText(second_, "m", kSendCommand));
+    EXPECT_EQ(g_probe.me, background_);
+    EXPECT_EQ(g_probe.meClass, nullptr);
+    EXPECT_EQ(g_probe.target, second_);
+    EXPECT_EQ(g_probe.targetCard, second_);
+    g_probe = Probe{};
+    EXPECT_TRUE(SendObjectMessageText(background_, "m", kSendCommand));
+    EXPECT_EQ(g_probe.kind, 2);
+    EXPECT_EQ(g_probe.targetCard, nullptr);
+    g_probe = Probe{};
+    EXPECT_TRUE(SendObjectMessageText(stack_, "m", kSendCommand));
+    EXPECT_EQ(g_probe.me, stack_);
+    EXPECT_EQ(g_probe.kind, 1);
+    // A message-box line has this card as its target.
+    g_probe = Probe{};
+    EXPECT_EQ(Line("m"), "");
+    EXPECT_EQ(g_probe.me, background_);
+    EXPECT_EQ(g_probe.target, first_);
+}
+
 TEST_F(ObjectPathTest, NothingIsHeldAfterTheOutermostSendEnds) {
     NoteEverywhere("m");
     const size_t before = CountPathEntries();
@@ -426,7 +521,7 @@ TEST_F(ObjectPathTest, TheStackOfMeAndTheCurrentStackAreNotVisitedAgainAsLibrari
     AddLibraryStack(libraryA_, false);
     Reset();
     EXPECT_FALSE(SendObjectMessageText(button_, "m", kSendSystem));
-    EXPECT_EQ(Trail(), "btn buttons parts card1 bg stack libA ");
+    EXPECT_EQ(Trail(), "btn buttons textparts parts card1 bg stack libA ");
     Reset();
     EXPECT_FALSE(SendObjectMessageText(libraryA_, "m", kSendSystem));
     EXPECT_EQ(Trail(), "libA card1 bg stack ");
