@@ -7,6 +7,7 @@
 namespace {
 
 constexpr ErrorTextEntry kErrorTexts[] = {
+    {11, "Can't delete "},
     {41, "The requested file was not recognized as a stack."},
     {45, "can't understand the location"},
     {46, "unknown chunk name"},

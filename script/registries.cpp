@@ -15,6 +15,7 @@
 #include "script/script_value.h"
 #include "script/native_variables.h"
 #include "script/scanner.h"
+#include "script/set_delete_commands.h"
 #include "script/script_runtime.h"
 #include "script/vocabulary.h"
 #include "script/synonyms.h"
@@ -505,6 +506,8 @@ int32_t InitScriptEngine() {
     SetPropertyNameLookup(&GetPropertyNameById);
     InitScriptRuntime();
     InstallModificationChecks();
+    // After the runtime, whose services the property reader keeps.
+    InstallPropertyCommands();
     EngineInitialised = true;
     return 0;
 }
@@ -512,6 +515,7 @@ int32_t InitScriptEngine() {
 void ShutdownScriptEngine() {
     if (EngineInitialised) SetPropertyNameLookup(nullptr);
     RemoveModificationChecks();
+    RemovePropertyCommands();
     ShutdownScriptRuntime();
     ShutdownVariablesContext();
     ShutdownCommandTable();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 // Script error ids.
+inline constexpr int32_t kErrCantDelete = 11;
 inline constexpr int32_t kErrOutOfMemory = 24;
 inline constexpr int32_t kErrSilentEndAll = 42;
 inline constexpr int32_t kErrSilentAbort = 43;
@@ -28,6 +29,7 @@ inline constexpr int32_t kErrPointExpected = 66;
 inline constexpr int32_t kErrRectangleExpected = 67;
 inline constexpr int32_t kErrUnknownModifier = 68;
 inline constexpr int32_t kErrObjectReferenceExpected = 70;
+inline constexpr int32_t kErrStackNameExpected = 71;
 inline constexpr int32_t kErrObjectExpected = 72;
 inline constexpr int32_t kErrTooManyEnds = 73;
 inline constexpr int32_t kErrEndRepeatExpected = 74;
@@ -55,7 +57,13 @@ inline constexpr int32_t kErrTextStyleExpected = 112;
 inline constexpr int32_t kErrColorNameExpected = 113;
 inline constexpr int32_t kErrFontNameExpected = 139;
 inline constexpr int32_t kErrIntegerTooLarge = 143;
+inline constexpr int32_t kErrIllegalNumberFormat = 127;
 inline constexpr int32_t kErrClassNameExpected = 147;
+inline constexpr int32_t kErrNameTooLong = 148;
+inline constexpr int32_t kErrClassWordExpected = 151;
+inline constexpr int32_t kErrSyntaxError = 175;
+inline constexpr int32_t kErrCantDeleteLastCard = 178;
+inline constexpr int32_t kErrCantDeleteLastBackground = 179;
 inline constexpr int32_t kErrUnknownErrorPrefix = 162;
 inline constexpr int32_t kErrElseWithoutIf = 191;
 inline constexpr int32_t kErrOpenEditorOnly = 201;

@@ -292,6 +292,7 @@ const std::string& GetTraceText() { return Runtime.trace; }
 
 void SetErrorReportHost(const ErrorReportHost* host) { Runtime.host = host; }
 void SetLockErrorDialogs(bool lock) { Runtime.lockErrorDialogs = lock; }
+bool GetLockErrorDialogs() { return Runtime.lockErrorDialogs; }
 
 void ReportPendingError() {
     if (!Runtime.pending) return;

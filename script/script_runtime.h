@@ -49,6 +49,7 @@ struct ErrorReportHost {
 };
 void SetErrorReportHost(const ErrorReportHost* host);
 void SetLockErrorDialogs(bool lock);
+bool GetLockErrorDialogs();
 // Reports the pending error (cantunderstand, errordialog or error, then
 // the dialog), empties the result and clears the error.
 void ReportPendingError();

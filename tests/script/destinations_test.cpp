@@ -256,7 +256,7 @@ TEST_F(PutGetTest, PropertyOperandsThroughTheObjectServices) {
         RescanFrom(start);
         return false;
     };
-    EXPECT_EQ(EvalError("the property name of field 2"), kErrPropertyExpected);
+    EXPECT_EQ(EvalError("the property zork of field 2"), kErrPropertyExpected);
     SetObjectServices(&services);
     EXPECT_EQ(EvalText("the name of field 2"), "field 2");
     EXPECT_EQ(EvalText("word 2 of the name of field 3"), "3");

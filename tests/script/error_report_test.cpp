@@ -141,6 +141,7 @@ TEST(ErrorTexts, TableAndComposedTexts) {
         int32_t id;
         const char* text;
     } cases[] = {
+        {11, "Can't delete "},
         {41, "The requested file was not recognized as a stack."},
         {73, "too many ends"},
         {80, "'end <current handler name>' expected"},
@@ -153,7 +154,7 @@ TEST(ErrorTexts, TableAndComposedTexts) {
     for (const auto& c : cases) EXPECT_STREQ(FindScriptErrorText(c.id), c.text) << c.id;
     EXPECT_EQ(FindScriptErrorText(42), nullptr);
     EXPECT_EQ(FindScriptErrorText(200), nullptr);
-    EXPECT_EQ(ScriptErrorTextCount(), 181u);
+    EXPECT_EQ(ScriptErrorTextCount(), 182u);
     EXPECT_EQ(ComposeErrorText(200, 0), "Unknown Error # : 200");
     EXPECT_EQ(ComposeErrorText(5, 77), "Unknown Error # : 5 (Res:77)");
     RememberCommandText("  averyveryveryverylongcommandwordindeed and more");

@@ -249,7 +249,7 @@ TEST_F(ExpressionTable, BadExpressions) {
         {"the last word 2 of x", kErrOfExpected},
         {"length(1", kErrCloseBracketExpected},
         {"the long sqrt of 4", kErrUnknownModifier},
-        {"the property name of x", kErrPropertyExpected},
+        {"the property zork of x", kErrPropertyExpected},
     };
     CheckErrors(cases);
 }

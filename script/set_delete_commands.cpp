@@ -1,0 +1,209 @@
+#include "script/set_delete_commands.h"
+
+#include "objects/background_object.h"
+#include "objects/card_object.h"
+#include "objects/persistent_object.h"
+#include "objects/persistent_operations.h"
+#include "objects/stack_object.h"
+#include "platform/util/files.h"
+#include "platform/util/pstring.h"
+#include "script/chunks.h"
+#include "script/command_table.h"
+#include "script/destinations.h"
+#include "script/evaluator.h"
+#include "script/global_properties.h"
+#include "script/modification_checks.h"
+#include "script/object_path.h"
+#include "script/property_references.h"
+#include "script/reference_resolution.h"
+#include "script/registries.h"
+#include "script/scanner.h"
+#include "script/script_constants.h"
+#include "script/script_errors.h"
+#include "script/variables.h"
+#include "script/vocabulary.h"
+#include "stackdb/keva.h"
+#include "stackdb/keva_constants.h"
+
+namespace {
+
+constexpr CountedWord kWordSet("set");
+constexpr CountedWord kWordDelete("delete");
+constexpr CountedWord kWordTo("to");
+constexpr CountedWord kWordOf("of");
+constexpr CountedWord kWordIn("in");
+constexpr CountedWord kWordProperty("property");
+constexpr CountedWord kWordVariable("variable");
+constexpr CountedWord kWordFile("file");
+
+// User property names are kept to this many characters.
+constexpr uint8_t kMaxPropertyName = 31;
+
+bool AcceptOfOrIn() { return AcceptWordToken(kWordOf) || AcceptWordToken(kWordIn); }
+
+// Releases an object on every way out.
+struct HeldObject {
+    ObjectHandle object = nullptr;
+    ~HeldObject() {
+        if (object != nullptr) Release(object);
+    }
+    ObjectHandle Take() {
+        ObjectHandle taken = object;
+        object = nullptr;
+        return taken;
+    }
+};
+
+// The name with every blank taken out.
+void RemoveBlanks(unsigned char* counted) {
+    uint8_t kept = 0;
+    for (uint8_t i = 1; i <= counted[0]; ++i)
+        if (counted[i] != ' ' && counted[i] != '\t') counted[++kept] = counted[i];
+    counted[0] = kept;
+}
+
+// "delete property name of class [of stack]": the name leaves the stack's
+// table of user property names of that class.
+void DeletePropertyName() {
+    unsigned char name[256];
+    EvaluateString(name);
+    RemoveBlanks(name);
+    if (name[0] == 0 || (name[1] >= '0' && name[1] <= '9')) RaiseScriptError(kErrPropertyExpected);
+    if (name[0] > kMaxPropertyName) RaiseScriptError(kErrNameTooLong);
+    if (!AcceptOfOrIn()) RaiseScriptError(kErrOfExpected);
+    ClassRecord* classRecord = ResolveClassNameOrValue();
+    if (classRecord == nullptr) RaiseScriptError(kErrClassNameExpected);
+    HeldObject stack;
+    if (AcceptOfOrIn()) {
+        stack.object = ResolveObjectOrValue();
+        if (stack.object == nullptr || StackClass == nullptr || !_GTN_ISCLASS(stack.object, StackClass))
+            RaiseScriptError(kErrStackNameExpected);
+    } else {
+        stack.object = GetCurrentStackObject();
+    }
+    BlockRecord* record = stack.object != nullptr ? StoreRecordOf(stack.object) : nullptr;
+    if (record == nullptr) RaiseScriptError(kErrStackNameExpected);
+    FoldPStringCase(name);
+    _GTN_NAMETABLEDELETE(record, classRecord->classId, name);
+}
+
+void DeleteVariableCommand() {
+    if (TheTokenState.tokenCode != kTokenWord) RaiseScriptError(kErrVariableNameExpected);
+    unsigned char name[kMaxVariableName + 1];
+    CopyPStringMax(TheTokenState.word, name, kMaxVariableName);
+    const int32_t error = DeleteVariable(name);
+    if (error != 0) RaiseScriptError(error);
+    NextToken();
+}
+
+// A stack file goes through its stack, which must allow it; an open text
+// file is closed first; any other file is simply deleted.
+void DeleteFileCommand() {
+    unsigned char name[256];
+    EvaluateString(name);
+    if (name[0] == 0) RaiseScriptError(kErrCantDelete);
+    const FileRef open = FindOpenFile(name);
+    if (open != kNoFileRef) {
+        CloseFileRef(open);
+    } else if (StackClass != nullptr) {
+        HeldObject stack;
+        stack.object =
+            reinterpret_cast<ObjectHandle>(SendClass<OpenRootMethod>(StackClass, kSelOpenRoot, 0u, kOpenReadWrite, name));
+        if (stack.object != nullptr) {
+            if (!CanDeleteObject(stack.object, false)) RaiseScriptError(kErrCantDelete);
+            // Delete takes the reference over.
+            if (Send<OperationMethod>(stack.Take(), kSelDelete) == 0) RaiseScriptError(kErrCantDelete);
+            return;
+        }
+    }
+    if (!_GTN_FILEDELETE(name)) RaiseScriptError(kErrCantDelete);
+}
+
+// Frees the chunk list and releases the destination on every way out.
+struct ChunkDeletion {
+    ChunkList* chunks = nullptr;
+    Destination destination{kDestinationNone, 0, nullptr, {0}};
+    ~ChunkDeletion() {
+        ReleaseDestination(&destination);
+        FreeChunkList(chunks);
+    }
+};
+
+void DeleteObjectCommand() {
+    HeldObject object;
+    object.object = ResolveObjectOrValue();
+    if (object.object == nullptr) RaiseScriptError(kErrObjectExpected);
+    if (!CanDeleteObject(object.object, false)) RaiseScriptError(kErrCantDelete);
+    const bool isCard = CardClass != nullptr && _GTN_ISCLASS(object.object, CardClass);
+    const bool isBackground = BackgroundClass != nullptr && _GTN_ISCLASS(object.object, BackgroundClass);
+    if (isCard || isBackground) {
+        HeldObject stack;
+        stack.object = reinterpret_cast<ObjectHandle>(Send<ObjectGetterMethod>(object.object, kSelGetStackObject));
+        const intptr_t count =
+            stack.object != nullptr
+                ? Send<SubObjectCountMethod>(stack.object, kSelGetSubObjectCount, ClassOf(object.object))
+                : 0;
+        if (count < 2) RaiseScriptError(isCard ? kErrCantDeleteLastCard : kErrCantDeleteLastBackground);
+    }
+    // Delete sends the delete messages and takes the reference over.
+    if (Send<OperationMethod>(object.Take(), kSelDelete) == 0) RaiseScriptError(kErrCantDelete);
+}
+
+}  // namespace
+
+int32_t DeleteVariable(const unsigned char* name) {
+    ScriptContext* context = GetVariablesContext();
+    if (context == nullptr) return kErrVariableNameExpected;
+    if (context->locals == nullptr || context->locals == context->globals)
+        return ContextDeleteGlobalVar(context, name);
+    return int32_t(Send<VarNameSignature>(context->locals, kSelDeleteVar, name));
+}
+
+void SetCommand() {
+    PropertyReference reference;
+    if (TryParsePropertyReference(&reference) != 0)
+        RaiseScriptError(reference.propertyId < 0 ? kErrPropertyExpected : kErrObjectExpected);
+    int32_t error = 0;
+    try {
+        if (!AcceptWordToken(kWordTo)) RaiseScriptError(kErrToExpected);
+        error = SetReferencedProperty(reference);
+    } catch (...) {
+        ReleasePropertyReference(&reference);
+        throw;
+    }
+    ReleasePropertyReference(&reference);
+    if (error != 0) RaiseScriptError(error);
+}
+
+void DeleteCommand() {
+    if (AcceptWordToken(kWordProperty)) {
+        DeletePropertyName();
+        return;
+    }
+    if (AcceptWordToken(kWordVariable)) {
+        DeleteVariableCommand();
+        return;
+    }
+    if (AcceptWordToken(kWordFile)) {
+        DeleteFileCommand();
+        return;
+    }
+    ChunkDeletion deletion;
+    deletion.chunks = ParseChunkChain(nullptr, false, false);
+    if (CountChunkSpecs(deletion.chunks) > 0) {
+        if (!ParseDestination(&deletion.destination, true)) RaiseScriptError(kErrContainerExpected);
+        const int32_t error = DeleteFromDestination(&deletion.destination, deletion.chunks);
+        if (error != 0) RaiseScriptError(error);
+        return;
+    }
+    DeleteObjectCommand();
+}
+
+void InstallPropertyCommands() {
+    InstallBuiltinCommandBody(kWordSet, &SetCommand);
+    InstallBuiltinCommandBody(kWordDelete, &DeleteCommand);
+    RegisterEngineGlobalProperties();
+    InstallPropertyReadService();
+}
+
+void RemovePropertyCommands() { RemovePropertyReadService(); }
