@@ -237,7 +237,11 @@ bool ResolvePropertyOwner(PropertyReference* reference) {
     reference->kind = parsed.kind;
     reference->propertyId = parsed.propertyId;
     reference->modifier = parsed.modifier;
-    if (answer == kNotAPropertyReference) return false;
+    if (answer == kNotAPropertyReference) {
+        // Only a noise word can have been read; the text is left as it was.
+        RescanFrom(start);
+        return false;
+    }
     if (answer == kPartialPropertyReference) {
         if (parsed.unknownWord) {
             RescanFrom(parsed.wordStart);

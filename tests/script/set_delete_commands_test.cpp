@@ -405,6 +405,39 @@ TEST_F(SetDeleteTest, UserPropertiesOfTheStacksTable) {
     EXPECT_EQ(Variable("s"), "");
 }
 
+TEST_F(SetDeleteTest, AUserPropertyBecomesKnownWhenItsStackIsLoaded) {
+    const std::string other = Path("Other.sta");
+    {
+        auto* card = reinterpret_cast<ObjectHandle>(
+            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, Counted(other).bytes));
+        ASSERT_NE(card, nullptr);
+        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
+        Retain(stack);
+        ASSERT_GE(_GTN_NAMETABLEADD(StoreRecordOf(stack), kClassIdCard, 1, Counted("shade"), nullptr), 0);
+        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+        Release(card);
+        _GTN_CACHEREMOVESTACKCARDS(stack);
+        Release(stack);
+    }
+    // The engine forgets the name, as it would across runs of the program.
+    const int16_t id = LookupObjectProperty(Counted("shade"));
+    if (id >= 0) UnregisterUserProperty(Counted("shade"), id, kClassIdCard);
+    ASSERT_LT(LookupObjectProperty(Counted("shade")), 0);
+    const std::string owner = "card 1 of stack \"" + other + "\"";
+    EXPECT_EQ(Run("set shade of " + owner + " to 7"), kErrPropertyExpected);   // without "the": no retry
+    EXPECT_EQ(Run("set the shade of " + owner + " to 7"), 0);
+    EXPECT_GE(LookupObjectProperty(Counted("shade")), 0);
+    EXPECT_EQ(Run("put the shade of " + owner + " into s"), 0);
+    EXPECT_EQ(Variable("s"), "7");
+    // An unknown word stays unknown after its owner was loaded.
+    EXPECT_EQ(Run("set the hue of " + owner + " to 7"), kErrPropertyExpected);
+    ObjectHandle open = _GTN_FINDOPENSTACK(Counted(other));
+    if (open != nullptr) {
+        Retain(open);
+        Hold(reinterpret_cast<intptr_t>(open));
+    }
+}
+
 // ---- delete of objects ------------------------------------------------------------
 
 TEST_F(SetDeleteTest, TheLastCardAndTheOnlyBackgroundStay) {
