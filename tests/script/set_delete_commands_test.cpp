@@ -25,6 +25,7 @@
 #include "script/chunks.h"
 #include "script/engine_imports.h"
 #include "script/evaluator_services.h"
+#include "script/message_box.h"
 #include "script/number_format.h"
 #include "script/object_path.h"
 #include "script/property_references.h"
@@ -569,12 +570,23 @@ TEST_F(SetDeleteTest, ChunksOfVariables) {
         {"put \"x\" & return & \"y\" into v", "delete line 1 of v", 0, "y"},
         {"put \"one two\" into v", "delete char 1 of word 2 of v", 0, "one wo"},
         {"put \"abc\" into v", "delete char 2", kErrContainerExpected, "abc"},
+        {"put \"abc\" into v", "delete char 2 of", kErrContainerExpected, "abc"},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(Run(c.setup), 0) << c.setup;
         EXPECT_EQ(Run(c.line), c.error) << c.line;
         EXPECT_EQ(Variable("v"), c.after) << c.line;
     }
+    // The message box is a container too.
+    EXPECT_EQ(Run("put \"one two\" into msg"), 0);
+    EXPECT_EQ(Run("delete word 1 of msg"), 0);
+    ScriptValue box{kValueNone, {}, nullptr};
+    ASSERT_EQ(GetMessageBoxContents(&box, nullptr, false), 0);
+    ASSERT_TRUE(ValueToText(&box));
+    uint32_t n = 0;
+    const unsigned char* chars = ValueChars(&box, &n);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(chars), n), "two");
+    DiscardValue(&box);
 }
 
 }  // namespace
