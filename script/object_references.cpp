@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int32_t kErrObjectIdExpected = 69;
-constexpr int32_t kErrStackNameExpected = 71;
 constexpr int32_t kErrMenuExpected = 129;
 
 constexpr CountedWord kWordThe("the");

@@ -39,7 +39,6 @@ constexpr int32_t kErrObjectDoesNotExist = 99;
 constexpr int32_t kErrMenuItemDoesNotExist = 100;
 constexpr int32_t kErrMenuDoesNotExist = 101;
 constexpr int32_t kErrNoMenuContext = 128;
-constexpr int32_t kErrSyntaxError = 175;
 constexpr int32_t kErrMenuExpected = 129;
 constexpr int32_t kErrIconDoesNotExist = 211;
 

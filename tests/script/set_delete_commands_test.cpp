@@ -265,7 +265,8 @@ TEST_F(SetDeleteTest, ObjectPropertiesAreReadAsOperands) {
     EXPECT_EQ(Run("set the cantdelete of card 1 to true"), 0);
     EXPECT_EQ(Run("put the cantdelete of card 1 into c"), 0);
     EXPECT_EQ(Variable("c"), "true");
-    EXPECT_EQ(Run("put the name of button 1 into c"), 99);
+    EXPECT_EQ(Run("put the name of button 1 into c"), kErrObjectExpected);
+    EXPECT_EQ(Run("put the name of card 7 into c"), kErrCardDoesNotExist);
 }
 
 // ---- property references and class names -----------------------------------------
@@ -471,7 +472,8 @@ TEST_F(SetDeleteTest, ObjectsThatMayNotGoAndMissingObjects) {
     EXPECT_EQ(Run("delete card 1"), kErrCantDelete);
     EXPECT_EQ(Count(CardClass), 2);
     EXPECT_EQ(Run("delete \"no such thing\""), kErrObjectExpected);
-    EXPECT_EQ(Run("delete button 1"), 99);
+    EXPECT_EQ(Run("delete button 1"), kErrObjectExpected);
+    EXPECT_EQ(Run("delete card 7"), kErrCardDoesNotExist);
     EXPECT_EQ(Count(CardClass), 2);
 }
 
