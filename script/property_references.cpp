@@ -264,8 +264,15 @@ bool ResolvePropertyOwner(PropertyReference* reference) {
         return true;
     }
     default: {
-        ObjectHandle owner = ResolveObjectOrValueWithChunks(&parsed.chunks);
+        // Chunks written before the owner are read already; an owner given
+        // as a value may bring its own.
+        ObjectHandle owner = CountChunkSpecs(parsed.chunks) > 0 ? ResolveObjectOrValue()
+                                                                : ResolveObjectOrValueWithChunks(&parsed.chunks);
         if (owner == nullptr) RaiseScriptError(kErrObjectExpected);
+        if (CountChunkSpecs(parsed.chunks) == 0) {
+            FreeChunkList(parsed.chunks);
+            parsed.chunks = nullptr;
+        }
         reference->object = owner;
         reference->ownerIsObject = true;
         reference->chunks = parsed.chunks;

@@ -215,6 +215,9 @@ TEST_F(SetDeleteTest, ErrorsOfThePropertyReference) {
         {"set the short name of card 1 to \"x\"", 68},
         {"set the numberformat to \"0.0x\"", kErrIllegalNumberFormat},
         {"set the short itemdelimiter to \";\"", 68},
+        // The owner's chunks reach its setter, which takes none.
+        {"set the name of char 1 of card 1 to \"x\"", kErrUnknownChunkName},
+        {"set the name of word 2 of line 1 of card 1 to \"x\"", kErrUnknownChunkName},
     };
     for (const auto& c : cases) EXPECT_EQ(Run(c.line), c.error) << c.line;
     EXPECT_EQ(Name(g_card), "");
