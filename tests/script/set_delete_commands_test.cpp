@@ -14,6 +14,9 @@
 #include "objects/background_object.h"
 #include "objects/block_codec.h"
 #include "objects/card_object.h"
+#include "objects/card_part.h"
+#include "objects/component_base.h"
+#include "objects/part_data.h"
 #include "objects/class_ids.h"
 #include "objects/class_registration.h"
 #include "objects/persistent_operations.h"
@@ -592,6 +595,71 @@ TEST_F(SetDeleteTest, ChunksOfVariables) {
     const unsigned char* chars = ValueChars(&box, &n);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(chars), n), "two");
     DiscardValue(&box);
+}
+
+// ---- card parts ------------------------------------------------------------------------
+
+intptr_t TestButton_InitClass(ClassRecord* cls) {
+    ComponentClassData* data = ComponentClassDataOf(cls);
+    data->persistent.parts.partDataClass = PartDataClass;
+    data->persistent.parts.chunkClass = TextChunkClass;
+    data->defaultLayer = kCardLayer;
+    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x06" "button"), nullptr, nullptr, nullptr);
+    return 0;
+}
+
+// Card 1 holds the buttons "OK" and "Cancel" of a test part class named button.
+class SetDeletePartsTest : public SetDeleteTest {
+protected:
+    void SetUp() override {
+        SetDeleteTest::SetUp();
+        MethodBinding overrides[] = {{kSelInitClass, reinterpret_cast<MethodFunction>(&TestButton_InitClass)}};
+        button_ = _GTN_NEWCLASS2(ClassIdOf("TBtn"), CardPartClass, kComponentClassDataSize, 0, 1, sizeof(CardPart),
+                                 0, nullptr, overrides);
+        ASSERT_NE(button_, nullptr);
+        TestButton_InitClass(button_);
+        RegisterClassName(Counted("button"), button_);
+        NewButton("OK");
+        NewButton("Cancel");
+    }
+    void NewButton(const std::string& name) {
+        ObjectHandle part = reinterpret_cast<ObjectHandle>(
+            Send<intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t)>(
+                g_card, kSelCreateSubObject, button_, intptr_t(0), Counted(name).bytes, int32_t(-1), uint8_t(0)));
+        ASSERT_NE(part, nullptr);
+        Release(part);
+    }
+    ClassRecord* button_ = nullptr;
+};
+
+TEST_F(SetDeletePartsTest, PropertiesOfParts) {
+    EXPECT_EQ(Run("set the name of button 1 to \"Go\""), 0);
+    EXPECT_EQ(Run("put the short name of button 1 into n"), 0);
+    EXPECT_EQ(Variable("n"), "Go");
+    EXPECT_EQ(Run("set the name of button \"Cancel\" into \"Stop\""), kErrToExpected);
+    EXPECT_EQ(Run("put the short name of button 2 into n"), 0);
+    EXPECT_EQ(Variable("n"), "Cancel");
+    EXPECT_EQ(Run("set the zork of button 1 to 1"), kErrPropertyExpected);
+    EXPECT_EQ(Run("set the name of button 3 to \"x\""), kErrObjectExpected);
+    EXPECT_EQ(Run("set the script of class button to \"on mouseUp\""), 0);
+    EXPECT_EQ(Run("put the script of class button into s"), 0);
+    EXPECT_EQ(Variable("s").substr(0, 10), "on mouseUp");
+}
+
+TEST_F(SetDeletePartsTest, PartsAndChunksOfPartsAreDeleted) {
+    EXPECT_EQ(Run("put \"abc\" into button 2"), 0);
+    EXPECT_EQ(Run("delete char 1 of button 2"), 0);
+    EXPECT_EQ(Run("put button 2 into b"), 0);
+    EXPECT_EQ(Variable("b"), "bc");
+    EXPECT_EQ(Run("delete button 1"), 0);
+    EXPECT_EQ(Run("put the short name of button 1 into n"), 0);
+    EXPECT_EQ(Variable("n"), "Cancel");
+    EXPECT_EQ(Run("put the number of buttons into c"), 0);
+    EXPECT_EQ(Variable("c"), "1");
+    EXPECT_EQ(Run("set the cantdelete of button 1 to true"), 0);
+    EXPECT_EQ(Run("delete button 1"), kErrCantDelete);
+    EXPECT_EQ(Run("put the number of buttons into c"), 0);
+    EXPECT_EQ(Variable("c"), "1");
 }
 
 }  // namespace
