@@ -1520,7 +1520,9 @@ void UninstallReferenceServices() {
     if (!IsInstalled) return;
     if (GetObjectServices() == &Installed) SetObjectServices(Previous);
     SetSendTargetResolver(nullptr);
-    Previous = nullptr;
-    Installed = ObjectServices{};
+    // The table stays filled: a service installed over it later may still
+    // hand it back as its previous one.
     IsInstalled = false;
 }
+
+const ObjectServices* ReferenceServices() { return &Installed; }

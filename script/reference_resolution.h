@@ -16,6 +16,7 @@
 #include "script/object_references.h"
 
 struct ChunkList;
+struct ObjectServices;
 
 // What the resolvers reach outside the engine: the card history, the
 // application's windows and menus, the "Where is" dialog. Each answers
@@ -192,6 +193,9 @@ int32_t TryResolveGoDestination(ObjectHandle* out, bool firstCard);
 // on UninstallReferenceServices.
 void InstallReferenceServices();
 void UninstallReferenceServices();
+// The table InstallReferenceServices installs (for the engine's shutdown,
+// which clears it when a service installed over it handed it back).
+const ObjectServices* ReferenceServices();
 // The counting forms of the number function at the scanner: "cards",
 // "marked cards", "cards of bkgnd 2", "bkgnds", "buttons", "card buttons",
 // "parts", "icons", "windows", "menus", "menuitems of menu x", or with the

@@ -476,7 +476,9 @@ void InitScriptRuntime() {
     SetOfFunctionMessages(OfFunctionMessageSender());
     ClearUserBreak();
     SetUserBreakPoll(&PollUserBreak);
-    if (GetObjectServices() == nullptr) SetObjectServices(&kFunctionMessageServices);
+    // A reference table left behind by an earlier run starts afresh too.
+    if (GetObjectServices() == nullptr || GetObjectServices() == ReferenceServices())
+        SetObjectServices(&kFunctionMessageServices);
     // Object references over the real objects, unless a caller installed its own services.
     if (GetObjectServices() == &kFunctionMessageServices) InstallReferenceServices();
     InstallObjectPath();
@@ -500,7 +502,8 @@ void ShutdownScriptRuntime() {
     SetThisCardFallback(nullptr);
     UninstallReferenceServices();
     SetSendTargetResolver(nullptr);
-    if (GetObjectServices() == &kFunctionMessageServices) SetObjectServices(nullptr);
+    if (GetObjectServices() == &kFunctionMessageServices || GetObjectServices() == ReferenceServices())
+        SetObjectServices(nullptr);
     SetParameterListSource(nullptr);
     SetOfFunctionMessages(nullptr);
     SetUserBreakPoll(nullptr);
