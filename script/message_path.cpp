@@ -497,6 +497,17 @@ bool DeliverObjectOnlyMessageText(MessageObject* object, const std::string& text
     return DeliverToObject(object, kind == kSendFunction);
 }
 
+bool DeliverClassMessageText(MessageClass* cls, const std::string& text, int16_t kind) {
+    if (cls == nullptr) return false;
+    std::vector<unsigned char> buffer;
+    ScannerPlace place;
+    if (!StartMessageText(buffer, text)) return false;
+    unsigned char name[256];
+    std::copy(TheTokenState.word, TheTokenState.word + TheTokenState.word[0] + 1, name);
+    DepthLevel level;
+    return RunClassScripts(cls, nullptr, kind == kSendFunction, name);
+}
+
 bool DeliverToThisCard(const std::string& text, int16_t kind) {
     MessageRef card = ThisCard();
     if (!card) return false;

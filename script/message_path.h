@@ -119,6 +119,8 @@ bool DeliverMessageText(MessageObject* object, const std::string& text, int16_t 
 // The same along the object's own path only: its script, its class scripts
 // and its owners.
 bool DeliverObjectOnlyMessageText(MessageObject* object, const std::string& text, int16_t kind);
+// The class scripts of the class and its superclasses only, with no "me".
+bool DeliverClassMessageText(MessageClass* cls, const std::string& text, int16_t kind);
 bool DeliverToThisCard(const std::string& text, int16_t kind);
 // The object, its class scripts and its owners only.
 bool DeliverToObject(MessageObject* object, bool function);

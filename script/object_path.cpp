@@ -257,6 +257,12 @@ bool SendObjectOnlyMessageText(ObjectHandle object, const std::string& name, con
     return SendObjectOnlyMessage(object, MessageOfParts(name, parameters), kind);
 }
 
+bool SendClassMessage(ClassRecord* cls, const std::string& text, int16_t kind) {
+    MessageClass* entry = ClassEntryOf(cls);
+    if (entry == nullptr) return false;
+    return SendTopLevelClassMessage(entry, text, kind);
+}
+
 bool SendToCardWindowObject(const std::string& text, int16_t kind) {
     MessageRef card = GetThisCard();
     if (!card) return false;

@@ -64,6 +64,8 @@ bool SendMessageToObject(ObjectHandle object, const std::string& name, const std
                          int16_t kind);
 bool SendObjectOnlyMessageText(ObjectHandle object, const std::string& name, const std::string& parameters,
                                int16_t kind);
+// To the class scripts of the class and its superclasses.
+bool SendClassMessage(ClassRecord* cls, const std::string& text, int16_t kind);
 // To this card (nothing is sent when there is none).
 bool SendToCardWindowObject(const std::string& text, int16_t kind);
 

@@ -336,15 +336,23 @@ void ReportPendingError() {
 
 namespace {
 
-bool SendTopLevel(MessageObject* object, const std::string& messageText, int16_t kind, bool objectOnly) {
+enum class Delivery { kWholePath, kObjectOnly, kClassOnly };
+
+// Class messages mark the find position stale whatever started them.
+bool SendTopLevel(MessageObject* object, MessageClass* cls, const std::string& messageText, int16_t kind,
+                  Delivery delivery) {
     if (Runtime.pending) return false;
     if (Runtime.systemMessagesHeld && kind == kSendSystem) return false;
-    if (!Runtime.startedFromMessageBox && GetScriptRunningLevel() == 0) _GTN_SETFINDSTALE(true);
+    if ((delivery == Delivery::kClassOnly || !Runtime.startedFromMessageBox) && GetScriptRunningLevel() == 0)
+        _GTN_SETFINDSTALE(true);
     ++Runtime.nesting;
     bool handled = false;
     try {
-        handled = objectOnly ? DeliverObjectOnlyMessageText(object, messageText, kind)
-                             : DeliverMessageText(object, messageText, kind);
+        switch (delivery) {
+        case Delivery::kWholePath: handled = DeliverMessageText(object, messageText, kind); break;
+        case Delivery::kObjectOnly: handled = DeliverObjectOnlyMessageText(object, messageText, kind); break;
+        case Delivery::kClassOnly: handled = DeliverClassMessageText(cls, messageText, kind); break;
+        }
         if (!handled && kind != kSendSystem) {
             RememberCommandText(messageText);
             RaiseScriptError(kErrUnknownCommand);
@@ -360,11 +368,15 @@ bool SendTopLevel(MessageObject* object, const std::string& messageText, int16_t
 }  // namespace
 
 bool SendTopLevelMessage(MessageObject* object, const std::string& messageText, int16_t kind) {
-    return SendTopLevel(object, messageText, kind, false);
+    return SendTopLevel(object, nullptr, messageText, kind, Delivery::kWholePath);
 }
 
 bool SendTopLevelObjectOnlyMessage(MessageObject* object, const std::string& messageText, int16_t kind) {
-    return SendTopLevel(object, messageText, kind, true);
+    return SendTopLevel(object, nullptr, messageText, kind, Delivery::kObjectOnly);
+}
+
+bool SendTopLevelClassMessage(MessageClass* cls, const std::string& messageText, int16_t kind) {
+    return SendTopLevel(nullptr, cls, messageText, kind, Delivery::kClassOnly);
 }
 
 bool SendMessageText(const std::string& name, const std::string& parameters) {

@@ -59,6 +59,8 @@ void ReportPendingError();
 bool SendTopLevelMessage(MessageObject* object, const std::string& messageText, int16_t kind);
 // The same along the object's own path only (its script, class scripts, owners).
 bool SendTopLevelObjectOnlyMessage(MessageObject* object, const std::string& messageText, int16_t kind);
+// The same to the class scripts of a class and its superclasses only.
+bool SendTopLevelClassMessage(MessageClass* cls, const std::string& messageText, int16_t kind);
 bool SendMessageText(const std::string& name, const std::string& parameters);
 // While held (the application's locksystemmessages), system messages are
 // not sent at all; commands and function calls still are.

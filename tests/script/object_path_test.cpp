@@ -299,6 +299,16 @@ TEST_F(ObjectPathTest, ANewCardsMessagesRunTheHandlersOnItsPath) {
     EXPECT_EQ(Trail(), "newobject ");
 }
 
+TEST_F(ObjectPathTest, AClassMessageGoesToTheClassScriptsOnly) {
+    NoteEverywhere("m");
+    Reset();
+    EXPECT_FALSE(SendClassMessage(TestButtonClass, "m 7", kSendSystem));
+    EXPECT_EQ(Trail(), "buttons7 textparts7 parts7 ");
+    EXPECT_FALSE(SendClassMessage(nullptr, "m", kSendSystem));
+    // Not a class with class scripts.
+    EXPECT_FALSE(SendClassMessage(_GTN_GETCLASSPTR(kClassIdObject), "m", kSendSystem));
+}
+
 TEST_F(ObjectPathTest, AnObjectOnlySendStaysOnTheObjectsOwnPath) {
     NoteEverywhere("m");
     AddLibraryStack(libraryA_, false);
