@@ -480,8 +480,15 @@ intptr_t Cmp_SetCantModifyAllFlags(ComponentBase* self, uint8_t value) {
 
 // ---- Views and events ----------------------------------------------------------------
 
+// The component view registers after the component base: a class left
+// without a view class of its own takes it once it exists.
+ClassRecord* ViewClassOf(ClassRecord* cls) {
+    ClassRecord* viewClass = ComponentClassDataOf(cls)->viewClass;
+    return viewClass != nullptr ? viewClass : _GTN_GETCLASSPTR(kClassIdComponentView);
+}
+
 intptr_t Cmp_NewDefaultView(ComponentBase* self) {
-    ClassRecord* viewClass = DataOf(self)->viewClass;
+    ClassRecord* viewClass = ViewClassOf(ClassOf(self));
     if (viewClass == nullptr) return 0;
     ObjectHandle view = reinterpret_cast<ObjectHandle>(SendClass<ClassOperationMethod>(viewClass, kSelNewHoldingChanges));
     if (view != nullptr) Send<ObjectArgumentMethod>(view, kSelSetModel, self);
@@ -628,7 +635,7 @@ intptr_t C_SetToolId(ClassRecord* cls, uint32_t toolId) {
     CD(cls)->toolId = toolId;
     return 0;
 }
-intptr_t C_GetViewClass(ClassRecord* cls) { return reinterpret_cast<intptr_t>(CD(cls)->viewClass); }
+intptr_t C_GetViewClass(ClassRecord* cls) { return reinterpret_cast<intptr_t>(ViewClassOf(cls)); }
 intptr_t C_SetViewClass(ClassRecord* cls, ClassRecord* viewClass) {
     CD(cls)->viewClass = viewClass;
     return 0;
@@ -679,7 +686,8 @@ intptr_t Cmp_InitClass(ClassRecord* cls) {
     data->persistent.parts.classFlags |= kSendsNewMessage | kSendsDeleteMessage | kNeedsDefaultName;
     data->persistent.parts.infoClass = _GTN_GETCLASSPTR(kClassIdComponentInfo);
     data->persistent.parts.scriptClass = _GTN_GETCLASSPTR(kClassIdClassScript);
-    // The view class is null until the component view is registered.
+    // Null while the component view is not registered (it registers after
+    // this class); NewDefaultView and GetViewClass then look it up.
     data->viewClass = _GTN_GETCLASSPTR(kClassIdComponentView);
     data->companionClass = nullptr;
     data->styleWords = nullptr;

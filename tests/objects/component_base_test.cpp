@@ -754,6 +754,75 @@ TEST_F(ComponentBaseTest, FiltersOfThePartClass) {
     EXPECT_EQ(SendClass<intptr_t(uint8_t)>(ComponentBaseClass, kSelGetFilterCount, uint8_t(1)), 0);
 }
 
+TEST_F(ComponentBaseTest, MarkingDataChangedAnnouncesARedraw) {
+    MakeStack();
+    CardPart* part = NewCardPart(card1_, g_partClass, "p");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(Put(part, "x"), 0);
+    Save();
+    ASSERT_NE(part->partData, nullptr);
+    ASSERT_FALSE(RecordGetModified(part->partData));
+    Send<PartFlagSetMethod>(part, kSelResetDataModified, uint8_t(0));
+    EXPECT_EQ(part->dataModified, 0);
+    ObjectHandle observer = Hold(reinterpret_cast<intptr_t>(NewObject(g_observerClass)));
+    Send<DependentMethod>(part, kSelAddDependent, observer);
+    g_updates.clear();
+    Send<PartMarkChangedMethod>(part, kSelMarkDataChanged, uint32_t(kMarkPartData), intptr_t(0));
+    EXPECT_TRUE(RecordGetModified(part->partData));
+    EXPECT_EQ(part->dataModified, 1);
+    ASSERT_EQ(g_updates.size(), 1u);
+    EXPECT_EQ(g_updates[0], kSelInvalidateViewRect);
+    // Without the bit the record stays as it is; the views still redraw.
+    Save();
+    Send<PartMarkChangedMethod>(part, kSelMarkDataChanged, uint32_t(kMarkAddData), intptr_t(0));
+    EXPECT_FALSE(RecordGetModified(part->partData));
+    EXPECT_EQ(g_updates.size(), 2u);
+    Send<DependentMethod>(part, kSelRemoveDependent, observer);
+}
+
+TEST_F(ComponentBaseTest, DeletingAPartRemovesItsEntry) {
+    MakeStack();
+    CardPart* keep = NewCardPart(card1_, g_partClass, "keep");
+    ASSERT_NE(keep, nullptr);
+    auto* gone = reinterpret_cast<CardPart*>(Send<intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t)>(
+        card1_, kSelCreateSubObject, g_partClass, intptr_t(0), Counted("gone").bytes, int32_t(-1), uint8_t(0)));
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(_GTN_GETSUBOBJECTCOUNT(card1_, g_partClass), 2);
+    g_messages.clear();
+    // The deletion takes over the caller's reference.
+    EXPECT_EQ(Send<OperationMethod>(gone, kSelDelete), 1);
+    EXPECT_EQ(_GTN_GETSUBOBJECTCOUNT(card1_, g_partClass), 1);
+    ASSERT_FALSE(g_messages.empty());
+    EXPECT_EQ(g_messages[0], "deleteobject");
+    EXPECT_EQ(Send<GetNumberMethod>(keep, kSelGetNumber, uint8_t(0)), 0);
+}
+
+TEST_F(ComponentBaseTest, VisualInfoAndSwitchesGoToTheirPlaces) {
+    MakeStack();
+    CardPart* part = NewCardPart(card1_, g_partClass, "p");
+    ASSERT_NE(part, nullptr);
+    const PortRect rect{1, 2, 3, 4};
+    Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
+    VisualInfo info{};
+    info.view = part;
+    Send<PartVisualInfoMethod>(part, kSelGetVisualInfo, &info);
+    EXPECT_EQ(info.view, static_cast<ObjectHandle>(part));
+    EXPECT_EQ(info.visible, 1);
+    EXPECT_EQ(info.rectangle.bottom, 3);
+    EXPECT_EQ(Set(part, "dontsavedata", "true"), 0);
+    EXPECT_EQ(part->dontSaveData, 1);
+    EXPECT_EQ(Get(part, "dontsavedata"), "true");
+    EXPECT_EQ(Set(part, "dontsavedata", "false"), 0);
+    EXPECT_EQ(part->dontSaveData, 0);
+    EXPECT_EQ(Send<PartColorSetMethod>(part, kSelSetForeColor, uint32_t(0x00112233)), 0);
+    EXPECT_EQ(Send<PartColorGetMethod>(part, kSelGetForeColor), 0x00112233);
+    EXPECT_EQ(Send<PartFlagSetMethod>(part, kSelSetEnable, uint8_t(1)), 0);   // already enabled
+    EXPECT_EQ(Send<PartFlagSetMethod>(part, kSelSetEnable, uint8_t(0)), 1);
+    EXPECT_EQ(Send<PartFlagGetMethod>(part, kSelGetEnable), 0);
+    Send<PartStyleSetMethod>(part, kSelSetStyle, int8_t(-2));
+    EXPECT_EQ(Send<intptr_t()>(part, kSelGetStyle), -2);
+}
+
 // ---- Text attributes -------------------------------------------------------------------
 
 TEST_F(ComponentBaseTest, TextAttributesForwardToTheTextInfo) {
