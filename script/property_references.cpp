@@ -117,15 +117,12 @@ bool RetryWithLoadedOwner(const unsigned char* start, PropertyReference* referen
         } restore{quiet};
         ChunkList* ownerChunks = nullptr;
         ChunkGuard guard{&ownerChunks};
+        // Only an object owner can load a stack and make its user property
+        // names known; a class named here leaves the text no property
+        // reference.
         if (TryParseChunkChain(&ownerChunks, false, false) == 0 && TryResolveObjectOrValue(&owner) == 0 &&
-            owner != nullptr) {
+            owner != nullptr)
             afterOwner = TokenStart();
-        } else if (owner == nullptr && TheTokenState.tokenCode == kTokenWord) {
-            // A class owner does not make user properties known: the text
-            // stays no property reference.
-            ClassRecord* classRecord = nullptr;
-            TryParseClassName(&classRecord);
-        }
     }
     if (owner == nullptr) {
         RescanFrom(start);

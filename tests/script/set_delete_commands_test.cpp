@@ -196,6 +196,10 @@ TEST_F(SetDeleteTest, SetTheNameOfACardAndIntoInPlaceOfTo) {
     EXPECT_EQ(Name(g_card), "Alpha");
     EXPECT_EQ(Run("set name of card 1 to \"Gamma\""), 0);
     EXPECT_EQ(Name(g_card), "Gamma");
+    // The owner may be the value of a variable.
+    EXPECT_EQ(Run("put \"card 1\" into which"), 0);
+    EXPECT_EQ(Run("set the name of which to \"Delta\""), 0);
+    EXPECT_EQ(Name(g_card), "Delta");
 }
 
 TEST_F(SetDeleteTest, ErrorsOfThePropertyReference) {
@@ -457,8 +461,12 @@ TEST_F(SetDeleteTest, TheLastCardAndTheOnlyBackgroundStay) {
 
 TEST_F(SetDeleteTest, CardsAndBackgroundsAreDeleted) {
     NewCard(static_cast<Background*>(g_card->background));
-    ASSERT_EQ(Count(CardClass), 2);
+    NewCard(static_cast<Background*>(g_card->background));
+    ASSERT_EQ(Count(CardClass), 3);
     EXPECT_EQ(Run("delete card 2"), 0);
+    EXPECT_EQ(Count(CardClass), 2);
+    EXPECT_EQ(Run("put \"card 2\" into which"), 0);
+    EXPECT_EQ(Run("delete which"), 0);
     EXPECT_EQ(Count(CardClass), 1);
 
     Background* other = NewBackground();
