@@ -40,6 +40,7 @@ constexpr int32_t kErrMenuItemDoesNotExist = 100;
 constexpr int32_t kErrMenuDoesNotExist = 101;
 constexpr int32_t kErrNoMenuContext = 128;
 constexpr int32_t kErrMenuExpected = 129;
+constexpr int32_t kErrObjectIdExpected = 69;
 constexpr int32_t kErrIconDoesNotExist = 211;
 
 constexpr Selector kSelGetSubMenu = SelectorOf("GetSubMenu");
@@ -1486,17 +1487,36 @@ bool CountObjectsAtScanner(int16_t modifier, int32_t* count) {
 }
 
 bool ObjectExistsAtScanner() {
-    bool quiet = SetQuietStackLookup(true);
-    bool found = false;
+    const unsigned char* start = TokenStart();
+    struct QuietGuard {
+        bool previous = SetQuietStackLookup(true);
+        ~QuietGuard() { SetQuietStackLookup(previous); }
+    } quiet;
+    SettingsGuard settings(false, true);
+    // A literal reference: one that names nothing answers false, with the
+    // scanner after it; one whose specifier does not read is a script error.
     try {
-        ObjectHandle object = AnyObjectOrValue(nullptr, true);
-        found = object != nullptr;
-        Release(object);
-    } catch (const ScriptError&) {
-        found = false;
+        ObjectHandle object = ResolveAnyObjectReference();
+        if (object != nullptr) {
+            Release(object);
+            return true;
+        }
+    } catch (const ScriptError& error) {
+        if (error.id == kErrObjectIdExpected || error.id == kErrObjectReferenceExpected ||
+            error.id == kErrStackNameExpected || error.id == kErrMenuExpected || error.id == kErrIntegerExpected)
+            throw;
+        return false;
     }
-    SetQuietStackLookup(quiet);
-    return found;
+    // Else the text of a factor.
+    RescanFrom(start);
+    try {
+        ObjectHandle object = FromFactorValue([] { return ResolveAnyObjectReference(); }, kValueScanBuffer, nullptr);
+        bool found = object != nullptr;
+        Release(object);
+        return found;
+    } catch (const ScriptError&) {
+        return false;
+    }
 }
 
 void InstallReferenceServices() {

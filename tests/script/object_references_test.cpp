@@ -436,6 +436,12 @@ TEST_F(ObjectReferencesTest, CountingAndExistence) {
     };
     for (const auto& [expression, expected] : cases) EXPECT_EQ(Eval(expression), expected) << expression;
     EXPECT_TRUE(g_askedTitles.empty());
+    // Errors inside a specifier leave no operands behind.
+    EXPECT_EQ(Eval("the number of cards of bkgnd (1/0)"), "error 70");
+    EXPECT_EQ(Eval("there is a card (1/0)"), "error 70");
+    EXPECT_EQ(Eval("there is a card id \"x\""), "error 69");
+    EXPECT_EQ(OperandStackDepth(), 0u);
+    EXPECT_EQ(EvaluationDepth(), 0);
     SetThisCardObject(nullptr);
     EXPECT_EQ(Eval("there is a card 1"), "false");
     EXPECT_EQ(Eval("the number of cards"), "error 98");
