@@ -1118,6 +1118,19 @@ TEST_F(ReferenceGrammarTest, PartsWindowsMenusAndSpecialWords) {
     }
 }
 
+TEST_F(ObjectReferencesTest, FullExpressionSpecifiers) {
+    // A factor by default: "card 1 + 1" is card 1, then "+ 1" is left.
+    EXPECT_EQ(Named("card 1 + 1"), CardId(1) + " (not all read)");
+    bool previous = SwapFullExpressionSpecifiers(true);
+    EXPECT_EQ(Named("card 1 + 1"), CardId(2));
+    EXPECT_EQ(Named("card 1 + 1 of bkgnd 2"), CardId(5));
+    SwapFullExpressionSpecifiers(previous);
+    previous = SetBackgroundExpressionSpecifier(true);
+    EXPECT_EQ(Named("card 2 * 2"), CardId(4));
+    EXPECT_EQ(Named("bkgnd 3 - 1"), Bkgd(bg2_));
+    SetBackgroundExpressionSpecifier(previous);
+}
+
 TEST_F(ObjectReferencesTest, WindowsThroughTheEnvironment) {
     g_windowCards = {cards_[1]};
     EXPECT_EQ(Named("card of card window 1"), CardId(2));
