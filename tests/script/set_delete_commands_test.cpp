@@ -230,6 +230,27 @@ TEST_F(SetDeleteTest, ErrorsOfThePropertyReference) {
     EXPECT_EQ(Name(g_card), "");
 }
 
+TEST_F(SetDeleteTest, BareAndCutOffStatements) {
+    const struct {
+        const char* line;
+        int32_t error;
+    } cases[] = {
+        {"set", kErrPropertyExpected},
+        {"set the", kErrPropertyExpected},
+        {"set the name of", kErrObjectExpected},
+        {"set the name of card 1", kErrToExpected},
+        {"set the name of card 1 to", kErrOperandExpected},
+        {"delete", kErrObjectExpected},
+        {"delete variable", kErrVariableNameExpected},
+        {"delete property", kErrOperandExpected},
+        {"delete property \"p\"", kErrOfExpected},
+        {"delete property \"p\" of", kErrClassNameExpected},
+        {"delete file", kErrOperandExpected},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Run(c.line), c.error) << c.line;
+    EXPECT_EQ(Count(CardClass), 1);
+}
+
 TEST_F(SetDeleteTest, AClassOwnerGoesToTheClassLevelSetter) {
     const int32_t before = static_cast<ObjectHeader*>(static_cast<void*>(g_card))->referenceCount;
     EXPECT_EQ(Run("set the script of class card to \"on mouseUp\""), 0);
