@@ -73,6 +73,8 @@ ClassRecord* g_partClass = nullptr;     // a CardPart with part data
 ClassRecord* g_pictureClass = nullptr;  // stands for the canvas class
 ClassRecord* g_bareClass = nullptr;     // a CardPart without an info class
 ClassRecord* g_countedClass = nullptr;  // counted on cards, with additional data
+ClassRecord* g_styledClass = nullptr;   // part data and additional data
+ClassRecord* g_textClass = nullptr;     // part data cut by TextChunk
 
 const ValueTableEntry kStyles[] = {{"transparent", 0}, {"opaque", 1}, {"rectangle", 2}, {"shadow", 3}, {nullptr, 0}};
 
@@ -94,6 +96,20 @@ intptr_t Counted_InitClass(ClassRecord* cls) {
     data->persistent.parts.addDataClass = AdditionalDataClass;
     data->countedOnCards = 1;
     SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x07" "counted"), nullptr, nullptr, nullptr);
+    return 0;
+}
+intptr_t Styled_InitClass(ClassRecord* cls) {
+    ComponentClassData* data = ComponentClassDataOf(cls);
+    data->persistent.parts.partDataClass = PartDataClass;
+    data->persistent.parts.addDataClass = AdditionalDataClass;
+    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x06styled"), nullptr, nullptr, nullptr);
+    return 0;
+}
+intptr_t Text_InitClass(ClassRecord* cls) {
+    ComponentClassData* data = ComponentClassDataOf(cls);
+    data->persistent.parts.partDataClass = PartDataClass;
+    data->persistent.parts.chunkClass = TextChunkClass;
+    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x04text"), nullptr, nullptr, nullptr);
     return 0;
 }
 intptr_t Bare_InitClass(ClassRecord* cls) {
@@ -127,6 +143,8 @@ protected:
         g_pictureClass = NewPartClass(kClassIdCanvas, &Picture_InitClass);
         g_bareClass = NewPartClass(ClassIdOf("TBar"), &Bare_InitClass);
         g_countedClass = NewPartClass(ClassIdOf("TCnt"), &Counted_InitClass);
+        g_styledClass = NewPartClass(ClassIdOf("TSty"), &Styled_InitClass);
+        g_textClass = NewPartClass(ClassIdOf("TTxt"), &Text_InitClass);
         ASSERT_NE(g_partClass, nullptr);
         MethodBinding observerOverrides[] = {{kSelUpdate, reinterpret_cast<MethodFunction>(&Observer_Update)}};
         g_observerClass = _GTN_NEWCLASS2(ClassIdOf("TObs"), _CTN_OBJECT, kObjectClassDataSize, 0, 1,
@@ -453,6 +471,109 @@ TEST_F(ComponentBaseTest, ContentGoesThroughTheChunkClass) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(GetHandleSize(copy), 4u);
     FreeHandle(copy);
+}
+
+// An additional-data value of the base class with four bytes after its header.
+Handle StyleValue(uint32_t word) {
+    Handle value = NewAddDataValue(AdditionalDataClass, kAddDataHeaderSize + 4);
+    if (value != nullptr) std::memcpy(static_cast<uint8_t*>(HandleData(value)) + kAddDataHeaderSize, &word, 4);
+    return value;
+}
+uint32_t StyleWord(Handle value) {
+    uint32_t word = 0;
+    if (value != nullptr && GetHandleSize(value) >= kAddDataHeaderSize + 4)
+        std::memcpy(&word, static_cast<uint8_t*>(HandleData(value)) + kAddDataHeaderSize, 4);
+    return word;
+}
+
+TEST_F(ComponentBaseTest, ContentCarriesItsAdditionalData) {
+    MakeStack();
+    CardPart* part = NewCardPart(card1_, g_styledClass, "styled");
+    ASSERT_NE(part, nullptr);
+    ObjectHandle observer = Hold(reinterpret_cast<intptr_t>(NewObject(g_observerClass)));
+    Send<DependentMethod>(part, kSelAddDependent, observer);
+    auto put = [&](uint32_t word) {
+        ScriptValue value{kValueNone, {}, nullptr};
+        Handle text = AllocHandle(3);
+        std::memcpy(HandleData(text), "abc", 3);
+        SetValueStyledText(&value, text, StyleValue(word), TextChunkClass, false);
+        const int32_t error = int32_t(Send<PartSetDataMethod>(part, kSelSetData, static_cast<const ScriptValue*>(&value),
+                                                             static_cast<ChunkList*>(nullptr), uint16_t(IntoPrepositionId())));
+        FreeValue(&value);
+        return error;
+    };
+    EXPECT_EQ(put(0x11223344), 0);
+    EXPECT_FALSE(g_updates.empty());
+    ASSERT_NE(part->addData, nullptr);
+    Handle own = GetAdditionalData(part->addData, false);
+    EXPECT_EQ(StyleWord(own), 0x11223344u);
+    ScriptValue got{kValueNone, {}, nullptr};
+    EXPECT_EQ(Send<PartGetDataMethod>(part, kSelGetData, &got, static_cast<ChunkList*>(nullptr)), 0);
+    EXPECT_EQ(StyleWord(static_cast<Handle>(got.payload.text.additionalData)), 0x11223344u);
+    EXPECT_NE(static_cast<Handle>(got.payload.text.additionalData), own);   // a copy of its own
+    FreeValue(&got);
+    // The same value again changes nothing and announces nothing.
+    g_updates.clear();
+    EXPECT_EQ(put(0x11223344), 0);
+    EXPECT_TRUE(g_updates.empty());
+    EXPECT_EQ(put(0x55667788), 0);
+    EXPECT_FALSE(g_updates.empty());
+    EXPECT_EQ(StyleWord(GetAdditionalData(part->addData, false)), 0x55667788u);
+    EXPECT_EQ(Content(part), "abc");
+    // Without a record the offered value is disposed (the sanitizer watches).
+    Send<DependentMethod>(part, kSelRemoveDependent, observer);
+    CardPart* plain = NewCardPart(card1_, g_partClass, "plain");
+    ASSERT_NE(plain, nullptr);
+    Send<PartValueSetMethod>(plain, kSelSetAddData, StyleValue(1));
+    EXPECT_EQ(Send<PartCopyGetMethod>(plain, kSelGetAddData, uint8_t(1)), 0);
+}
+
+// A chunk list read from script text such as "word 2 of".
+ChunkList* ParseChunks(const std::string& words) {
+    std::vector<unsigned char> text(words.begin(), words.end());
+    text.push_back(' ');
+    text.push_back('x');
+    text.push_back(13);
+    text.push_back(0);
+    StartScanning(text.data());
+    ChunkList* list = nullptr;
+    try {
+        list = ParseChunkChain(nullptr, true, false);
+    } catch (const ScriptError&) {
+        list = nullptr;
+    }
+    ClearScanner();
+    return list;
+}
+
+TEST_F(ComponentBaseTest, ChunksOfTheContentThroughTheClassChunkClass) {
+    MakeStack();
+    CardPart* part = NewCardPart(card1_, g_textClass, "words");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(Put(part, "one two three"), 0);
+    ChunkList* second = ParseChunks("word 2 of");
+    ASSERT_NE(second, nullptr);
+    ScriptValue value{kValueNone, {}, nullptr};
+    EXPECT_EQ(Send<PartGetDataMethod>(part, kSelGetData, &value, second), 0);
+    uint32_t n = 0;
+    const unsigned char* chars = ValueChars(&value, &n);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(chars), n), "two");
+    FreeValue(&value);
+    EXPECT_EQ(Put(part, "2", second), 0);
+    EXPECT_EQ(Content(part), "one 2 three");
+    // The flag goes to the chunk class: without it only the word goes.
+    EXPECT_EQ(Send<PartDeleteDataMethod>(part, kSelDeleteData, second, uint8_t(0)), 0);
+    EXPECT_EQ(Content(part), "one  three");
+    EXPECT_EQ(Put(part, "one two three"), 0);
+    EXPECT_EQ(Send<PartDeleteDataMethod>(part, kSelDeleteData, second, uint8_t(1)), 0);
+    EXPECT_EQ(Content(part), "one three");
+    FreeChunkList(second);
+    // The base chunk class deletes nothing.
+    CardPart* whole = NewCardPart(card1_, g_partClass, "whole");
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(Put(whole, "kept"), 0);
+    EXPECT_EQ(Send<PartDeleteDataMethod>(whole, kSelDeleteData, static_cast<ChunkList*>(nullptr), uint8_t(0)), 0);
+    EXPECT_EQ(Content(whole), "kept");
 }
 
 TEST_F(ComponentBaseTest, APartWithoutPartDataHasEmptyContent) {
