@@ -14,6 +14,7 @@
 #include "objects/card_info.h"
 #include "objects/card_part.h"
 #include "objects/component_base.h"
+#include "objects/default_part.h"
 #include "objects/info_record.h"
 #include "objects/part_data.h"
 #include "objects/persistent_operations.h"
@@ -29,6 +30,7 @@
 // So are the shell's views, whose rows stand among the object model's.
 #include "shell/command_handler.h"
 #include "shell/component_view.h"
+#include "shell/default_part_view.h"
 #include "shell/views.h"
 
 namespace {
@@ -111,9 +113,9 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdComponentBase, kClassIdPersistentObject, 85, 25, 50, &kComponentBaseRegistration},
     {kClassIdComponentView, kClassIdView, 29, 12, 133, &kComponentViewRegistration},
     {kClassIdStack, kClassIdRootObject, 41, 30, 119, &kStackRegistration},
-    {kClassIdDefaultPartView, kClassIdComponentView, 0, 1, 134, nullptr},
-    {kClassIdDefaultPartInfo, kClassIdComponentInfo, 3, 8, 68, nullptr},
-    {kClassIdDefaultPart, kClassIdComponentBase, 2, 3, 67, nullptr},
+    {kClassIdDefaultPartView, kClassIdComponentView, 0, 1, 134, &kDefaultPartViewRegistration},
+    {kClassIdDefaultPartInfo, kClassIdComponentInfo, 3, 8, 68, &kDefaultPartInfoRegistration},
+    {kClassIdDefaultPart, kClassIdComponentBase, 2, 3, 67, &kDefaultPartRegistration},
     {kClassIdButtonView, kClassIdComponentView, 3, 7, 145, nullptr},
     {kClassIdButtonData, kClassIdAdditionalData, 2, 5, 0, nullptr},
     {kClassIdTextInfo, kClassIdComponentInfo, 2, 7, 63, &kTextInfoRegistration},

@@ -41,14 +41,7 @@ protected:
     void SetUp() override {
         FreeAllClasses();
         ForgetBuiltinClasses();
-        ASSERT_EQ(RegisterBuiltinClasses(), 0);
-        ASSERT_NE(StackClass, nullptr);
-        ASSERT_NE(CardClass, nullptr);
-        KevaImportTable imports = KevaImports();
-        FillScriptEngineImports(&imports);
-        imports.compressBlock = &CompressBlock;
-        imports.expandBlock = &ExpandBlock;
-        _GTN_SETKEVAIMPORTS(&imports);
+        StartClasses();
         std::random_device seed;
         folder_ = std::filesystem::temp_directory_path() /
                   ("real-stack-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
@@ -67,6 +60,29 @@ protected:
     }
 
     std::string Path(const std::string& name) { return (folder_ / name).string(); }
+
+    // The built-in classes registered and the database started with the
+    // program's codec and the engine's imports.
+    void StartClasses() {
+        ASSERT_EQ(RegisterBuiltinClasses(), 0);
+        ASSERT_NE(StackClass, nullptr);
+        ASSERT_NE(CardClass, nullptr);
+        KevaImportTable imports = KevaImports();
+        FillScriptEngineImports(&imports);
+        imports.compressBlock = &CompressBlock;
+        imports.expandBlock = &ExpandBlock;
+        _GTN_SETKEVAIMPORTS(&imports);
+    }
+    // As after a new start of the program: every stack closed, every class
+    // gone, the built-in classes registered again.
+    void RestartClasses() {
+        CloseAll();
+        _GTN_TERMSTACKDATABASE();
+        ShutdownScriptEngine();
+        FreeAllClasses();
+        ForgetBuiltinClasses();
+        StartClasses();
+    }
 
     // Closing the windows: the stacks' cards leave the cache, then every
     // reference the test holds goes.

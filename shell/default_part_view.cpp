@@ -1,0 +1,24 @@
+// DefaultPartView (VDef): fills its rectangle with the light gray pattern.
+#include "shell/default_part_view.h"
+
+#include "objects/class_registration.h"
+#include "shell/view_drawing.h"
+
+ClassRecord* DefaultPartViewClass = nullptr;
+
+namespace {
+
+intptr_t VDef_Draw(DefaultPartView* self) {
+    DrawRectFill(ViewRectangle(self), LightGrayPattern);
+    return 0;
+}
+
+const MethodBinding kOverrides[] = {
+    Bind(kSelDraw, &VDef_Draw),
+};
+
+}  // namespace
+
+const ClassRegistration kDefaultPartViewRegistration = {
+    &DefaultPartViewClass, kComponentViewClassDataSize, sizeof(DefaultPartView), {}, kOverrides, nullptr, nullptr,
+};
