@@ -6,6 +6,9 @@
 #include "objects/component_base.h"
 
 #include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "objects/background_object.h"
 #include "objects/class_registration.h"
@@ -45,22 +48,96 @@ bool OwnerIs(const ComponentBase* self, ClassId id) {
 
 // ---- Records -------------------------------------------------------------------
 
+// The per-card instances of one background part stand for the same part:
+// they share one live info record and one live script, so that what one
+// instance changes every other one shows and saves. The first instance that
+// loads a record offers it here; the others attach the same object. Every
+// instance in an entry holds the record, so the entry's record lives as long
+// as the entry.
+enum SharedKind : int { kSharedInfo, kSharedScript };
+using SharedKey = std::tuple<BlockRecord*, uint32_t, int>;   // entry holder, object id, kind
+struct SharedRecord {
+    ObjectHandle record;
+    std::set<ObjectHandle> instances;
+};
+std::map<SharedKey, SharedRecord> g_sharedRecords;
+std::map<std::pair<ObjectHandle, int>, SharedKey> g_instanceKeys;
+
+bool IsPerCardInstance(const ComponentBase* self) {
+    return self->perCard != 0 && self->base.storeRecord != nullptr && self->base.storeRecord->type == kBlockTypeCard;
+}
+
+void LeaveShared(ObjectHandle self, int kind) {
+    auto key = g_instanceKeys.find({self, kind});
+    if (key == g_instanceKeys.end()) return;
+    auto entry = g_sharedRecords.find(key->second);
+    if (entry != g_sharedRecords.end()) {
+        entry->second.instances.erase(self);
+        if (entry->second.instances.empty()) g_sharedRecords.erase(entry);
+    }
+    g_instanceKeys.erase(key);
+}
+
+// Forgets the shared records of a part whose content changes place: the
+// instances that hold them no longer stand for it.
+void ForgetSharedRecords(ComponentBase* self) {
+    BlockRecord* holder = _GTN_GETPARTSRECORD(self);
+    for (int kind : {kSharedInfo, kSharedScript}) {
+        LeaveShared(self, kind);
+        auto entry = g_sharedRecords.find(SharedKey{holder, self->base.objectId, kind});
+        if (entry == g_sharedRecords.end()) continue;
+        for (ObjectHandle instance : entry->second.instances) g_instanceKeys.erase({instance, kind});
+        g_sharedRecords.erase(entry);
+    }
+}
+
+// Loads (or joins) the info record or the script of a stored part.
+ObjectHandle LoadOwnRecord(ComponentBase* self, int kind, uint8_t create) {
+    ObjectHandle& field = kind == kSharedInfo ? self->base.infoRecord : self->base.scriptObject;
+    const Selector setter = kind == kSharedInfo ? kSelSetInfoObject : kSelSetScriptObject;
+    if (!IsPerCardInstance(self)) {
+        if (field == nullptr) {
+            if (kind == kSharedInfo) _GTN_GETINFORECORD(self, create != 0);
+            else _GTN_GETSCRIPTRECORD(self, create != 0);
+        }
+        return field;
+    }
+    const SharedKey key{_GTN_GETPARTSRECORD(self), self->base.objectId, kind};
+    auto entry = g_sharedRecords.find(key);
+    if (entry != g_sharedRecords.end() && entry->second.record != field &&
+        g_instanceKeys.find({self, kind}) == g_instanceKeys.end()) {
+        Send<ObjectArgumentMethod>(self, setter, entry->second.record);
+        entry->second.instances.insert(self);
+        g_instanceKeys[{self, kind}] = key;
+        return field;
+    }
+    if (field == nullptr) {
+        if (kind == kSharedInfo) _GTN_GETINFORECORD(self, create != 0);
+        else _GTN_GETSCRIPTRECORD(self, create != 0);
+        if (field != nullptr && entry == g_sharedRecords.end()) {
+            g_sharedRecords[key] = SharedRecord{field, {self}};
+            g_instanceKeys[{self, kind}] = key;
+        }
+    }
+    return field;
+}
+
 intptr_t Cmp_GetInfoObject(ComponentBase* self, uint8_t create) {
     // A part outside any stack keeps its records in memory only.
     if (self->base.storeRecord == nullptr)
         return SendSuper<FlagGetterMethod>(ComponentBaseClass, self, kSelGetInfoObject, create);
-    if (self->base.infoRecord == nullptr) _GTN_GETINFORECORD(self, create != 0);
-    Retain(self->base.infoRecord);
-    return reinterpret_cast<intptr_t>(self->base.infoRecord);
+    ObjectHandle info = LoadOwnRecord(self, kSharedInfo, create);
+    Retain(info);
+    return reinterpret_cast<intptr_t>(info);
 }
 
 intptr_t Cmp_GetScriptObject(ComponentBase* self, uint8_t create) {
     if (self->base.storeRecord == nullptr)
         return SendSuper<FlagGetterMethod>(ComponentBaseClass, self, kSelGetScriptObject, create);
     if ((DataOf(self)->persistent.parts.classFlags & kMayNotHaveScript) != 0) return 0;
-    if (self->base.scriptObject == nullptr) _GTN_GETSCRIPTRECORD(self, create != 0);
-    Retain(self->base.scriptObject);
-    return reinterpret_cast<intptr_t>(self->base.scriptObject);
+    ObjectHandle script = LoadOwnRecord(self, kSharedScript, create);
+    Retain(script);
+    return reinterpret_cast<intptr_t>(script);
 }
 
 // The record field, the store's loader, and the class of a record made in
@@ -380,6 +457,7 @@ intptr_t Cmp_SetSharedData(ComponentBase* self, uint8_t shared, ObjectHandle car
     }
     // The byte follows the store: when the content could not be moved the
     // part stays as it was and says so.
+    ForgetSharedRecords(self);
     const bool moved = _GTN_SETCCSHAREDDATA(self, shared != 0, card, onEveryCard != 0);
     if (moved) self->perCard = shared != 0 ? 0 : 1;
     Release(taken);
@@ -599,6 +677,8 @@ intptr_t Cmp_Init(ComponentBase* self) {
 
 intptr_t Cmp_Free(ComponentBase* self) {
     if (self->base.storeRecord != nullptr) _GTN_FREECC(self);
+    LeaveShared(self, kSharedInfo);
+    LeaveShared(self, kSharedScript);
     Release(self->shownOnCard);
     self->shownOnCard = nullptr;
     AttachContentRecord(self, self->partData, nullptr);

@@ -341,6 +341,16 @@ TEST_F(ComponentBaseTest, PerCardInstancesAreDistinctObjectsWithOneInfoRecord) {
     Send<InfoGetRectMethod>(second, kSelGetRectangle, &seen);
     EXPECT_EQ(seen.top, 10);
     EXPECT_EQ(seen.right, 40);
+    // One live info record: what one instance changes, the other shows.
+    ObjectHandle info = Hold(Send<FlagGetterMethod>(part, kSelGetInfoObject, uint8_t(1)));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(Hold(Send<FlagGetterMethod>(second, kSelGetInfoObject, uint8_t(1))), info);
+    EXPECT_EQ(Send<PartColorSetMethod>(second, kSelSetTextColor, uint32_t(0x00123456)), 0);
+    EXPECT_EQ(Send<PartColorGetMethod>(part, kSelGetTextColor), 0x00123456);
+    // And one script.
+    ObjectHandle script = Hold(Send<FlagGetterMethod>(part, kSelGetScriptObject, uint8_t(1)));
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(Hold(Send<FlagGetterMethod>(second, kSelGetScriptObject, uint8_t(1))), script);
     // The one info record is the background's; no card holds one.
     BlockRecord* backgroundInfo = _GTN_GETINFODIR(StoreRecordOf(background_), false);
     ASSERT_NE(backgroundInfo, nullptr);
