@@ -954,6 +954,28 @@ TEST_F(ComponentBaseTest, VisualInfoAndSwitchesGoToTheirPlaces) {
     EXPECT_EQ(Send<intptr_t()>(part, kSelGetStyle), -2);
 }
 
+TEST_F(ComponentBaseTest, TheDefaultViewWatchesThePart) {
+    ClassRecord* componentView = _GTN_GETCLASSPTR(kClassIdComponentView);
+    ASSERT_NE(componentView, nullptr);
+    MakeStack();
+    CardPart* part = NewCardPart(card1_, g_partClass, "viewed");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(SendClass<intptr_t()>(g_partClass, kSelGetViewClass), reinterpret_cast<intptr_t>(componentView));
+    EXPECT_EQ(Send<intptr_t()>(part, kSelGetViewCount), 0);
+    auto* view = reinterpret_cast<ObjectHandle>(Send<intptr_t()>(part, kSelNewDefaultView));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(_GTN_ISCLASS(view, componentView));
+    Send<OperationMethod>(view, kSelCloseChanges);
+    EXPECT_EQ(Send<intptr_t()>(part, kSelGetViewCount), 1);
+    auto* first = reinterpret_cast<ObjectHandle>(Send<AViewMethod>(part, kSelGetAView, uint8_t(0)));
+    EXPECT_EQ(first, view);
+    Release(first);
+    // Without a card view above it the part has none.
+    EXPECT_EQ(Send<intptr_t()>(part, kSelGetVCard), 0);
+    Release(view);
+    EXPECT_EQ(Send<intptr_t()>(part, kSelGetViewCount), 0);
+}
+
 // ---- Text attributes -------------------------------------------------------------------
 
 TEST_F(ComponentBaseTest, TextAttributesForwardToTheTextInfo) {
