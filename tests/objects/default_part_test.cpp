@@ -244,6 +244,38 @@ TEST_F(DefaultPartTest, ACopiedStackKeepsThePlaceholdersRecord) {
     EXPECT_EQ(Send<TextAttributeGetMethod>(beta, kSelGetTextSize), 18);
 }
 
+TEST_F(DefaultPartTest, ABackgroundPartOfAnUnknownClassOpensAsAPlaceholder) {
+    std::vector<uint8_t> bytes;
+    {
+        Stack* stack = NewStack("BKGND.STA");
+        ASSERT_NE(stack, nullptr);
+        Card* card = FirstCard(stack);
+        ASSERT_NE(card, nullptr);
+        auto* background = Hold<ObjectHandle>(Send<intptr_t()>(card, kSelGetBkgndObject));
+        ASSERT_NE(background, nullptr);
+        ObjectHandle part = Hold(Send<intptr_t(ClassRecord*, ObjectHandle, const unsigned char*, int32_t, uint8_t)>(
+            background, kSelCreateSubObject, g_thingClass, static_cast<ObjectHandle>(card), Counted("shared").bytes,
+            int32_t(-1), uint8_t(0)));
+        ASSERT_NE(part, nullptr);
+        Send<TextAttributeSetMethod>(part, kSelSetTextSize, int16_t(24));
+        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+        bytes = InfoBytes(part);
+    }
+    RestartClasses();
+    Stack* stack = OpenStack("BKGND.STA");
+    ASSERT_NE(stack, nullptr);
+    Card* card = FirstCard(stack);
+    ASSERT_NE(card, nullptr);
+    auto* background = Hold<ObjectHandle>(Send<intptr_t()>(card, kSelGetBkgndObject));
+    ASSERT_NE(background, nullptr);
+    ObjectHandle part = Hold(reinterpret_cast<intptr_t>(_GTN_GETBKGNDCCBYNUMBER(background, card, nullptr, 0)));
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(ClassOf(part), DefaultPartClass);
+    EXPECT_EQ(uint32_t(Send<GetRealClassIdMethod>(part, kSelGetRealClassID)), kThingId);
+    EXPECT_EQ(Send<LevelMethod>(part, kSelGetCantModifyData), kPlaceholderLockLevel);
+    EXPECT_EQ(InfoBytes(part), bytes);
+}
+
 // ---- Drawing
 
 class DefaultPartViewTest : public DefaultPartTest {
@@ -323,6 +355,86 @@ TEST_F(DefaultPartViewTest, NothingIsDrawnWithoutAPort) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) EXPECT_EQ(Pixel(x, y), kWhite);
     Release(view);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The kept record, byte by byte
+
+class DefaultPartInfoBytesTest : public real_stack::RealStackTest {
+protected:
+    // What a component info record with this label writes.
+    static std::vector<uint8_t> ComponentInfoBytes(const std::string& label) {
+        auto* info = NewObject(ComponentInfoClass);
+        EXPECT_NE(info, nullptr);
+        Send<InfoSetTextMethod>(info, kSelSetLabel, Counted(label).bytes);
+        std::vector<uint8_t> bytes(RecordGetSize(info, false));
+        RecordBuffer buffer{bytes.data(), uint32_t(bytes.size())};
+        EXPECT_EQ(RecordWrite(info, &buffer, 0, false), bytes.size());
+        Release(info);
+        return bytes;
+    }
+    static std::vector<uint8_t> Write(ObjectHandle info, uint32_t offset = 0) {
+        std::vector<uint8_t> bytes(offset + RecordGetSize(info, false), 0xEE);
+        RecordBuffer buffer{bytes.data(), uint32_t(bytes.size())};
+        const uint32_t end = RecordWrite(info, &buffer, offset, false);
+        if (end == kRecordFailed) return {};
+        EXPECT_EQ(end, bytes.size());
+        return std::vector<uint8_t>(bytes.begin() + offset, bytes.begin() + end);
+    }
+    const std::vector<uint8_t> tail_ = {1, 2, 3, 4, 5, 6, 7, 8};
+};
+
+TEST_F(DefaultPartInfoBytesTest, KeepsTheTailOfARecordItCannotRead) {
+    std::vector<uint8_t> stored = ComponentInfoBytes("abc");
+    const size_t known = stored.size();
+    stored.insert(stored.end(), tail_.begin(), tail_.end());
+    // Read at an offset inside a larger block, as the store does.
+    std::vector<uint8_t> block(12, 0);
+    block.insert(block.end(), stored.begin(), stored.end());
+    auto* info = NewObject(DefaultPartInfoClass);
+    ASSERT_NE(info, nullptr);
+    Send<SetRecordSizeMethod>(info, kSelSetRecordSize, uint32_t(stored.size()));
+    RecordBuffer buffer{block.data(), uint32_t(block.size())};
+    EXPECT_EQ(RecordRead(info, &buffer, 12, uint32_t(stored.size()), false), block.size());
+    EXPECT_EQ(RecordGetSize(info, false), stored.size());
+    EXPECT_EQ(Write(info), stored);
+    EXPECT_EQ(Write(info, 20), stored);
+    // A known part that changes length keeps the same tail after it.
+    Send<InfoSetTextMethod>(info, kSelSetLabel, Counted("a much longer label").bytes);
+    std::vector<uint8_t> expected = ComponentInfoBytes("a much longer label");
+    ASSERT_NE(expected.size(), known);
+    expected.insert(expected.end(), tail_.begin(), tail_.end());
+    EXPECT_EQ(RecordGetSize(info, false), expected.size());
+    EXPECT_EQ(Write(info), expected);
+    Release(info);
+}
+
+TEST_F(DefaultPartInfoBytesTest, ADamagedRecordIsRefused) {
+    std::vector<uint8_t> stored = ComponentInfoBytes("abc");
+    stored.insert(stored.end(), tail_.begin(), tail_.end());
+    auto* info = NewObject(DefaultPartInfoClass);
+    ASSERT_NE(info, nullptr);
+    // A stored size past the bytes there are.
+    Send<SetRecordSizeMethod>(info, kSelSetRecordSize, uint32_t(stored.size() + 100));
+    RecordBuffer buffer{stored.data(), uint32_t(stored.size())};
+    EXPECT_EQ(RecordRead(info, &buffer, 0, uint32_t(stored.size()), false), kRecordFailed);
+    // A stored size shorter than the parts it names.
+    Send<SetRecordSizeMethod>(info, kSelSetRecordSize, uint32_t(4));
+    EXPECT_EQ(RecordRead(info, &buffer, 0, 4, false), kRecordFailed);
+    Release(info);
+}
+
+TEST_F(DefaultPartInfoBytesTest, ARecordNeverReadIsItsKnownParts) {
+    auto* info = NewObject(DefaultPartInfoClass);
+    ASSERT_NE(info, nullptr);
+    Send<InfoSetTextMethod>(info, kSelSetLabel, Counted("abc").bytes);
+    EXPECT_EQ(Write(info), ComponentInfoBytes("abc"));
+    EXPECT_EQ(Send<SetRealClassIdMethod>(info, kSelSetRealClassID, kThingId), 0);
+    EXPECT_EQ(uint32_t(Send<GetRealClassIdMethod>(info, kSelGetRealClassID)), kThingId);
+    Release(info);
 }
 
 }  // namespace
