@@ -183,9 +183,23 @@ using PartFindSelectionMethod = intptr_t(uint32_t from, uint32_t to);
 using PartDataFormatSetMethod = intptr_t(int16_t format);
 using PartCanEditMethod = intptr_t(uint8_t flag);
 using PartVisualInfoMethod = intptr_t(VisualInfo* visualInfo);
-using PartSaveMethod = intptr_t(uint16_t mode, uint16_t argument);
+// SaveObject takes the mode alone (the store's SaveObjectMethod); Delete
+// (OperationMethod) takes over the caller's reference, as the store's
+// deletion does.
 using PartCompareMethod = intptr_t(ObjectHandle other, int16_t kind, uint8_t delimiter);
 using PartTableMethod = intptr_t();                    // the class's word tables
+// GetData fills the value as a text (its handles are overwritten, not
+// freed: pass an empty value); SetData puts numbers and booleans as text.
+using PartFilterNameMethod = intptr_t(const unsigned char* filterName);   // CanImport, CanExport
+using PartImportMethod = intptr_t(ChunkList* chunk, uint16_t putMode, const unsigned char* fileName,
+                                  unsigned char* filterName);
+using ClassRegisterFilterMethod = intptr_t(uint8_t kind, const unsigned char* name, const unsigned char* tag,
+                                           ComponentImportHandler handler);   // the replaced handler
+using ClassFilterCountMethod = intptr_t(uint8_t kind);
+using ClassGetFilterMethod = intptr_t(uint8_t kind, const unsigned char* name, unsigned char* tag);
+using ClassGetFilterInfoMethod = intptr_t(uint8_t kind, int32_t index, unsigned char* name, unsigned char* tag);
+using ClassImportDataMethod = intptr_t(const unsigned char* fileName, unsigned char* filterName,
+                                       ScriptValue* content);   // kImported, kImportFailed, kImportCancelled
 using ClassByteSetMethod = intptr_t(uint8_t value);    // SetDefaultLayer
 using ClassWordOutMethod = intptr_t(int16_t* word);    // GetPartClassWord
 using ClassToolInfoMethod = intptr_t(uint32_t* toolId, uintptr_t* module, int16_t* word);
