@@ -20,6 +20,7 @@
 #include "objects/class_registration.h"
 #include "objects/component_base.h"
 #include "objects/component_info.h"
+#include "objects/document_graphics.h"
 #include "objects/object_messages.h"
 #include "objects/part_data.h"
 #include "objects/property_access.h"
@@ -1002,6 +1003,43 @@ TEST_F(ComponentBaseTest, TextAttributesForwardToTheTextInfo) {
     Send<TextAttributeSetMethod>(part, kSelSetTextFont, int16_t(4));
     EXPECT_EQ(Send<TextAttributeGetMethod>(part, kSelGetTextFont), 4);
     Send<DependentMethod>(part, kSelRemoveDependent, observer);
+}
+
+bool MeasureDouble(int16_t font, int16_t, int16_t size, int16_t* lineHeight, int16_t* ascent) {
+    *lineHeight = int16_t(size + 3 * font);
+    *ascent = int16_t(size + font);
+    return true;
+}
+
+TEST_F(ComponentBaseTest, ANewFontIsMeasuredAndAGivenHeightIsNot) {
+    static const DocumentGraphics graphics = {nullptr, nullptr, nullptr, &MeasureDouble};
+    struct Installed {
+        const DocumentGraphics* before;
+        ~Installed() { SetDocumentGraphics(before); }
+    } installed{SetDocumentGraphics(&graphics)};
+    MakeStack();
+    CardPart* part = NewCardPart(card1_, g_partClass, "t");
+    ASSERT_NE(part, nullptr);
+    Send<TextAttributeSetMethod>(part, kSelSetTextSize, int16_t(10));
+    Send<TextAttributeSetMethod>(part, kSelSetTextFont, int16_t(5));
+    EXPECT_EQ(Send<TextAttributeGetMethod>(part, kSelGetTextHeight), 25);
+    EXPECT_EQ(Send<TextAttributeGetMethod>(part, kSelGetTextAscent), 15);
+    Send<TextAttributeSetMethod>(part, kSelSetTextHeight, int16_t(40));
+    EXPECT_EQ(Send<TextAttributeGetMethod>(part, kSelGetTextHeight), 40);
+    EXPECT_EQ(Send<TextAttributeGetMethod>(part, kSelGetTextAscent), 15);
+    TextStyleSpec spec{};
+    uint16_t mask = 0;
+    Send<GetTextAttributesMethod>(part, kSelGetTextAttributes, &mask, &spec);
+    EXPECT_EQ(mask, kTextAttrAll);
+    EXPECT_EQ(spec.font, 5);
+    EXPECT_EQ(spec.size, 10);
+    // Several at once through the record.
+    spec = TextStyleSpec{};
+    spec.style = 1;
+    spec.alignment = 1;
+    Send<SetTextAttributesMethod>(part, kSelSetTextAttributes, uint16_t(kTextAttrStyle | kTextAttrAlign), &spec);
+    EXPECT_EQ(Send<TextAttributeGetMethod>(part, kSelGetTextStyle), 1);
+    EXPECT_EQ(Send<TextAttributeGetMethod>(part, kSelGetTextAlign), 1);
 }
 
 TEST_F(ComponentBaseTest, WithoutAnInfoRecordEveryGetterAnswersZero) {
