@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "objects/card_part.h"
+#include "objects/component_base.h"
 #include "objects/component_filters.h"
 #include "real_stack_fixture.h"
 #include "platform/util/errors.h"
@@ -600,3 +602,43 @@ TEST_F(CanImportTest, AnswersByTheRegistryAndTheModificationTest) {
 }
 
 }  // namespace can_import
+
+// ---- The part classes' own class operations over their registries
+
+namespace part_classes {
+
+using RegisterMethod = intptr_t(uint8_t kind, const unsigned char* name, const unsigned char* tag, void* handler);
+using CountMethod = intptr_t(uint8_t kind);
+using FindMethod = intptr_t(uint8_t kind, const unsigned char* name, unsigned char* tag);
+
+class PartClassFiltersTest : public real_stack::RealStackTest {};
+
+TEST_F(PartClassFiltersTest, SubclassesShareTheRegistryAndExitOnce) {
+    ASSERT_NE(CardPartClass, nullptr);
+    ASSERT_NE(ComponentBaseClass, nullptr);
+    EXPECT_EQ(SendClass<RegisterMethod>(CardPartClass, kSelRegisterFilterProc, kImportFilters, Counted("Text").bytes,
+                                        Counted("TXT").bytes, reinterpret_cast<void*>(&Handler<1>)),
+              0);
+    MethodBinding none[] = {{0, nullptr}};
+    ClassRecord* sub = _GTN_NEWCLASS2(ClassIdOf("xSub"), CardPartClass, kComponentClassDataSize, 0, 0,
+                                      sizeof(CardPart), 0, nullptr, none);
+    ASSERT_NE(sub, nullptr);
+    // The subclass offers its superclass's filter, and one entered through
+    // it is offered by both.
+    EXPECT_EQ(SendClass<FindMethod>(sub, kSelGetFilter, kImportFilters, Counted("text").bytes,
+                                    static_cast<unsigned char*>(nullptr)),
+              0);
+    SendClass<RegisterMethod>(sub, kSelRegisterFilterProc, kImportFilters, Counted("PCX").bytes, Counted("PCX").bytes,
+                              reinterpret_cast<void*>(&Handler<2>));
+    EXPECT_EQ(SendClass<CountMethod>(CardPartClass, kSelGetFilterCount, kImportFilters), 2);
+    // A class whose superclass has no filter gets its own registry.
+    EXPECT_EQ(SendClass<CountMethod>(ComponentBaseClass, kSelGetFilterCount, kImportFilters), 0);
+    SendClass<RegisterMethod>(ComponentBaseClass, kSelRegisterFilterProc, kExportFilters, Counted("Out").bytes,
+                              static_cast<const unsigned char*>(nullptr), nullptr);
+    EXPECT_EQ(SendClass<CountMethod>(sub, kSelGetFilterCount, kExportFilters), 0);
+    EXPECT_EQ(SendClass<CountMethod>(ComponentBaseClass, kSelGetFilterCount, kExportFilters), 1);
+    // The fixture's end sends every class ExitClass and frees them; a
+    // registry freed twice would stop the sanitizer here.
+}
+
+}  // namespace part_classes
