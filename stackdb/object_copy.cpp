@@ -13,6 +13,7 @@
 #include "platform/util/handles.h"
 #include "platform/util/pstring.h"
 #include "objects/persistent_operations.h"
+#include "stackdb/directory.h"
 #include "stackdb/format/driver.h"
 #include "stackdb/keva.h"
 #include "stackdb/library.h"
@@ -159,9 +160,12 @@ struct StackCopy {
     bool GoOn(uint32_t number) const { return progress && progress(kCopyFailed, number); }
 };
 
+// The switches kept in a component's entry go with its copy; dontsearch
+// too, or a copied stack would find what its original hides.
 void CopySwitches(ObjectHandle from, ObjectHandle to) {
     if (AsComponent(from)->dontSaveData) _GTN_SETCCDONTSAVEDATA(to, true);
     if (AsComponent(from)->dontSaveInfo) _GTN_SETCCDONTSAVEINFO(to, true);
+    if (_GTN_GETCCDONTSEARCH(from)) _GTN_SETCCDONTSEARCH(to, true);
 }
 
 bool CopyCard(StackCopy& k, ObjectHandle card) {
@@ -174,7 +178,12 @@ bool CopyCard(StackCopy& k, ObjectHandle card) {
     ObjectHandle newCard =
         NewCard(k.to, name[0] ? name : nullptr, -1, newBackground, AsPersistent(card)->objectId);
     bool ok = newCard != nullptr;
-    if (ok) CopyParts(card, newCard, kMaskInfoScript);
+    if (ok) {
+        CopyParts(card, newCard, kMaskInfoScript);
+        // The card's entry switches live in the stack's card directory.
+        if (_GTN_GETCARDDONTSEARCH(card)) _GTN_SETCARDDONTSEARCH(newCard, 1);
+        if (_GTN_GETCARDMARKED(card)) _GTN_SETCARDMARKED(newCard, 1);
+    }
     const int32_t shared = ok ? _GTN_GETSUBOBJECTCOUNT(background, nullptr) : 0;
     ok = ok && shared >= 0;
     for (int32_t i = 0; ok && i < shared; ++i) {
@@ -291,6 +300,48 @@ bool CopyHeader(StackCopy& k) {
     return true;
 }
 
+bool HasPerCardContent(ObjectHandle background, ObjectHandle component);
+
+// A background without cards: no card reaches its parts, so they are
+// copied with it (per-card ones with their info and script, through a
+// temporary card that goes again, as a pasted background's are made).
+bool CopyCardlessParts(StackCopy& k, ObjectHandle from, ObjectHandle to) {
+    const int32_t count = _GTN_GETSUBOBJECTCOUNT(from, nullptr);
+    if (count <= 0) return count == 0;
+    ObjectHandle temporary = nullptr;
+    bool ok = true;
+    for (int32_t i = 0; ok && i < count; ++i) {
+        ObjectHandle c = _GTN_GETBKGNDCCBYNUMBER(from, nullptr, nullptr, i);
+        if (!c) {
+            ok = false;
+            break;
+        }
+        const bool perCard = HasPerCardContent(from, c);
+        if (perCard && !temporary) temporary = NewCard(k.to, nullptr, -1, to, 0);
+        ObjectHandle d = nullptr;
+        if (!perCard || temporary) {
+            unsigned char name[256] = {0};
+            _GTN_GETCCNAME(c, name);
+            d = CreateBackgroundComponent(to, perCard ? temporary : nullptr, ClassOf(c),
+                                          name[0] ? name : nullptr, -1, true, AsPersistent(c)->objectId);
+        }
+        if (d) {
+            CopyParts(c, d, perCard ? kMaskInfoScript : kMaskAll);
+            CopySwitches(c, d);
+            ok = _GTN_SAVECC(d, 0, 0);
+        } else {
+            ok = false;
+        }
+        Release(d);
+        Release(c);
+    }
+    if (temporary) {
+        DeleteCardRecord(temporary);
+        Release(temporary);
+    }
+    return ok;
+}
+
 bool CopyObjects(StackCopy& k) {
     if (!CopyHeader(k)) return false;
     const uint32_t backgrounds = _GTN_GETBKGNDCOUNT(k.from);
@@ -302,9 +353,14 @@ bool CopyObjects(StackCopy& k) {
             unsigned char name[256] = {0};
             _GTN_GETBKGNDNAME(b, name);
             copy = NewBackground(k.to, name[0] ? name : nullptr, -1, AsPersistent(b)->objectId);
-            if (copy) CopyParts(b, copy, kMaskInfoScript);
+            if (copy) {
+                CopyParts(b, copy, kMaskInfoScript);
+                if (_GTN_GETBKGNDDONTSEARCH(b)) _GTN_SETBKGNDDONTSEARCH(copy, 1);
+            }
         }
-        const bool ok = copy != nullptr && _GTN_SAVEBKGND(copy, 0, 0);
+        const bool ok = copy != nullptr &&
+                        (_GTN_GETBKGNDCARDCOUNT(b) != 0 || CopyCardlessParts(k, b, copy)) &&
+                        _GTN_SAVEBKGND(copy, 0, 0);
         Release(copy);
         Release(b);
         if (ok) k.Report(kCopyBackgroundDone, i);
@@ -479,6 +535,17 @@ Handle ToHandle(const std::vector<uint8_t>& bytes) {
     return h;
 }
 
+// Whether a background part has per-card content. Its entry says so: a
+// part fetched without a card (its background has none) is bound whole and
+// does not carry the per-card byte.
+bool HasPerCardContent(ObjectHandle background, ObjectHandle component) {
+    if (AsComponent(component)->perCard) return true;
+    BlockRecord* dir = GetSubObjectDirectory(StoreRecordOf(background), false);
+    DirectoryPosition pos;
+    const uint8_t* e = dir ? _GTN_DIRFINDREF(dir, 0, AsPersistent(component)->objectId, &pos) : nullptr;
+    return e && (e[kDirEntryFlags] & kComponentPerCard);
+}
+
 bool BuildBackgroundBlock(ObjectHandle background, std::vector<uint8_t>& out) {
     if (!WriteObjectBlock(background, kMaskInfoScript, out)) return false;
     ObjectRecord* header = StackHeaderOf(StoreRecordOf(background));
@@ -493,9 +560,10 @@ bool BuildBackgroundBlock(ObjectHandle background, std::vector<uint8_t>& out) {
             ok = false;
             break;
         }
-        const bool perCard = AsComponent(c)->perCard != 0;
+        const bool perCard = HasPerCardContent(background, c);
         std::vector<uint8_t> block;
         ok = WriteObjectBlock(c, perCard ? kMaskInfoScript : kMaskAll, block);
+        if (ok && perCard) block[kXferPerCard] = 1;
         if (ok) AppendComponentBlock(out, block, perCard);
         Release(c);
     }

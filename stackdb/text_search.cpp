@@ -420,13 +420,21 @@ bool SearchCard(Walk& w, ObjectRecord* card, ObjectRecord* background, const Res
     return true;
 }
 
+// A background's own texts are those of its shared parts. A find restricted
+// to one background part searches them too: a shared part shows the same
+// text on every card, and restricting the find to it must not hide it.
 bool SearchBackground(Walk& w, ObjectRecord* background, const Resume& resume, FindResult* hit) {
-    if (w.restriction.given || SignatureRejects(w, background)) return false;
+    const Restriction& r = w.restriction;
+    if ((r.given && !r.background) || SignatureRejects(w, background)) return false;
     BlockRecord* texts = _GTN_GETTEXTDATADIR(background, false, false, 0);
     if (!texts) return false;
     BlockRecord* components = GetSubObjectDirectory(background, false);
+    uint32_t id = 0;
+    bool anyId = false;
+    if (r.given && !ResolveRestriction(r, components, &id, &anyId)) return false;
     const bool resumeHere = resume.given && resume.hit.onCard == 0;
-    DirectorySearch d{w.pattern, texts, components, false, 0, 0, resumeHere ? &resume.hit : nullptr};
+    DirectorySearch d{w.pattern, texts, components, r.given, r.classId, anyId ? 0 : id,
+                      resumeHere ? &resume.hit : nullptr};
     if (!SearchDirectory(d, hit, &w.failed)) return false;
     hit->inBackgroundComponent = 1;
     return true;
@@ -532,8 +540,10 @@ bool RunWalk(Walk& w, ObjectHandle stack, int32_t startNumber, uint8_t scope, co
             if (backgroundRead) KeepRecord(header, backgrounds, backgroundId, background);
             if (cardRead) {
                 KeepRecord(header, cards, cardId, card);
-                if (!backgroundRead && !be) background = nullptr;
-                SetRecordU32(card, kRecBackgroundLink, background ? background->id : 0);
+                // No link to the background yet: binding the card attaches
+                // its background object and sets the link, and a link set
+                // here would make it skip that.
+                SetRecordU32(card, kRecBackgroundLink, 0);
             }
             return true;
         }
