@@ -3,6 +3,7 @@
 // the active flag, and requests passed up the tree.
 #include "shell/views.h"
 
+#include "objects/class_ids.h"
 #include "objects/class_registration.h"
 
 ClassRecord* ViewContainerClass = nullptr;
@@ -74,6 +75,20 @@ intptr_t View_HitTest(View* self, PortPoint point, int16_t) {
 }
 
 intptr_t View_Mouse(View*, PortPoint, uint32_t) { return 0; }
+
+// A view of a card part reports the left button's press, still-down and
+// release to its part, which sends their script messages; a part view that
+// tracks the mouse itself overrides these. Other models hear nothing.
+intptr_t ReportToPart(View* self, Selector event, int16_t clickCount) {
+    ClassRecord* partClass = _GTN_GETCLASSPTR(kClassIdComponentBase);
+    if (self->model == nullptr || partClass == nullptr || !_GTN_ISCLASS(self->model, partClass)) return 0;
+    return Send<PartNotifyEventMethod>(self->model, kSelNotifyEvent, event, clickCount);
+}
+intptr_t View_MouseDown(View* self, PortPoint, uint32_t press) {
+    return ReportToPart(self, kSelMouseDown, ClickCountOf(press));
+}
+intptr_t View_MouseStillDown(View* self, PortPoint, uint32_t) { return ReportToPart(self, kSelMouseStillDown, 0); }
+intptr_t View_MouseUp(View* self, PortPoint, uint32_t) { return ReportToPart(self, kSelMouseUp, 0); }
 intptr_t View_ContainsPoint(View*, PortPoint) { return 0; }
 
 intptr_t View_SelfRedraw(View* self) {
@@ -224,9 +239,9 @@ const MethodBinding kViewOperations[] = {
     Bind(kSelGetParentView, &View_GetParentView),
     Bind(kSelHitTest, &View_HitTest),
     Bind(kSelMouseAdjust, &View_Mouse),
-    Bind(kSelMouseDown, &View_Mouse),
-    Bind(kSelMouseStillDown, &View_Mouse),
-    Bind(kSelMouseUp, &View_Mouse),
+    Bind(kSelMouseDown, &View_MouseDown),
+    Bind(kSelMouseStillDown, &View_MouseStillDown),
+    Bind(kSelMouseUp, &View_MouseUp),
     Bind(kSelRMouseDown, &View_Mouse),
     Bind(kSelRMouseStillDown, &View_Mouse),
     Bind(kSelRMouseUp, &View_Mouse),

@@ -325,6 +325,35 @@ TEST_F(ViewsTest, RightButtonEventsAreReportedToThePartWithTheClickCount) {
     Send<SetModelMethod>(view, kSelSetModel, static_cast<ObjectHandle>(nullptr));
 }
 
+intptr_t Part_NotifyEvent(ObjectHandle, Selector event, int16_t clicks) {
+    g_events.push_back({event, clicks});
+    return 0;
+}
+
+TEST_F(ViewsTest, LeftButtonEventsOfAPartViewAreReportedToThePart) {
+    MethodBinding overrides[] = {Bind(kSelNotifyEvent, &Part_NotifyEvent)};
+    ClassRecord* partClass = _GTN_NEWCLASS2(ClassIdOf("tPrt"), ComponentBaseClass, kComponentClassDataSize, 0, 1,
+                                            sizeof(ComponentBase), 0, nullptr, overrides);
+    ASSERT_NE(partClass, nullptr);
+    auto* part = Make<ComponentBase>(partClass);
+    auto* view = Make<ComponentView>(ComponentViewClass);
+    Send<SetModelMethod>(view, kSelSetModel, part);
+    Send<MouseMethod>(view, kSelMouseDown, PortPoint{1, 1}, uint32_t(1) << 16);
+    Send<MouseMethod>(view, kSelMouseStillDown, PortPoint{1, 1}, uint32_t(1) << 16);
+    Send<MouseMethod>(view, kSelMouseUp, PortPoint{1, 1}, uint32_t(1) << 16);
+    Send<MouseMethod>(view, kSelMouseDown, PortPoint{1, 1}, uint32_t(2) << 16);
+    EXPECT_EQ(g_events, (std::vector<std::pair<Selector, int16_t>>{
+                            {kSelMouseDown, 1}, {kSelMouseStillDown, 0}, {kSelMouseUp, 0}, {kSelMouseDown, 2}}));
+    Send<SetModelMethod>(view, kSelSetModel, static_cast<ObjectHandle>(nullptr));
+    // A model that is not a part hears nothing of the left button.
+    g_events.clear();
+    Model* model = MakeModel({0, 0, 10, 10});
+    Send<SetModelMethod>(view, kSelSetModel, model);
+    Send<MouseMethod>(view, kSelMouseDown, PortPoint{1, 1}, uint32_t(1) << 16);
+    EXPECT_TRUE(g_events.empty());
+    Send<SetModelMethod>(view, kSelSetModel, static_cast<ObjectHandle>(nullptr));
+}
+
 TEST_F(ViewsTest, HiddenAndDisabledPartsAreHitOnlyWhileEditing) {
     Model* model = MakeModel({0, 0, 10, 10});
     auto* view = Make<ComponentView>(ComponentViewClass);
