@@ -100,17 +100,18 @@ ObjectHandle StackAbove(ObjectHandle object) {
 }
 
 // Writes a part into bytes (portable); keeps its modified state.
-bool WritePart(ObjectHandle part, uint8_t* at, uint32_t size) {
+bool WritePart(ObjectHandle part, uint8_t* at, uint32_t size, bool portable = true) {
     const bool wasModified = RecordGetModified(part);
     RecordBuffer buffer{at, size};
-    const uint32_t end = RecordWrite(part, &buffer, 0, true);
+    const uint32_t end = RecordWrite(part, &buffer, 0, portable);
     if (wasModified) RecordSetModified(part, true);
     return end == size;
 }
 
 // Reads a part of an object from bytes: into the loaded or stored part, or
 // into a new one attached afterwards. A failed read leaves the part as it was.
-bool ReadPart(ObjectHandle object, int which, const uint8_t* at, uint32_t size) {
+bool ReadPart(ObjectHandle object, int which, const uint8_t* at, uint32_t size,
+              bool portable = true) {
     if (size == 0) return true;
     ObjectHandle part = PartOf(object, which, false);
     ObjectHandle made = nullptr;
@@ -122,7 +123,7 @@ bool ReadPart(ObjectHandle object, int which, const uint8_t* at, uint32_t size) 
     }
     if (Responds(part, kSelSetRecordSize)) Send<SizeMethod>(part, kSelSetRecordSize, size);
     RecordBuffer buffer{const_cast<uint8_t*>(at), size};
-    const bool ok = RecordRead(part, &buffer, 0, size, true) == size;
+    const bool ok = RecordRead(part, &buffer, 0, size, portable) == size;
     if (ok) {
         RecordSetModified(part, true);
         if (made) Send<ObjectArgumentMethod>(object, PartSetter(which), made);
@@ -132,14 +133,14 @@ bool ReadPart(ObjectHandle object, int which, const uint8_t* at, uint32_t size) 
 }
 
 // Copies one part between two objects of a stack copy.
-void CopyPart(ObjectHandle from, ObjectHandle to, int which) {
+void CopyPart(ObjectHandle from, ObjectHandle to, int which, bool portable = true) {
     ObjectHandle source = PartOf(from, which, false);
     if (!source) return;
-    const uint32_t size = RecordGetSize(source, true);
+    const uint32_t size = RecordGetSize(source, portable);
     if (size == 0 || size == kRecordFailed) return;
     std::vector<uint8_t> bytes(size);
-    if (!WritePart(source, bytes.data(), size)) return;
-    ReadPart(to, which, bytes.data(), size);
+    if (!WritePart(source, bytes.data(), size, portable)) return;
+    ReadPart(to, which, bytes.data(), size, portable);
 }
 
 void CopyParts(ObjectHandle from, ObjectHandle to, uint16_t mask) {
@@ -166,6 +167,37 @@ void CopySwitches(ObjectHandle from, ObjectHandle to) {
     if (AsComponent(from)->dontSaveData) _GTN_SETCCDONTSAVEDATA(to, true);
     if (AsComponent(from)->dontSaveInfo) _GTN_SETCCDONTSAVEINFO(to, true);
     if (_GTN_GETCCDONTSEARCH(from)) _GTN_SETCCDONTSEARCH(to, true);
+}
+
+// The class id a part is stored under when it is not its class's: a
+// placeholder stands for a part whose class this program does not have.
+ClassId StoredClassOf(ObjectHandle component) {
+    if (!Responds(component, kSelGetRealClassID)) return 0;
+    return ClassId(Send<LevelMethod>(component, kSelGetRealClassID));
+}
+
+// A part's copy, of its class and under the class id it is stored with.
+ObjectHandle CreatePartCopy(ObjectHandle owner, ObjectHandle card, bool onBackground,
+                            ObjectHandle source) {
+    unsigned char name[256] = {0};
+    _GTN_GETCCNAME(source, name);
+    const ClassId real = StoredClassOf(source);
+    const uint32_t id = AsPersistent(source)->objectId;
+    ObjectHandle copy =
+        onBackground ? CreateBackgroundComponent(owner, card, ClassOf(source), name[0] ? name : nullptr,
+                                                 -1, true, id, real)
+                     : CreateComponent(owner, ClassOf(source), name[0] ? name : nullptr, -1, true, id,
+                                       real);
+    if (copy && real) Send<ClassIdMethod>(copy, kSelSetRealClassID, real);
+    return copy;
+}
+
+// The parts of a part copied through its record objects; a placeholder's,
+// which no record object of this program reads, as their stored bytes.
+bool CopyPartsOf(ObjectHandle from, ObjectHandle to, uint16_t mask) {
+    if (StoredClassOf(from)) return CopyStoredComponentParts(from, to, mask);
+    CopyParts(from, to, mask);
+    return true;
 }
 
 bool CopyCard(StackCopy& k, ObjectHandle card) {
@@ -195,18 +227,16 @@ bool CopyCard(StackCopy& k, ObjectHandle card) {
         const bool perCard = AsComponent(c)->perCard != 0;
         const uint32_t id = AsPersistent(c)->objectId;
         ObjectHandle d = _GTN_GETBKGNDCCBYID(newBackground, newCard, nullptr, id);
+        ok = true;
         if (!d) {
-            _GTN_GETCCNAME(c, name);
-            d = CreateBackgroundComponent(newBackground, perCard ? newCard : nullptr, ClassOf(c),
-                                          name[0] ? name : nullptr, -1, true, id);
+            d = CreatePartCopy(newBackground, perCard ? newCard : nullptr, true, c);
             if (d) {
-                CopyParts(c, d, kMaskInfoScript);
-                if (!perCard) CopyParts(c, d, 4 | 8);
+                ok = CopyPartsOf(c, d, perCard ? kMaskInfoScript : kMaskAll);
                 CopySwitches(c, d);
             }
         }
-        if (d && perCard) CopyParts(c, d, 4 | 8);
-        ok = d != nullptr;
+        if (d && perCard) ok = CopyPartsOf(c, d, 4 | 8) && ok;
+        ok = ok && d != nullptr;
         Release(d);
         Release(c);
     }
@@ -214,17 +244,9 @@ bool CopyCard(StackCopy& k, ObjectHandle card) {
     ok = ok && own >= 0;
     for (int32_t i = 0; ok && i < own; ++i) {
         ObjectHandle c = _GTN_GETCARDCCBYNUMBER(card, nullptr, i);
-        ObjectHandle d = nullptr;
-        if (c) {
-            _GTN_GETCCNAME(c, name);
-            d = CreateComponent(newCard, ClassOf(c), name[0] ? name : nullptr, -1, true,
-                                AsPersistent(c)->objectId);
-        }
-        if (d) {
-            CopyParts(c, d, kMaskAll);
-            CopySwitches(c, d);
-        }
-        ok = d != nullptr;
+        ObjectHandle d = c ? CreatePartCopy(newCard, nullptr, false, c) : nullptr;
+        ok = d != nullptr && CopyPartsOf(c, d, kMaskAll);
+        if (d) CopySwitches(c, d);
         Release(d);
         Release(c);
     }
@@ -296,7 +318,12 @@ bool CopyHeader(StackCopy& k) {
         copy->size = names->size;
         _GTN_SETBLOCKDIRTY(copy, true);
     }
-    CopyParts(k.from, k.to, kMaskInfoScript);
+    // The stack's info goes as it is stored, with its font table: the
+    // stored info of a placeholder names its font by an index into that
+    // table, which nothing could translate. Indexes the other parts take
+    // for their fonts in the copy are then the original's too.
+    CopyPart(k.from, k.to, kInfo, false);
+    CopyPart(k.from, k.to, kScript);
     return true;
 }
 
@@ -318,17 +345,12 @@ bool CopyCardlessParts(StackCopy& k, ObjectHandle from, ObjectHandle to) {
         }
         const bool perCard = HasPerCardContent(from, c);
         if (perCard && !temporary) temporary = NewCard(k.to, nullptr, -1, to, 0);
-        ObjectHandle d = nullptr;
-        if (!perCard || temporary) {
-            unsigned char name[256] = {0};
-            _GTN_GETCCNAME(c, name);
-            d = CreateBackgroundComponent(to, perCard ? temporary : nullptr, ClassOf(c),
-                                          name[0] ? name : nullptr, -1, true, AsPersistent(c)->objectId);
-        }
+        ObjectHandle d = !perCard || temporary ? CreatePartCopy(to, perCard ? temporary : nullptr, true, c)
+                                               : nullptr;
         if (d) {
-            CopyParts(c, d, perCard ? kMaskInfoScript : kMaskAll);
+            ok = CopyPartsOf(c, d, perCard ? kMaskInfoScript : kMaskAll);
             CopySwitches(c, d);
-            ok = _GTN_SAVECC(d, 0, 0);
+            ok = _GTN_SAVECC(d, 0, 0) && ok;
         } else {
             ok = false;
         }

@@ -552,14 +552,15 @@ namespace {
 
 ObjectHandle CreateComponentRecord(ObjectHandle owner, ClassRecord* classRecord,
                                    const unsigned char* name, int32_t position, bool amongAll,
-                                   uint32_t requestedId) {
+                                   uint32_t requestedId, ClassId storedKey) {
     ObjectRecord* record = StoreRecordOf(owner);
     BlockRecord* dir = GetSubObjectDirectory(record, true);
     if (!dir || !classRecord) return nullptr;
     ObjectHandle object = BindNewObject(classRecord, record);
     if (!object) return nullptr;
     const uint32_t id = AllocateObjectId(record, requestedId);
-    if (!AddDirectoryEntry(dir, classRecord->classId, id, name, ObjectHandleId(object), position,
+    const ClassId key = storedKey ? storedKey : classRecord->classId;
+    if (!AddDirectoryEntry(dir, key, id, name, ObjectHandleId(object), position,
                            amongAll, 0)) {
         ReleaseObjectId(record);
         SetStoreRecord(object, nullptr);
@@ -577,15 +578,17 @@ ObjectHandle CreateComponentRecord(ObjectHandle owner, ClassRecord* classRecord,
 
 ObjectHandle CreateComponent(ObjectHandle owner, ClassRecord* classRecord,
                              const unsigned char* name, int32_t position, bool amongAll,
-                             uint32_t requestedId) {
-    return CreateComponentRecord(owner, classRecord, name, position, amongAll, requestedId);
+                             uint32_t requestedId, ClassId storedKey) {
+    return CreateComponentRecord(owner, classRecord, name, position, amongAll, requestedId,
+                                 storedKey);
 }
 
 ObjectHandle CreateBackgroundComponent(ObjectHandle background, ObjectHandle card,
                                        ClassRecord* classRecord, const unsigned char* name,
-                                       int32_t position, bool amongAll, uint32_t requestedId) {
+                                       int32_t position, bool amongAll, uint32_t requestedId,
+                                       ClassId storedKey) {
     if (!card) return CreateComponentRecord(background, classRecord, name, position, amongAll,
-                                            requestedId);
+                                            requestedId, storedKey);
     ObjectRecord* record = StoreRecordOf(background);
     ObjectRecord* cardRecord = StoreRecordOf(card);
     BlockRecord* dir = GetSubObjectDirectory(record, true);
@@ -597,13 +600,14 @@ ObjectHandle CreateBackgroundComponent(ObjectHandle background, ObjectHandle car
     const uint32_t id = AllocateObjectId(record, requestedId);
     const uint32_t handle = ObjectHandleId(object);
     DirectoryPosition ipos;
-    if (!_GTN_DIRADDNAMEDREF(instances, classRecord->classId, id, nullptr, handle, &ipos)) {
+    const ClassId key = storedKey ? storedKey : classRecord->classId;
+    if (!_GTN_DIRADDNAMEDREF(instances, key, id, nullptr, handle, &ipos)) {
         ReleaseObjectId(record);
         SetStoreRecord(object, nullptr);
         Release(object);
         return nullptr;
     }
-    if (!AddDirectoryEntry(dir, classRecord->classId, id, name, 0, position, amongAll, 0x01)) {
+    if (!AddDirectoryEntry(dir, key, id, name, 0, position, amongAll, 0x01)) {
         ReleaseObjectId(record);
         DirectoryPosition again;
         if (FindLiveReference(instances, object, &again)) _GTN_DIRDELETEREF(&again);

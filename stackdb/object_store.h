@@ -154,18 +154,25 @@ ObjectHandle GetCardComponent(ObjectHandle card, ClassRecord* classRecord, const
                               bool addToCache);
 // Parts by mask: 1 info, 2 script, 4 text data, 8 additional data.
 bool LoadComponentParts(ObjectHandle component, uint16_t mask);
+// Copies the stored entries of the parts a mask selects, as they are, from
+// one component to another (in another stack): for parts that no record
+// object of this program can read, such as a placeholder's.
+bool CopyStoredComponentParts(ObjectHandle from, ObjectHandle to, uint16_t mask);
 uint32_t ListBackgroundComponents(ObjectHandle* array, uint32_t count, ObjectHandle background,
                                   ObjectHandle card, uint16_t mask);
 uint32_t ListCardComponents(ObjectHandle* array, uint32_t count, ObjectHandle card,
                             uint16_t mask);
 
 // ---- Creation (answers the new object retained, null on failure)
+// The entry is keyed by the class's id, or by storedKey when it is given (a
+// placeholder's copy keeps the class id of the part it stands for).
 ObjectHandle CreateComponent(ObjectHandle owner, ClassRecord* classRecord,
                              const unsigned char* name, int32_t position, bool amongAll,
-                             uint32_t requestedId);
+                             uint32_t requestedId, ClassId storedKey = 0);
 ObjectHandle CreateBackgroundComponent(ObjectHandle background, ObjectHandle card,
                                        ClassRecord* classRecord, const unsigned char* name,
-                                       int32_t position, bool amongAll, uint32_t requestedId);
+                                       int32_t position, bool amongAll, uint32_t requestedId,
+                                       ClassId storedKey = 0);
 ObjectHandle NewBackground(ObjectHandle stack, const unsigned char* name, int32_t position,
                            uint32_t requestedId);
 ObjectHandle NewCard(ObjectHandle stack, const unsigned char* name, int32_t position,

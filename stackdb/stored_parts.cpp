@@ -2,6 +2,7 @@
 // stored objects, read into record objects and written back through the
 // record protocol.
 #include <cstring>
+#include <vector>
 
 #include "objects/record_object.h"
 #include "stackdb/keva.h"
@@ -357,6 +358,53 @@ BlockRecord* LoadedRoot(const ObjectRecord* record, uint32_t root, uint8_t bit) 
 }
 
 }  // namespace
+
+// The stored entries of a component's parts copied as they are into another
+// component's entries, keeping their keys.
+bool CopyStoredComponentParts(ObjectHandle from, ObjectHandle to, uint16_t mask) {
+    if (!StoreRecordOf(from) || !StoreRecordOf(to)) return false;
+    const PartKind kinds[] = {PartKind::Info, PartKind::Script, PartKind::Text, PartKind::AddData};
+    for (int i = 0; i < 4; ++i) {
+        if (!(mask & (1u << i))) continue;
+        bool fromPerCard = false, toPerCard = false;
+        ObjectRecord* source = HolderOf(from, kinds[i], &fromPerCard);
+        ObjectRecord* target = HolderOf(to, kinds[i], &toPerCard);
+        if (!source || !target) return false;
+        const uint32_t rootBefore = RecordU32(source, DirectoryFor(kinds[i], fromPerCard).root);
+        BlockRecord* dir = PartDirectoryOf(source, DirectoryFor(kinds[i], fromPerCard), false);
+        if (!dir) {
+            if (rootBefore) return false;   // there, but unreadable
+            continue;
+        }
+        DirectoryPosition pos;
+        uint8_t* e = _GTN_DIRFINDREF(dir, 0, AsPersistent(from)->objectId, &pos);
+        if (!e) continue;
+        const uint32_t key = GetLE32(e + kDirEntryKey);
+        const uint32_t size = GetLE32(e + kDirEntryDataSize);
+        std::vector<uint8_t> bytes(size);
+        if (size) {
+            if (!EnsureWhole(pos.block)) return false;
+            const uint32_t offset = _GTN_DIRDATAOFFSET(pos.block, pos.index);
+            if (offset == 0xFFFFFFFF || uint64_t(offset) + size > RecordSize(pos.block)) return false;
+            std::memcpy(bytes.data(), RecordBytes(pos.block, offset), size);
+        }
+        const PartDirectory d = DirectoryFor(kinds[i], toPerCard);
+        BlockRecord* copy = PartDirectoryOf(target, d, true);
+        if (!copy) return false;
+        const uint32_t id = AsPersistent(to)->objectId;
+        DirectoryPosition old;
+        if (_GTN_DIRFINDREF(copy, 0, id, &old)) {
+            old.head = copy;
+            if (!_GTN_DIRDELETEREF(&old)) return false;
+        }
+        DirectoryPosition made;
+        if (!_GTN_DIRADDDATAREF(copy, key, id, 0, size, size ? bytes.data() : nullptr, &made))
+            return false;
+        _GTN_SETBLOCKDIRTY(made.block, true);
+        SetRecordChanged(target, d.changedBit);
+    }
+    return true;
+}
 
 extern "C" {
 

@@ -19,6 +19,7 @@
 #include "objects/component_info.h"
 #include "objects/document_graphics.h"
 #include "objects/part_data.h"
+#include "objects/stack_info.h"
 #include "platform/util/handles.h"
 #include "platform/util/string_handles.h"
 #include "real_stack_fixture.h"
@@ -194,6 +195,11 @@ protected:
     void SetUp() override {
         RealStackTest::SetUp();
         if (HasFatalFailure()) return;
+        RegisterPartClasses();
+        g_fonts = {"Arial", "Symbol"};
+        previous_ = SetDocumentGraphics(&kGraphics);
+    }
+    void RegisterPartClasses() {
         MethodBinding addOverrides[] = {
             Bind(kSelGetRecordSize, &TAdd_GetRecordSize),
             Bind(kSelWriteRecord, &TAdd_WriteRecord),
@@ -206,8 +212,6 @@ protected:
         g_buttonClass = NewPartClass(kButtonId, &Button_InitClass);
         ASSERT_NE(g_fieldClass, nullptr);
         ASSERT_NE(g_buttonClass, nullptr);
-        g_fonts = {"Arial", "Symbol"};
-        previous_ = SetDocumentGraphics(&kGraphics);
     }
     void TearDown() override {
         RealStackTest::TearDown();
@@ -674,6 +678,61 @@ TEST_F(ComponentsCopyTest, CardlessBackgroundKeepsItsPartsInACopy) {
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(BytesOf(after), expected);
     FreeHandle(after);
+}
+
+// Opened by a program without the part classes, the parts are
+// placeholders; a copy made object by object keeps their class ids and
+// their stored parts, so that the program with the classes reads them all.
+TEST_F(ComponentsCopyTest, PlaceholdersKeepTheirClassAndPartsInACopy) {
+    SourceStack s;
+    BuildSource(s);
+    ASSERT_FALSE(HasFatalFailure());
+    const uint32_t copiedId = IdOf(s.copied), bodyId = s.bodyId;
+    CloseAll();
+    Stack* source = OpenStack("a.stk");
+    ASSERT_NE(source, nullptr);
+    const std::vector<std::vector<uint8_t>> before = PartBlocks(source);
+    ASSERT_EQ(before.size(), 8u);
+
+    RestartClasses();   // without the part classes
+    ASSERT_EQ(_GTN_GETCLASSPTR(kFieldId), nullptr);
+    source = OpenStack("a.stk");
+    ASSERT_NE(source, nullptr);
+    ObjectHandle card = Keep(_GTN_GETCARDBYID(source, copiedId, nullptr));
+    ASSERT_NE(card, nullptr);
+    ObjectHandle body = Keep(_GTN_GETCARDCCBYID(card, nullptr, bodyId));
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(Send<LevelMethod>(body, kSelGetRealClassID) == intptr_t(kFieldId));
+    static StackFormatDriver other;
+    other = *BuiltinStackFormat();
+    other.typeId = ClassIdOf("TST5");
+    ASSERT_NE(_GTN_REGISTERSTACKFORMAT(&other), nullptr);
+    ASSERT_TRUE(_GTN_SAVESTACKCOPY(source, other.typeId, Counted(Path("c.stk")), nullptr));
+    // Still placeholders of the same classes in the copy.
+    ObjectHandle copy = Keep(_GTN_OPENSTACKFILE(&other, StackClass, kOpenReadWrite, Counted(Path("c.stk"))));
+    ASSERT_NE(copy, nullptr);
+    ObjectHandle copiedCard = Keep(_GTN_GETCARDBYID(copy, copiedId, nullptr));
+    ASSERT_NE(copiedCard, nullptr);
+    ObjectHandle copiedBody = Keep(_GTN_GETCARDCCBYID(copiedCard, nullptr, bodyId));
+    ASSERT_NE(copiedBody, nullptr);
+    EXPECT_EQ(Send<LevelMethod>(copiedBody, kSelGetRealClassID), intptr_t(kFieldId));
+
+    RestartClasses();
+    RegisterPartClasses();
+    ASSERT_NE(_GTN_REGISTERSTACKFORMAT(&other), nullptr);
+    copy = Keep(_GTN_OPENSTACKFILE(&other, StackClass, kOpenReadWrite, Counted(Path("c.stk"))));
+    ASSERT_NE(copy, nullptr);
+    const std::vector<std::vector<uint8_t>> after = PartBlocks(copy);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << "part block " << i;
+    copiedCard = Keep(_GTN_GETCARDBYID(copy, copiedId, nullptr));
+    ASSERT_NE(copiedCard, nullptr);
+    copiedBody = Keep(_GTN_GETCARDCCBYID(copiedCard, nullptr, bodyId));
+    ASSERT_NE(copiedBody, nullptr);
+    EXPECT_EQ(ClassOf(copiedBody), g_fieldClass);
+    PartState body2 = s.body;
+    body2.font = 10;
+    EXPECT_EQ(StateOf(copiedBody), body2);
 }
 
 // ---- Damaged transfer handles that hold parts
