@@ -503,13 +503,17 @@ bool NameOf(ObjectHandle object, unsigned char* name) {
 uint32_t NameFieldLength(const unsigned char* name) { return name[0] ? 4u * (name[0] / 4u) + 4u : 0u; }
 
 // One object block: header, name, then the parts the mask selects.
+// A placeholder's parts cannot travel: this program reads neither its
+// content nor the tail of its info, so its block would arrive as an empty
+// part of no class. Its card's or background's copy is refused with it.
 bool WriteObjectBlock(ObjectHandle object, uint16_t mask, std::vector<uint8_t>& out) {
+    const bool whole = IsCardOrBackground(object);
+    if (!whole && StoredClassOf(object) != 0) return false;
     unsigned char name[256];
     NameOf(object, name);
     const uint32_t n = NameFieldLength(name);
     ObjectHandle parts[4] = {};
     uint32_t sizes[4] = {};
-    const bool whole = IsCardOrBackground(object);
     uint64_t total = kXferHeaderSize + n;
     for (int i = 0; i < 4; ++i) {
         if (!(mask & (1u << i))) continue;
@@ -706,8 +710,10 @@ void Announce(ObjectHandle target, ObjectHandle component) {
 ObjectHandle CreateFromBlock(ObjectHandle owner, ObjectHandle card, bool onBackground,
                              const Block& b, int32_t number) {
     bool substituted = false;
+    // A block of a class this program does not have is not pasted: a
+    // placeholder made from it could keep none of its parts.
     ClassRecord* c = LookupStoredClass(b.U32(kXferClassId), &substituted);
-    if (!c) return nullptr;
+    if (!c || substituted) return nullptr;
     const uint32_t oldId = b.U32(kXferObjectId);
     ObjectHandle component =
         onBackground ? CreateBackgroundComponent(owner, card, c, b.Name(), number, true, oldId)

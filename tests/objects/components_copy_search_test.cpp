@@ -735,6 +735,54 @@ TEST_F(ComponentsCopyTest, PlaceholdersKeepTheirClassAndPartsInACopy) {
     EXPECT_EQ(StateOf(copiedBody), body2);
 }
 
+// A placeholder does not travel through a transfer handle, nor does a
+// block of a class the program does not have.
+TEST_F(ComponentsCopyTest, PlaceholdersAndUnknownClassesStayOutOfTransferHandles) {
+    SourceStack s;
+    BuildSource(s);
+    ASSERT_FALSE(HasFatalFailure());
+    const uint32_t copiedId = IdOf(s.copied), bodyId = s.bodyId, titleId = s.titleId;
+    CardPart* body = CardPartById(s.copied, bodyId);
+    ASSERT_NE(body, nullptr);
+    Handle bodyBlock = _GTN_COPYCC(body);
+    Handle cardBlock = _GTN_COPYCARD(s.copied);
+    ASSERT_TRUE(bodyBlock && cardBlock);
+    CloseAll();
+
+    RestartClasses();   // without the part classes
+    Stack* source = OpenStack("a.stk");
+    ASSERT_NE(source, nullptr);
+    auto* card = reinterpret_cast<Card*>(Keep(_GTN_GETCARDBYID(source, copiedId, nullptr)));
+    ASSERT_NE(card, nullptr);
+    ObjectHandle placeholder = Keep(_GTN_GETCARDCCBYID(card, nullptr, bodyId));
+    ASSERT_NE(placeholder, nullptr);
+    ASSERT_EQ(Send<LevelMethod>(placeholder, kSelGetRealClassID), intptr_t(kFieldId));
+    EXPECT_EQ(_GTN_COPYCC(placeholder), nullptr);
+    EXPECT_EQ(_GTN_COPYCARD(card), nullptr);
+    EXPECT_EQ(_GTN_COPYBKGND(card->background), nullptr);
+    ObjectHandle title = Keep(_GTN_GETBKGNDCCBYID(card->background, card, nullptr, titleId));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(_GTN_COPYCC(title), nullptr);
+
+    // Blocks made while the classes were there are not pasted as parts.
+    const int32_t own = _GTN_GETSUBOBJECTCOUNT(card, nullptr);
+    EXPECT_EQ(_GTN_PASTECARDCC(card, bodyBlock, -1), nullptr);
+    EXPECT_EQ(_GTN_PASTEBKGNDCC(card->background, nullptr, bodyBlock, -1), nullptr);
+    EXPECT_EQ(_GTN_GETSUBOBJECTCOUNT(card, nullptr), own);
+    Stack* b = NewStack("b.stk");
+    ASSERT_NE(b, nullptr);
+    Card* first = FirstCard(b);
+    ASSERT_NE(first, nullptr);
+    ObjectHandle pasted = Keep(_GTN_PASTECARD(b, first->background, cardBlock, -1));
+    ASSERT_NE(pasted, nullptr);   // the card itself, without the parts of unknown classes
+    EXPECT_EQ(_GTN_GETSUBOBJECTCOUNT(pasted, nullptr), 0);
+    Handle script = reinterpret_cast<Handle>(Send<GetScriptMethod>(pasted, kSelGetScript, uint8_t(1)));
+    EXPECT_EQ(StringOf(script), s.cardScript);
+    FreeHandle(script);
+    FreeHandle(bodyBlock);
+    FreeHandle(cardBlock);
+}
+
 // ---- Damaged transfer handles that hold parts
 
 struct Damage {
