@@ -835,7 +835,10 @@ ObjectHandle _GTN_PASTECARDCC(ObjectHandle card, Handle transfer, int32_t number
 ObjectHandle _GTN_PASTEBKGNDCC(ObjectHandle background, ObjectHandle card, Handle transfer,
                                int32_t number) {
     Transfer t;
-    if (!StoreRecordOf(background) || !ParseTransfer(transfer, 'P', &t)) {
+    // A per-card instance can only be made on a card of that background.
+    const bool cardFits = !card || (StoreRecordOf(card) && StoreRecordOf(background) &&
+                                    CardBackgroundRecord(StoreRecordOf(card)) == StoreRecordOf(background));
+    if (!StoreRecordOf(background) || !cardFits || !ParseTransfer(transfer, 'P', &t)) {
         SetErr(kErrBadStack);
         return nullptr;
     }
@@ -847,7 +850,12 @@ ObjectHandle _GTN_PASTEBKGNDCC(ObjectHandle background, ObjectHandle card, Handl
 ObjectHandle _GTN_PASTECARD(ObjectHandle stack, ObjectHandle background, Handle transfer,
                             int32_t number) {
     Transfer t;
-    if (!StoreRecordOf(stack) || !StoreRecordOf(background) || !ParseTransfer(transfer, 'C', &t)) {
+    // The card goes on a background of the stack it is pasted into.
+    const bool backgroundFits =
+        StoreRecordOf(stack) && StoreRecordOf(background) &&
+        StoreRecordOf(background)->type == kBlockTypeBackground &&
+        StackObjectOf(StoreRecordOf(background)) == stack;
+    if (!backgroundFits || !ParseTransfer(transfer, 'C', &t)) {
         SetErr(kErrBadStack);
         return nullptr;
     }

@@ -270,6 +270,19 @@ protected:
     const DocumentGraphics* previous_ = nullptr;
 };
 
+// A fresh find of a pattern in normal mode from a card, wrapping.
+bool FindFrom(ObjectHandle card, const std::string& pattern, FindResult* hit) {
+    FindRequest r{};
+    r.startCard = card;
+    r.pattern[0] = uint8_t(pattern.size());
+    std::memcpy(r.pattern + 1, pattern.data(), pattern.size());
+    r.mode = kFindNormal;
+    r.locatorKind = kLocateAny;
+    r.scope = kScopeWrap;
+    _GTN_SETFINDSTALE(true);
+    return _GTN_FINDTEXTINSTACK(&r, hit);
+}
+
 // ---- Copy and paste of a card with its parts into another stack
 
 struct SourceStack {
@@ -451,6 +464,22 @@ TEST_F(ComponentsCopyTest, CardTravelsWithItsPartsAndItsBackgroundIsReused) {
     EXPECT_EQ(StateOf(pn2).content, "note of the travelling card");
     CardPart* pt2 = BackgroundPart(bg, c2, s.titleId);
     EXPECT_EQ(pt2, pt);
+
+    // The pasted cards' texts are found, their signatures made when they were saved.
+    Card* start = FirstCard(reopened);
+    ASSERT_NE(start, nullptr);
+    FindResult hit{};
+    ASSERT_TRUE(FindFrom(start, "travelling", &hit));
+    EXPECT_EQ(hit.objectId, s.noteId);
+    EXPECT_EQ(hit.inBackgroundComponent, 1);
+    ASSERT_TRUE(FindFrom(start, "body", &hit));
+    EXPECT_EQ(hit.objectId, s.bodyId);
+    EXPECT_EQ(hit.inBackgroundComponent, 0);
+    ASSERT_TRUE(FindFrom(start, "words", &hit));
+    EXPECT_EQ(hit.objectId, s.titleId);
+    EXPECT_EQ(hit.onCard, 0);
+    EXPECT_EQ(hit.where, backgroundId);
+    ResetLastFind();
 }
 
 // A single part pasted on a card and on a background keeps its id where it
@@ -636,6 +665,14 @@ TEST_F(ComponentsCopyTest, SavedCopyGivesBackEveryPartByteForByte) {
         ASSERT_NE(first, nullptr);
         EXPECT_FALSE(_GTN_GETCARDDONTSEARCH(first));
         EXPECT_FALSE(_GTN_GETCARDMARKED(first));
+        // Found in the copy: the first card's note; the travelling card and
+        // its background are not searched.
+        FindResult hit{};
+        ASSERT_TRUE(FindFrom(first, "first", &hit));
+        EXPECT_EQ(hit.where, 0u);
+        EXPECT_FALSE(FindFrom(first, "travelling", &hit));
+        EXPECT_FALSE(FindFrom(first, "words", &hit));
+        ResetLastFind();
         CloseAll();
     }
 }
@@ -763,6 +800,15 @@ TEST_F(ComponentsCopyTest, PlaceholdersAndUnknownClassesStayOutOfTransferHandles
     ObjectHandle title = Keep(_GTN_GETBKGNDCCBYID(card->background, card, nullptr, titleId));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(_GTN_COPYCC(title), nullptr);
+    // The placeholders' stored texts are still found, under their real class.
+    FindResult hit{};
+    ASSERT_TRUE(FindFrom(card, "body", &hit));
+    EXPECT_EQ(hit.objectId, bodyId);
+    EXPECT_EQ(hit.classId, kFieldId);
+    ASSERT_TRUE(FindFrom(card, "travelling", &hit));
+    EXPECT_EQ(hit.classId, kFieldId);
+    EXPECT_EQ(hit.inBackgroundComponent, 1);
+    ResetLastFind();
 
     // Blocks made while the classes were there are not pasted as parts.
     const int32_t own = _GTN_GETSUBOBJECTCOUNT(card, nullptr);
@@ -878,6 +924,28 @@ TEST_F(ComponentsCopyTest, DamagedTransferHandlesWithPartsAreRefused) {
     }
     EXPECT_EQ(_GTN_GETSUBOBJECTCOUNT(s.copied, nullptr), ownCount);
     EXPECT_EQ(_GTN_GETSUBOBJECTCOUNT(s.background, nullptr), sharedCount);
+
+    // A card pasted on another stack's background, a per-card part on a card
+    // of another background: refused.
+    Handle whole = _GTN_COPYCARD(s.copied);
+    ASSERT_NE(whole, nullptr);
+    Stack* b = NewStack("b.stk");
+    ASSERT_NE(b, nullptr);
+    Card* foreign = FirstCard(b);
+    ASSERT_NE(foreign, nullptr);
+    EXPECT_EQ(_GTN_PASTECARD(b, s.background, whole, -1), nullptr);
+    EXPECT_EQ(_GTN_PASTECARD(s.stack, foreign->background, whole, -1), nullptr);
+    EXPECT_EQ(_GTN_PASTECARD(s.stack, s.copied, whole, -1), nullptr);   // a card is no background
+    EXPECT_EQ(_GTN_GETCARDCOUNT(s.stack), cards);
+    EXPECT_EQ(_GTN_GETCARDCOUNT(b), 1u);
+    FreeHandle(whole);
+    Handle single = _GTN_COPYCC(body);
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(_GTN_PASTEBKGNDCC(s.background, foreign, single, -1), nullptr);
+    EXPECT_EQ(_GTN_PASTEBKGNDCC(foreign->background, s.copied, single, -1), nullptr);
+    EXPECT_EQ(_GTN_GETSUBOBJECTCOUNT(s.background, nullptr), sharedCount);
+    EXPECT_EQ(_GTN_GETSUBOBJECTCOUNT(foreign->background, nullptr), 0);
+    FreeHandle(single);
 
     // Records filled with garbage inside a correctly framed block: the part
     // is made with what could be read, nothing crashes.
