@@ -482,6 +482,35 @@ TEST_F(ComponentsCopyTest, CardTravelsWithItsPartsAndItsBackgroundIsReused) {
     ResetLastFind();
 }
 
+// A card copied, deleted and pasted back into its stack gets its id again,
+// with its parts and its per-card content.
+TEST_F(ComponentsCopyTest, DeletedCardPastedBackKeepsItsId) {
+    SourceStack s;
+    BuildSource(s);
+    ASSERT_FALSE(HasFatalFailure());
+    Handle h = _GTN_COPYCARD(s.copied);
+    ASSERT_NE(h, nullptr);
+    const uint32_t id = IdOf(s.copied);
+    Retain(s.copied);   // the deletion gives up a reference
+    ASSERT_TRUE(_GTN_DELETECARD(s.copied));
+    EXPECT_EQ(_GTN_GETCARDCOUNT(s.stack), 2u);
+    EXPECT_EQ(_GTN_GETCARDBYID(s.stack, id, nullptr), nullptr);
+    auto* back = reinterpret_cast<Card*>(Keep(_GTN_PASTECARD(s.stack, s.background, h, 1)));
+    FreeHandle(h);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(IdOf(back), id);
+    DirectoryPosition pos;
+    ASSERT_TRUE(FindCardEntry(back, 0, &pos));
+    EXPECT_EQ(pos.ordinal, 1u);
+    CardPart* body = CardPartById(back, s.bodyId);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(StateOf(body), s.body);
+    CardPart* note = BackgroundPart(s.background, back, s.noteId);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(StateOf(note).content, "note of the travelling card");
+    ASSERT_TRUE(_GTN_SAVESTACK(s.stack, 0, 0));
+}
+
 // A single part pasted on a card and on a background keeps its id where it
 // is free, takes a new one (and its default name for it) where it is taken,
 // and arrives with its records.
