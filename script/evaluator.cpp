@@ -27,6 +27,7 @@ constexpr CountedWord kWordFunction("function");
 constexpr CountedWord kWordMsg("msg");
 constexpr CountedWord kWordMessage("message");
 constexpr CountedWord kWordBox("box");
+constexpr CountedWord kWordMe("me");
 constexpr CountedWord kWordWindow("window");
 
 // Operator indexes (token code - 22).
@@ -515,7 +516,16 @@ bool TryContainer(ChunkList* chunks) {
     const ObjectServices* objects = GetObjectServices();
     if (objects == nullptr || objects->resolveContainer == nullptr) return false;
     int16_t kind = kContainerPart;
-    ObjectHandle object = objects->resolveContainer(false, &kind);
+    // Me read as a value when it is no card part (a card, a stack) has no
+    // data; as a destination it is no container.
+    const bool me = TokenIsWord(kWordMe);
+    ObjectHandle object = nullptr;
+    try {
+        object = objects->resolveContainer(false, &kind);
+    } catch (const ScriptError& error) {
+        if (me && error.id == kErrContainerExpected && error.extra == 0) RaiseScriptError(kErrObjectMayNotHaveData);
+        throw;
+    }
     if (object == nullptr) return false;
     int32_t error = GetObjectContents(&ResultRegister, object, kind, chunks, true);
     if (objects->release != nullptr) objects->release(object);

@@ -1309,6 +1309,24 @@ int32_t CountMenuItems() {
     return SubCount(menu.get(), MenuItemClass());
 }
 
+// The number of one object (a window, a card, a part ...): its place among
+// its kind in its owner, but a card's place in the whole stack.
+bool CountOfOneObject(int32_t* count) {
+    const unsigned char* start = TokenStart();
+    // A stack must be written with its word here: "the number of frogs" is
+    // no stack named frogs.
+    SettingsGuard settings(false, true);
+    ObjectHandle window = ResolveWindowReference();
+    Held object(window != nullptr ? window : ResolveScriptObjectReference(true));
+    if (object.get() == nullptr || !_GTN_UNDERSTANDS(object.get(), kSelGetNumber)) {
+        RescanFrom(start);
+        return false;
+    }
+    const bool amongAll = window == nullptr && _GTN_ISCLASS(object.get(), CardClass);
+    *count = int32_t(Send<GetNumberMethod>(object.get(), kSelGetNumber, uint8_t(amongAll ? 1 : 0))) + 1;
+    return true;
+}
+
 bool CountAt(int16_t modifier, int32_t* count) {
     if (modifier != -1) {
         // The relative number of one object: its place among its kind in
@@ -1378,7 +1396,7 @@ bool CountAt(int16_t modifier, int32_t* count) {
         cls = AcceptPluralClassName();
         if (cls == nullptr || cls == CardClass || cls == BackgroundClass || cls == StackClass) {
             RescanFrom(start);
-            return false;
+            return CountOfOneObject(count);
         }
     }
     *count = CountParts(layer, cls);

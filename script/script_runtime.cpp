@@ -9,6 +9,7 @@
 #include "script/message_box.h"
 #include "script/library_stacks.h"
 #include "script/message_path.h"
+#include "script/number_format.h"
 #include "script/object_path.h"
 #include "script/reference_resolution.h"
 #include "script/registries.h"
@@ -398,6 +399,11 @@ void EndTopLevelExecution() {
     Runtime.nesting = 0;
     Runtime.startedFromMessageBox = false;
     if (!Runtime.pending) Runtime.result.clear();
+    // The settings a run may change last only as long as that run: the next
+    // one starts with the standard number format and the comma as the item
+    // delimiter.
+    SetScriptNumberFormat(kDefaultNumberFormat);
+    SetItemDelimiter(',');
     // A break ends with the execution it stopped.
     ClearUserBreak();
 }

@@ -432,6 +432,13 @@ TEST_F(ObjectReferencesTest, CountingAndExistence) {
         {"there is a stack \"nothing here\"", "false"},
         {"there is a card 2 and 1 = 1", "true"},
         {"the relative number of card 4", "1"},
+        {"the number of card 4", "4"},
+        {"the number of card \"delta\"", "4"},
+        {"the number of this card", "1"},
+        {"the number of bkgnd 2", "2"},
+        {"the number of card 4 + 1", "5"},
+        {"the number of frogs", "error 110"},
+        {"the number of card 9", "error 98"},
         {"the number of cards of bkgnd 7", "error 97"},
     };
     for (const auto& [expression, expected] : cases) EXPECT_EQ(Eval(expression), expected) << expression;
@@ -763,6 +770,9 @@ TEST_F(PartReferencesTest, CountsContainersMeAndExistence) {
         {"the number of parts", "3"},
         {"the number of card parts", "3"},
         {"the number of bkgnd parts", "2"},
+        {"the number of button \"Cancel\"", "2"},
+        {"the number of card field \"note\"", "1"},
+        {"the number of field \"city\"", "2"},
         {"there is a button \"OK\"", "true"},
         {"there is a button 3", "false"},
         {"there is a field \"city\"", "true"},

@@ -1,5 +1,6 @@
 // Runs script lines as message-box lines against a real stack and prints,
-// per line, the message box's text or "error N: text".
+// per line, the message box's text or "error N: text" (a silent end, such
+// as exit to idle, shows the message box).
 //
 // --stack FILE opens that stack file (made, with one card, when it does not
 // exist) and saves it at the end; without it the lines run against a new
@@ -25,6 +26,7 @@
 #include "script/message_box.h"
 #include "script/object_path.h"
 #include "script/registries.h"
+#include "script/script_constants.h"
 #include "script/script_runtime.h"
 #include "script/script_value.h"
 #include "stackdb/keva.h"
@@ -109,12 +111,20 @@ void RunLines(std::istream& in) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         ResetMessageBoxText();
         ExecuteCommandLine(line);
+        const int32_t id = HasPendingError() ? GetPendingErrorId() : 0;
+        const int32_t extra = HasPendingError() ? GetPendingErrorExtra() : 0;
+        // Exit to idle, exit to the application and an abort end the line
+        // without a report: the user sees only the message box.
+        const bool silent = HasPendingError() && extra == 0 &&
+                            (id == kErrSilentEndAll || id == kErrSilentAbort || id == kErrSilentEndToIdle);
         if (HasPendingError()) {
-            int32_t id = GetPendingErrorId();
-            std::string text = ComposeErrorText(id, GetPendingErrorExtra());
+            std::string text = ComposeErrorText(id, extra);
             ClearPendingError();
             ClearResult();
-            std::printf("error %d: %s\n", int(id), text.c_str());
+            if (silent)
+                std::printf("%s\n", MessageBoxText().c_str());
+            else
+                std::printf("error %d: %s\n", int(id), text.c_str());
         } else {
             std::printf("%s\n", MessageBoxText().c_str());
         }
