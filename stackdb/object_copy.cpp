@@ -425,7 +425,7 @@ bool CopyStackObjects(ObjectHandle stack, StackFormatDriver* driver, unsigned ch
     if (!ok && !existed && _GTN_FILEEXISTS(path)) driver->DriverDelete(path);
     if (ok) {
         unsigned char newPath[256] = {0};
-        Send<CountedTextMethod>(k.to, kSelGetPath, newPath);
+        Send<GetPathMethod>(k.to, kSelGetPath, newPath, uint8_t(0));
         k.Report(kCopyStarted, reinterpret_cast<uintptr_t>(newPath));
         ok = CopyObjects(k);
         // Written and closed here, so that a failed write is seen.
@@ -457,7 +457,7 @@ ObjectHandle ReplaceStackFile(ObjectHandle stack, unsigned char* copyPath) {
     ClassRecord* stackClass = ClassOf(stack);
     const int16_t mode = AsStack(stack)->root.openMode;
     unsigned char path[256] = {0}, aside[256] = {0};
-    Send<CountedTextMethod>(stack, kSelGetPath, path);
+    Send<GetPathMethod>(stack, kSelGetPath, path, uint8_t(0));
     if (!_GTN_MAKETEMPSTACKPATH(stack, aside) || !_GTN_FILERENAME(path, aside)) {
         driver->DriverDelete(copyPath);
         return nullptr;
@@ -921,7 +921,7 @@ extern "C" {
 bool _GTN_MAKETEMPSTACKPATH(ObjectHandle stack, unsigned char* path) {
     if (!stack || !path) return false;
     unsigned char full[256] = {0}, name[256] = {0};
-    Send<CountedTextMethod>(stack, kSelGetPath, full);
+    Send<GetPathMethod>(stack, kSelGetPath, full, uint8_t(0));
     unsigned char folder[256] = {0};
     _GTN_GETFOLDERPART(full, folder);
     if (!_GTN_GETTEMPFILENAME(name, true)) return false;

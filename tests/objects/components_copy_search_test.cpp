@@ -20,6 +20,7 @@
 #include "objects/document_graphics.h"
 #include "objects/part_data.h"
 #include "objects/stack_info.h"
+#include "platform/util/errors.h"
 #include "platform/util/handles.h"
 #include "platform/util/string_handles.h"
 #include "real_stack_fixture.h"
@@ -704,6 +705,47 @@ TEST_F(ComponentsCopyTest, SavedCopyGivesBackEveryPartByteForByte) {
         ResetLastFind();
         CloseAll();
     }
+}
+
+// Rebuilt through a copy made object by object and compacted, the stack
+// gives back every part as it was, in memory and reopened.
+TEST_F(ComponentsCopyTest, RebuiltStackKeepsEveryPart) {
+    SourceStack s;
+    BuildSource(s);
+    ASSERT_FALSE(HasFatalFailure());
+    CloseAll();
+    Stack* source = OpenStack("a.stk");
+    ASSERT_NE(source, nullptr);
+    const std::vector<std::vector<uint8_t>> before = PartBlocks(source);
+    ASSERT_EQ(before.size(), 8u);
+    auto filesNow = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> filesBefore = filesNow();
+    Retain(source);   // the rebuild takes the caller's reference over
+    static std::vector<uint16_t> codes;
+    codes.clear();
+    ObjectHandle rebuilt = Keep(_GTN_REBUILDSTACK(source, [](uint16_t code, uintptr_t) {
+        codes.push_back(code);
+        return false;
+    }));
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(codes, (std::vector<uint16_t>{kCopyStarted, kCopyBackgroundsNext, kCopyBackgroundDone,
+                                            kCopyCardsNext, kCopyCardDone, kCopyCardDone, kCopyCardDone,
+                                            kCopyResourcesNext, kCopyEnded}));
+    // The stack keeps its path; no temporary file is left beside it.
+    unsigned char path[256] = {0};
+    Send<GetPathMethod>(rebuilt, kSelGetPath, path, uint8_t(0));
+    EXPECT_EQ(Text(path), Path("a.stk"));
+    EXPECT_EQ(filesNow(), filesBefore);
+    EXPECT_EQ(PartBlocks(rebuilt), before);
+    CloseAll();
+    Stack* reopened = OpenStack("a.stk");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(PartBlocks(reopened), before);
 }
 
 // A background pasted and left without cards keeps its parts in a copy
