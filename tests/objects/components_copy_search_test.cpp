@@ -1280,6 +1280,45 @@ TEST_F(ComponentsFindTest, RestrictionToOnePartByNumberNameMiddleAndLast) {
     }
 }
 
+// Background parts flagged dontsearch: a shared one's text and a per-card
+// one's texts on every card are skipped, restricted to them or not; a
+// restricted find repeated after a hit in shared text finds nothing more.
+TEST_F(ComponentsFindTest, DontSearchBackgroundPartsAndRepeatInSharedText) {
+    FindResult hit{};
+    FindRequest r = Request("text", kFindNormal);
+    r.restrictionClass = kFieldId;
+    r.backgroundFlag = 1;
+    r.locatorKind = kLocateAny;
+    ASSERT_TRUE(_GTN_FINDTEXTINSTACK(&r, &hit));
+    EXPECT_EQ(hit.objectId, ids_["title"]);
+    EXPECT_EQ(hit.start, 15u);
+    FindRequest again = r;
+    again.scope = kScopeRepeat;
+    EXPECT_FALSE(_GTN_FINDTEXTINSTACK(&again, &hit));
+
+    CardPart* title = BackgroundPart(background_, cards_[0], ids_["title"]);
+    CardPart* note = BackgroundPart(background_, cards_[1], ids_["note"]);
+    ASSERT_TRUE(title && note);
+    Send<PartFlagSetMethod>(title, kSelSetDontSearch, uint8_t(1));
+    Send<PartFlagSetMethod>(note, kSelSetDontSearch, uint8_t(1));
+    for (const char* pattern : {"heading", "beta", "alpha", "rays"}) {
+        SCOPED_TRACE(pattern);
+        _GTN_SETFINDSTALE(true);
+        FindRequest plain = Request(pattern, kFindNormal);
+        EXPECT_FALSE(_GTN_FINDTEXTINSTACK(&plain, &hit));
+        _GTN_SETFINDSTALE(true);
+        FindRequest restricted = plain;
+        restricted.restrictionClass = kFieldId;
+        restricted.backgroundFlag = 1;
+        EXPECT_FALSE(_GTN_FINDTEXTINSTACK(&restricted, &hit));
+    }
+    // The cards' own parts are still searched.
+    _GTN_SETFINDSTALE(true);
+    FindRequest body = Request("jumper", kFindWord);
+    ASSERT_TRUE(_GTN_FINDTEXTINSTACK(&body, &hit));
+    EXPECT_EQ(hit.objectId, ids_["body2"]);
+}
+
 // Content changed through the part and not yet saved is what find sees.
 TEST_F(ComponentsFindTest, UnsavedContentOfALivePartIsFound) {
     CardPart* body = CardPartById(cards_[1], ids_["body2"]);
