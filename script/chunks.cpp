@@ -185,7 +185,7 @@ int32_t FindByte(const unsigned char* text, int32_t from, int32_t end, unsigned 
 
 // Items and lines. Returns false when memory ran out while padding.
 bool FindDelimitedRange(Handle* h, int32_t* start, int32_t* end, int32_t from, int32_t to,
-                        unsigned char delimiter, bool pad, int32_t* padCount) {
+                        unsigned char delimiter, bool pad, int32_t* padCount, bool* absent) {
     int32_t length = 0;
     const unsigned char* text = TextOf(*h, &length);
     int32_t pos = *start;
@@ -201,6 +201,7 @@ bool FindDelimitedRange(Handle* h, int32_t* start, int32_t* end, int32_t from, i
     if (missing > 0) {
         if (!pad) {
             *start = *end;
+            *absent = true;
             return true;
         }
         std::vector<unsigned char> delimiters(size_t(missing), delimiter);
@@ -234,7 +235,9 @@ void CharRange(int32_t* start, int32_t* end, int32_t from, int32_t to) {
     *end = e;
 }
 
-void WordRange(const unsigned char* text, int32_t* start, int32_t* end, int32_t from, int32_t to) {
+// False when the range has no word `from` (the chunk is then the empty
+// range at its end).
+bool WordRange(const unsigned char* text, int32_t* start, int32_t* end, int32_t from, int32_t to) {
     int32_t p = *start, ws = 0, we = 0;
     int32_t n = 0;
     int32_t chunkStart = -1, chunkEnd = -1;
@@ -247,10 +250,11 @@ void WordRange(const unsigned char* text, int32_t* start, int32_t* end, int32_t 
     }
     if (chunkStart < 0) {
         *start = *end;
-        return;
+        return false;
     }
     *start = chunkStart;
     *end = chunkEnd;
+    return true;
 }
 
 bool HasChunks(const ChunkList* list) { return CountChunkSpecs(list) > 0; }
@@ -605,6 +609,10 @@ int32_t GetChunkRange(Handle* text, const ChunkList* chunks, bool pad, int32_t* 
     TextOf(*text, &length);
     int32_t s = 0, e = length, pads = 0;
     int32_t count = CountChunkSpecs(chunks);
+    // Some level names a chunk that is not there (chunk 0, or one past the
+    // end of its range): the range is then an empty place, and deleting it
+    // takes no delimiter with it, which would cut into the text around.
+    bool absent = false;
     for (int32_t i = count - 1; i >= 0; --i) {
         const ChunkSpecifier& spec = chunks->specs[size_t(i)];
         ChunkKind kind = KindOf(spec.chunkType);
@@ -615,6 +623,7 @@ int32_t GetChunkRange(Handle* text, const ChunkList* chunks, bool pad, int32_t* 
             // Chunk 0 is the empty place before the first chunk of the range
             // it is taken from (char 0 of line 3 is where line 3 starts).
             e = s;
+            absent = true;
             break;
         }
         if (from < 1) {
@@ -629,7 +638,7 @@ int32_t GetChunkRange(Handle* text, const ChunkList* chunks, bool pad, int32_t* 
         case ChunkKind::Items:
         case ChunkKind::Lines:
             if (!FindDelimitedRange(text, &s, &e, from, to, kind == ChunkKind::Items ? GetItemDelimiter() : kReturn,
-                                    pad, &pads))
+                                    pad, &pads, &absent))
                 return kErrOutOfMemory;
             break;
         case ChunkKind::Chars:
@@ -637,7 +646,7 @@ int32_t GetChunkRange(Handle* text, const ChunkList* chunks, bool pad, int32_t* 
             break;
         case ChunkKind::Words: {
             const unsigned char* chars = TextOf(*text, &length);
-            WordRange(chars, &s, &e, from, to);
+            if (!WordRange(chars, &s, &e, from, to)) absent = true;
             break;
         }
         default:
@@ -645,7 +654,7 @@ int32_t GetChunkRange(Handle* text, const ChunkList* chunks, bool pad, int32_t* 
         }
     }
     TextOf(*text, &length);
-    if (deleteAdjust && count > 0 && KindOf(chunks->specs[0].chunkType) != ChunkKind::Chars &&
+    if (deleteAdjust && !absent && count > 0 && KindOf(chunks->specs[0].chunkType) != ChunkKind::Chars &&
         !(s == e && e == length)) {
         // Take one delimiter with the chunk so no empty line or item is left.
         if (s > 0)

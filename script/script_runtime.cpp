@@ -178,6 +178,9 @@ void EvaluateCommandLine(const unsigned char* text, const unsigned char* firstWo
             RememberCommandWord(firstWord);
             RaiseScriptError(kErrUnknownCommand);
         }
+        // Only what this evaluation raises tells where its error comes from,
+        // not an error an earlier line left behind.
+        Runtime.lastRaise = ErrorPlace{};
         int32_t error = TryEvaluateExpression();
         if (error == 0 && TheTokenState.tokenCode != kTokenEndOfLine) error = kErrEndOfLineExpected;
         // Only an error of the line itself, not one from a handler it called.

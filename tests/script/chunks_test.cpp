@@ -190,6 +190,15 @@ TEST_F(ChunkTest, DeleteAdjustTakesOneDelimiter) {
         {"abc", "char 2 of x", "ac"},
         {"abc", "char 1 to 2 of x", "c"},
         {"only", "line 1 of x", ""},
+        // An empty chunk that is there takes its delimiter with it.
+        {"a,,c", "item 2 of x", "a,c"},
+        // A chunk that is not there deletes nothing, however it is nested.
+        {"a,b\rc", "item 3 of line 1 of x", "a,b\rc"},
+        {"a b\rc", "word 3 of line 1 of x", "a b\rc"},
+        {"x,y", "item 0 of x", "x,y"},
+        {"a,b\rc,d", "item 0 of line 2 of x", "a,b\rc,d"},
+        {"a\rb", "line 0 of x", "a\rb"},
+        {"a,b\rc", "line 1 of item 5 of x", "a,b\rc"},
     };
     for (const DeleteCase& c : cases) {
         SetVar("x", c.start);

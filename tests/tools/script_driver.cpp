@@ -1,6 +1,8 @@
 // Runs script lines as message-box lines against a real stack and prints,
-// per line, the message box's text or "error N: text" (a silent end, such
-// as exit to idle, shows the message box).
+// per line, the message box's text or "error N: text". Errors are reported
+// as at idle time: the card's cantunderstand and error handlers may take
+// them; a silent end (exit to idle) and a report a handler took show the
+// message box.
 //
 // --stack FILE opens that stack file (made, with one card, when it does not
 // exist) and saves it at the end; without it the lines run against a new
@@ -26,7 +28,6 @@
 #include "script/message_box.h"
 #include "script/object_path.h"
 #include "script/registries.h"
-#include "script/script_constants.h"
 #include "script/script_runtime.h"
 #include "script/script_value.h"
 #include "stackdb/keva.h"
@@ -56,8 +57,26 @@ std::string MessageBoxText() {
     return text;
 }
 
+// The text the error dialog would have shown for the line, if any.
+bool DialogShown = false;
+std::string DialogText;
+
 // Reports go to standard output instead of a dialog.
-const ErrorReportHost kHost{[](const std::string&, int32_t) { return false; }, nullptr};
+const ErrorReportHost kHost{[](const std::string& text, int32_t) {
+                                DialogShown = true;
+                                DialogText = text;
+                                return false;
+                            },
+                            nullptr};
+
+// The error number of a dialog text: the line's own error, or the one a
+// report handler raised in its turn.
+int32_t ErrorNumberOf(const std::string& text, int32_t id, int32_t extra) {
+    if (ComposeErrorText(id, extra) == text) return id;
+    for (int32_t n = 1; n < 1000; ++n)
+        if (ComposeErrorText(n, 0) == text) return n;
+    return id;
+}
 
 bool Counted(const std::string& text, unsigned char* counted) {
     if (text.size() > 255) return false;
@@ -111,20 +130,21 @@ void RunLines(std::istream& in) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         ResetMessageBoxText();
         ExecuteCommandLine(line);
-        const int32_t id = HasPendingError() ? GetPendingErrorId() : 0;
-        const int32_t extra = HasPendingError() ? GetPendingErrorExtra() : 0;
-        // Exit to idle, exit to the application and an abort end the line
-        // without a report: the user sees only the message box.
-        const bool silent = HasPendingError() && extra == 0 &&
-                            (id == kErrSilentEndAll || id == kErrSilentAbort || id == kErrSilentEndToIdle);
         if (HasPendingError()) {
-            std::string text = ComposeErrorText(id, extra);
-            ClearPendingError();
+            // Reported as at idle time: offered to the card's handlers
+            // (cantunderstand, error), then the dialog. A silent end, or a
+            // report a handler took, leaves the message box to be seen.
+            const int32_t id = GetPendingErrorId();
+            const int32_t extra = GetPendingErrorExtra();
+            DialogShown = false;
+            DialogText.clear();
+            ReportPendingError();
+            if (HasPendingError()) ClearPendingError();
             ClearResult();
-            if (silent)
-                std::printf("%s\n", MessageBoxText().c_str());
+            if (DialogShown)
+                std::printf("error %d: %s\n", int(ErrorNumberOf(DialogText, id, extra)), DialogText.c_str());
             else
-                std::printf("error %d: %s\n", int(id), text.c_str());
+                std::printf("%s\n", MessageBoxText().c_str());
         } else {
             std::printf("%s\n", MessageBoxText().c_str());
         }
