@@ -98,7 +98,9 @@ bool LoadWholeDirectory(BlockRecord* header, const RootField& f) {
     if (!head) {
         const uint32_t offset = RecordU32(header, f.offset);
         if (offset == 0) return true;
-        head = DriverReadBlock(header->owner, header->fileHandle, offset, 0, kLoadWhole);
+        // A directory's blocks are entry blocks: read as such (as a record
+        // block, of no type, the read fails and the compaction with it).
+        head = ReadEntryBlock(header->owner, header->fileHandle, offset, kLoadWhole);
         if (!head || !IsEntryBlockType(head->type)) {
             if (head) _GTN_FREEBLOCKRECORD(head);
             return false;
@@ -299,6 +301,12 @@ CompactResult CompactStackFile(BlockRecord* header) {
     const bool hasList = (RecordU16(header, kHeaderLoadedBits) & kLoadedFreeSpace) ||
                          RecordU32(header, kHeaderFreeSpaceRoot) != 0;
     if (!hasList) return CompactResult::NothingToDo;
+    // The directories are loaded before the free list is taken out: a
+    // directory that cannot be read then leaves the stack as it was.
+    RootTable roots = RootsOf(kBlockTypeStackHeader);
+    for (size_t i = 0; i < roots.count; ++i)
+        if (roots.fields[i].kind == RootKind::Directory && !LoadWholeDirectory(header, roots.fields[i]))
+            return CompactResult::Failed;
     BlockRecord* list = GetFreeList(header);
     if (!list) return CompactResult::Failed;
     if (FreeExtentList(list->payload).Count() == 0 && list->fileOffset == 0) return CompactResult::NothingToDo;
@@ -317,11 +325,6 @@ CompactResult CompactStackFile(BlockRecord* header) {
     SetRecordU8(header, kHeaderStateBits, RecordU8(header, kHeaderStateBits) & ~kStateRootCleared);
     _GTN_FREEBLOCKRECORD(list);
     if (extents.empty()) return CompactResult::NothingToDo;
-
-    RootTable roots = RootsOf(kBlockTypeStackHeader);
-    for (size_t i = 0; i < roots.count; ++i)
-        if (roots.fields[i].kind == RootKind::Directory && !LoadWholeDirectory(header, roots.fields[i]))
-            return CompactResult::Failed;
 
     if (!MoveLiveData(fh, extents, fileLength)) return CompactResult::Failed;
     const uint32_t newEnd = _GTN_FILELENGTH(fh);

@@ -724,6 +724,23 @@ TEST_F(ComponentsCopyTest, RebuiltStackKeepsEveryPart) {
         std::sort(names.begin(), names.end());
         return names;
     };
+    // The same copy in another format, not compacted: its file holds free space.
+    static StackFormatDriver other;
+    other = *BuiltinStackFormat();
+    other.typeId = ClassIdOf("TST6");
+    ASSERT_NE(_GTN_REGISTERSTACKFORMAT(&other), nullptr);
+    ASSERT_TRUE(_GTN_SAVESTACKCOPY(source, other.typeId, Counted(Path("plain.stk")), nullptr));
+    uint32_t plainFree = 0;
+    {
+        ObjectHandle plain = _GTN_OPENSTACKFILE(&other, StackClass, kOpenReadWrite, Counted(Path("plain.stk")));
+        ASSERT_NE(plain, nullptr);
+        plainFree = _GTN_GETSTACKFREESIZE(plain);
+        _GTN_CLOSESTACKFILE(plain);
+        _GTN_REMOVEOPENSTACK(plain, true);
+        Release(plain);
+    }
+    ASSERT_GT(plainFree, 0u);
+    const uint64_t plainLength = std::filesystem::file_size(Path("plain.stk"));
     const std::vector<std::string> filesBefore = filesNow();
     Retain(source);   // the rebuild takes the caller's reference over
     static std::vector<uint16_t> codes;
@@ -741,6 +758,9 @@ TEST_F(ComponentsCopyTest, RebuiltStackKeepsEveryPart) {
     Send<GetPathMethod>(rebuilt, kSelGetPath, path, uint8_t(0));
     EXPECT_EQ(Text(path), Path("a.stk"));
     EXPECT_EQ(filesNow(), filesBefore);
+    // The copy was compacted: its free space is gone from the file.
+    EXPECT_EQ(_GTN_GETSTACKFREESIZE(rebuilt), 0u);
+    EXPECT_EQ(std::filesystem::file_size(Path("a.stk")), plainLength - plainFree);
     EXPECT_EQ(PartBlocks(rebuilt), before);
     CloseAll();
     Stack* reopened = OpenStack("a.stk");
