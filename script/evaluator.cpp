@@ -686,7 +686,9 @@ void EvaluatePrimary(ChunkList* chunks) {
             return;
         }
     }
-    // Any other keyword stands for its own word.
+    // Any other keyword is read as a word: a variable of that name (put 5
+    // into last), else its own text.
+    if (code != kTokenWord && TryVariable(chunks)) return;
     LiteralWord(chunks);
 }
 
