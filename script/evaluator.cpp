@@ -567,7 +567,7 @@ void LiteralWord(ChunkList* chunks) {
 void NumberLiteral(ChunkList* chunks) {
     const TokenState& ts = TheTokenState;
     const unsigned char* chars = ts.tokenStart;
-    uint32_t length = uint32_t(ts.tokenLength);
+    uint32_t length = CurrentTokenLength();
     if (ts.tokenCode == kTokenReal && ts.keywordFlag) {
         long double constant = *reinterpret_cast<const long double*>(ts.keywordValue);
         if (CountChunkSpecs(chunks) > 0) {
@@ -638,7 +638,7 @@ void EvaluatePrimary(ChunkList* chunks) {
         Cut(chunks);
         return;
     case kTokenString:
-        SetValueBytes(&ResultRegister, ts.tokenStart + 1, uint32_t(ts.tokenLength), true);
+        SetValueBytes(&ResultRegister, ts.tokenStart + 1, CurrentTokenLength(), true);
         NextToken();
         Cut(chunks);
         return;

@@ -360,7 +360,7 @@ void ScanNumber(const unsigned char* p) {
         while (*q >= '0' && *q <= '9') ++q;
         t.tokenCode = kTokenReal;
     }
-    t.tokenLength = int16_t(q - p);
+    t.tokenLength = int16_t(q - p > 32767 ? 32767 : q - p);
     t.scanPosition = q;
 }
 
@@ -483,6 +483,31 @@ void RescanFrom(const unsigned char* position) {
 }
 
 const unsigned char* TokenStart() { return TheTokenState.tokenStart; }
+
+uint32_t CurrentTokenLength() {
+    const TokenState& t = TheTokenState;
+    if (t.tokenStart == nullptr || t.keywordFlag) return t.tokenLength > 0 ? uint32_t(t.tokenLength) : 0;
+    if (t.tokenCode == kTokenString) {
+        // As ScanString cut it.
+        const unsigned char* first = t.tokenStart + 1;
+        const unsigned char* q = first;
+        while (*q != kQuote && !IsLineEnd(*q)) ++q;
+        if (*q == kReturnChar && q > first && q[-1] == kContinuationChar) --q;
+        return uint32_t(q - first);
+    }
+    if (t.tokenCode == kTokenInteger || t.tokenCode == kTokenReal) {
+        // As ScanNumber read it.
+        const unsigned char* q = t.tokenStart;
+        if (*q != '.')
+            while (*q >= '0' && *q <= '9') ++q;
+        if (*q == '.') {
+            ++q;
+            while (*q >= '0' && *q <= '9') ++q;
+        }
+        return uint32_t(q - t.tokenStart);
+    }
+    return t.tokenLength > 0 ? uint32_t(t.tokenLength) : 0;
+}
 
 void SkipBlanks() {
     if (TheTokenState.scanPosition != nullptr)

@@ -137,6 +137,9 @@ int16_t NextToken();
 int16_t NextTokenRaw();
 void RescanFrom(const unsigned char* position);
 const unsigned char* TokenStart();
+// The whole length of the current string or number token: the 16-bit
+// tokenLength stops at 32,767 characters.
+uint32_t CurrentTokenLength();
 void SkipBlanks();
 void SkipToEndOfLine();
 bool PeekWord(const unsigned char* counted);

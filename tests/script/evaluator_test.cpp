@@ -365,6 +365,15 @@ TEST_F(ExpressionTable, LongTextsBeyond64K) {
     EXPECT_EQ(EvalText("line 17999 to 18001 of big"), "line 17999\rX\rline 18001");
 }
 
+TEST_F(ExpressionTable, LiteralsLongerThan32767CharactersAreWhole) {
+    const std::string letters(40000, 'a');
+    EXPECT_EQ(EvalText("the length of \"" + letters + "\""), "40000");
+    EXPECT_EQ(EvalText("the length of \"" + letters), "40000");   // open at the end of the line
+    EXPECT_EQ(EvalText("char 40000 to 40002 of \"" + letters + "bc\""), "abc");
+    const std::string digits(40000, '7');
+    EXPECT_EQ(EvalText("the length of char 1 to 40000 of " + digits), "40000");
+}
+
 }  // namespace
 
 namespace {
