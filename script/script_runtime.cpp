@@ -43,6 +43,10 @@ struct RuntimeState {
     std::string rememberedWord;
     std::string trace;
     ErrorPlace lastRaise;
+    // The object of the last raise, held: unwinding may release the path
+    // entry that ran the failing handler (an owner taken up the path) before
+    // the error becomes pending.
+    MessageRef lastRaiseObject;
     bool pending = false;
     int32_t pendingId = 0;
     int32_t pendingExtra = 0;
@@ -87,6 +91,7 @@ void RecordRaise(int32_t, int32_t) {
     }
     if (!Runtime.pending) Runtime.trace.clear();
     Runtime.lastRaise = place;
+    Runtime.lastRaiseObject = MessageRef(place.object);
 }
 
 void MakePending(const ScriptError& error) {
@@ -95,7 +100,7 @@ void MakePending(const ScriptError& error) {
     Runtime.pendingId = error.id;
     Runtime.pendingExtra = error.extra;
     Runtime.pendingPlace = Runtime.lastRaise;
-    Runtime.pendingObject = Runtime.pendingPlace.object;
+    Runtime.pendingObject = std::move(Runtime.lastRaiseObject);
 }
 
 std::string CountedText(const unsigned char* counted) {
@@ -181,6 +186,7 @@ void EvaluateCommandLine(const unsigned char* text, const unsigned char* firstWo
         // Only what this evaluation raises tells where its error comes from,
         // not an error an earlier line left behind.
         Runtime.lastRaise = ErrorPlace{};
+        Runtime.lastRaiseObject = MessageRef();
         int32_t error = TryEvaluateExpression();
         if (error == 0 && TheTokenState.tokenCode != kTokenEndOfLine) error = kErrEndOfLineExpected;
         // Only an error of the line itself, not one from a handler it called.
@@ -399,6 +405,8 @@ void EndTopLevelExecution() {
     ResetMessageState();
     ResetEvaluator();
     SetThisCardFallback(nullptr);
+    Runtime.lastRaise = ErrorPlace{};
+    Runtime.lastRaiseObject = MessageRef();
     Runtime.nesting = 0;
     Runtime.startedFromMessageBox = false;
     if (!Runtime.pending) Runtime.result.clear();
@@ -515,6 +523,8 @@ void ShutdownScriptRuntime() {
         if (!IsSilent(id, extra) && Runtime.host != nullptr && Runtime.host->showErrorDialog != nullptr)
             Runtime.host->showErrorDialog(text, offset);
     }
+    Runtime.lastRaise = ErrorPlace{};
+    Runtime.lastRaiseObject = MessageRef();
     ResetMessageState();
     DropLibraryStacks();
     SetThisCard(nullptr);
