@@ -204,8 +204,12 @@ bool FindDelimitedRange(Handle* h, int32_t* start, int32_t* end, int32_t from, i
             *absent = true;
             return true;
         }
-        std::vector<unsigned char> delimiters(size_t(missing), delimiter);
-        if (!SpliceText(h, *end, *end, delimiters.data(), missing)) return false;
+        // The padded text must still fit a handle's 32-bit size.
+        if (int64_t(length) + missing > INT32_MAX) return false;
+        if (!ResizeText(h, uint32_t(length + missing))) return false;
+        auto* data = static_cast<unsigned char*>(HandleData(*h));
+        if (length > *end) std::memmove(data + *end + missing, data + *end, size_t(length - *end));
+        std::memset(data + *end, delimiter, size_t(missing));
         *end += missing;
         *start = *end;
         *padCount += missing;
@@ -227,12 +231,13 @@ bool FindDelimitedRange(Handle* h, int32_t* start, int32_t* end, int32_t from, i
 }
 
 void CharRange(int32_t* start, int32_t* end, int32_t from, int32_t to) {
-    int32_t s = *start + (from - 1);
+    // In 64 bits: char 2147483647 of a text goes past its end, not round.
+    int64_t s = int64_t(*start) + (int64_t(from) - 1);
     if (s > *end) s = *end;
-    int32_t e = to >= from ? s + (to - from + 1) : s;
+    int64_t e = to >= from ? s + (int64_t(to) - from + 1) : s;
     if (e > *end) e = *end;
-    *start = s;
-    *end = e;
+    *start = int32_t(s);
+    *end = int32_t(e);
 }
 
 // False when the range has no word `from` (the chunk is then the empty
