@@ -1,6 +1,7 @@
 #include "script/scanner.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/util/pstring.h"
 #include "script/registries.h"
@@ -457,11 +458,42 @@ int16_t ReadToken(bool lookup) {
 
 }  // namespace
 
+namespace {
+
+// Every word token asks whether it is a keyword, so the table is indexed by
+// length and first letter: a word meets only the one or two keywords that
+// could match, in table order.
+struct KeywordIndex {
+    static constexpr int kLetters = 26;
+    std::vector<uint8_t> entries[kMaxKeywordLength + 1][kLetters];
+
+    KeywordIndex() {
+        for (size_t i = 0; i < std::size(kKeywordTable); ++i) {
+            const char* word = kKeywordTable[i].word;
+            const size_t length = std::strlen(word);
+            const int letter = word[0] - 'a';
+            if (length >= 1 && length <= kMaxKeywordLength && letter >= 0 && letter < kLetters)
+                entries[length][letter].push_back(uint8_t(i));
+        }
+    }
+};
+
+const KeywordIndex& Keywords() {
+    static const KeywordIndex index;
+    return index;
+}
+
+}  // namespace
+
 const KeywordEntry* FindKeyword(const unsigned char* folded, uint32_t length) {
     if (length < 1 || length > kMaxKeywordLength) return nullptr;
     if (length == 1 && folded[0] == 'e' && ConstantEOff) return nullptr;
-    for (const KeywordEntry& k : kKeywordTable)
-        if (std::strlen(k.word) == length && std::memcmp(k.word, folded, length) == 0) return &k;
+    const int letter = int(folded[0]) - 'a';
+    if (letter < 0 || letter >= KeywordIndex::kLetters) return nullptr;
+    for (uint8_t i : Keywords().entries[length][letter]) {
+        const KeywordEntry& k = kKeywordTable[i];
+        if (std::memcmp(k.word, folded, length) == 0) return &k;
+    }
     return nullptr;
 }
 
