@@ -32,19 +32,12 @@
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
 #include "stackdb/keva_imports.h"
+#include "tests/objects/real_stack_fixture.h"
 
 namespace {
 
-struct Counted {
-    unsigned char bytes[256] = {};
-    explicit Counted(const std::string& text) {
-        bytes[0] = uint8_t(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
-    }
-};
-std::string Text(const unsigned char* counted) {
-    return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]);
-}
+using real_stack::Counted;
+using real_stack::Text;
 
 // The alerts shown, in order.
 std::vector<std::string> g_alerts;
@@ -59,79 +52,24 @@ const ModificationSettings kTestSettings = {&TestUserLevel, &TestUserModify};
 
 using FlagMethod = intptr_t(uint8_t flag);
 
-class ModificationChecksTest : public ::testing::Test {
+class ModificationChecksTest : public real_stack::RealStackTest {
 protected:
     void SetUp() override {
-        FreeAllClasses();
-        ForgetBuiltinClasses();
         RegisterProgramStrings();
-        ASSERT_EQ(RegisterBuiltinClasses(), 0);
-        ASSERT_NE(StackClass, nullptr);
-        ASSERT_NE(CardClass, nullptr);
-        KevaImportTable imports = KevaImports();
-        FillScriptEngineImports(&imports);
-        imports.compressBlock = &CompressBlock;
-        imports.expandBlock = &ExpandBlock;
-        _GTN_SETKEVAIMPORTS(&imports);
+        RealStackTest::SetUp();
         g_alerts.clear();
         g_userLevel = kUserLevelScripting;
         g_userModify = false;
         previousHost_ = SetScriptAlertHost(&RecordAlert);
         SetModificationSettings(&kTestSettings);
-        std::random_device seed;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("modification-checks-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        std::filesystem::create_directories(folder_);
-        win::SetConfigurationFolder(folder_.string());
     }
     void TearDown() override {
         CloseAll();
         SetModificationSettings(nullptr);
         SetScriptAlertHost(previousHost_);
-        win::SetConfigurationFolder("");
-        _GTN_TERMSTACKDATABASE();
-        ShutdownScriptEngine();
-        FreeAllClasses();
-        ForgetBuiltinClasses();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        RealStackTest::TearDown();
     }
 
-    std::string Path(const std::string& name) { return (folder_ / name).string(); }
-
-    void CloseAll() {
-        for (void* o : held_)
-            if (ClassOf(o) == StackClass) _GTN_CACHEREMOVESTACKCARDS(o);
-        for (void* o : held_) Release(o);
-        held_.clear();
-    }
-    template <class T = void>
-    T* Hold(intptr_t object) {
-        if (object != 0) held_.push_back(reinterpret_cast<void*>(object));
-        return reinterpret_cast<T*>(object);
-    }
-
-    // A new stack file with one background and one card, saved.
-    Stack* NewStack(const std::string& name) {
-        auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, Counted(Path(name)).bytes));
-        EXPECT_NE(card, nullptr) << name;
-        if (card == nullptr) return nullptr;
-        auto* stack = static_cast<Stack*>(static_cast<Card*>(card)->base.owner);
-        Retain(stack);
-        Hold(reinterpret_cast<intptr_t>(stack));
-        Release(card);
-        EXPECT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
-        return stack;
-    }
-    Stack* OpenStack(const std::string& name, int16_t mode) {
-        return Hold<Stack>(
-            SendClass<OpenRootMethod>(StackClass, kSelOpenRoot, 0u, mode, Counted(Path(name)).bytes));
-    }
-    Card* FirstCard(Stack* stack) {
-        return Hold<Card>(
-            Send<SubObjectByNumberMethod>(stack, kSelGetSubObjectByNumber, CardClass, intptr_t(0), 0));
-    }
     // A part on the card, of the plain card-part class.
     ObjectHandle NewPart(Card* card) {
         return Hold(Send<intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t)>(
@@ -140,8 +78,6 @@ protected:
     static void SetFlag(ObjectHandle object, Selector setter) { Send<FlagMethod>(object, setter, uint8_t(1)); }
 
     ScriptAlertHost previousHost_ = nullptr;
-    std::filesystem::path folder_;
-    std::vector<void*> held_;
 };
 
 using Alerts = std::vector<std::string>;
