@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/call.h"
 #include "stackdb/block_record.h"
 
 struct StackFormatDriver;
@@ -55,9 +56,11 @@ bool WriteBlock(BlockRecord* record, uint32_t offset, uint32_t allocated,
 bool WriteEncodedImage(BlockRecord* record, uint32_t offset, uint32_t allocated,
                        const std::vector<uint8_t>& image);
 
-// The class-id table of compact entries.
+// The class-id table of compact entries, built like every other class id (the
+// first character in the lowest byte), so the two cannot disagree.
 inline constexpr uint32_t kCompactClassIds[12] = {
-    0x43616E76 /*Canv*/, 0x42757474 /*Butt*/, 0x544E5446 /*TNTF*/, 0x544E5750 /*TNWP*/,
-    0x544E4442 /*TNDB*/, 0x44524F42 /*DROB*/, 0x506E744F /*PntO*/, 0x44425354 /*DBST*/,
-    0x43687274 /*Chrt*/, 0x5343524C /*SCRL*/, 0x56774343 /*VwCC*/, 0x4D566964 /*MVid*/,
+    ClassIdOf("Canv"), ClassIdOf("Butt"), ClassIdOf("TNTF"), ClassIdOf("TNWP"),
+    ClassIdOf("TNDB"), ClassIdOf("DROB"), ClassIdOf("PntO"), ClassIdOf("DBST"),
+    ClassIdOf("Chrt"), ClassIdOf("SCRL"), ClassIdOf("VwCC"), ClassIdOf("MVid"),
 };
+static_assert(kCompactClassIds[1] == 0x74747542);

@@ -7,6 +7,8 @@
 
 #include "keva_test_support.h"
 #include "objects/block_codec.h"
+#include "platform/util/handles.h"
+#include "runtime/call.h"
 #include "stackdb/block_record.h"
 #include "stackdb/directory.h"
 #include "stackdb/format/blocks.h"
@@ -19,7 +21,7 @@ using namespace keva_test;
 
 namespace {
 
-constexpr uint32_t kButt = 0x42757474;
+constexpr uint32_t kButt = ClassIdOf("Butt");
 
 class BlocksTest : public ::testing::Test {
 protected:
@@ -167,6 +169,41 @@ TEST_F(BlocksTest, CompactEntryOfTableClassTakesThreeBytes) {
     EXPECT_EQ(e[27], 23);
     EXPECT_EQ(e[28], 0);
     _GTN_DIRFREE(dir);
+}
+
+// Compact entries made byte by byte: every index of the class-id table reads
+// back as the class id that the runtime builds from the four characters.
+TEST_F(BlocksTest, CompactEntriesByTableIndexReadAsTheirClasses) {
+    const char* const classes[12] = {"Canv", "Butt", "TNTF", "TNWP", "TNDB", "DROB",
+                                     "PntO", "DBST", "Chrt", "SCRL", "VwCC", "MVid"};
+    // A sub-object directory of twelve entries, ids 1 to 12, each named "x".
+    std::vector<uint8_t> area;
+    for (int i = 0; i < 12; ++i) area.insert(area.end(), {1, 'x'});
+    const uint32_t used = 24 + 16 * 12 + uint32_t(area.size());
+    std::vector<uint8_t> block = DiskHeader(0x3075, kBlockEncoded, 24, used, 0);
+    block.resize(24, 0);
+    PutLE16(block.data() + 22, 12);
+    for (uint8_t i = 0; i < 12; ++i) block.insert(block.end(), {i, uint8_t(i + 1), 0, 1, 0});
+    Handle packed = CompressBlock(area.data(), area.size(), 1);
+    ASSERT_NE(packed, nullptr);
+    const uint8_t* bytes = static_cast<const uint8_t*>(HandleData(packed));
+    block.insert(block.end(), bytes, bytes + GetHandleSize(packed));
+    FreeHandle(packed);
+    PutLE32(block.data() + 8, SpaceFor(uint32_t(block.size())));
+    const uint32_t offset = AppendRaw(block);
+    for (uint16_t mode : {kLoadWhole, kLoadEntryTable}) {
+        BlockRecord* back = DriverReadBlock(&driver_, fh_, offset, 0x3075, mode);
+        ASSERT_NE(back, nullptr) << mode;
+        ASSERT_EQ(EntryCountOf(back), 12);
+        for (uint32_t i = 0; i < 12; ++i) {
+            const uint32_t at = kEntryFirst + kEntrySize * i;
+            EXPECT_EQ(RecordU32(back, at + kDirEntryKey), ClassIdOf(classes[i])) << classes[i];
+            EXPECT_EQ(RecordU32(back, at + kDirEntryObjectId), i + 1);
+            EXPECT_EQ(RecordU8(back, at + kDirEntryNameLength), 1);
+        }
+        EXPECT_EQ(RecordU32(back, kEntryFirst + kEntrySize + kDirEntryKey), 0x74747542u);
+        _GTN_FREEBLOCKRECORD(back);
+    }
 }
 
 TEST_F(BlocksTest, EncodedBlockRoundTripsInEveryMode) {
