@@ -18,6 +18,7 @@
 #include "stackdb/keva.h"
 #include "stackdb/library.h"
 #include "stackdb/object_store.h"
+#include "stackdb/passwords.h"
 
 namespace {
 
@@ -1000,7 +1001,12 @@ ObjectHandle _GTN_REBUILDSTACK(ObjectHandle stack, CopyProgressFunction progress
     if (!_GTN_MAKETEMPSTACKPATH(stack, copyPath)) return nullptr;
     if (!CopyStackObjects(stack, driver, copyPath, progress)) return nullptr;
     // The copy is compacted in place: it is a new file, nothing to keep safe.
-    ObjectHandle copy = _GTN_OPENSTACKFILE(driver, ClassOf(stack), kOpenReadWrite, copyPath);
+    // It holds the open stack's user password, which was given already.
+    ObjectHandle copy = nullptr;
+    {
+        KnownUserPassword known(RecordU32(header, kHeaderUserPassword));
+        copy = _GTN_OPENSTACKFILE(driver, ClassOf(stack), kOpenReadWrite, copyPath);
+    }
     if (!copy) {
         driver->DriverDelete(copyPath);
         return nullptr;

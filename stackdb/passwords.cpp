@@ -72,3 +72,11 @@ void ScrambleHeaderTail(uint8_t* tail, uint32_t key) {
         }
     }
 }
+
+namespace {
+uint32_t g_knownUserDigest = 0;
+}  // namespace
+
+KnownUserPassword::KnownUserPassword(uint32_t digest) : previous_(g_knownUserDigest) { g_knownUserDigest = digest; }
+KnownUserPassword::~KnownUserPassword() { g_knownUserDigest = previous_; }
+uint32_t KnownUserPassword::Digest() { return g_knownUserDigest; }

@@ -35,3 +35,20 @@ inline constexpr uint32_t kScrambleEnd = 168;
 inline constexpr uint32_t kScrambleLength = kScrambleEnd - kScrambleStart;
 // XORs the key's stream into the 88 bytes; applying it twice restores them.
 void ScrambleHeaderTail(uint8_t* tail, uint32_t key);
+
+// While one lives, opening a stack whose user password has this digest does
+// not ask for it: the library opening a file it has just written from a stack
+// that is open with that password. 0 offers nothing.
+class KnownUserPassword {
+public:
+    explicit KnownUserPassword(uint32_t digest);
+    ~KnownUserPassword();
+    KnownUserPassword(const KnownUserPassword&) = delete;
+    KnownUserPassword& operator=(const KnownUserPassword&) = delete;
+
+    // The digest on offer, 0 for none.
+    static uint32_t Digest();
+
+private:
+    uint32_t previous_;
+};

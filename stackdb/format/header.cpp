@@ -48,6 +48,14 @@ void FreeRootBlock(BlockRecord* record, const RootField& f) {
 bool CheckUserPassword(BlockRecord* header) {
     if (RecordU32(header, kHeaderUserPassword) == 0) return true;
     const uint32_t stored = RecordU32(header, kHeaderChecksum);
+    if (const uint32_t known = KnownUserPassword::Digest()) {
+        ScrambleHeaderTail(RecordBytes(header, kScrambleStart), known);
+        if (HeaderChecksum(header) == stored) {
+            SetRecordU32(header, kHeaderUserPassword, known);
+            return true;
+        }
+        ScrambleHeaderTail(RecordBytes(header, kScrambleStart), known);
+    }
     for (;;) {
         uint32_t digest = 0;
         if (!AskPassword(kStrPromptUserPassword, &digest)) {

@@ -426,6 +426,36 @@ TEST_F(StoreTest, RecopiedStackKeepsItsPasswords) {
     CloseStack(fresh);
 }
 
+// The stack being rebuilt is open, its user password known: the rebuild and
+// the reopening of the rebuilt file ask for it once in all.
+TEST_F(StoreTest, RebuildingAStackWithAUserPasswordAsksForItOnce) {
+    keva_test::DialogDouble dialogs;
+    ObjectHandle stack = Create("rebuild.sta");
+    ASSERT_NE(stack, nullptr);
+    Source s = Build(stack);
+    const uint32_t cardId = P_(s.card)->objectId, backgroundId = P_(s.background)->objectId;
+    Release(s.card);
+    Release(s.background);
+    auto user = P("usr");
+    ASSERT_TRUE(_GTN_CHANGESTACKPASSWORD(stack, kPasswordUser, user.data()));
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    dialogs.Script({keva_test::Type("usr"), keva_test::Type("usr"), keva_test::Type("usr")});
+    ObjectHandle rebuilt = _GTN_REBUILDSTACK(stack, nullptr);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(dialogs.runs.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(_GTN_HASSTACKPASSWORD(rebuilt, kPasswordUser));
+    ExpectContent(rebuilt, s, cardId, backgroundId);
+    CloseStack(rebuilt);
+    // The rebuilt file still asks whoever opens it.
+    dialogs.runs.clear();
+    dialogs.Script({keva_test::Type("usr")});
+    ObjectHandle again = Open("rebuild.sta");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(dialogs.runs.size(), 1u);
+    CloseStack(again);
+}
+
 // A copy onto the path of another open stack that stays open is refused.
 TEST_F(StoreTest, SavingACopyOntoAnOpenStackFails) {
     ObjectHandle stack = Create("one.sta");
