@@ -231,6 +231,14 @@ bool AllocateFileSpace(BlockRecord* header, uint32_t size, uint32_t* offset, uin
     return true;
 }
 
+uint32_t FileEndOnGrid(int16_t file) {
+    uint64_t end = _GTN_FILELENGTH(file);
+    if (end < kStackFileInitialLength) end = kStackFileInitialLength;
+    const uint32_t off = uint32_t((end - kPreambleLength) % kBlockUnit);
+    if (off != 0) end += kBlockUnit - off;
+    return end > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(end);
+}
+
 uint32_t FreeSpaceBytes(BlockRecord* header) {
     if (!ListLoaded(header) && RecordU32(header, kHeaderFreeSpaceRoot) == 0) return 0;
     BlockRecord* list = GetFreeList(header);
@@ -324,10 +332,7 @@ bool WriteFreeList(BlockRecord* header) {
             ListEdited(header, list);
             need = BlockSpaceNeeded(l.StoredLength());
         }
-        target = _GTN_FILELENGTH(file);
-        if (target < kStackFileInitialLength) target = kStackFileInitialLength;
-        uint32_t off = (target - kPreambleLength) % kBlockUnit;
-        if (off != 0) target += kBlockUnit - off;
+        target = FileEndOnGrid(file);
         allocated = need;
     }
     uint32_t stored = l.StoredLength() - kDiskBlockHeaderBytes;

@@ -34,6 +34,9 @@ bool AllocateFileSpace(BlockRecord* header, uint32_t size, uint32_t* offset, uin
 // Clears the free-space root in the file, once per run of changes; false
 // when the write failed (the list must then stay as it is).
 bool ClearFreeRootOnDisk(BlockRecord* header);
+// Where a block appended to the file goes: its end, raised to the 32-byte
+// grid (a write cut short leaves the end off the grid) and past the header.
+uint32_t FileEndOnGrid(int16_t file);
 // Sum of the extents and the list block's own space; 0 when the file has no list.
 uint32_t FreeSpaceBytes(BlockRecord* header);
 

@@ -1,6 +1,7 @@
 // Block writing and saving of the built-in format.
 #include "stackdb/format/save.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <unordered_set>
@@ -35,7 +36,7 @@ bool TakeSpace(BlockRecord* header, int16_t fh, uint32_t need, bool encoded, uin
         }
         return true;
     }
-    const uint32_t end = _GTN_FILELENGTH(fh);
+    const uint32_t end = FileEndOnGrid(fh);
     if (uint64_t(end) + need > 0xFFFFFFFFull) {
         _GTN_REPORTSTACKERROR(kErrDiskFull);
         return false;
@@ -46,16 +47,36 @@ bool TakeSpace(BlockRecord* header, int16_t fh, uint32_t need, bool encoded, uin
     return true;
 }
 
+// A block a save has written, as its header must read back.
+struct PlacedBlock {
+    int16_t file;
+    uint32_t offset;
+    uint32_t allocated;
+    uint16_t type;
+};
+// The blocks placed by the save under way.
+std::vector<PlacedBlock> placedBlocks;
+
+bool NotePlaced(const BlockRecord* r) {
+    try {
+        placedBlocks.push_back({r->fileHandle, r->fileOffset, r->allocatedLength, r->type});
+    } catch (const std::bad_alloc&) {
+        _GTN_REPORTSTACKERROR(kErrNoMemory);
+        return false;
+    }
+    return true;
+}
+
 bool Place(BlockRecord* r, uint32_t need, bool encoded, const Writer& write, bool* moved) {
     if (moved) *moved = false;
     const uint32_t slack = encoded ? kInPlaceSlackEncoded : kInPlaceSlackPlain;
     if (r->fileOffset && need <= r->allocatedLength && r->allocatedLength - need <= slack)
-        return write(r->fileOffset, r->allocatedLength);
+        return write(r->fileOffset, r->allocatedLength) && NotePlaced(r);
     BlockRecord* header = HeaderOfFile(r->fileHandle);
     const uint32_t oldOffset = r->fileOffset, oldAllocated = r->allocatedLength;
     uint32_t offset = 0, allocated = 0;
     if (!TakeSpace(header, r->fileHandle, need, encoded, &offset, &allocated)) return false;
-    if (!write(offset, allocated)) return false;
+    if (!write(offset, allocated) || !NotePlaced(r)) return false;
     if (oldOffset) ReleaseFileSpace(r->fileHandle, oldOffset, oldAllocated);
     if (moved) *moved = true;
     return true;
@@ -451,14 +472,70 @@ bool SaveRecord(BlockRecord* r) {
     return true;
 }
 
+namespace {
+
+// One save of a file, from its first write to its flush.
+class SaveRound {
+public:
+    explicit SaveRound(int16_t file) : file_(file), lengthBefore_(_GTN_FILELENGTH(file)) {
+        BeginPendingReleases();
+        placedBlocks.clear();
+    }
+    SaveRound(const SaveRound&) = delete;
+    SaveRound& operator=(const SaveRound&) = delete;
+
+    // Checks what the save wrote, applies its releases and writes the free
+    // list; a save that failed anywhere has its file cut back.
+    bool Finish(bool ok) {
+        if (ok) ok = PlacedBlocksReadBack();
+        BlockRecord* header = HeaderOfFile(file_);
+        const bool applied = header ? ApplyReleasesAndWrite(header, ok) : ok;
+        if (!ok || !applied) CutBack();
+        placedBlocks.clear();
+        return ok && applied;
+    }
+
+private:
+    // Every block placed reads back where the reader will look for it: on the
+    // grid, inside the file, with the type and space that were written.
+    bool PlacedBlocksReadBack() const {
+        const uint32_t length = _GTN_FILELENGTH(file_);
+        for (const PlacedBlock& b : placedBlocks) {
+            uint16_t type = 0;
+            uint8_t flags = 0;
+            uint32_t used = 0, allocated = 0;
+            if (!ReadBlockInfo(b.file, b.offset, length, &type, &flags, &used, &allocated)) return false;
+            if (type != b.type || allocated != b.allocated) {
+                _GTN_REPORTSTACKERROR(kErrWriteError);
+                return false;
+            }
+        }
+        return true;
+    }
+    // A failed save gives back the bytes it added at the end of the file,
+    // except the blocks it completed there that records in memory still hold:
+    // a block written in place may already point at them.
+    void CutBack() const {
+        uint64_t keep = lengthBefore_;
+        for (BlockRecord* b = _GTN_GETFIRSTBLOCK(); b; b = b->next)
+            if (b->fileHandle == file_ && b->fileOffset >= lengthBefore_ && b->allocatedLength)
+                keep = std::max<uint64_t>(keep, uint64_t(b->fileOffset) + b->allocatedLength);
+        if (keep < _GTN_FILELENGTH(file_)) _GTN_FILESETLENGTH(file_, uint32_t(keep));
+    }
+
+    int16_t file_;
+    uint32_t lengthBefore_;
+};
+
+}  // namespace
+
 bool DriverSave(BlockRecord* r) {
     if (!r) return false;
     const uint16_t type = r->type;
     if (type != kBlockTypeCard && type != kBlockTypeBackground && type != kBlockTypeResource &&
         type != kBlockTypeStackHeader)
         return false;
-    BlockRecord* header = HeaderOfFile(r->fileHandle);
-    BeginPendingReleases();
+    SaveRound round(r->fileHandle);
     bool ok = SaveRecord(r);
     if (ok && type == kBlockTypeCard) {
         BlockRecord* background = BackgroundOf(r);
@@ -467,15 +544,13 @@ bool DriverSave(BlockRecord* r) {
     // A resource's save writes the header's directory too when the record
     // moved, as cards and backgrounds do.
     if (ok && type != kBlockTypeStackHeader) ok = SaveHeaderIfNeeded(r->fileHandle);
-    const bool applied = header ? ApplyReleasesAndWrite(header, ok) : ok;
-    return ok && applied;
+    return round.Finish(ok);
 }
 
 bool SaveRecordsTogether(BlockRecord* const* records, size_t count) {
     if (count == 0) return true;
     const int16_t fh = records[0]->fileHandle;
-    BlockRecord* header = HeaderOfFile(fh);
-    BeginPendingReleases();
+    SaveRound round(fh);
     bool ok = true;
     for (size_t i = 0; ok && i < count; ++i) {
         BlockRecord* r = records[i];
@@ -487,22 +562,19 @@ bool SaveRecordsTogether(BlockRecord* const* records, size_t count) {
         }
     }
     if (ok) ok = SaveHeaderIfNeeded(fh);
-    const bool applied = header ? ApplyReleasesAndWrite(header, ok) : ok;
-    return ok && applied;
+    return round.Finish(ok);
 }
 
 bool DriverRelease(BlockRecord* r) {
     if (!r) return false;
     const uint16_t type = r->type;
     if (type != kBlockTypeCard && type != kBlockTypeBackground && type != kBlockTypeResource) return false;
-    BlockRecord* header = HeaderOfFile(r->fileHandle);
-    BeginPendingReleases();
+    SaveRound round(r->fileHandle);
     bool ok = ReleaseRecordSpace(r);
     if (ok && type == kBlockTypeCard) {
         BlockRecord* background = BackgroundOf(r);
         if (background && RecordNeedsSave(background)) ok = SaveRecord(background);
     }
     if (ok) ok = SaveHeaderIfNeeded(r->fileHandle);
-    const bool applied = header ? ApplyReleasesAndWrite(header, ok) : ok;
-    return ok && applied;
+    return round.Finish(ok);
 }

@@ -8,6 +8,7 @@
 #include "keva_test_support.h"
 #include "stack_model.h"
 #include "stackdb/file_faults.h"
+#include "stackdb/free_extents.h"
 
 using namespace keva_test;
 
@@ -124,6 +125,51 @@ TEST_P(CrashSafety, EveryInterruptedSaveLeavesOldOrNewContent) {
         StackContent after;
         ASSERT_TRUE(ReadContent(path, &after));
         EXPECT_EQ(after, expected);
+    }
+}
+
+// A write cut short (a full disk) at any write of the save, after which the
+// program goes on: the save fails, the file keeps its blocks on the grid, and
+// saving again writes everything, which then reads back.
+TEST_P(CrashSafety, ShortWriteThenSavingAgainKeepsEverything) {
+    const std::string path = folder_ / "short.sta";
+    BuildOld(path);
+    const std::vector<uint8_t> oldFile = ReadFile(path);
+    uint32_t writes = 0;
+    {
+        OpenStack s = OpenStack::Open(path);
+        ASSERT_NE(s.header, nullptr);
+        Change(s);
+        ClearFileFaults();
+        ASSERT_TRUE(SaveChanges(s));
+        writes = FileWriteCount();
+        s.Close();
+    }
+    for (uint32_t bytes : {1u, 12u, 100u}) {
+        for (uint32_t n = 1; n <= writes; ++n) {
+            SCOPED_TRACE(std::to_string(bytes) + " bytes at write " + std::to_string(n));
+            WriteFile(path, oldFile);
+            StackContent expected;
+            {
+                OpenStack s = OpenStack::Open(path);
+                ASSERT_NE(s.header, nullptr);
+                Change(s);
+                ClearFileFaults();
+                FailNthFileWrite(n, bytes, false);
+                const bool saved = SaveChanges(s);
+                ClearFileFaults();
+                // A write of the save's end (the flush of the free list) may be
+                // the one cut short; either way the file stays on the grid.
+                EXPECT_EQ((ReadFile(path).size() - kPreambleLength) % kBlockUnit, 0u) << saved;
+                ASSERT_TRUE(s.Save());
+                expected = s.Content();
+                s.Close();
+            }
+            StackContent back;
+            ClearError();
+            ASSERT_TRUE(ReadContent(path, &back)) << "error " << KevaError();
+            EXPECT_EQ(back, expected);
+        }
     }
 }
 
