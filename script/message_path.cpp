@@ -168,6 +168,7 @@ bool ExecHandler(ScriptRecord* script, const HandlerEntry& entry, bool function)
     ClearResult();
     if (context != nullptr) ContextPushLevel(context);
     ScannerPlace place;
+    ActiveTokenStream tokens(&script->EnsureTokenStream());
     script->BeginRun();
     struct Cleanup {
         ScriptRecord* script;

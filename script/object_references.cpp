@@ -840,3 +840,17 @@ int32_t AcceptCardOrBackgroundWord() {
     if (AcceptBackgroundWord()) return 2;
     return 0;
 }
+
+bool CannotBeginContainerReference() {
+    if (Code() != kTokenWord) return false;
+    // The first words of ParseTargetWords, ParseMessageWindowWords, ParseMeWord,
+    // ParseSelectionWords, ParseSelectedObjectWords and ParsePartLevel.
+    for (const unsigned char* first : {kWordThe.get(), kWordTarget.get(), kWordMsg.get(), kWordMessage.get(),
+                                       kWordMe.get(), kWordSelection.get(), kWordSelectedObject.get(),
+                                       kWordSelected.get(), kWordObj.get(), kWordObject.get(), kWordPart.get()})
+        if (TokenIsWord(first)) return false;
+    const unsigned char* word = TheTokenState.word;
+    if (IsCardWord(word) || IsBackgroundWord(word) || IsMenuWord(word) || IsMenuItemWord(word)) return false;
+    ClassRecord* found = nullptr;
+    return FindClassIdByName(word, &found) < 0 || found == nullptr;
+}

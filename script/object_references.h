@@ -187,6 +187,13 @@ ParseStatus ParsePatternWindowWords();
 // "card" (1) or a background word (2), consumed; 0 when neither.
 int32_t AcceptCardOrBackgroundWord();
 
+// Whether the current token is a word that none of the containers
+// ResolveContainerOrMenu reads can begin with (the target, the message box,
+// me, the selection, the selected object, parts, menu items, menus), so that
+// a destination like "into total" is the variable without trying each
+// reference in turn.
+bool CannotBeginContainerReference();
+
 // The class a card component of the level would be looked up by (null
 // for any part).
 inline ClassRecord* LevelClass(const DescriptorLevel& level) { return level.anyPart ? nullptr : level.classRecord; }

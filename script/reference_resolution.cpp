@@ -1433,6 +1433,7 @@ const ObjectServices* Previous = nullptr;
 bool IsInstalled = false;
 
 ObjectHandle ServiceResolveContainer(bool allowMenu, int16_t* containerKind) {
+    if (CannotBeginContainerReference()) return nullptr;
     return allowMenu ? ResolveContainerOrMenu(containerKind) : ResolveContainerObject(containerKind);
 }
 

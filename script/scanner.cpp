@@ -7,6 +7,7 @@
 #include "script/registries.h"
 #include "script/script_errors.h"
 #include "script/synonyms.h"
+#include "script/token_stream.h"
 #include "script/vocabulary.h"
 
 TokenState TheTokenState;
@@ -502,7 +503,21 @@ const KeywordEntry* KeywordAt(uint32_t index) {
     return index < KeywordCount() ? &kKeywordTable[index] : nullptr;
 }
 
-int16_t NextToken() { return ReadToken(true); }
+int16_t NextToken() {
+    TokenStream* stream = TheActiveTokenStream;
+    if (stream != nullptr && !ConstantEOff && stream->Read(TheTokenState.scanPosition, &TheTokenState))
+        return TheTokenState.tokenCode;
+    return ReadToken(true);
+}
+
+int16_t NextTokenUncached() {
+    // A kept token stream holds e as the constant; "e off" reads the text.
+    const bool saved = ConstantEOff;
+    ConstantEOff = false;
+    const int16_t code = ReadToken(true);
+    ConstantEOff = saved;
+    return code;
+}
 int16_t NextTokenRaw() { return ReadToken(false); }
 
 void RescanFrom(const unsigned char* position) {

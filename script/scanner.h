@@ -135,6 +135,9 @@ extern const long double kConstantPi;
 // Reading tokens.
 int16_t NextToken();
 int16_t NextTokenRaw();
+// Reads the text itself, never a kept token stream, with e as the constant
+// (what TokenStream keeps).
+int16_t NextTokenUncached();
 void RescanFrom(const unsigned char* position);
 const unsigned char* TokenStart();
 // The whole length of the current string or number token: the 16-bit

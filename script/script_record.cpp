@@ -25,6 +25,10 @@ bool SameName(const unsigned char* folded, const std::string& name) {
     return folded[0] == name.size() && std::memcmp(folded + 1, name.data(), name.size()) == 0;
 }
 
+// Ifs and repeats nested deeper than this are refused with 81: each level
+// is a native call here and when the handler runs.
+constexpr int kMaxBlockNesting = 256;
+
 // The structure scan of one handler body over the block table.
 class BlockBuilder {
 public:
@@ -73,6 +77,21 @@ private:
     uint32_t Offset() const { return uint32_t(TheTokenState.scanPosition - start_); }
     void Append(uint32_t key, uint32_t target) { table_->push_back(BlockEntry{key, target}); }
 
+    // One more level of nesting while it lives.
+    class Level {
+    public:
+        explicit Level(int& depth) : depth_(depth) {
+            if (depth_ >= kMaxBlockNesting) RaiseScriptError(kErrRecursionTooDeep);
+            ++depth_;
+        }
+        ~Level() { --depth_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+
+    private:
+        int& depth_;
+    };
+
     // Leaves the current token as the end of line at the last line end
     // before the next non-empty line, and answers that offset.
     uint32_t SkipEmptyLines() {
@@ -92,6 +111,7 @@ private:
 
     // Current token: repeat. Leaves end repeat as the current token.
     void Repeat() {
+        Level level(depth_);
         uint32_t key = Offset();
         for (;;) {
             if (!NextLine()) RaiseScriptError(kErrEndRepeatExpected);
@@ -117,6 +137,7 @@ private:
     // whole statement (current token end of line), or at an else that
     // belongs to an enclosing if.
     void If() {
+        Level level(depth_);
         uint32_t ifKey = Offset();
         for (;;) {
             NextToken();
@@ -243,6 +264,7 @@ private:
 
     const unsigned char* start_;
     BlockTable* table_;
+    int depth_ = 0;
 };
 
 }  // namespace
@@ -254,6 +276,7 @@ void ScriptRecord::Install(const std::string& text) {
     onHandlers_.clear();
     functionHandlers_.clear();
     blocks_.clear();
+    tokens_.Clear();
     indexBuilt_ = false;
     blocksBuilt_ = false;
 }
@@ -362,6 +385,11 @@ const BlockTable& ScriptRecord::EnsureBlockTable() {
     }
     blocksBuilt_ = true;
     return blocks_;
+}
+
+TokenStream& ScriptRecord::EnsureTokenStream() {
+    if (!tokens_.IsBuilt()) tokens_.Build(text_.data());
+    return tokens_;
 }
 
 uint32_t ScriptRecord::GetRecordSize() const {

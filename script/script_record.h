@@ -1,11 +1,14 @@
 // A script as its object keeps it: the text exactly as edited (every line
 // ending in a return, the last one too), the index of its handlers built on
 // the first look-up, and the jump table of its if, else and repeat blocks
-// built before its first handler runs. Scripts run straight from the text.
+// built before its first handler runs, and its tokens, read once before its
+// first handler runs (every run reads them from there).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "script/token_stream.h"
 
 // One handler of a script: its folded name, where its head line continues
 // just past the name, and the structure error found for it (0 when none).
@@ -46,6 +49,8 @@ public:
     // Builds the block table when not built; a structure error is stored in
     // the faulty handler's entry and raised.
     const BlockTable& EnsureBlockTable();
+    // The text's tokens, read when not read since the text was set.
+    TokenStream& EnsureTokenStream();
 
     void BeginRun() { ++running_; }
     void EndRun();
@@ -68,6 +73,7 @@ private:
     std::vector<HandlerEntry> onHandlers_;
     std::vector<HandlerEntry> functionHandlers_;
     BlockTable blocks_;
+    TokenStream tokens_;
     int32_t running_ = 0;
     bool indexBuilt_ = false;
     bool blocksBuilt_ = false;

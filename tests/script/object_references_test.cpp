@@ -806,6 +806,45 @@ TEST_F(PartReferencesTest, CountsContainersMeAndExistence) {
     g_target = nullptr;
 }
 
+// A destination word that begins no container goes straight to the variable;
+// words that may begin one (card, field, menu, the selection) still try the
+// references first and end as the variable or the error they always gave.
+TEST_F(PartReferencesTest, DestinationWordsNamedLikeObjectWords) {
+    struct Case {
+        const char* line;
+        int32_t error;
+        const char* variable;   // a global read after the line, or null
+        const char* value;
+    };
+    const Case cases[] = {
+        {"put 1 into total", 0, "total", "1"},
+        {"put \"a\" before total", 0, "total", "a1"},
+        {"put \"b\" after total", 0, "total", "a1b"},
+        {"put 2 into card", 0, "card", "2"},
+        {"put 3 into cd", 0, "cd", "3"},
+        {"put 4 into bkgnd", 0, "bkgnd", "4"},
+        {"put 5 into field", 0, "field", "5"},
+        {"put 6 into button", 0, "button", "6"},
+        {"put 7 into part", 0, "part", "7"},
+        {"put 8 into menu", 0, "menu", "8"},
+        {"put 9 into menuitem", 0, "menuitem", "9"},
+        {"put 10 into stack", 0, "stack", "10"},
+        {"put 11 into window", 0, "window", "11"},
+        {"put 12 into selection", 57, nullptr, nullptr},
+        {"put 13 into target", 58, nullptr, nullptr},
+        {"put 14 into me", 59, nullptr, nullptr},
+        {"put 15 into field 1", 0, nullptr, nullptr},
+        {"put 16 into msg", 0, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunCommandText(c.line), c.error) << c.line;
+        if (c.variable == nullptr) continue;
+        unsigned char text[256] = {};
+        ASSERT_TRUE(GetVariableLine(true, Counted(c.variable).bytes, 1, text)) << c.line;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), c.value) << c.line;
+    }
+}
+
 TEST_F(PartReferencesTest, PartNumbersSkipTheCanvasWhileOrdinalsCountIt) {
     ClassRecord* canvas = NewPartClass(kClassIdCanvas, [](ClassRecord* cls) -> intptr_t {
         SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x07picture"), nullptr, nullptr, nullptr);

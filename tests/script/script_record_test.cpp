@@ -123,4 +123,33 @@ TEST_F(ScriptRecordTest, AScriptReplacedWhileItRunsTakesEffectAfterwards) {
     EXPECT_EQ(Line("which()"), "new");
 }
 
+// Each level of if and repeat is a native call when the structure is read
+// and when the handler runs: nesting past the limit is refused with 81.
+TEST_F(ScriptRecordTest, ControlStructuresNestedTooDeepAreRefused) {
+    auto nested = [](int depth, const std::string& open, const std::string& close) {
+        std::string text = "function h\r";
+        for (int i = 0; i < depth; ++i) text += open + "\r";
+        text += "return 5\r";
+        for (int i = 0; i < depth; ++i) text += close + "\r";
+        return text + "end h\r";
+    };
+    const std::pair<std::string, std::string> forms[] = {
+        {"if true then", "end if"},
+        {"repeat 1", "end repeat"},
+        {"if true then\rrepeat 1", "end repeat\rend if"},
+    };
+    for (const auto& [open, close] : forms) {
+        World().card.SetScript(nested(60000, open, close));
+        EXPECT_EQ(Line("h()"), "error 81") << open;
+        EXPECT_EQ(Line("h()"), "error 81") << open;   // the handler stays refused
+        World().card.SetScript(nested(100, open, close));
+        EXPECT_EQ(Line("h()"), "5") << open;
+    }
+    // Single-line ifs nest the same way.
+    std::string text = "function h\r";
+    for (int i = 0; i < 60000; ++i) text += "if true then ";
+    World().card.SetScript(text + "return 5\rend h\r");
+    EXPECT_EQ(Line("h()"), "error 81");
+}
+
 }  // namespace
