@@ -8,6 +8,7 @@
 #include "platform/win/win.h"
 #include "resources/program_strings.h"
 #include "runtime/korvin.h"
+#include "services/intl_settings.h"
 #include "stackdb/keva.h"
 
 namespace {
@@ -29,6 +30,10 @@ win::LRESULT FrameProc(win::HWND window, win::UINT message, win::WPARAM wParam, 
         return documentArea ? 0 : -1;
     }
     case win::WM_DESTROY: win::PostQuitMessage(0); return 0;
+    case win::WM_WININICHANGE:
+        // Dates and times follow WIN.INI's [intl] again from the next use.
+        InvalidateIntlSettings();
+        return win::DefFrameProc(window, documentArea, message, wParam, lParam);
     default: return win::DefFrameProc(window, documentArea, message, wParam, lParam);
     }
 }
@@ -77,6 +82,7 @@ int main() {
     RunFrameWindow();
 
     _GTN_TERMSTACKDATABASE();
+    FreeIntlSettings();
     FreeAllClasses();
     ForgetBuiltinClasses();
     TermUtilityLibrary();

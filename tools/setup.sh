@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfreetype-dev libfontconfig-dev libpng-dev libpixman-1-dev libsdl2-dev zlib1g-dev libsqlite3-dev
   fonts-liberation2 fonts-dejavu-core fonts-wine
-  xvfb x11-apps xdotool
+  xvfb x11-apps xdotool xclip
   xdg-utils
 )
 

@@ -89,6 +89,8 @@ void ImportHostText() {
     if (!text.empty()) {
         Handle h = NewTextHandle(HostTextToClipboard(text));
         if (h != nullptr) state.formats.push_back({CF_TEXT, h});
+        Handle utf8 = NewTextHandle(text);
+        if (utf8 != nullptr) state.formats.push_back({Utf8TextFormat(), utf8});
     }
 }
 
@@ -106,7 +108,12 @@ Handle Render(FormatEntry* entry) {
 void ExportHostText() {
     if (host == nullptr) return;
     std::string text;
-    if (FormatEntry* entry = FindFormat(CF_TEXT)) {
+    if (FormatEntry* utf8 = FindFormat(Utf8TextFormat())) {
+        if (Handle h = Render(utf8)) {
+            const char* bytes = static_cast<const char*>(HandleData(h));
+            if (GetHandleSize(h) > 0) text.assign(bytes, strnlen(bytes, GetHandleSize(h)));
+        }
+    } else if (FormatEntry* entry = FindFormat(CF_TEXT)) {
         if (Handle h = Render(entry)) text = ClipboardTextToHost(HandleData(h), GetHandleSize(h));
     }
     // Without text of ours the host is cleared, so that no other program
@@ -208,6 +215,11 @@ int GetClipboardFormatName(UINT format, char* buffer, int size) {
     std::memcpy(buffer, name.data(), n);
     buffer[n] = '\0';
     return int(n);
+}
+
+UINT Utf8TextFormat() {
+    static const UINT format = RegisterClipboardFormat("UTF8_STRING");
+    return format;
 }
 
 HWND GetClipboardOwner() { return state.owner; }

@@ -13,6 +13,9 @@
 // our back, the next open or query replaces our contents with it. CF_TEXT
 // holds the system's character set with carriage return and line feed
 // ending lines and a closing zero byte; the host gets UTF-8 with line feeds.
+// A program that knows its text better puts it in Utf8TextFormat() as
+// well (UTF-8, line feeds, no zero byte): the host then gets exactly that,
+// and host text arrives in both formats.
 #pragma once
 #include <string>
 
@@ -44,6 +47,8 @@ UINT RegisterClipboardFormat(const char* name);
 // The name of a registered format, cut to size - 1 characters; the
 // characters copied, 0 for other formats.
 int GetClipboardFormatName(UINT format, char* buffer, int size);
+// The registered format of text in UTF-8 with line feeds.
+UINT Utf8TextFormat();
 HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
 

@@ -319,3 +319,27 @@ TEST_F(ClipboardTest, AnUnavailableHostLeavesTheClipboardToUs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClipboardTest, Utf8TextGoesToTheHostAsItIs) {
+    FakeHost host;
+    win::SetClipboardHost(&host);
+    ASSERT_TRUE(win::OpenClipboard(Window(1)));
+    win::EmptyClipboard();
+    // Both forms put: the host takes the UTF-8 one, not a conversion of CF_TEXT.
+    win::SetClipboardData(win::CF_TEXT, Bytes(std::string("a\xb7\r\n\0", 5)));
+    win::SetClipboardData(win::Utf8TextFormat(), Bytes("a\xe2\x80\xa2\n"));
+    win::CloseClipboard();
+    EXPECT_EQ(host.sets, std::vector<std::string>{"a\xe2\x80\xa2\n"});
+
+    // Host text arrives in both formats.
+    host.text = "x\xc3\xa9";
+    ASSERT_TRUE(win::OpenClipboard(Window(1)));
+    EXPECT_EQ(Contents(win::GetClipboardData(win::Utf8TextFormat())), "x\xc3\xa9");
+    EXPECT_EQ(Contents(win::GetClipboardData(win::CF_TEXT)), std::string("x\x8e\0", 3));
+    win::CloseClipboard();
+    EXPECT_EQ(win::Utf8TextFormat(), win::RegisterClipboardFormat("utf8_string"));
+}
+
+}  // namespace
