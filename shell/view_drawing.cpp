@@ -1,8 +1,5 @@
-// The views' drawing entries and the program's fixed patterns.
+// The views' drawing entries.
 #include "shell/view_drawing.h"
-
-const Pattern8 BlackPattern = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-const Pattern8 LightGrayPattern = {0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22};
 
 namespace {
 const ViewDrawing* g_drawing = nullptr;

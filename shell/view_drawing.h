@@ -30,6 +30,6 @@ void EraseViewRect(const PortRect& rectangle);
 void FrameViewRect(const PortRect& rectangle);
 void FrameMarchingAnts(const PortRect& rectangle);
 
-// The program's fixed patterns.
-extern const Pattern8 BlackPattern;        // every bit set
-extern const Pattern8 LightGrayPattern;    // rows 0x88 and 0x22 alternating
+// Standard patterns the graphics subsystem publishes (8 bytes each).
+extern const uint8_t* BlackPattern;        // every bit set
+extern const uint8_t* LightGrayPattern;    // rows 0x88 and 0x22 alternating
