@@ -67,7 +67,7 @@ bool DecodeRle(const uint8_t* in, uint32_t inSize, RleOutput& out, Run run, Lite
 
 int32_t Fail(SourcePicture* picture) {
     picture->rows = OwnedBlock();
-    return kErrUnrecognizedFormat;
+    return kErrImportFormat;
 }
 
 // Reads the colour table of four-byte entries and keeps three bytes of each.
@@ -121,36 +121,36 @@ bool DecodeRle4(const uint8_t* in, uint32_t inSize, uint8_t* rows, uint32_t size
 int32_t ReadBmpPicture(ByteSource& source, SourcePicture* picture) {
     uint8_t file[kBmpFileHeaderSize], info[kBmpInfoHeaderSize];
     if (!source.ReadExactly(file, kBmpFileHeaderSize) || Le16(file) != kBmpSignature)
-        return kErrUnrecognizedFormat;
+        return kErrImportFormat;
     if (!source.ReadExactly(info, kBmpInfoHeaderSize) || Le32(info) != kBmpInfoHeaderSize)
-        return kErrUnrecognizedFormat;
+        return kErrImportFormat;
     int bits = Le16(info + kBmpBitsAt);
     uint32_t compression = Le32(info + kBmpCompressionAt);
     if (Le16(info + kBmpPlanesAt) != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 24) ||
         compression > kBmpRle4)
-        return kErrUnrecognizedFormat;
+        return kErrImportFormat;
     // The sizes keep all their bits: a negative height is a picture stored top-down.
     int64_t width = int32_t(Le32(info + kBmpWidthAt));
     int64_t height = int32_t(Le32(info + kBmpHeightAt));
     bool topDown = height < 0;
     if (topDown) height = -height;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return kErrUnrecognizedFormat;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return kErrImportFormat;
     int64_t rowBytes = (width * bits + 31) / 32 * 4;
     uint64_t total = uint64_t(rowBytes) * uint64_t(height);
-    if (total > kMaxSourceRowBytes) return kErrUnrecognizedFormat;
+    if (total > kMaxSourceRowBytes) return kErrImportFormat;
 
     if (bits != 24) {
         uint32_t used = Le32(info + kBmpColorsUsedAt);
         uint32_t count = used ? used : 1u << bits;
         // A table longer than the pixels can index is read only as far as they can.
-        if (!ReadColorTable(source, picture, std::min(count, 1u << bits))) return kErrUnrecognizedFormat;
+        if (!ReadColorTable(source, picture, std::min(count, 1u << bits))) return kErrImportFormat;
     }
-    if (!source.Seek(Le32(file + kBmpDataOffsetAt))) return kErrUnrecognizedFormat;
+    if (!source.Seek(Le32(file + kBmpDataOffsetAt))) return kErrImportFormat;
     uint32_t available = source.Length() - Le32(file + kBmpDataOffsetAt);
     uint32_t imageSize = Le32(info + kBmpImageSizeAt);
 
     if (compression != kBmpUncompressed) {
-        if (imageSize > available) return kErrUnrecognizedFormat;
+        if (imageSize > available) return kErrImportFormat;
         OwnedBlock packed(imageSize);
         picture->rows = OwnedBlock(uint32_t(total));
         if (!packed || !picture->rows || !source.ReadExactly(packed.get(), imageSize)) return Fail(picture);
@@ -159,7 +159,7 @@ int32_t ReadBmpPicture(ByteSource& source, SourcePicture* picture) {
         else DecodeRle4(packed.get(), imageSize, picture->rows.get(), uint32_t(total), int32_t(rowBytes));
     } else {
         uint32_t size = imageSize ? imageSize : uint32_t(total);
-        if (size > available) return kErrUnrecognizedFormat;
+        if (size > available) return kErrImportFormat;
         // At least the rows the header promises, so that a short image size leaves white rows.
         picture->rows = OwnedBlock(uint32_t(std::max<uint64_t>(size, total) + rowBytes));
         if (!picture->rows || !source.ReadExactly(picture->rows.get(), size)) return Fail(picture);
@@ -191,34 +191,34 @@ uint32_t DecodePcxRuns(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_
 
 int32_t ReadPcxPicture(ByteSource& source, SourcePicture* picture) {
     uint8_t header[kPcxHeaderSize];
-    if (!source.ReadExactly(header, kPcxHeaderSize)) return kErrUnrecognizedFormat;
+    if (!source.ReadExactly(header, kPcxHeaderSize)) return kErrImportFormat;
     int version = header[kPcxVersionAt];
     int bits = header[kPcxBitsAt];
     int planes = version == 0 ? 1 : header[kPcxPlanesAt];
     bool onePlane = planes == 1 && (bits == 1 || bits == 4 || bits == 8);
     bool bitPlanes = bits == 1 && (planes == 4 || planes == 8);
-    if (!onePlane && !bitPlanes) return kErrUnrecognizedFormat;
+    if (!onePlane && !bitPlanes) return kErrImportFormat;
     int64_t width = int64_t(Le16(header + kPcxXMaxAt)) - Le16(header + kPcxXMinAt) + 1;
     int64_t height = int64_t(Le16(header + kPcxYMaxAt)) - Le16(header + kPcxYMinAt) + 1;
     int64_t lineBytes = Le16(header + kPcxBytesPerLineAt);
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || lineBytes == 0)
-        return kErrUnrecognizedFormat;
+        return kErrImportFormat;
     int64_t rowBytes = lineBytes * planes;
     uint64_t total = uint64_t(rowBytes) * uint64_t(height);
-    if (total > kMaxSourceRowBytes) return kErrOutOfMemory;
+    if (total > kMaxSourceRowBytes) return kErrImportOutOfMemory;
 
     uint32_t dataSize = source.Length() - kPcxHeaderSize;
     OwnedBlock data(dataSize);
-    if (!data) return kErrOutOfMemory;
-    if (!source.ReadExactly(data.get(), dataSize)) return kErrUnrecognizedFormat;
+    if (!data) return kErrImportOutOfMemory;
+    if (!source.ReadExactly(data.get(), dataSize)) return kErrImportFormat;
     OwnedBlock rows{uint32_t(total)};
-    if (!rows) return kErrOutOfMemory;
+    if (!rows) return kErrImportOutOfMemory;
     // Data that ends before the rows are complete leaves the rest white.
     uint32_t consumed = DecodePcxRuns(data.get(), dataSize, rows.get(), uint32_t(total));
 
     if (planes > 1) {
         OwnedBlock merged{uint32_t(total)};
-        if (!merged) return kErrOutOfMemory;
+        if (!merged) return kErrImportOutOfMemory;
         for (int64_t y = 0; y < height; ++y) {
             const uint8_t* line = rows.get() + y * rowBytes;
             uint8_t* out = merged.get() + y * rowBytes;

@@ -8,9 +8,9 @@
 #include "platform/util/rect.h"
 
 // Error numbers of the program's string table that picture reading reports.
-inline constexpr int32_t kErrOutOfMemory = 24;
-inline constexpr int32_t kErrFileNotFound = 166;
-inline constexpr int32_t kErrUnrecognizedFormat = 169;
+inline constexpr int32_t kErrImportOutOfMemory = 24;
+inline constexpr int32_t kErrImportFileNotFound = 166;
+inline constexpr int32_t kErrImportFormat = 169;
 
 // Pictures larger than this many bytes of source rows are refused as not
 // readable: the pixel buffer keeps at most a million pixels anyway.

@@ -164,13 +164,13 @@ TEST(PictureDecoders, WidthsBeyondSixteenBitsAreRefusedNotCut) {
     auto bytes = Bmp(65537, 1, 1, std::vector<uint8_t>(8196, 0));
     MemorySource source(bytes.data(), uint32_t(bytes.size()));
     SourcePicture picture;
-    EXPECT_EQ(ReadBmpPicture(source, &picture), kErrUnrecognizedFormat);
+    EXPECT_EQ(ReadBmpPicture(source, &picture), kErrImportFormat);
     auto tall = Bmp(1, 65536 + 2, 1, std::vector<uint8_t>(8, 0));
     MemorySource tallSource(tall.data(), uint32_t(tall.size()));
-    EXPECT_EQ(ReadBmpPicture(tallSource, &picture), kErrUnrecognizedFormat);
+    EXPECT_EQ(ReadBmpPicture(tallSource, &picture), kErrImportFormat);
     auto hollow = Bmp(4000, 4000, 24, std::vector<uint8_t>(16, 0));   // promises far more than it holds
     MemorySource hollowSource(hollow.data(), uint32_t(hollow.size()));
-    EXPECT_EQ(ReadBmpPicture(hollowSource, &picture), kErrUnrecognizedFormat);
+    EXPECT_EQ(ReadBmpPicture(hollowSource, &picture), kErrImportFormat);
 }
 
 }  // namespace
