@@ -30,7 +30,8 @@ void ReadName(unsigned char* name) {
 
 int32_t ParseChunkSpecifier(ChunkSpecifier* spec, bool pushOperand) {
     const unsigned char* start = TokenStart();
-    if (TokenIsWord(kWordThe)) NextToken();
+    const bool the = TokenIsWord(kWordThe);
+    if (the) NextToken();
     bool ordinal = false;
     int32_t ordinalValue = 0;
     int16_t code = TheTokenState.tokenCode;
@@ -43,7 +44,8 @@ int32_t ParseChunkSpecifier(ChunkSpecifier* spec, bool pushOperand) {
     int16_t type = TheTokenState.tokenCode == kTokenWord ? LookupChunkType(TheTokenState.word, &dimension)
                                                           : kNoNameId;
     if (type < 0) {
-        RescanFrom(start);
+        // Nothing read: the current token is still the one it began with.
+        if (the || ordinal) RescanFrom(start);
         return 0;
     }
     if (ordinal && dimension != kChunkNumberRange) RaiseScriptError(kErrWrongChunkDimension);

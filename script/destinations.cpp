@@ -25,12 +25,12 @@ constexpr CountedWord kWordWindow("window");
 
 bool AcceptMessageBox() {
     const unsigned char* start = TokenStart();
-    AcceptWordToken(kWordThe);
+    const bool the = AcceptWordToken(kWordThe);
     if (AcceptWordToken(kWordMsg) || AcceptWordToken(kWordMessage)) {
         if (!AcceptWordToken(kWordBox)) AcceptWordToken(kWordWindow);
         return true;
     }
-    RescanFrom(start);
+    if (the) RescanFrom(start);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "script/registries.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <vector>
 
@@ -174,9 +175,49 @@ void* LookupPointer(void* dictionary, const unsigned char* name) {
 
 // ---- Generic ----------------------------------------------------------------
 
+namespace {
+
+// The tables every word of a statement is looked up in (is it a chunk, a
+// preposition, a part's class?) keep a filter of the keys that entered them
+// through InternName: most words are in none, and the filter answers that
+// without a look-up. A filter only says "maybe" for keys that left.
+struct NameFilter {
+    void* dictionary = nullptr;
+    std::bitset<2048> keys;
+
+    // Of the key as Key cuts it: its length and last character (the first
+    // one only chooses the look-up's bucket), with the case and the upper
+    // half folded so that a look-up ignoring case still passes.
+    static size_t Slot(const unsigned char* name) {
+        const uint32_t length = std::min<uint32_t>(name[0], kMaxRegistryName);
+        uint32_t last = length > 1 ? name[length] : 0;
+        if (last >= 'A' && last <= 'Z') last |= 0x20;
+        if (last >= 0x80) last = 0x80;
+        return (length * 131 + last) & 2047;
+    }
+};
+NameFilter NameFilters[3];
+
+void ResetNameFilters(bool started) {
+    void* const tables[] = {ClassNameTable, ChunkTypeWords, PrepositionWords};
+    for (size_t i = 0; i < std::size(NameFilters); ++i) {
+        NameFilters[i].dictionary = started ? tables[i] : nullptr;
+        NameFilters[i].keys.reset();
+    }
+}
+
+NameFilter* FilterOf(void* dictionary) {
+    for (NameFilter& filter : NameFilters)
+        if (filter.dictionary == dictionary) return &filter;
+    return nullptr;
+}
+
+}  // namespace
+
 int16_t InternName(void* dictionary, const unsigned char* name, const void* value) {
     if (dictionary == nullptr || name == nullptr || name[0] == 0) return kNoNameId;
     Key key(name);
+    if (NameFilter* filter = FilterOf(dictionary)) filter->keys.set(NameFilter::Slot(name));
     int16_t id = kNoNameId;
     int32_t position = DictFind(dictionary, key, nullptr, &id);
     if (position < 0) return int16_t(DictAdd(dictionary, key, value));
@@ -186,6 +227,8 @@ int16_t InternName(void* dictionary, const unsigned char* name, const void* valu
 
 int16_t FindNameId(void* dictionary, const unsigned char* name, void* valueOut) {
     if (dictionary == nullptr || name == nullptr || name[0] == 0) return kNoNameId;
+    if (const NameFilter* filter = FilterOf(dictionary); filter != nullptr && !filter->keys.test(NameFilter::Slot(name)))
+        return kNoNameId;
     int16_t id = kNoNameId;
     if (DictFind(dictionary, Key(name), valueOut, &id) < 0) return kNoNameId;
     return id;
@@ -499,6 +542,7 @@ int32_t InitScriptEngine() {
         DictSetGrowItems(dict, spec.growth);
         *spec.slot = dict;
     }
+    ResetNameFilters(true);
     RegisterBuiltinCommands();
     InstallContainerCommands();
     RegisterBuiltinFunctions();
@@ -521,6 +565,7 @@ void ShutdownScriptEngine() {
     ShutdownCommandTable();
     ShutdownEvaluator();
     ResetMessageBoxText();
+    ResetNameFilters(false);
     for (const DictionarySpec& spec : kDictionaries) {
         Release(*spec.slot);
         *spec.slot = nullptr;

@@ -11,6 +11,8 @@ void TokenStream::Build(const unsigned char* text) {
     Clear();
     ScannerPlace place;
     words_.push_back(0);   // the empty word of tokens that are no words
+    // Reading stops at the first zero byte: offsets up to and with it.
+    at_.assign(std::strlen(reinterpret_cast<const char*>(text)) + 1, -1);
     TheTokenState.scanPosition = text;
     for (;;) {
         const unsigned char* from = TheTokenState.scanPosition;
@@ -35,53 +37,22 @@ void TokenStream::Build(const unsigned char* text) {
         // At the zero byte a read answers the end of the line and stays.
         if (t.scanPosition == from) break;
     }
+    words_.resize(words_.size() + 16, 0);
     base_ = text;
     size_ = tokens_.back().end;
-    next_ = 0;
 }
 
 void TokenStream::Clear() {
     base_ = nullptr;
     size_ = 0;
     tokens_.clear();
-    keys_.clear();
-    keyTokens_.clear();
+    at_.clear();
     words_.clear();
-    next_ = 0;
 }
 
 void TokenStream::AddKey(uint32_t offset, uint32_t token) {
     // Blanks before the zero byte give it as a start and then as a from.
-    if (!keys_.empty() && keys_.back() >= offset) return;
-    keys_.push_back(offset);
-    keyTokens_.push_back(token);
-}
-
-int32_t TokenStream::Lookup(uint32_t offset) {
-    if (next_ < tokens_.size()) {
-        const Token& expected = tokens_[next_];
-        if (expected.from == offset || expected.start == offset) return int32_t(next_);
-    }
-    auto at = std::lower_bound(keys_.begin(), keys_.end(), offset);
-    if (at == keys_.end() || *at != offset) return -1;
-    return int32_t(keyTokens_[size_t(at - keys_.begin())]);
-}
-
-bool TokenStream::Read(const unsigned char* position, TokenState* state) {
-    if (base_ == nullptr || position == nullptr || position < base_ || position > base_ + size_) return false;
-    int32_t index = Lookup(uint32_t(position - base_));
-    if (index < 0) return false;
-    const Token& token = tokens_[size_t(index)];
-    next_ = uint32_t(index) + 1;
-    state->scanPosition = base_ + token.end;
-    state->tokenStart = base_ + token.start;
-    state->tokenLength = token.length;
-    state->keywordValue = token.keywordValue;
-    state->tokenCode = token.code;
-    state->keywordFlag = token.keywordFlag;
-    const unsigned char* word = words_.data() + token.word;
-    std::memcpy(state->word, word, size_t(word[0]) + 1);
-    return true;
+    if (at_[offset] < 0) at_[offset] = int32_t(token);
 }
 
 ActiveTokenStream::ActiveTokenStream(TokenStream* stream) : saved_(TheActiveTokenStream) {

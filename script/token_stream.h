@@ -12,9 +12,10 @@
 // path makes it the active stream for the handler it runs (ActiveTokenStream).
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
-struct TokenState;
+#include "script/scanner.h"
 
 class TokenStream {
 public:
@@ -30,7 +31,7 @@ public:
 
     // Fills the token state with the token a read from `position` makes;
     // false when the position is not one the stream knows.
-    bool Read(const unsigned char* position, TokenState* state);
+    inline bool Read(const unsigned char* position, TokenState* state);
 
 private:
     struct Token {
@@ -45,16 +46,39 @@ private:
     };
     void AddKey(uint32_t offset, uint32_t token);
     // Index of the token read from `offset`, or -1.
-    int32_t Lookup(uint32_t offset);
+    int32_t Lookup(uint32_t offset) const { return offset < at_.size() ? at_[offset] : -1; }
 
     const unsigned char* base_ = nullptr;
     uint32_t size_ = 0;            // offsets up to and including the zero byte
     std::vector<Token> tokens_;
-    std::vector<uint32_t> keys_;   // every from and start offset, increasing
-    std::vector<uint32_t> keyTokens_;
+    std::vector<int32_t> at_;      // per character: the token read from there, or -1
     std::vector<unsigned char> words_;
-    uint32_t next_ = 0;            // the token that a read in order asks for
 };
+
+inline bool TokenStream::Read(const unsigned char* position, TokenState* state) {
+    // Positions before the text wrap round to large offsets.
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(position) - reinterpret_cast<uintptr_t>(base_);
+    if (base_ == nullptr || offset > size_) return false;
+    int32_t index = Lookup(uint32_t(offset));
+    if (index < 0) return false;
+    const Token& token = tokens_[size_t(index)];
+    state->scanPosition = base_ + token.end;
+    state->tokenStart = base_ + token.start;
+    state->tokenLength = token.length;
+    state->keywordValue = token.keywordValue;
+    state->tokenCode = token.code;
+    state->keywordFlag = token.keywordFlag;
+    const unsigned char* word = words_.data() + token.word;
+    const size_t n = size_t(word[0]) + 1;
+    if (n <= 16) {
+        // Most words are short: a fixed copy of 16 bytes (the pool keeps
+        // 16 spare bytes at its end) instead of a call.
+        std::memcpy(state->word, word, 16);
+    } else {
+        std::memcpy(state->word, word, n);
+    }
+    return true;
+}
 
 // Makes a stream the one the scanner reads from while it lives, and puts the
 // one before it back when it ends.
