@@ -440,7 +440,30 @@ struct CountedName {
 };
 CountedName Names[std::size(kFunctionTable)];
 
+struct InstalledFunction {
+    CountedName name;
+    BuiltinFunction routine;
+};
+std::vector<InstalledFunction>& InstalledFunctions() {
+    static std::vector<InstalledFunction> rows;
+    return rows;
+}
+
 }  // namespace
+
+void InstallBuiltinFunction(const unsigned char* name, BuiltinFunction routine) {
+    std::vector<InstalledFunction>& rows = InstalledFunctions();
+    InstalledFunction* row = nullptr;
+    for (InstalledFunction& r : rows)
+        if (EqualBytes(r.name.bytes, name, name[0] + 1u)) row = &r;
+    if (row == nullptr) {
+        rows.push_back(InstalledFunction{{}, routine});
+        row = &rows.back();
+        CopyPString(name, row->name.bytes);
+    }
+    row->routine = routine;
+    if (FunctionDictionary != nullptr) RegisterFunction(row->name.bytes, routine);
+}
 
 void RegisterBuiltinFunctions() {
     std::vector<NameTableRow> rows;
@@ -449,6 +472,8 @@ void RegisterBuiltinFunctions() {
         CStringToPString(kFunctionTable[i].name, Names[i].bytes);
         rows.push_back(NameTableRow{Names[i].bytes, reinterpret_cast<void*>(kFunctionTable[i].routine)});
     }
+    for (InstalledFunction& installed : InstalledFunctions())
+        rows.push_back(NameTableRow{installed.name.bytes, reinterpret_cast<void*>(installed.routine)});
     RegisterNameTable(rows.data(), int32_t(rows.size()), false);
     for (int i = 0; i < 6; ++i) {
         unsigned char word[256];

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include "platform/util/handles.h"
+#include "script/registries.h"
 
 inline constexpr int16_t kFunctionFormFactor = 0;
 inline constexpr int16_t kFunctionFormParenthesised = 1;
@@ -13,6 +14,10 @@ inline constexpr int16_t kFunctionFormParenthesised = 1;
 // Registers the table's rows in FunctionDictionary and interns the modifier
 // words (called by InitScriptEngine).
 void RegisterBuiltinFunctions();
+// Installs the routine of a function word that a higher layer serves (the
+// clock and input functions); it stays installed across engine restarts and
+// takes effect at once when the engine runs. Replaces an earlier routine.
+void InstallBuiltinFunction(const unsigned char* name, BuiltinFunction routine);
 // The number of rows the table registers, and the name of row n (counted).
 uint32_t BuiltinFunctionCount();
 const unsigned char* BuiltinFunctionName(uint32_t n);

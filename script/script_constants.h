@@ -51,6 +51,7 @@ inline constexpr int32_t kErrToExpected = 90;
 inline constexpr int32_t kErrPropertyExpected = 93;
 inline constexpr int32_t kErrContainerExpected = 94;
 inline constexpr int32_t kErrCardDoesNotExist = 98;
+inline constexpr int32_t kErrFormatExpected = 106;
 inline constexpr int32_t kErrMissingParameter = 109;
 inline constexpr int32_t kErrIllegalParameter = 110;
 inline constexpr int32_t kErrTextStyleExpected = 112;

@@ -2,6 +2,7 @@
 // foundations up (utility library, string tables, built-in classes), shows
 // the empty frame window while a display is there, and takes everything down
 // again in order.
+#include "commands/command_layer.h"
 #include "objects/block_codec.h"
 #include "objects/class_registration.h"
 #include "platform/util/startup.h"
@@ -74,6 +75,8 @@ int main() {
     imports.compressBlock = &CompressBlock;
     imports.expandBlock = &ExpandBlock;
     _GTN_SETKEVAIMPORTS(&imports);
+    // The command layer's bodies go into the engine's tables as it starts.
+    InstallCommandLayer();
     if (RegisterBuiltinClasses() != 0) {
         TermUtilityLibrary();
         return kExitStartupFailed;

@@ -31,6 +31,23 @@ TEST_F(FunctionTest, TableRegistersEveryRow) {
     EXPECT_NE(RelativeModifierId(), RelModifierId());
 }
 
+void Fn_answer(int16_t modifier, int16_t) {
+    RejectModifier(modifier);
+    SetValueInteger(&ResultRegister, 42, true);
+}
+void Fn_other(int16_t, int16_t) { SetValueInteger(&ResultRegister, 7, true); }
+
+// A routine installed from above the engine is there at once and after a restart.
+TEST_F(FunctionTest, InstalledRoutinesStayAcrossRestarts) {
+    InstallBuiltinFunction(Counted("installedanswer"), &Fn_answer);
+    EXPECT_EQ(EvalText("installedanswer()"), "42");
+    ShutdownScriptEngine();
+    ASSERT_EQ(InitScriptEngine(), 0);
+    EXPECT_EQ(LookupFunction(Counted("installedanswer")), &Fn_answer);
+    InstallBuiltinFunction(Counted("installedanswer"), &Fn_other);
+    EXPECT_EQ(LookupFunction(Counted("installedanswer")), &Fn_other);
+}
+
 TEST_F(FunctionTest, BothCallForms) {
     SetVar("x", "hello");
     const Case cases[] = {

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "commands/command_layer.h"
 #include "objects/block_codec.h"
 #include "objects/card_object.h"
 #include "objects/class_registration.h"
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
         stackFile = (scratch / "SCRATCH.STA").string();
     }
 
+    InstallCommandLayer();
     if (RegisterBuiltinClasses() != 0 || !IsScriptEngineInitialised()) {
         std::fprintf(stderr, "script_driver: the script engine did not start\n");
         return 1;

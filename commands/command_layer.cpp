@@ -1,0 +1,27 @@
+#include "commands/command_layer.h"
+
+#include "commands/clock_input_functions.h"
+#include "commands/convert_command.h"
+#include "platform/util/pstring.h"
+#include "script/command_table.h"
+#include "script/evaluator_services.h"
+#include "script/vocabulary.h"
+#include "services/date_time_text.h"
+
+namespace {
+
+constexpr CountedWord kWordConvert("convert");
+
+bool IsDateText(const unsigned char* text, uint32_t length) {
+    unsigned char counted[256];
+    BytesToPString(text, length > 255 ? 255 : length, counted);
+    return length <= 255 && ParseDateTimeText(counted, nullptr, nullptr, kParseAnyForm);
+}
+
+}  // namespace
+
+void InstallCommandLayer() {
+    InstallBuiltinCommandBody(kWordConvert, &ConvertCommand);
+    InstallClockInputFunctions();
+    SetDateTextParser(&IsDateText);
+}
