@@ -140,3 +140,30 @@ TEST_F(DateTimeTextTest, TextsFromSeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts of the characters dates use, in any order: the parser answers
+// without reading past the text, and what it accepts writes as items that
+// read back as the same date.
+TEST_F(DateTimeTextTest, GeneratedTextsParseSafely) {
+    const char alphabet[] = "0123456789/:,. -FebMarSunAMPpm";
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    int accepted = 0;
+    for (int i = 0; i < 6000; ++i) {
+        std::string text;
+        const uint32_t length = 1 + next() % 16;
+        for (uint32_t k = 0; k < length; ++k) text += alphabet[next() % (sizeof alphabet - 1)];
+        const std::string items = Parse(text);
+        if (items == "invalid") continue;
+        ++accepted;
+        EXPECT_EQ(Parse(items), items) << text;
+    }
+    EXPECT_GT(accepted, 50);
+}
+
+}  // namespace

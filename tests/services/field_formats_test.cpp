@@ -245,3 +245,66 @@ TEST_F(FieldFormatsTest, BlankTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text that looks compiled but is not a whole record is a picture like any other.
+TEST_F(FieldFormatsTest, OnlyAWholeRecordCountsAsCompiled) {
+    unsigned char buffer[256];
+    SetCounted(buffer, "X@");
+    EXPECT_FALSE(IsCompiledFieldFormat(buffer));
+    EXPECT_FALSE(CompileFieldFormat(buffer));
+    EXPECT_EQ(Text(buffer), "X@");
+}
+
+// Pictures made of the characters pictures use: whatever compiles writes a
+// picture back that compiles to the same record, and applying it to texts
+// never reads or writes outside the value.
+TEST_F(FieldFormatsTest, GeneratedPicturesRoundTrip) {
+    const char alphabet[] = "#0.SX<>12DMYdmy$&\xa4/-, :HIMSaApP24";
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    int compiled = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::string picture;
+        const uint32_t length = next() % 12;
+        for (uint32_t k = 0; k < length; ++k) picture += alphabet[next() % (sizeof alphabet - 1)];
+        unsigned char record[256];
+        SetCounted(record, picture);
+        if (!CompileFieldFormat(record)) {
+            EXPECT_EQ(Text(record), picture);
+            continue;
+        }
+        ++compiled;
+        unsigned char again[256];
+        std::memcpy(again, record, 256);
+        FieldFormatText(again);
+        const std::string back = Text(again);
+        ASSERT_TRUE(CompileFieldFormat(again)) << picture << " -> " << back;
+        unsigned char twice[256];
+        std::memcpy(twice, again, 256);
+        FieldFormatText(twice);
+        EXPECT_EQ(Text(twice), back) << picture;
+        // Text after the last element is kept but has no effect: both records show values alike.
+        for (const char* value : {"", "12.5", "1/5/98", "930", "hello", "2/29/2000 14:30"}) {
+            std::string shown[2];
+            const unsigned char* records[2] = {record, again};
+            for (int r = 0; r < 2; ++r) {
+                ScriptValue v{kValueNone, {}, nullptr};
+                SetValueBytes(&v, value, uint32_t(std::strlen(value)), false);
+                const bool valid = ApplyFieldFormat(&v, records[r], true);
+                uint32_t n = 0;
+                const unsigned char* chars = ValueToText(&v) ? ValueChars(&v, &n) : nullptr;
+                shown[r] = (valid ? "" : "!") + (chars != nullptr ? std::string(reinterpret_cast<const char*>(chars), n) : "");
+                DiscardValue(&v);
+            }
+            EXPECT_EQ(shown[0], shown[1]) << picture << " -> " << back << " on " << value;
+        }
+    }
+    EXPECT_GT(compiled, 100);
+}
+
+}  // namespace
