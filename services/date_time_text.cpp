@@ -65,7 +65,8 @@ struct Reader {
         for (uint32_t i = 0; i < count; ++i)
             if (FoldCompareTable[chars[at + i]] != FoldCompareTable[name[1 + i]]) return false;
         at += count;
-        while (!AtEnd() && IsWordCharacter(chars[at])) ++at;
+        // The rest of the typed name; a number written against it stays.
+        while (!AtEnd() && LowerCaseTable[chars[at]] != UpperCaseTable[chars[at]]) ++at;
         return true;
     }
     static bool IsWordCharacter(unsigned char c) {

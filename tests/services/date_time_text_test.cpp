@@ -97,6 +97,8 @@ TEST_F(DateTimeTextTest, ParserForms) {
         {"2003,-1,4,0,0,0,1", kParseAnyForm, "invalid"},
         {"Sunday, February 9, 03", kParseAnyForm, "2003,2,9,0,0,0,1"},
         {"Sun, Feb 9, 2003", kParseAnyForm, "2003,2,9,0,0,0,1"},
+        {"feb9 2003", kParseAnyForm, "2003,2,9,0,0,0,1"},
+        {"9 FEBRUARY 2003", kParseAnyForm, "invalid"},   // numbers fill the long-date order: 9 is the month
         {"Monday, February 9, 2003", kParseAnyForm, "invalid"},   // not that day
         {"February 9, 2003 14:30", kParseAnyForm, "2003,2,9,14,30,0,1"},
         {"9:05", kParseAnyForm, "2024,3,20,9,5,0,4"},
