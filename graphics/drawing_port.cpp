@@ -398,7 +398,14 @@ void RealizePortState(uint16_t mask) {
 
 void RealizePortPen() {
     GraphicsPort* port = g_current;
-    if (port == nullptr || !port->penMustBeRecreated) return;
+    if (port == nullptr) return;
+    // Shapes do not realise the visibility bit, yet a hidden pen must not
+    // draw their frames: a pending hide or show re-creates the pen here.
+    if (port->changes & kChangePenVisibility) {
+        port->penMustBeRecreated = true;
+        port->changes &= uint16_t(~kChangePenVisibility);
+    }
+    if (!port->penMustBeRecreated) return;
     port->penMustBeRecreated = false;
     if (port->dc == nullptr) return;
     if (port->penVisibility < 0) {

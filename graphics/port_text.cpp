@@ -6,9 +6,7 @@
 
 #include "graphics/drawing_port.h"
 #include "graphics/fonts.h"
-#include "platform/gfx/text_cp1252.h"
 #include "platform/gfx/text_out.h"
-#include "platform/util/charset.h"
 
 namespace {
 
@@ -18,25 +16,12 @@ bool OpaqueTextMode(int16_t mode) { return mode == kModeBic || mode == kModePatB
 constexpr int32_t kFixedOne = 0x10000;
 constexpr int32_t kFixedHalf = 0x8000;
 
-// The system's set to code page 1252, built once; characters 1252 lacks
-// stay as they are.
-void DefaultTranslator(const uint8_t* source, uint8_t* destination, int count) {
-    static uint8_t table[256];
-    static bool built = false;
-    if (!built) {
-        for (int c = 0; c < 256; ++c) {
-            table[c] = uint8_t(c);
-            if (c < 0x80) continue;
-            const uint32_t code = MacRomanToUnicode(uint8_t(c));
-            for (int w = 0x80; w < 256; ++w)
-                if (uint32_t(win::kCp1252ToUnicode[w]) == code) table[c] = uint8_t(w);
-        }
-        built = true;
-    }
-    for (int i = 0; i < count; ++i) destination[i] = table[source[i]];
+// Until the program installs its translation, text goes through as it is.
+void PlainCopy(const uint8_t* source, uint8_t* destination, int count) {
+    if (count > 0) std::memmove(destination, source, size_t(count));
 }
 
-TextTranslator g_translator = &DefaultTranslator;
+TextTranslator g_translator = &PlainCopy;
 
 const char* Chars(const uint8_t* bytes) { return reinterpret_cast<const char*>(bytes); }
 
@@ -122,7 +107,7 @@ void DrawChunk(GraphicsPort* port, const uint8_t* source, int count) {
 
 }  // namespace
 
-void SetTextTranslator(TextTranslator translator) { g_translator = translator != nullptr ? translator : &DefaultTranslator; }
+void SetTextTranslator(TextTranslator translator) { g_translator = translator != nullptr ? translator : &PlainCopy; }
 
 void TranslateTextToWindows(const uint8_t* source, uint8_t* destination, int count) {
     g_translator(source, destination, count);

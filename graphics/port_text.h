@@ -49,8 +49,8 @@ void DrawStringAtPen(const unsigned char* counted);
 void GetPortFontMetrics(TextMetricsRecord* out);
 bool TextOptionQuery();
 
-// How text reaches the Windows character set (a plain copy when translation
-// is off); the default translates the system's set to code page 1252.
+// How text reaches the Windows character set; the program installs its
+// translation at start-up (a plain copy until then).
 using TextTranslator = void (*)(const uint8_t* source, uint8_t* destination, int count);
 void SetTextTranslator(TextTranslator translator);
 void TranslateTextToWindows(const uint8_t* source, uint8_t* destination, int count);

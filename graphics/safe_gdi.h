@@ -10,9 +10,7 @@
 #include "platform/gfx/font.h"
 #include "platform/gfx/gdi.h"
 #include "platform/win/win.h"
-
-// The fatal message of a creation that failed for good.
-inline constexpr uint16_t kMsgMemoryExhausted = 183;
+#include "resources/program_strings.h"
 
 // The name of the wrapper that ran last, zero-terminated (for the failure
 // report).

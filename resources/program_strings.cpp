@@ -7,6 +7,7 @@ namespace {
 const ProgramStringTable* const kProgramStringTables[] = {
     &kRuntimeStringTable,
     &kModificationStringTable,
+    &kGraphicsStringTable,
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The program's string table, gathered from one source file per subsystem.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include "platform/util/resources.h"
 
 // One subsystem's part of the program's string table.
@@ -12,6 +13,10 @@ struct ProgramStringTable {
 // The parts, one per subsystem (runtime_strings.cpp, ...).
 extern const ProgramStringTable kRuntimeStringTable;
 extern const ProgramStringTable kModificationStringTable;
+extern const ProgramStringTable kGraphicsStringTable;
+
+// The fatal message of a drawing object that could not be created.
+inline constexpr uint16_t kMsgMemoryExhausted = 183;
 
 // Adds every part to the program's module (module null), in the order of
 // the list in program_strings.cpp.

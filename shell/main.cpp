@@ -1,14 +1,22 @@
 // The lumbra program. Until the application shell exists it brings the
-// foundations up (utility library, string tables, built-in classes), shows
-// the empty frame window while a display is there, and takes everything down
-// again in order.
+// foundations up (utility library, string tables, the frame window while a
+// display is there, drawing, built-in classes), runs the frame until it is
+// closed, and takes everything down again in order.
+#include <cstdio>
+#include <string>
+
 #include "commands/command_layer.h"
+#include "graphics/drawing_port.h"
+#include "graphics/port_text.h"
 #include "objects/block_codec.h"
 #include "objects/class_registration.h"
+#include "platform/ui/ui.h"
+#include "platform/util/resources.h"
 #include "platform/util/startup.h"
 #include "platform/win/win.h"
 #include "resources/program_strings.h"
 #include "runtime/korvin.h"
+#include "services/char_translation.h"
 #include "services/intl_settings.h"
 #include "stackdb/keva.h"
 
@@ -16,6 +24,8 @@ namespace {
 
 // The exit code when the utility library refuses to start.
 constexpr int kExitStartupFailed = 1;
+// The exit code after a fatal message.
+constexpr int kExitFatalMessage = 99;
 
 // Identifies the program to the utility library.
 int programInstance;
@@ -39,27 +49,43 @@ win::LRESULT FrameProc(win::HWND window, win::UINT message, win::WPARAM wParam, 
     }
 }
 
-// With a display, the frame window stays up until the user closes it. Without
-// one there is nobody to show it to, so the program goes straight on to shut
-// down (this keeps headless runs and tests quick).
-void RunFrameWindow() {
-    if (!win::InitWindowSystem(800, 600)) return;
-    if (win::BackendName() != "headless") {
-        win::WNDCLASS frameClass{};
-        frameClass.lpfnWndProc = FrameProc;
-        frameClass.lpszClassName = "TN_MainWindow";
-        win::RegisterClass(&frameClass);
-        win::HWND frame = win::CreateWindow("TN_MainWindow", "Lumbra",
-                                            win::WS_OVERLAPPEDWINDOW | win::WS_CLIPCHILDREN | win::WS_VISIBLE, 0, 0,
-                                            800, 600, nullptr, nullptr, nullptr, nullptr);
-        win::MSG message;
-        while (frame && win::GetMessage(&message, nullptr, 0, 0) > 0) {
-            if (win::TranslateMDISysAccel(documentArea, &message)) continue;
-            win::TranslateMessage(&message);
-            win::DispatchMessage(&message);
-        }
+// With a display, the frame window is made before drawing is prepared.
+// Without one there is nobody to show it to, so the program goes straight on
+// to shut down (this keeps headless runs and tests quick).
+win::HWND CreateFrameWindow() {
+    if (win::BackendName() == "headless") return nullptr;
+    win::WNDCLASS frameClass{};
+    frameClass.lpfnWndProc = FrameProc;
+    frameClass.lpszClassName = "TN_MainWindow";
+    win::RegisterClass(&frameClass);
+    return win::CreateWindow("TN_MainWindow", "Lumbra", win::WS_OVERLAPPEDWINDOW | win::WS_CLIPCHILDREN | win::WS_VISIBLE,
+                             0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+}
+
+void RunFrameWindow(win::HWND frame) {
+    win::MSG message;
+    while (frame && win::GetMessage(&message, nullptr, 0, 0) > 0) {
+        if (win::TranslateMDISysAccel(documentArea, &message)) continue;
+        win::TranslateMessage(&message);
+        win::DispatchMessage(&message);
     }
-    win::ShutdownWindowSystem();
+}
+
+// Text reaches the platform in the Windows character set.
+void DrawingTextToWindows(const uint8_t* source, uint8_t* destination, int count) {
+    TextToWindows(source, destination, uint32_t(count));
+}
+
+// The fatal message recorded while running, in a message box where someone
+// can see it and on the terminal otherwise.
+void ShowPendingFatalMessage(bool display) {
+    unsigned char text[256] = {0};
+    if (!LoadStringResource(text, nullptr, PendingFatalMessageId)) return;
+    const std::string message(reinterpret_cast<const char*>(text + 1), text[0]);
+    if (display)
+        win::MessageBox(nullptr, message.c_str(), "Lumbra", win::MB_OK | win::MB_ICONSTOP);
+    else
+        std::fprintf(stderr, "lumbra: %s\n", message.c_str());
 }
 
 }  // namespace
@@ -75,19 +101,32 @@ int main() {
     imports.compressBlock = &CompressBlock;
     imports.expandBlock = &ExpandBlock;
     _GTN_SETKEVAIMPORTS(&imports);
+    const bool windows = win::InitWindowSystem(800, 600);
+    win::HWND frame = windows ? CreateFrameWindow() : nullptr;
+    // Drawing is prepared before the classes register: the documents measure
+    // fonts and read the colour mode through it.
+    GraphicsInit(frame, documentArea);
+    SetTextTranslator(&DrawingTextToWindows);
     // The command layer's bodies go into the engine's tables as it starts.
     InstallCommandLayer();
     if (RegisterBuiltinClasses() != 0) {
+        GraphicsTerm();
+        if (windows) win::ShutdownWindowSystem();
         TermUtilityLibrary();
         return kExitStartupFailed;
     }
 
-    RunFrameWindow();
+    RunFrameWindow(frame);
+    if (frame != nullptr && win::IsWindow(frame)) win::DestroyWindow(frame);
+    const bool fatal = PendingFatalMessageId != 0;
+    if (fatal) ShowPendingFatalMessage(frame != nullptr);
 
     _GTN_TERMSTACKDATABASE();
     FreeIntlSettings();
     FreeAllClasses();
     ForgetBuiltinClasses();
+    GraphicsTerm();
+    if (windows) win::ShutdownWindowSystem();
     TermUtilityLibrary();
-    return 0;
+    return fatal ? kExitFatalMessage : 0;
 }
