@@ -272,6 +272,10 @@ uint8_t IntlByte(int16_t which, uint32_t offset) {
 
 void IntlText(int16_t which, uint32_t offset, uint32_t size, unsigned char* counted) {
     const uint8_t* bytes = RecordBytes(which);
+    const uint32_t recordSize = which == kIntlNumbersAndTimes ? kIntl0Size : kIntl1Size;
+    if (offset > recordSize) offset = recordSize;
+    if (size > recordSize - offset) size = recordSize - offset;
+    if (size > 255) size = 255;
     uint32_t n = 0;
     while (n < size && bytes[offset + n] != 0) {
         counted[1 + n] = bytes[offset + n];

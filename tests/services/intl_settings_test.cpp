@@ -137,6 +137,12 @@ TEST_F(IntlSettingsTest, EmptyKeysKeepTheShippedValues) {
     EXPECT_EQ(N0(intl0::kTimeFormat), 0xF0);
 }
 
+TEST_F(IntlSettingsTest, FieldsStayInsideTheirRecord) {
+    EXPECT_EQ(IntlByte(kIntlNumbersAndTimes, kIntl0Size), 0);
+    EXPECT_EQ(Field(0, kIntl0Size - 2, 100), "");   // the version word: two zero bytes
+    EXPECT_EQ(Field(1, kIntl1Size + 10, 4), "");
+}
+
 TEST_F(IntlSettingsTest, RecordsUsableWhenMemoryIsShort) {
     FreeIntlSettings();
     SetHandleMemoryLimit(GetHandleMemoryInUse() + 1);
