@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/sys/profile.h"
 #include "platform/util/handles.h"
 #include "runtime/korvin.h"
 #include "script/script_constants.h"
@@ -49,9 +50,9 @@ bool MessagesAreLocked();
 
 // The settings file and the switch that lets stacks load their own
 // extension libraries (off unless the Init section says otherwise).
-inline constexpr char kSettingsFileName[] = "LUMBRA.INI";
-inline constexpr char kInitSection[] = "Init";
-inline constexpr char kLoadStackLibrariesKey[] = "LoadStackLibraries";
+inline constexpr const char* kSettingsFileName = win::kProgramSettingsName;
+inline constexpr const char* kInitSection = win::kInitSectionName;
+inline constexpr const char* kLoadStackLibrariesKey = win::kLoadStackLibrariesName;
 bool StackLibrariesAllowed();
 
 // Error and message ids of the program's string table.

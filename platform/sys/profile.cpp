@@ -1,12 +1,13 @@
 #include "platform/sys/profile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct Line {
 };
 
 enum class LineKind { kOther, kSection, kEntry };
+
+// Whether a write follows a settings file that is a link (the user's own
+// writes) or refuses it (writes on behalf of scripts).
+enum class LinkRule { kFollow, kRefuse };
 
 struct LineMeaning {
     LineKind kind = LineKind::kOther;
@@ -89,10 +94,29 @@ std::vector<Line> SplitLines(const std::string& text) {
     return lines;
 }
 
+// Anything but a plain file (a folder, a pipe, a device) reads as absent: a
+// stream over a folder fails part-way, and a pipe would wait for a writer.
 std::optional<std::vector<Line>> ReadLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buffer, size_t(n));
+    }
+    close(fd);
     return SplitLines(text);
 }
 
@@ -165,33 +189,46 @@ int CopyNameList(const std::vector<std::string>& names, char* buffer, int size) 
 
 bool HasLineEnd(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-bool WriteLines(const std::string& givenPath, const std::vector<Line>& lines) {
-    // A settings file that is a link is written where the link points, and
-    // keeps its permissions, so the user's arrangement survives the rewrite.
+// Writes the lines to a new file beside the old one, then renames it over
+// the old one. The new file is created exclusively and never through a
+// link, so that a name planted in its place cannot redirect the write.
+bool WriteLines(const std::string& givenPath, const std::vector<Line>& lines, LinkRule links) {
     std::string path = givenPath;
-    char real[PATH_MAX];
     struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && realpath(path.c_str(), real) != nullptr) {
-        path = real;
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (links == LinkRule::kRefuse) return false;
+        // A settings file that is a link is written where the link points, and
+        // keeps its permissions, so the user's arrangement survives the rewrite.
+        char real[PATH_MAX];
+        if (realpath(path.c_str(), real) != nullptr) path = real;
     }
     bool existed = stat(path.c_str(), &info) == 0;
+    if (existed && !S_ISREG(info.st_mode)) return false;
     std::string folder = FolderOfPath(path);
     if (!folder.empty() && !EnsureFolderExists(folder)) return false;
     std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const Line& line : lines) out << line.text << line.ending;
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(temporary.c_str(), flags, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // Left by a write that was cut short, or put there: the name itself
+        // goes (a link, not what it points to), and the file is made anew.
+        if (unlink(temporary.c_str()) == 0) fd = open(temporary.c_str(), flags, 0666);
     }
-    if (existed) chmod(temporary.c_str(), info.st_mode & 07777);
+    if (fd < 0) return false;
+    std::string text;
+    for (const Line& line : lines) text.append(line.text).append(line.ending);
+    bool written = true;
+    for (size_t done = 0; written && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) written = false;
+        else done += size_t(n);
+    }
+    if (written && existed) fchmod(fd, info.st_mode & 07777);
+    if (close(fd) != 0) written = false;
     // Renaming replaces the old file in one step: a reader never sees half a file.
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
         return false;
     }
     return true;
@@ -273,7 +310,9 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
     return int(number);
 }
 
-bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
+namespace {
+
+bool WriteProfileLines(const char* section, const char* key, const char* value, const char* file, LinkRule links) {
     std::string path = ProfileFilePath(file);
     if (path.empty() || section == nullptr) return false;
     std::string_view sectionName = Trim(section);
@@ -298,7 +337,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
             lines.erase(lines.begin() + long(it->header), lines.begin() + long(it->end));
         }
-        return WriteLines(path, lines);
+        return WriteLines(path, lines, links);
     }
     if (value == nullptr) {
         if (sections.empty()) return true;
@@ -311,7 +350,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
                 changed = true;
             }
         }
-        return changed ? WriteLines(path, lines) : true;
+        return changed ? WriteLines(path, lines, links) : true;
     }
 
     std::string newText = std::string(keyName) + "=" + value;
@@ -336,7 +375,13 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         lines.push_back({header, lineEnd});
         lines.push_back({newText, lineEnd});
     }
-    return WriteLines(path, lines);
+    return WriteLines(path, lines, links);
+}
+
+}  // namespace
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
+    return WriteProfileLines(section, key, value, file, LinkRule::kFollow);
 }
 
 int GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, int size) {
@@ -368,7 +413,16 @@ std::string WriteScriptProfileString(const char* file, const char* section, cons
     std::string refusal = CheckScriptProfileName(file == nullptr ? std::string_view() : std::string_view(file));
     if (!refusal.empty()) return refusal;
     if (section == nullptr || Trim(section).empty()) return "A settings section needs a name.";
-    if (!WritePrivateProfileString(section, key, value, file)) {
+    if (key != nullptr && SameName(file, kProgramSettingsName) && SameName(Trim(section), kInitSectionName) &&
+        SameName(Trim(key), kLoadStackLibrariesName)) {
+        return "Scripts can't change " + std::string(kLoadStackLibrariesName) + " in " + kProgramSettingsName + ".";
+    }
+    std::string path = ProfileFilePath(file);
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        return "The settings file \"" + std::string(file) + "\" is a link; scripts can't write through it.";
+    }
+    if (!WriteProfileLines(section, key, value, file, LinkRule::kRefuse)) {
         return "The settings file \"" + std::string(file) + "\" could not be written.";
     }
     return {};

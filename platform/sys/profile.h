@@ -41,13 +41,24 @@ int GetProfileString(const char* section, const char* key, const char* defaultVa
 int GetProfileInt(const char* section, const char* key, int defaultValue);
 bool WriteProfileString(const char* section, const char* key, const char* value);
 
+// The program's own settings file, and its switch that lets stacks load
+// their own native libraries.
+inline constexpr char kProgramSettingsName[] = "LUMBRA.INI";
+inline constexpr char kInitSectionName[] = "Init";
+inline constexpr char kLoadStackLibrariesName[] = "LoadStackLibraries";
+
 // The host path a profile file name stands for.
 std::string ProfileFilePath(const char* file);
 
 // Writes made on behalf of scripts: the file must be a plain name ending in
 // ".ini" (any case), without folders, drive letters or "..", so that a
-// script can only touch settings files of the configuration folder. Answers
-// "" on success, else the reason the write was refused or failed.
+// script can only touch settings files of the configuration folder; a file
+// that is a link is refused rather than followed; and the settings of the
+// program's own file that decide what it trusts (kLoadStackLibrariesName)
+// are not scripts' to write, since a stack could otherwise let native code
+// in for the next open. Every script-initiated settings write goes through
+// here. Answers "" on success, else the reason the write was refused or
+// failed.
 std::string WriteScriptProfileString(const char* file, const char* section, const char* key, const char* value);
 // "" when scripts may name the file, else why not.
 std::string CheckScriptProfileName(std::string_view file);

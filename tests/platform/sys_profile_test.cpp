@@ -3,6 +3,7 @@
 #include "platform/sys/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -241,6 +242,86 @@ TEST_F(ProfileTest, ScriptWritesStayInsideTheConfigurationFolder) {
     EXPECT_EQ(win::WriteScriptProfileString("Stack.INI", "s", "k", nullptr), "");
     EXPECT_EQ(Read("Stack.INI"), "[s]\n");
     EXPECT_EQ(win::WriteScriptProfileString("Stack.INI", "s", "a=b", "v"), "The settings file \"Stack.INI\" could not be written.");
+}
+
+TEST_F(ProfileTest, SettingsFilesThatAreNotPlainFilesReadAsAbsent) {
+    temp.MakeFolder("config/FOLDER.INI");
+    temp.MakeFolder("config/LUMBRA.INI");
+    ASSERT_EQ(mkfifo((config + "/PIPE.INI").c_str(), 0600), 0);
+    for (const char* name : {"FOLDER.INI", "PIPE.INI", "LUMBRA.INI"}) {
+        EXPECT_EQ(Get("Init", "NoLogo", "absent", name), "absent") << name;
+        EXPECT_EQ(win::GetPrivateProfileInt("Init", "LoadStackLibraries", 0, name), 0) << name;
+        int answer = -1;
+        EXPECT_EQ(List(nullptr, 4, &answer, name), "||##") << name;
+        EXPECT_FALSE(win::WritePrivateProfileString("Init", "NoLogo", "1", name)) << name;
+        EXPECT_FALSE(win::WriteScriptProfileString(name, "Init", "NoLogo", "1").empty()) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(config + "/FOLDER.INI"));
+    EXPECT_TRUE(std::filesystem::is_empty(config + "/FOLDER.INI"));
+    EXPECT_TRUE(std::filesystem::is_fifo(config + "/PIPE.INI"));
+}
+
+TEST_F(ProfileTest, ScriptWritesRefuseLinks) {
+    std::string outside = temp.Make("outside/Target.ini", "[s]\nk=1\n");
+    std::filesystem::create_symlink(outside, config + "/Linked.ini");
+    EXPECT_EQ(win::WriteScriptProfileString("LINKED.INI", "s", "k", "2"),
+              "The settings file \"LINKED.INI\" is a link; scripts can't write through it.");
+    EXPECT_EQ(win::WriteScriptProfileString("Linked.ini", "s", nullptr, nullptr),
+              "The settings file \"Linked.ini\" is a link; scripts can't write through it.");
+    // A dangling link would otherwise be created where it points.
+    std::filesystem::create_symlink(temp.path() + "/outside/New.ini", config + "/Dangling.ini");
+    EXPECT_FALSE(win::WriteScriptProfileString("Dangling.ini", "s", "k", "2").empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(config + "/Linked.ini"));
+    EXPECT_EQ(temp.Read("outside/Target.ini"), "[s]\nk=1\n");
+    EXPECT_FALSE(std::filesystem::exists(temp.path() + "/outside/New.ini"));
+}
+
+TEST_F(ProfileTest, TheTemporaryFileIsNeverOpenedThroughALink) {
+    std::string outside = temp.Make("outside/Victim.txt", "keep\n");
+    Write("Stack.ini", "[s]\nk=1\n");
+    std::filesystem::create_symlink(outside, config + "/Stack.ini.new");
+    EXPECT_EQ(win::WriteScriptProfileString("Stack.ini", "s", "k", "2"), "");
+    EXPECT_EQ(temp.Read("outside/Victim.txt"), "keep\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(config + "/Stack.ini"));
+    EXPECT_EQ(Read("Stack.ini"), "[s]\nk=2\n");
+    EXPECT_FALSE(std::filesystem::exists(config + "/Stack.ini.new"));
+    // The same for the program's own writes.
+    std::filesystem::create_symlink(outside, config + "/Own.ini.new");
+    EXPECT_TRUE(win::WritePrivateProfileString("s", "k", "3", "Own.ini"));
+    EXPECT_EQ(temp.Read("outside/Victim.txt"), "keep\n");
+    EXPECT_EQ(Read("Own.ini"), "[s]\nk=3\n");
+}
+
+TEST_F(ProfileTest, ScriptsCannotSwitchOnStackLibraries) {
+    const std::string before = "[Init]\nNoLogo=1\n";
+    Write("LUMBRA.INI", before);
+    const std::string refusal = "Scripts can't change LoadStackLibraries in LUMBRA.INI.";
+    struct Case {
+        const char* file;
+        const char* section;
+        const char* key;
+        const char* value;
+    } refused[] = {
+        {"LUMBRA.INI", "Init", "LoadStackLibraries", "1"},
+        {"lumbra.ini", "init", "loadstacklibraries", "1"},
+        {"Lumbra.Ini", " INIT ", "\tLoadStackLibraries ", "yes"},
+        {"LUMBRA.INI", "Init", "LoadStackLibraries", "0"},
+        {"LUMBRA.INI", "Init", "LoadStackLibraries", nullptr},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(win::WriteScriptProfileString(c.file, c.section, c.key, c.value), refusal) << c.file << "/" << c.key;
+        EXPECT_EQ(Read("LUMBRA.INI"), before) << c.file << "/" << c.key;
+    }
+    EXPECT_EQ(win::GetPrivateProfileInt("Init", "LoadStackLibraries", 0, "LUMBRA.INI"), 0);
+    // The rest of the file, and the same key in other files or sections, stay scripts' to write.
+    EXPECT_EQ(win::WriteScriptProfileString("LUMBRA.INI", "Init", "NoLogo", "0"), "");
+    EXPECT_EQ(win::WriteScriptProfileString("LUMBRA.INI", "Other", "LoadStackLibraries", "1"), "");
+    EXPECT_EQ(win::WriteScriptProfileString("Stack.ini", "Init", "LoadStackLibraries", "1"), "");
+    EXPECT_EQ(Read("LUMBRA.INI"), "[Init]\nNoLogo=0\n[Other]\nLoadStackLibraries=1\n");
+    EXPECT_EQ(win::GetPrivateProfileInt("Init", "LoadStackLibraries", 0, "LUMBRA.INI"), 0);
+    // The program itself still writes it.
+    EXPECT_TRUE(win::WritePrivateProfileString("Init", "LoadStackLibraries", "1", "LUMBRA.INI"));
+    EXPECT_EQ(win::GetPrivateProfileInt("Init", "LoadStackLibraries", 0, "LUMBRA.INI"), 1);
 }
 
 TEST(ConfigurationFolder, DefaultIsBesideTheProgramOrInTheUserFolder) {
