@@ -65,7 +65,7 @@ BOOL WinHelp(HWND window, const char* file, UINT command, uintptr_t data) {
     if (command != HELP_QUIT) {
         std::string path = HelpFilePath(file);
         if (FileExists(path)) {
-            std::vector<std::string> argv = {viewerProgram, path};
+            std::vector<std::string> argv = {viewerProgram, PathArgument(path)};
             started = viewerLauncher ? viewerLauncher(argv) : SpawnViewer(argv);
             if (started) r.viewedPath = path;
         }

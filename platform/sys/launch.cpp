@@ -197,6 +197,23 @@ std::string FindOnPath(const std::string& program) {
     return {};
 }
 
+bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// "type/subtype" of letters, digits and the marks type names use, each part
+// beginning with a letter or digit.
+bool IsMimeTypeName(std::string_view text) {
+    size_t slash = text.find('/');
+    if (slash == std::string_view::npos || slash + 1 == text.size()) return false;
+    if (!IsAsciiAlnum(text.front()) || !IsAsciiAlnum(text[slash + 1])) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i == slash) continue;
+        if (!IsAsciiAlnum(text[i]) && std::string_view("!#$&^_.+-").find(text[i]) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
 UINT CopyResult(const std::string& hostPath, char* result, int size) {
     std::string text = Utf8ToMacRoman(hostPath);
     if (result != nullptr && size > 0) {
@@ -289,6 +306,11 @@ UINT WinExec(const char* commandLine, UINT showCommand) {
     return SpawnProgram(argv);
 }
 
+std::string PathArgument(std::string_view path) {
+    if (!path.empty() && path.front() == '-') return "./" + std::string(path);
+    return std::string(path);
+}
+
 UINT RunUserCommandInShell(const char* commandLine) {
     if (commandLine == nullptr) return kLoadErrorFileNotFound;
     return SpawnProgram({"/bin/sh", "-c", MacRomanToUtf8(commandLine)});
@@ -368,9 +390,12 @@ UINT FindExecutable(const char* file, const char* directory, char* result, int s
         return CopyResult(realpath(path.c_str(), real) != nullptr ? real : path, result, size);
     }
     std::string mime;
-    if (!RunAndCaptureOutput({associationQuery, "query", "filetype", path}, &mime)) return SE_ERR_NOASSOC;
+    if (!RunAndCaptureOutput({associationQuery, "query", "filetype", PathArgument(path)}, &mime)) {
+        return SE_ERR_NOASSOC;
+    }
     mime = TrimText(mime);
-    if (mime.empty()) return SE_ERR_NOASSOC;
+    // The answer goes back to the query as an argument: only a type name may.
+    if (!IsMimeTypeName(mime)) return SE_ERR_NOASSOC;
     std::string desktop;
     if (!RunAndCaptureOutput({associationQuery, "query", "default", mime}, &desktop)) return SE_ERR_NOASSOC;
     desktop = TrimText(desktop.substr(0, desktop.find_first_of(";\n")));

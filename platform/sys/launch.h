@@ -42,6 +42,10 @@ UINT WinExec(const char* commandLine, UINT showCommand);
 // double quotes (inner ones doubled) when it is empty or holds a blank or a
 // quote, else as it is. For callers that build command lines from names.
 std::string QuoteCommandArgument(std::string_view argument);
+// A path given to another program as an argument: one that begins with "-"
+// gets "./" before it, so that the program cannot read it as an option
+// (helpers like xdg-mime and xdg-open take no "--").
+std::string PathArgument(std::string_view path);
 // Runs a command line (system text) with /bin/sh -c, for commands that the
 // user explicitly asked to run in the command interpreter.
 UINT RunUserCommandInShell(const char* commandLine);

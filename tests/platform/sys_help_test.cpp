@@ -77,6 +77,17 @@ TEST_F(HelpTest, AnExistingFileGoesToTheViewerAsOneArgument) {
     EXPECT_EQ(win::GetHelpRequests()[2].viewedPath, "");
 }
 
+TEST_F(HelpTest, AFileNameBeginningWithADashIsNoOptionOfTheViewer) {
+    temp.Make("-h/guide.hlp", "help");
+    std::string before = std::filesystem::current_path().string();
+    std::filesystem::current_path(temp.path());
+    win::BOOL shown = win::WinHelp(nullptr, "-h\\guide.hlp", win::HELP_INDEX, 0);
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", "./-h/guide.hlp"}));
+}
+
 TEST_F(HelpTest, BadRequestsAreRefusedAndNotRecorded) {
     EXPECT_FALSE(win::WinHelp(nullptr, nullptr, win::HELP_INDEX, 0));
     EXPECT_FALSE(win::WinHelp(nullptr, "", win::HELP_INDEX, 0));

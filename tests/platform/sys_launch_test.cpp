@@ -234,6 +234,50 @@ TEST_F(Associations, DocumentsFindTheirProgram) {
     EXPECT_EQ(std::string(result), std::filesystem::canonical(kEcho).string());
 }
 
+TEST_F(Associations, DocumentNamesThatLookLikeOptionsStayNames) {
+    // Like the real query program, this one reads a leading "-" as an option.
+    std::string asked = temp.path() + "/asked";
+    query = temp.Make("strict-xdg-mime",
+                      "#!/bin/sh\n"
+                      "case \"$3\" in -*) exit 2;; esac\n"
+                      "echo \"$3\" >> '" + asked + "'\n"
+                      "case \"$1 $2\" in\n"
+                      "  'query filetype') case \"$3\" in *.odd) echo -unknown;; *) echo application/x-lumbra-stack;; esac;;\n"
+                      "  'query default') echo lumbra-test.desktop;;\n"
+                      "esac\n");
+    std::filesystem::permissions(query, std::filesystem::perms::owner_all);
+    win::SetAssociationQueryProgram(query);
+    temp.Make("docs/-n.stk", "stack");
+    temp.Make("docs/-d/Home.stk", "stack");
+    temp.Make("docs/plain.odd", "");
+    std::string before = std::filesystem::current_path().string();
+    std::filesystem::current_path(temp.path() + "/docs");
+    char result[512];
+    UINT bare = win::FindExecutable("-n.stk", nullptr, result, sizeof result);
+    std::string bareResult = result;
+    UINT inFolder = win::FindExecutable("Home.stk", "-d", result, sizeof result);
+    std::string inFolderResult = result;
+    // An answer that is no type name is not handed back to the query.
+    UINT odd = win::FindExecutable("plain.odd", nullptr, result, sizeof result);
+    std::filesystem::current_path(before);
+    EXPECT_GT(bare, 32u);
+    EXPECT_EQ(bareResult, kEcho);
+    EXPECT_GT(inFolder, 32u);
+    EXPECT_EQ(inFolderResult, kEcho);
+    EXPECT_EQ(odd, win::SE_ERR_NOASSOC);
+    EXPECT_EQ(temp.Read("asked"), "./-n.stk\napplication/x-lumbra-stack\n./-d/Home.stk\napplication/x-lumbra-stack\n"
+                                  "plain.odd\n");
+}
+
+TEST(PathArguments, OnlyALeadingDashIsCovered) {
+    struct Case {
+        const char* path;
+        const char* argument;
+    } cases[] = {{"-x", "./-x"}, {"--help", "./--help"}, {"-d/a.stk", "./-d/a.stk"}, {"a-b", "a-b"},
+                 {"/tmp/-x", "/tmp/-x"}, {"", ""}};
+    for (const Case& c : cases) EXPECT_EQ(win::PathArgument(c.path), c.argument) << c.path;
+}
+
 TEST_F(Associations, AMissingQueryProgramMeansNoAssociation) {
     win::SetAssociationQueryProgram(temp.path() + "/no-such-query");
     std::string stack = temp.Make("Home.stk", "stack");
