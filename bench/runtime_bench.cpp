@@ -36,7 +36,7 @@ ClassRecord* BoxClass() {
     static ClassRecord* record = [] {
         _GTN_INITRAWOBJ();
         _GTN_INITOBJECT();
-        MethodBinding ops[] = {Bind(kSelGrow, &BoxObject_Grow)};
+        MethodBinding ops[] = {Bind<&BoxObject_Grow>(kSelGrow)};
         return _GTN_NEWCLASS2(ClassIdOf("BBox"), _CTN_OBJECT, kObjectClassDataSize, 1, 0,
                               sizeof(BoxObject), 0, ops, nullptr);
     }();

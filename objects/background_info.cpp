@@ -91,18 +91,18 @@ intptr_t BackgroundInfo_InitClass(ClassRecord* cls) {
 }
 
 const MethodBinding kNewOperations[] = {
-    Bind(kSelSetBackColor, &BackgroundInfo_SetBackColor),
-    Bind(kSelGetBackColor, &BackgroundInfo_GetBackColor),
+    Bind<&BackgroundInfo_SetBackColor>(kSelSetBackColor),
+    Bind<&BackgroundInfo_GetBackColor>(kSelGetBackColor),
 };
 
 const MethodBinding kOverrides[] = {
-    Bind(kSelCompare, &BackgroundInfo_Compare),
-    Bind(kSelInit, &BackgroundInfo_Init),
-    Bind(kSelSetDefault, &BackgroundInfo_SetDefault),
-    Bind(kSelGetRecordSize, &BackgroundInfo_GetRecordSize),
-    Bind(kSelWriteRecord, &BackgroundInfo_WriteRecord),
-    Bind(kSelReadRecord, &BackgroundInfo_ReadRecord),
-    Bind(kSelInitClass, &BackgroundInfo_InitClass),
+    Bind<&BackgroundInfo_Compare>(kSelCompare),
+    Bind<&BackgroundInfo_Init>(kSelInit),
+    Bind<&BackgroundInfo_SetDefault>(kSelSetDefault),
+    Bind<&BackgroundInfo_GetRecordSize>(kSelGetRecordSize),
+    Bind<&BackgroundInfo_WriteRecord>(kSelWriteRecord),
+    Bind<&BackgroundInfo_ReadRecord>(kSelReadRecord),
+    Bind<&BackgroundInfo_InitClass>(kSelInitClass),
 };
 
 }  // namespace

@@ -106,18 +106,18 @@ intptr_t CardInfo_ReadRecord(CardInfo* self, const RecordBuffer* buffer, uint32_
 }
 
 const MethodBinding kNewOperations[] = {
-    Bind(kSelSetHelpTextTarget, &CardInfo_SetHelpTextTarget),
-    Bind(kSelGetHelpTextTarget, &CardInfo_GetHelpTextTarget),
+    Bind<&CardInfo_SetHelpTextTarget>(kSelSetHelpTextTarget),
+    Bind<&CardInfo_GetHelpTextTarget>(kSelGetHelpTextTarget),
 };
 
 const MethodBinding kOverrides[] = {
-    Bind(kSelCompare, &CardInfo_Compare),
-    Bind(kSelInit, &CardInfo_Init),
-    Bind(kSelFree, &CardInfo_Free),
-    Bind(kSelSetDefault, &CardInfo_SetDefault),
-    Bind(kSelGetRecordSize, &CardInfo_GetRecordSize),
-    Bind(kSelWriteRecord, &CardInfo_WriteRecord),
-    Bind(kSelReadRecord, &CardInfo_ReadRecord),
+    Bind<&CardInfo_Compare>(kSelCompare),
+    Bind<&CardInfo_Init>(kSelInit),
+    Bind<&CardInfo_Free>(kSelFree),
+    Bind<&CardInfo_SetDefault>(kSelSetDefault),
+    Bind<&CardInfo_GetRecordSize>(kSelGetRecordSize),
+    Bind<&CardInfo_WriteRecord>(kSelWriteRecord),
+    Bind<&CardInfo_ReadRecord>(kSelReadRecord),
 };
 
 }  // namespace

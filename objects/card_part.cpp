@@ -88,26 +88,26 @@ intptr_t TCmp_InitClass(ClassRecord* cls) {
 }
 
 const MethodBinding kNewOperations[] = {
-    Bind(kSelSetTextAttributes, &TCmp_SetTextAttributes),
-    Bind(kSelGetTextAttributes, &TCmp_GetTextAttributes),
-    Bind(kSelGetTextAscent, &TCmp_GetTextAscent),
-    Bind(kSelSetTextAlign, &TCmp_SetTextAlign),
-    Bind(kSelGetTextAlign, &TCmp_GetTextAlign),
-    Bind(kSelSetTextFont, &TCmp_SetTextFont),
-    Bind(kSelGetTextFont, &TCmp_GetTextFont),
-    Bind(kSelSetTextSize, &TCmp_SetTextSize),
-    Bind(kSelGetTextSize, &TCmp_GetTextSize),
-    Bind(kSelSetTextHeight, &TCmp_SetTextHeight),
-    Bind(kSelGetTextHeight, &TCmp_GetTextHeight),
-    Bind(kSelSetTextStyle, &TCmp_SetTextStyle),
-    Bind(kSelGetTextStyle, &TCmp_GetTextStyle),
+    Bind<&TCmp_SetTextAttributes>(kSelSetTextAttributes),
+    Bind<&TCmp_GetTextAttributes>(kSelGetTextAttributes),
+    Bind<&TCmp_GetTextAscent>(kSelGetTextAscent),
+    Bind<&TCmp_SetTextAlign>(kSelSetTextAlign),
+    Bind<&TCmp_GetTextAlign>(kSelGetTextAlign),
+    Bind<&TCmp_SetTextFont>(kSelSetTextFont),
+    Bind<&TCmp_GetTextFont>(kSelGetTextFont),
+    Bind<&TCmp_SetTextSize>(kSelSetTextSize),
+    Bind<&TCmp_GetTextSize>(kSelGetTextSize),
+    Bind<&TCmp_SetTextHeight>(kSelSetTextHeight),
+    Bind<&TCmp_GetTextHeight>(kSelGetTextHeight),
+    Bind<&TCmp_SetTextStyle>(kSelSetTextStyle),
+    Bind<&TCmp_GetTextStyle>(kSelGetTextStyle),
 };
 static_assert(std::size(kNewOperations) == 13);
 
 const MethodBinding kOverrides[] = {
-    Bind(kSelSetPropertyById, &TCmp_SetPropertyById),
-    Bind(kSelGetPropertyById, &TCmp_GetPropertyById),
-    Bind(kSelInitClass, &TCmp_InitClass),
+    Bind<&TCmp_SetPropertyById>(kSelSetPropertyById),
+    Bind<&TCmp_GetPropertyById>(kSelGetPropertyById),
+    Bind<&TCmp_InitClass>(kSelInitClass),
 };
 
 }  // namespace

@@ -213,29 +213,29 @@ intptr_t ComponentInfo_ReadRecord(ComponentInfo* self, const RecordBuffer* buffe
 }
 
 const MethodBinding kComponentInfoOperations[] = {
-    Bind(kSelGetBackColor, &ComponentInfo_GetBackColor),
-    Bind(kSelGetEnable, &ComponentInfo_GetEnable),
-    Bind(kSelGetForeColor, &ComponentInfo_GetForeColor),
-    Bind(kSelGetStyle, &ComponentInfo_GetStyle),
-    Bind(kSelGetTextColor, &ComponentInfo_GetTextColor),
-    Bind(kSelGetVisualInfo, &ComponentInfo_GetVisualInfo),
-    Bind(kSelSetBackColor, &ComponentInfo_SetBackColor),
-    Bind(kSelSetEnable, &ComponentInfo_SetEnable),
-    Bind(kSelSetForeColor, &ComponentInfo_SetForeColor),
-    Bind(kSelSetStyle, &ComponentInfo_SetStyle),
-    Bind(kSelSetTextColor, &ComponentInfo_SetTextColor),
-    Bind(kSelSetDefaultStyle, &ComponentInfo_SetDefaultStyle),
-    Bind(kSelGetDefaultStyle, &ComponentInfo_GetDefaultStyle),
+    Bind<&ComponentInfo_GetBackColor>(kSelGetBackColor),
+    Bind<&ComponentInfo_GetEnable>(kSelGetEnable),
+    Bind<&ComponentInfo_GetForeColor>(kSelGetForeColor),
+    Bind<&ComponentInfo_GetStyle>(kSelGetStyle),
+    Bind<&ComponentInfo_GetTextColor>(kSelGetTextColor),
+    Bind<&ComponentInfo_GetVisualInfo>(kSelGetVisualInfo),
+    Bind<&ComponentInfo_SetBackColor>(kSelSetBackColor),
+    Bind<&ComponentInfo_SetEnable>(kSelSetEnable),
+    Bind<&ComponentInfo_SetForeColor>(kSelSetForeColor),
+    Bind<&ComponentInfo_SetStyle>(kSelSetStyle),
+    Bind<&ComponentInfo_SetTextColor>(kSelSetTextColor),
+    Bind<&ComponentInfo_SetDefaultStyle>(kSelSetDefaultStyle),
+    Bind<&ComponentInfo_GetDefaultStyle>(kSelGetDefaultStyle),
 };
 
 const MethodBinding kComponentInfoOverrides[] = {
-    Bind(kSelCompare, &ComponentInfo_Compare),
-    Bind(kSelInit, &ComponentInfo_Init),
-    Bind(kSelFree, &ComponentInfo_Free),
-    Bind(kSelSetDefault, &ComponentInfo_SetDefault),
-    Bind(kSelGetRecordSize, &ComponentInfo_GetRecordSize),
-    Bind(kSelWriteRecord, &ComponentInfo_WriteRecord),
-    Bind(kSelReadRecord, &ComponentInfo_ReadRecord),
+    Bind<&ComponentInfo_Compare>(kSelCompare),
+    Bind<&ComponentInfo_Init>(kSelInit),
+    Bind<&ComponentInfo_Free>(kSelFree),
+    Bind<&ComponentInfo_SetDefault>(kSelSetDefault),
+    Bind<&ComponentInfo_GetRecordSize>(kSelGetRecordSize),
+    Bind<&ComponentInfo_WriteRecord>(kSelWriteRecord),
+    Bind<&ComponentInfo_ReadRecord>(kSelReadRecord),
 };
 
 // ---- TextInfo -----------------------------------------------------------------
@@ -451,18 +451,18 @@ intptr_t TextInfo_InitClass(ClassRecord* cls) {
 }
 
 const MethodBinding kTextInfoOperations[] = {
-    Bind(kSelSetTextAttributes, &TextInfo_SetTextAttributes),
-    Bind(kSelGetTextAttributes, &TextInfo_GetTextAttributes),
+    Bind<&TextInfo_SetTextAttributes>(kSelSetTextAttributes),
+    Bind<&TextInfo_GetTextAttributes>(kSelGetTextAttributes),
 };
 
 const MethodBinding kTextInfoOverrides[] = {
-    Bind(kSelCompare, &TextInfo_Compare),
-    Bind(kSelInit, &TextInfo_Init),
-    Bind(kSelSetDefault, &TextInfo_SetDefault),
-    Bind(kSelGetRecordSize, &TextInfo_GetRecordSize),
-    Bind(kSelWriteRecord, &TextInfo_WriteRecord),
-    Bind(kSelReadRecord, &TextInfo_ReadRecord),
-    Bind(kSelInitClass, &TextInfo_InitClass),
+    Bind<&TextInfo_Compare>(kSelCompare),
+    Bind<&TextInfo_Init>(kSelInit),
+    Bind<&TextInfo_SetDefault>(kSelSetDefault),
+    Bind<&TextInfo_GetRecordSize>(kSelGetRecordSize),
+    Bind<&TextInfo_WriteRecord>(kSelWriteRecord),
+    Bind<&TextInfo_ReadRecord>(kSelReadRecord),
+    Bind<&TextInfo_InitClass>(kSelInitClass),
 };
 
 }  // namespace

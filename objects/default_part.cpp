@@ -57,14 +57,14 @@ intptr_t Defa_InitClass(ClassRecord* cls) {
 }
 
 const MethodBinding kPartOperations[] = {
-    Bind(kSelSetRealClassID, &Defa_SetRealClassID),
-    Bind(kSelGetRealClassID, &Defa_GetRealClassID),
+    Bind<&Defa_SetRealClassID>(kSelSetRealClassID),
+    Bind<&Defa_GetRealClassID>(kSelGetRealClassID),
 };
 
 const MethodBinding kPartOverrides[] = {
-    Bind(kSelGetCantModifyData, &Defa_Locked),
-    Bind(kSelGetCantModifyInfo, &Defa_Locked),
-    Bind(kSelInitClass, &Defa_InitClass),
+    Bind<&Defa_Locked>(kSelGetCantModifyData),
+    Bind<&Defa_Locked>(kSelGetCantModifyInfo),
+    Bind<&Defa_InitClass>(kSelInitClass),
 };
 
 // ---- DefaultPartInfo
@@ -163,20 +163,20 @@ intptr_t Defi_ReadRecord(DefaultPartInfo* self, const RecordBuffer* buffer, uint
 }
 
 const MethodBinding kInfoOperations[] = {
-    Bind(kSelSetRealClassID, &Defi_SetRealClassID),
-    Bind(kSelGetRealClassID, &Defi_GetRealClassID),
-    Bind(kSelSetRecordSize, &Defi_SetRecordSize),
+    Bind<&Defi_SetRealClassID>(kSelSetRealClassID),
+    Bind<&Defi_GetRealClassID>(kSelGetRealClassID),
+    Bind<&Defi_SetRecordSize>(kSelSetRecordSize),
 };
 
 const MethodBinding kInfoOverrides[] = {
-    Bind(kSelFree, &Defi_Free),
-    Bind(kSelInit, &Defi_Init),
-    Bind(kSelGetCantModifyData, &Defi_True),
-    Bind(kSelGetCantModifyInfo, &Defi_True),
-    Bind(kSelGetCantDelete, &Defi_True),
-    Bind(kSelGetRecordSize, &Defi_GetRecordSize),
-    Bind(kSelWriteRecord, &Defi_WriteRecord),
-    Bind(kSelReadRecord, &Defi_ReadRecord),
+    Bind<&Defi_Free>(kSelFree),
+    Bind<&Defi_Init>(kSelInit),
+    Bind<&Defi_True>(kSelGetCantModifyData),
+    Bind<&Defi_True>(kSelGetCantModifyInfo),
+    Bind<&Defi_True>(kSelGetCantDelete),
+    Bind<&Defi_GetRecordSize>(kSelGetRecordSize),
+    Bind<&Defi_WriteRecord>(kSelWriteRecord),
+    Bind<&Defi_ReadRecord>(kSelReadRecord),
 };
 
 }  // namespace

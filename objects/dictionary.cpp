@@ -205,27 +205,27 @@ intptr_t Dictionary_New(ClassRecord* classRecord, int16_t keyMax, int16_t valueS
 }
 
 const MethodBinding kNewOperations[] = {
-    Bind(kSelGetUsedItems, &Dictionary_GetUsedItems),
-    Bind(kSelGetGrowItems, &Dictionary_GetGrowItems),
-    Bind(kSelSetGrowItems, &Dictionary_SetGrowItems),
-    Bind(kSelGetNameSize, &Dictionary_GetNameSize),
-    Bind(kSelGetValueSize, &Dictionary_GetValueSize),
-    Bind(kSelSetValueSize, &Dictionary_SetValueSize),
-    Bind(kSelGetItemSize, &Dictionary_GetItemSize),
-    Bind(kSelAdd, &Dictionary_Add),
-    Bind(kSelDel, &Dictionary_Del),
-    Bind(kSelFind, &Dictionary_Find),
-    Bind(kSelFindKey, &Dictionary_FindKey),
-    Bind(kSelGetNthItem, &Dictionary_GetNthItem),
-    Bind(kSelSetNthItem, &Dictionary_SetNthItem),
-    Bind(kSelDelNthItem, &Dictionary_DelNthItem),
-    Bind(kSelGetNthItemPointer, &Dictionary_GetNthItemPointer),
-    Bind(kSelEnum, &Dictionary_Enum),
+    Bind<&Dictionary_GetUsedItems>(kSelGetUsedItems),
+    Bind<&Dictionary_GetGrowItems>(kSelGetGrowItems),
+    Bind<&Dictionary_SetGrowItems>(kSelSetGrowItems),
+    Bind<&Dictionary_GetNameSize>(kSelGetNameSize),
+    Bind<&Dictionary_GetValueSize>(kSelGetValueSize),
+    Bind<&Dictionary_SetValueSize>(kSelSetValueSize),
+    Bind<&Dictionary_GetItemSize>(kSelGetItemSize),
+    Bind<&Dictionary_Add>(kSelAdd),
+    Bind<&Dictionary_Del>(kSelDel),
+    Bind<&Dictionary_Find>(kSelFind),
+    Bind<&Dictionary_FindKey>(kSelFindKey),
+    Bind<&Dictionary_GetNthItem>(kSelGetNthItem),
+    Bind<&Dictionary_SetNthItem>(kSelSetNthItem),
+    Bind<&Dictionary_DelNthItem>(kSelDelNthItem),
+    Bind<&Dictionary_GetNthItemPointer>(kSelGetNthItemPointer),
+    Bind<&Dictionary_Enum>(kSelEnum),
 };
 
 const MethodBinding kOverrides[] = {
-    Bind(kSelFree, &Dictionary_Free),
-    Bind(kSelNew, &Dictionary_New),
+    Bind<&Dictionary_Free>(kSelFree),
+    Bind<&Dictionary_New>(kSelNew),
 };
 
 }  // namespace

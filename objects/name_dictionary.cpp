@@ -120,15 +120,15 @@ intptr_t NameDictionary_New(ClassRecord* classRecord, int16_t keyMax, int16_t va
 }
 
 const MethodBinding kNameNewOperations[] = {
-    Bind(kSelFindByID, &NameDictionary_FindByID),
+    Bind<&NameDictionary_FindByID>(kSelFindByID),
 };
 
 const MethodBinding kNameOverrides[] = {
-    Bind(kSelInit, &NameDictionary_Init),
-    Bind(kSelAdd, &NameDictionary_Add),
-    Bind(kSelFind, &NameDictionary_Find),
-    Bind(kSelInitClass, &NameDictionary_InitClass),
-    Bind(kSelNew, &NameDictionary_New),
+    Bind<&NameDictionary_Init>(kSelInit),
+    Bind<&NameDictionary_Add>(kSelAdd),
+    Bind<&NameDictionary_Find>(kSelFind),
+    Bind<&NameDictionary_InitClass>(kSelInitClass),
+    Bind<&NameDictionary_New>(kSelNew),
 };
 
 // ---- SortedNameDictionary --------------------------------------------------
@@ -151,7 +151,7 @@ intptr_t SortedNameDictionary_Add(SortedNameDictionary* self, const unsigned cha
 }
 
 const MethodBinding kSortedNameOverrides[] = {
-    Bind(kSelAdd, &SortedNameDictionary_Add),
+    Bind<&SortedNameDictionary_Add>(kSelAdd),
 };
 
 }  // namespace

@@ -169,19 +169,19 @@ intptr_t PartData_Compare(PartData* self, PartData* other, ObjectHandle /*owner*
 }
 
 const MethodBinding kPartDataOperations[] = {
-    Bind(kSelSetDataHandle, &PartData_SetDataHandle),
-    Bind(kSelGetDataHandle, &PartData_GetDataHandle),
-    Bind(kSelSharesDataHandle, &Record_SharesDataHandle),
+    Bind<&PartData_SetDataHandle>(kSelSetDataHandle),
+    Bind<&PartData_GetDataHandle>(kSelGetDataHandle),
+    Bind<&Record_SharesDataHandle>(kSelSharesDataHandle),
 };
 
 const MethodBinding kPartDataOverrides[] = {
-    Bind(kSelInit, &PartData_Init),
-    Bind(kSelFree, &PartData_Free),
-    Bind(kSelSetDefault, &PartData_SetDefault),
-    Bind(kSelGetRecordSize, &PartData_GetRecordSize),
-    Bind(kSelWriteRecord, &PartData_WriteRecord),
-    Bind(kSelReadRecord, &PartData_ReadRecord),
-    Bind(kSelCompare, &PartData_Compare),
+    Bind<&PartData_Init>(kSelInit),
+    Bind<&PartData_Free>(kSelFree),
+    Bind<&PartData_SetDefault>(kSelSetDefault),
+    Bind<&PartData_GetRecordSize>(kSelGetRecordSize),
+    Bind<&PartData_WriteRecord>(kSelWriteRecord),
+    Bind<&PartData_ReadRecord>(kSelReadRecord),
+    Bind<&PartData_Compare>(kSelCompare),
 };
 
 // ---- AdditionalData: class operations (the receiver is the class record) ---
@@ -260,19 +260,19 @@ intptr_t AddData_SetDefault(AdditionalData* self) {
 }
 
 const MethodBinding kAddDataOperations[] = {
-    Bind(kSelSetAddData, &AddData_SetAddData),
-    Bind(kSelGetAddData, &AddData_GetAddData),
-    Bind(kSelSharesDataHandle, &Record_SharesDataHandle),
-    Bind(kSelClearAddData, &AddData_ClearAddData),
-    Bind(kSelDisposeAddData, &AddData_DisposeAddData),
-    Bind(kSelCompareAddData, &AddData_CompareAddData),
-    Bind(kSelDuplicateAddData, &AddData_DuplicateAddData),
+    Bind<&AddData_SetAddData>(kSelSetAddData),
+    Bind<&AddData_GetAddData>(kSelGetAddData),
+    Bind<&Record_SharesDataHandle>(kSelSharesDataHandle),
+    Bind<&AddData_ClearAddData>(kSelClearAddData),
+    Bind<&AddData_DisposeAddData>(kSelDisposeAddData),
+    Bind<&AddData_CompareAddData>(kSelCompareAddData),
+    Bind<&AddData_DuplicateAddData>(kSelDuplicateAddData),
 };
 
 const MethodBinding kAddDataOverrides[] = {
-    Bind(kSelInit, &AddData_Init),
-    Bind(kSelFree, &AddData_Free),
-    Bind(kSelSetDefault, &AddData_SetDefault),
+    Bind<&AddData_Init>(kSelInit),
+    Bind<&AddData_Free>(kSelFree),
+    Bind<&AddData_SetDefault>(kSelSetDefault),
 };
 
 }  // namespace

@@ -616,7 +616,7 @@ intptr_t K_ExitClass(ClassRecord* cls) {
     return SendSuper<ClassOperationMethod>(PersistentObjectClass, cls, kSelExitClass);
 }
 
-#define B(sel, fn) MethodBinding{sel, reinterpret_cast<MethodFunction>(fn)}
+#define B(sel, fn) Bind<fn>(sel)
 
 const MethodBinding kNewOperations[] = {
     B(kSelCreateSubObject, &K_Zero4),

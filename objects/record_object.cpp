@@ -199,18 +199,18 @@ intptr_t RecordObject_InitClass(ClassRecord* classRecord) {
 }
 
 const MethodBinding kNewOperations[] = {
-    Bind(kSelSetDefault, &RecordObject_SetDefault),
-    Bind(kSelGetRecordSize, &RecordObject_GetRecordSize),
-    Bind(kSelWriteRecord, &RecordObject_WriteRecord),
-    Bind(kSelReadRecord, &RecordObject_ReadRecord),
-    Bind(kSelSetModified, &RecordObject_SetModified),
-    Bind(kSelGetModified, &RecordObject_GetModified),
-    Bind(kSelCompare, &RecordObject_Compare),
+    Bind<&RecordObject_SetDefault>(kSelSetDefault),
+    Bind<&RecordObject_GetRecordSize>(kSelGetRecordSize),
+    Bind<&RecordObject_WriteRecord>(kSelWriteRecord),
+    Bind<&RecordObject_ReadRecord>(kSelReadRecord),
+    Bind<&RecordObject_SetModified>(kSelSetModified),
+    Bind<&RecordObject_GetModified>(kSelGetModified),
+    Bind<&RecordObject_Compare>(kSelCompare),
 };
 
 const MethodBinding kOverrides[] = {
-    Bind(kSelInit, &RecordObject_Init),
-    Bind(kSelInitClass, &RecordObject_InitClass),
+    Bind<&RecordObject_Init>(kSelInit),
+    Bind<&RecordObject_InitClass>(kSelInitClass),
 };
 
 }  // namespace

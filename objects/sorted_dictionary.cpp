@@ -207,21 +207,21 @@ intptr_t SortedDictionary_InitClass(ClassRecord* classRecord) {
 }
 
 const MethodBinding kNewOperations[] = {
-    Bind(kSelSort, &SortedDictionary_Sort),
-    Bind(kSelSetLazySort, &SortedDictionary_SetLazySort),
-    Bind(kSelGetLazySort, &SortedDictionary_GetLazySort),
+    Bind<&SortedDictionary_Sort>(kSelSort),
+    Bind<&SortedDictionary_SetLazySort>(kSelSetLazySort),
+    Bind<&SortedDictionary_GetLazySort>(kSelGetLazySort),
 };
 
 const MethodBinding kOverrides[] = {
-    Bind(kSelInit, &SortedDictionary_Init),
-    Bind(kSelFree, &SortedDictionary_Free),
-    Bind(kSelAdd, &SortedDictionary_Add),
-    Bind(kSelDel, &SortedDictionary_Del),
-    Bind(kSelDelNthItem, &SortedDictionary_DelNthItem),
-    Bind(kSelFind, &SortedDictionary_Find),
-    Bind(kSelGetNthItem, &SortedDictionary_GetNthItem),
-    Bind(kSelSetNthItem, &SortedDictionary_SetNthItem),
-    Bind(kSelInitClass, &SortedDictionary_InitClass),
+    Bind<&SortedDictionary_Init>(kSelInit),
+    Bind<&SortedDictionary_Free>(kSelFree),
+    Bind<&SortedDictionary_Add>(kSelAdd),
+    Bind<&SortedDictionary_Del>(kSelDel),
+    Bind<&SortedDictionary_DelNthItem>(kSelDelNthItem),
+    Bind<&SortedDictionary_Find>(kSelFind),
+    Bind<&SortedDictionary_GetNthItem>(kSelGetNthItem),
+    Bind<&SortedDictionary_SetNthItem>(kSelSetNthItem),
+    Bind<&SortedDictionary_InitClass>(kSelInitClass),
 };
 
 }  // namespace

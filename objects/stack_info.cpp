@@ -410,29 +410,29 @@ intptr_t StackInfo_ReadRecord(StackInfo* self, const RecordBuffer* buffer, uint3
 }
 
 const MethodBinding kNewOperations[] = {
-    Bind(kSelSetUserLevel, &StackInfo_SetUserLevel),
-    Bind(kSelGetUserLevel, &StackInfo_GetUserLevel),
-    Bind(kSelSetEncryptionLevel, &StackInfo_SetEncryptionLevel),
-    Bind(kSelGetEncryptionLevel, &StackInfo_GetEncryptionLevel),
-    Bind(kSelGetPatternCount, &StackInfo_GetPatternCount),
-    Bind(kSelSetPattern, &StackInfo_SetPattern),
-    Bind(kSelGetPattern, &StackInfo_GetPattern),
-    Bind(kSelGetFontIndex, &StackInfo_GetFontIndex),
-    Bind(kSelGetFontNumber, &StackInfo_GetFontNumber),
-    Bind(kSelSetCantAbort, &StackInfo_SetCantAbort),
-    Bind(kSelGetCantAbort, &StackInfo_GetCantAbort),
-    Bind(kSelSetCantPeek, &StackInfo_SetCantPeek),
-    Bind(kSelGetCantPeek, &StackInfo_GetCantPeek),
+    Bind<&StackInfo_SetUserLevel>(kSelSetUserLevel),
+    Bind<&StackInfo_GetUserLevel>(kSelGetUserLevel),
+    Bind<&StackInfo_SetEncryptionLevel>(kSelSetEncryptionLevel),
+    Bind<&StackInfo_GetEncryptionLevel>(kSelGetEncryptionLevel),
+    Bind<&StackInfo_GetPatternCount>(kSelGetPatternCount),
+    Bind<&StackInfo_SetPattern>(kSelSetPattern),
+    Bind<&StackInfo_GetPattern>(kSelGetPattern),
+    Bind<&StackInfo_GetFontIndex>(kSelGetFontIndex),
+    Bind<&StackInfo_GetFontNumber>(kSelGetFontNumber),
+    Bind<&StackInfo_SetCantAbort>(kSelSetCantAbort),
+    Bind<&StackInfo_GetCantAbort>(kSelGetCantAbort),
+    Bind<&StackInfo_SetCantPeek>(kSelSetCantPeek),
+    Bind<&StackInfo_GetCantPeek>(kSelGetCantPeek),
 };
 
 const MethodBinding kOverrides[] = {
-    Bind(kSelCompare, &StackInfo_Compare),
-    Bind(kSelInit, &StackInfo_Init),
-    Bind(kSelFree, &StackInfo_Free),
-    Bind(kSelSetDefault, &StackInfo_SetDefault),
-    Bind(kSelGetRecordSize, &StackInfo_GetRecordSize),
-    Bind(kSelWriteRecord, &StackInfo_WriteRecord),
-    Bind(kSelReadRecord, &StackInfo_ReadRecord),
+    Bind<&StackInfo_Compare>(kSelCompare),
+    Bind<&StackInfo_Init>(kSelInit),
+    Bind<&StackInfo_Free>(kSelFree),
+    Bind<&StackInfo_SetDefault>(kSelSetDefault),
+    Bind<&StackInfo_GetRecordSize>(kSelGetRecordSize),
+    Bind<&StackInfo_WriteRecord>(kSelWriteRecord),
+    Bind<&StackInfo_ReadRecord>(kSelReadRecord),
 };
 
 }  // namespace

@@ -209,29 +209,29 @@ intptr_t Resource_CreateFromObject(ClassRecord* classRecord, ObjectHandle item) 
 }
 
 const MethodBinding kResourceOperations[] = {
-    Bind(kSelLoadResource, &Resource_LoadResource),
-    Bind(kSelLoadByID, &Resource_LoadByID),
-    Bind(kSelLoadByName, &Resource_LoadByName),
-    Bind(kSelLoadFromModule, &Resource_LoadFromModule),
-    Bind(kSelLoadNamedFromModule, &Resource_LoadNamedFromModule),
-    Bind(kSelLoadFromFile, &Resource_LoadFromFile),
-    Bind(kSelResourceGetID, &Resource_GetID),
-    Bind(kSelResourceGetName, &Resource_GetName),
-    Bind(kSelSetSourceObject, &Resource_SetSourceObject),
-    Bind(kSelGetSourceObject, &Resource_GetSourceObject),
-    Bind(kSelSaveToStack, &Resource_SaveToStack),
-    Bind(kSelLoadFromObject, &Resource_LoadFromObject),
-    Bind(kSelSaveToObject, &Resource_SaveToObject),
-    Bind(kSelGetObjectByID, &Resource_GetObjectByID),
-    Bind(kSelNewByID, &Resource_NewByID),
-    Bind(kSelGetObjectByName, &Resource_GetObjectByName),
-    Bind(kSelCreateFromObject, &Resource_CreateFromObject),
+    Bind<&Resource_LoadResource>(kSelLoadResource),
+    Bind<&Resource_LoadByID>(kSelLoadByID),
+    Bind<&Resource_LoadByName>(kSelLoadByName),
+    Bind<&Resource_LoadFromModule>(kSelLoadFromModule),
+    Bind<&Resource_LoadNamedFromModule>(kSelLoadNamedFromModule),
+    Bind<&Resource_LoadFromFile>(kSelLoadFromFile),
+    Bind<&Resource_GetID>(kSelResourceGetID),
+    Bind<&Resource_GetName>(kSelResourceGetName),
+    Bind<&Resource_SetSourceObject>(kSelSetSourceObject),
+    Bind<&Resource_GetSourceObject>(kSelGetSourceObject),
+    Bind<&Resource_SaveToStack>(kSelSaveToStack),
+    Bind<&Resource_LoadFromObject>(kSelLoadFromObject),
+    Bind<&Resource_SaveToObject>(kSelSaveToObject),
+    Bind<&Resource_GetObjectByID>(kSelGetObjectByID),
+    Bind<&Resource_NewByID>(kSelNewByID),
+    Bind<&Resource_GetObjectByName>(kSelGetObjectByName),
+    Bind<&Resource_CreateFromObject>(kSelCreateFromObject),
 };
 
 const MethodBinding kResourceOverrides[] = {
-    Bind(kSelFree, &Resource_Free),
-    Bind(kSelInit, &Resource_Init),
-    Bind(kSelInitClass, &Resource_InitClass),
+    Bind<&Resource_Free>(kSelFree),
+    Bind<&Resource_Init>(kSelInit),
+    Bind<&Resource_InitClass>(kSelInitClass),
 };
 
 // ---- Cursor ---------------------------------------------------------------
@@ -304,16 +304,16 @@ intptr_t Cursor_InitClass(ClassRecord* classRecord) {
 }
 
 const MethodBinding kCursorOperations[] = {
-    Bind(kSelSetActive, &Cursor_SetActive),
+    Bind<&Cursor_SetActive>(kSelSetActive),
 };
 
 const MethodBinding kCursorOverrides[] = {
-    Bind(kSelFree, &Cursor_Free),
-    Bind(kSelResourceGetName, &Cursor_GetName),
-    Bind(kSelLoadFromModule, &Cursor_LoadFromModule),
-    Bind(kSelLoadByID, &Cursor_LoadByID),
-    Bind(kSelLoadByName, &Cursor_LoadByName),
-    Bind(kSelInitClass, &Cursor_InitClass),
+    Bind<&Cursor_Free>(kSelFree),
+    Bind<&Cursor_GetName>(kSelResourceGetName),
+    Bind<&Cursor_LoadFromModule>(kSelLoadFromModule),
+    Bind<&Cursor_LoadByID>(kSelLoadByID),
+    Bind<&Cursor_LoadByName>(kSelLoadByName),
+    Bind<&Cursor_InitClass>(kSelInitClass),
 };
 
 }  // namespace

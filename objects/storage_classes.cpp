@@ -36,11 +36,11 @@ intptr_t Container_GetInfoObject(PersistentObject* self, uint8_t create) {
 }
 
 const MethodBinding kNewOperations[] = {
-    Bind(kSelDiscard, &Container_Discard),
+    Bind<&Container_Discard>(kSelDiscard),
 };
 const MethodBinding kOverrides[] = {
-    Bind(kSelGetScriptObject, &Container_GetScriptObject),
-    Bind(kSelGetInfoObject, &Container_GetInfoObject),
+    Bind<&Container_GetScriptObject>(kSelGetScriptObject),
+    Bind<&Container_GetInfoObject>(kSelGetInfoObject),
 };
 
 }  // namespace
@@ -170,29 +170,29 @@ intptr_t Root_InitClass(ClassRecord* cls) {
 }
 
 const MethodBinding kRootNewOperations[] = {
-    Bind(kSelCloseRoot, &Root_CloseRoot),
-    Bind(kSelSetPath, &Root_SetPath),
-    Bind(kSelGetPath, &Root_GetPath),
-    Bind(kSelGetFileVersion, &Root_GetFileVersion),
-    Bind(kSelGetOpenMode, &Root_GetOpenMode),
-    Bind(kSelSetDefaultFormat, &Root_SetDefaultFormat),
-    Bind(kSelGetDefaultFormat, &Root_GetDefaultFormat),
-    Bind(kSelCreateRoot, &Root_CreateRoot),
-    Bind(kSelOpenRoot, &Root_OpenRoot),
+    Bind<&Root_CloseRoot>(kSelCloseRoot),
+    Bind<&Root_SetPath>(kSelSetPath),
+    Bind<&Root_GetPath>(kSelGetPath),
+    Bind<&Root_GetFileVersion>(kSelGetFileVersion),
+    Bind<&Root_GetOpenMode>(kSelGetOpenMode),
+    Bind<&Root_SetDefaultFormat>(kSelSetDefaultFormat),
+    Bind<&Root_GetDefaultFormat>(kSelGetDefaultFormat),
+    Bind<&Root_CreateRoot>(kSelCreateRoot),
+    Bind<&Root_OpenRoot>(kSelOpenRoot),
 };
 const MethodBinding kRootOverrides[] = {
-    Bind(kSelInit, &Root_Init),
-    Bind(kSelFree, &Root_Free),
-    Bind(kSelSetName, &Root_SetName),
-    Bind(kSelGetName, &Root_GetName),
-    Bind(kSelGetLongName, &Root_GetLongName),
-    Bind(kSelCreateSubObject, &Root_CreateSubObject),
-    Bind(kSelGetSubObjectCount, &Root_GetSubObjectCount),
-    Bind(kSelGetSubObjectByNumber, &Root_GetSubObjectByNumber),
-    Bind(kSelGetSubObjectByID, &Root_GetSubObjectByID),
-    Bind(kSelGetSubObjectByName, &Root_GetSubObjectByName),
-    Bind(kSelSaveObject, &Root_SaveObject),
-    Bind(kSelInitClass, &Root_InitClass),
+    Bind<&Root_Init>(kSelInit),
+    Bind<&Root_Free>(kSelFree),
+    Bind<&Root_SetName>(kSelSetName),
+    Bind<&Root_GetName>(kSelGetName),
+    Bind<&Root_GetLongName>(kSelGetLongName),
+    Bind<&Root_CreateSubObject>(kSelCreateSubObject),
+    Bind<&Root_GetSubObjectCount>(kSelGetSubObjectCount),
+    Bind<&Root_GetSubObjectByNumber>(kSelGetSubObjectByNumber),
+    Bind<&Root_GetSubObjectByID>(kSelGetSubObjectByID),
+    Bind<&Root_GetSubObjectByName>(kSelGetSubObjectByName),
+    Bind<&Root_SaveObject>(kSelSaveObject),
+    Bind<&Root_InitClass>(kSelInitClass),
 };
 
 }  // namespace
@@ -260,19 +260,19 @@ intptr_t Res_InitClass(ClassRecord* cls) {
 }
 
 const MethodBinding kResOverrides[] = {
-    Bind(kSelFree, &Res_Free),
-    Bind(kSelDelete, &Res_Delete),
-    Bind(kSelSetName, &Res_SetName),
-    Bind(kSelGetName, &Res_GetName),
-    Bind(kSelSetNumber, &Res_SetNumber),
-    Bind(kSelGetNumber, &Res_GetNumber),
-    Bind(kSelCreateSubObject, &Res_CreateSubObject),
-    Bind(kSelGetSubObjectCount, &Res_GetSubObjectCount),
-    Bind(kSelGetSubObjectByNumber, &Res_GetSubObjectByNumber),
-    Bind(kSelGetSubObjectByID, &Res_GetSubObjectByID),
-    Bind(kSelGetSubObjectByName, &Res_GetSubObjectByName),
-    Bind(kSelGetSubObjectList, &Res_GetSubObjectList),
-    Bind(kSelInitClass, &Res_InitClass),
+    Bind<&Res_Free>(kSelFree),
+    Bind<&Res_Delete>(kSelDelete),
+    Bind<&Res_SetName>(kSelSetName),
+    Bind<&Res_GetName>(kSelGetName),
+    Bind<&Res_SetNumber>(kSelSetNumber),
+    Bind<&Res_GetNumber>(kSelGetNumber),
+    Bind<&Res_CreateSubObject>(kSelCreateSubObject),
+    Bind<&Res_GetSubObjectCount>(kSelGetSubObjectCount),
+    Bind<&Res_GetSubObjectByNumber>(kSelGetSubObjectByNumber),
+    Bind<&Res_GetSubObjectByID>(kSelGetSubObjectByID),
+    Bind<&Res_GetSubObjectByName>(kSelGetSubObjectByName),
+    Bind<&Res_GetSubObjectList>(kSelGetSubObjectList),
+    Bind<&Res_InitClass>(kSelInitClass),
 };
 
 // ---- ResourceItem -----------------------------------------------------------------
@@ -319,19 +319,19 @@ intptr_t Item_SetID(PersistentObject* self, uint32_t id) {
 }
 
 const MethodBinding kItemNewOperations[] = {
-    Bind(kSelGetResData, &Item_GetResData),
-    Bind(kSelSetResData, &Item_SetResData),
+    Bind<&Item_GetResData>(kSelGetResData),
+    Bind<&Item_SetResData>(kSelSetResData),
 };
 const MethodBinding kItemOverrides[] = {
-    Bind(kSelDelete, &Item_Delete),
-    Bind(kSelFree, &Item_Free),
-    Bind(kSelGetInfoObject, &Item_GetInfoObject),
-    Bind(kSelGetName, &Item_GetName),
-    Bind(kSelGetNumber, &Item_GetNumber),
-    Bind(kSelGetScriptObject, &Item_GetScriptObject),
-    Bind(kSelSetID, &Item_SetID),
-    Bind(kSelSetName, &Item_SetName),
-    Bind(kSelSetNumber, &Item_SetNumber),
+    Bind<&Item_Delete>(kSelDelete),
+    Bind<&Item_Free>(kSelFree),
+    Bind<&Item_GetInfoObject>(kSelGetInfoObject),
+    Bind<&Item_GetName>(kSelGetName),
+    Bind<&Item_GetNumber>(kSelGetNumber),
+    Bind<&Item_GetScriptObject>(kSelGetScriptObject),
+    Bind<&Item_SetID>(kSelSetID),
+    Bind<&Item_SetName>(kSelSetName),
+    Bind<&Item_SetNumber>(kSelSetNumber),
 };
 
 }  // namespace

@@ -6,9 +6,11 @@
 //   SendSuper<intptr_t()>(DictionaryClass, self, kSelInit);   // in an override
 //   SendClass<intptr_t()>(cardClass, kSelNew);
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include "runtime/korvin.h"
 
 // The selector of an operation's name: from the last character to the first,
@@ -101,23 +103,70 @@ R FromWord(intptr_t word) {
         return static_cast<R>(word);
 }
 
+// How a method is called. Every argument and result that fits a machine
+// word (integers, enums, pointers of any kind) travels as intptr_t, and a
+// void result as 0. A call whose arguments are all words, at most
+// kWordArguments of them, passes exactly kWordArguments words, the unused
+// ones 0: so every such method has one calling type, and a caller that names
+// fewer arguments than the method reads gives it zeros, never stray
+// registers. A call with any other argument (a reference, a structure, a
+// real) passes the words as intptr_t and the rest as themselves.
+template <class T>
+inline constexpr bool kTravelsAsWord = kPassesAsWord<std::remove_cv_t<T>>;
+template <class T>
+using Passed = std::conditional_t<kTravelsAsWord<T>, intptr_t, T>;
+template <class R>
+using Returned = std::conditional_t<std::is_void_v<R> || kTravelsAsWord<R>, intptr_t, R>;
+
+inline constexpr size_t kWordArguments = 5;
+using WordFunction = intptr_t (*)(void*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+template <class R, class... Args>
+inline constexpr bool kWordCall = (std::is_void_v<R> || kTravelsAsWord<R>) &&
+                                  sizeof...(Args) <= kWordArguments && (kTravelsAsWord<Args> && ...);
+
+template <class T>
+Passed<T> Pass(T value) {
+    if constexpr (kTravelsAsWord<T>)
+        return AsWord(value);
+    else
+        return static_cast<T>(value);
+}
+
+template <class T>
+T Take(Passed<T> value) {
+    if constexpr (kTravelsAsWord<T>)
+        return FromWord<std::remove_cv_t<T>>(value);
+    else
+        return static_cast<T>(value);
+}
+
 template <class Signature>
 struct Call;
 
-// Methods receive the receiver's address first. An implementation may
-// declare it as void* or as a pointer to its own instance struct; both pass
-// the same way.
+// Methods receive the receiver's address first, as void*, then the
+// arguments as described above; the table holds only functions of those
+// types (Bind's thunks turn them into each method's own types).
 template <class R, class... Args>
 struct Call<R(Args...)> {
-    using Function = R (*)(void*, Args...);
-
     template <class... Given>
     static R Through(MethodFunction function, void* receiver, Given&&... given) {
         // Calling the shared handler with its own signature keeps any
         // operation's argument list away from it.
         if (function == reinterpret_cast<MethodFunction>(&KorvinNotUnderstood))
             return FromWord<R>(KorvinNotUnderstood(receiver, FirstWord(given...)));
-        return reinterpret_cast<Function>(function)(receiver, static_cast<Args>(given)...);
+        if constexpr (kWordCall<R, Args...>) {
+            const intptr_t w[kWordArguments] = {Pass<Args>(static_cast<Args>(given))...};
+            return FromWord<R>(reinterpret_cast<WordFunction>(function)(receiver, w[0], w[1], w[2], w[3], w[4]));
+        } else {
+            using Function = Returned<R> (*)(void*, Passed<Args>...);
+            auto answer = reinterpret_cast<Function>(function)(receiver, Pass<Args>(static_cast<Args>(given))...);
+            if constexpr (std::is_void_v<R>)
+                return;
+            else if constexpr (kTravelsAsWord<R>)
+                return FromWord<R>(answer);
+            else
+                return answer;
+        }
     }
 };
 
@@ -158,10 +207,57 @@ auto CallMethod(MethodFunction function, Receiver* receiver, Given&&... given) {
         std::forward<Given>(given)...);
 }
 
-// A method-table entry from a free function whose first parameter is the receiver.
-template <class R, class Receiver, class... Args>
-MethodBinding Bind(Selector selector, R (*function)(Receiver*, Args...)) {
-    return MethodBinding{selector, reinterpret_cast<MethodFunction>(function)};
+namespace korvin_detail {
+
+// A method is always called through one of the calling types of Call
+// above. An implementation with its own types (a typed receiver, narrower
+// integers, typed pointers, fewer arguments) has another type, and calling it
+// through that pointer is undefined; so the table holds this thunk, whose
+// type is the calling one, and the thunk calls the implementation through
+// its own type.
+template <auto Function>
+struct MethodThunk;
+
+template <class R, class Receiver, class... Args, R (*Function)(Receiver*, Args...)>
+struct MethodThunk<Function> {
+    template <size_t... I>
+    static intptr_t FromWords(void* receiver, [[maybe_unused]] const intptr_t* w, std::index_sequence<I...>) {
+        if constexpr (std::is_void_v<R>) {
+            Function(static_cast<Receiver*>(receiver), Take<Args>(w[I])...);
+            return 0;
+        } else {
+            return AsWord(Function(static_cast<Receiver*>(receiver), Take<Args>(w[I])...));
+        }
+    }
+    static intptr_t WordCall(void* receiver, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
+        const intptr_t w[kWordArguments] = {a, b, c, d, e};
+        return FromWords(receiver, w, std::index_sequence_for<Args...>{});
+    }
+    static Returned<R> OtherCall(void* receiver, Passed<Args>... args) {
+        if constexpr (std::is_void_v<R>) {
+            Function(static_cast<Receiver*>(receiver), Take<Args>(args)...);
+            return 0;
+        } else if constexpr (kTravelsAsWord<R>) {
+            return AsWord(Function(static_cast<Receiver*>(receiver), Take<Args>(args)...));
+        } else {
+            return Function(static_cast<Receiver*>(receiver), Take<Args>(args)...);
+        }
+    }
+    static MethodFunction Entry() {
+        if constexpr (kWordCall<R, Args...>)
+            return reinterpret_cast<MethodFunction>(&WordCall);
+        else
+            return reinterpret_cast<MethodFunction>(&OtherCall);
+    }
+};
+
+}  // namespace korvin_detail
+
+// A method-table entry from a free function whose first parameter is the
+// receiver: Bind<&Card_Init>(kSelInit). Every method enters a table this way.
+template <auto Function>
+MethodBinding Bind(Selector selector) {
+    return MethodBinding{selector, korvin_detail::MethodThunk<Function>::Entry()};
 }
 
 // New of a class: an object with reference count 1 owned by the caller, or null.

@@ -16,8 +16,10 @@ using ClassId = uint32_t;
 // An object handle is the object's address: objects never move.
 using ObjectHandle = void*;
 // The generic form of a method function. The runtime calls it with the
-// receiver (object or class record) first, then the operation's arguments;
-// runtime/call.h casts it back to the operation's real signature.
+// receiver (object or class record) first, then the operation's arguments,
+// through the calling types of runtime/call.h: when every argument is a word,
+// intptr_t f(void* receiver, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t),
+// the words the operation does not use passed as 0.
 using MethodFunction = void (*)();
 
 struct ClassRecord;

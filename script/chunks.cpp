@@ -514,32 +514,32 @@ intptr_t TextChunk_InitClass(ClassRecord* classRecord) {
 }
 
 const MethodBinding kChunkNewOperations[] = {
-    Bind(kSelChunkSetData, &Chunk_SetData),
-    Bind(kSelChunkGetData, &Chunk_GetData),
-    Bind(kSelChunkDeleteData, &Chunk_DeleteData),
+    Bind<&Chunk_SetData>(kSelChunkSetData),
+    Bind<&Chunk_GetData>(kSelChunkGetData),
+    Bind<&Chunk_DeleteData>(kSelChunkDeleteData),
 };
 const MethodBinding kChunkOverrides[] = {
-    Bind(kSelInitClass, &Chunk_InitClass),
+    Bind<&Chunk_InitClass>(kSelInitClass),
 };
 
 const MethodBinding kTextChunkNewOperations[] = {
-    Bind(kSelGetChunkRange, &TextChunk_GetChunkRange),
-    Bind(kSelCountItems, &TextChunk_CountItems),
-    Bind(kSelCountChars, &TextChunk_CountChars),
-    Bind(kSelCountLines, &TextChunk_CountLines),
-    Bind(kSelCountWords, &TextChunk_CountWords),
-    Bind(kSelCountItemsInRange, &TextChunk_CountItemsInRange),
-    Bind(kSelCountCharsInRange, &TextChunk_CountCharsInRange),
-    Bind(kSelCountLinesInRange, &TextChunk_CountLinesInRange),
-    Bind(kSelCountWordsInRange, &TextChunk_CountWordsInRange),
-    Bind(kSelSetItemDelimiter, &TextChunk_SetItemDelimiter),
-    Bind(kSelGetItemDelimiter, &TextChunk_GetItemDelimiter),
+    Bind<&TextChunk_GetChunkRange>(kSelGetChunkRange),
+    Bind<&TextChunk_CountItems>(kSelCountItems),
+    Bind<&TextChunk_CountChars>(kSelCountChars),
+    Bind<&TextChunk_CountLines>(kSelCountLines),
+    Bind<&TextChunk_CountWords>(kSelCountWords),
+    Bind<&TextChunk_CountItemsInRange>(kSelCountItemsInRange),
+    Bind<&TextChunk_CountCharsInRange>(kSelCountCharsInRange),
+    Bind<&TextChunk_CountLinesInRange>(kSelCountLinesInRange),
+    Bind<&TextChunk_CountWordsInRange>(kSelCountWordsInRange),
+    Bind<&TextChunk_SetItemDelimiter>(kSelSetItemDelimiter),
+    Bind<&TextChunk_GetItemDelimiter>(kSelGetItemDelimiter),
 };
 const MethodBinding kTextChunkOverrides[] = {
-    Bind(kSelInitClass, &TextChunk_InitClass),
-    Bind(kSelChunkSetData, &TextChunk_SetData),
-    Bind(kSelChunkGetData, &TextChunk_GetData),
-    Bind(kSelChunkDeleteData, &TextChunk_DeleteData),
+    Bind<&TextChunk_InitClass>(kSelInitClass),
+    Bind<&TextChunk_SetData>(kSelChunkSetData),
+    Bind<&TextChunk_GetData>(kSelChunkGetData),
+    Bind<&TextChunk_DeleteData>(kSelChunkDeleteData),
 };
 
 }  // namespace

@@ -179,26 +179,26 @@ intptr_t ClassScript_SetDefault(ClassScript* self) {
 }
 
 const MethodBinding kScriptNewOperations[] = {
-    Bind(kSelScriptSetScript, &Script_SetScript),
-    Bind(kSelScriptGetScript, &Script_GetScript),
-    Bind(kSelScriptFindHandler, &Script_FindHandler),
-    Bind(kSelScriptExecHandler, &Script_ExecHandler),
+    Bind<&Script_SetScript>(kSelScriptSetScript),
+    Bind<&Script_GetScript>(kSelScriptGetScript),
+    Bind<&Script_FindHandler>(kSelScriptFindHandler),
+    Bind<&Script_ExecHandler>(kSelScriptExecHandler),
 };
 
 const MethodBinding kScriptOverrides[] = {
-    Bind(kSelInit, &Script_Init),
-    Bind(kSelFree, &Script_Free),
-    Bind(kSelSetDefault, &Script_SetDefault),
-    Bind(kSelGetRecordSize, &Script_GetRecordSize),
-    Bind(kSelWriteRecord, &Script_WriteRecord),
-    Bind(kSelReadRecord, &Script_ReadRecord),
-    Bind(kSelCompare, &Script_Compare),
+    Bind<&Script_Init>(kSelInit),
+    Bind<&Script_Free>(kSelFree),
+    Bind<&Script_SetDefault>(kSelSetDefault),
+    Bind<&Script_GetRecordSize>(kSelGetRecordSize),
+    Bind<&Script_WriteRecord>(kSelWriteRecord),
+    Bind<&Script_ReadRecord>(kSelReadRecord),
+    Bind<&Script_Compare>(kSelCompare),
 };
 
 const MethodBinding kClassScriptOverrides[] = {
-    Bind(kSelInit, &ClassScript_Init),
-    Bind(kSelFree, &ClassScript_Free),
-    Bind(kSelSetDefault, &ClassScript_SetDefault),
+    Bind<&ClassScript_Init>(kSelInit),
+    Bind<&ClassScript_Free>(kSelFree),
+    Bind<&ClassScript_SetDefault>(kSelSetDefault),
 };
 
 }  // namespace

@@ -446,35 +446,35 @@ intptr_t Context_InitClass(ClassRecord* classRecord) {
 }
 
 const MethodBinding kVariableNewOperations[] = {
-    Bind(kSelDefineVar, &Variable_DefineVar),   Bind(kSelDeclareVar, &Variable_DeclareVar),
-    Bind(kSelVarExist, &Variable_VarExist),     Bind(kSelVarSetData, &Variable_SetData),
-    Bind(kSelVarGetData, &Variable_GetData),       Bind(kSelVarDeleteData, &Variable_DeleteData),
-    Bind(kSelDeleteVar, &Variable_DeleteVar),
+    Bind<&Variable_DefineVar>(kSelDefineVar),   Bind<&Variable_DeclareVar>(kSelDeclareVar),
+    Bind<&Variable_VarExist>(kSelVarExist),     Bind<&Variable_SetData>(kSelVarSetData),
+    Bind<&Variable_GetData>(kSelVarGetData),       Bind<&Variable_DeleteData>(kSelVarDeleteData),
+    Bind<&Variable_DeleteVar>(kSelDeleteVar),
 };
 
 const MethodBinding kVariableOverrides[] = {
-    Bind(kSelInit, &Variable_Init),
-    Bind(kSelFree, &Variable_Free),
-    Bind(kSelInitClass, &Variable_InitClass),
+    Bind<&Variable_Init>(kSelInit),
+    Bind<&Variable_Free>(kSelFree),
+    Bind<&Variable_InitClass>(kSelInitClass),
 };
 
 const MethodBinding kContextNewOperations[] = {
-    Bind(kSelPushLevel, &Context_PushLevel),
-    Bind(kSelPopLevel, &Context_PopLevel),
-    Bind(kSelDefineGlobalVar, &Context_DefineGlobalVar),
-    Bind(kSelVarSetData, &Context_SetData),
-    Bind(kSelVarGetData, &Context_GetData),
-    Bind(kSelVarDeleteData, &Context_DeleteData),
-    Bind(kSelSetGlobalData, &Context_SetGlobalData),
-    Bind(kSelGetGlobalData, &Context_GetGlobalData),
-    Bind(kSelDeleteGlobalData, &Context_DeleteGlobalData),
-    Bind(kSelDeleteGlobalVar, &Context_DeleteGlobalVar),
+    Bind<&Context_PushLevel>(kSelPushLevel),
+    Bind<&Context_PopLevel>(kSelPopLevel),
+    Bind<&Context_DefineGlobalVar>(kSelDefineGlobalVar),
+    Bind<&Context_SetData>(kSelVarSetData),
+    Bind<&Context_GetData>(kSelVarGetData),
+    Bind<&Context_DeleteData>(kSelVarDeleteData),
+    Bind<&Context_SetGlobalData>(kSelSetGlobalData),
+    Bind<&Context_GetGlobalData>(kSelGetGlobalData),
+    Bind<&Context_DeleteGlobalData>(kSelDeleteGlobalData),
+    Bind<&Context_DeleteGlobalVar>(kSelDeleteGlobalVar),
 };
 
 const MethodBinding kContextOverrides[] = {
-    Bind(kSelInit, &Context_Init),
-    Bind(kSelFree, &Context_Free),
-    Bind(kSelInitClass, &Context_InitClass),
+    Bind<&Context_Init>(kSelInit),
+    Bind<&Context_Free>(kSelFree),
+    Bind<&Context_InitClass>(kSelInitClass),
 };
 
 }  // namespace

@@ -176,31 +176,31 @@ intptr_t CmdH_InitClass(ClassRecord* classRecord) {
 }
 
 const MethodBinding kNewOperations[] = {
-    Bind(kSelCommandKeyPressed, &CmdH_CommandKeyPressed),
-    Bind(kSelFindCommandHandler, &CmdH_FindCommandHandler),
-    Bind(kSelGotFocus, &CmdH_Nothing),
-    Bind(kSelIdle, &CmdH_Idle),
-    Bind(kSelIsInstalledHandler, &CmdH_IsInstalledHandler),
-    Bind(kSelKeyPressed, &CmdH_KeyPressed),
-    Bind(kSelLostFocus, &CmdH_Nothing),
-    Bind(kSelKeysPressed, &CmdH_KeysPressed),
-    Bind(kSelRestoreFocus, &CmdH_Nothing),
-    Bind(kSelSetActive, &CmdH_SetActive),
-    Bind(kSelSetNextHandler, &CmdH_SetNextHandler),
-    Bind(kSelInsertHandler, &CmdH_InsertHandler),
-    Bind(kSelSpecialKey, &CmdH_SpecialKey),
-    Bind(kSelReleaseAllHandlers, &CmdH_ReleaseAllHandlers),
-    Bind(kSelCanCommand, &CmdH_CanCommand),
-    Bind(kSelDoRestoreFocus, &CmdH_DoRestoreFocus),
-    Bind(kSelSetRestoreFocusPending, &CmdH_SetRestoreFocusPending),
+    Bind<&CmdH_CommandKeyPressed>(kSelCommandKeyPressed),
+    Bind<&CmdH_FindCommandHandler>(kSelFindCommandHandler),
+    Bind<&CmdH_Nothing>(kSelGotFocus),
+    Bind<&CmdH_Idle>(kSelIdle),
+    Bind<&CmdH_IsInstalledHandler>(kSelIsInstalledHandler),
+    Bind<&CmdH_KeyPressed>(kSelKeyPressed),
+    Bind<&CmdH_Nothing>(kSelLostFocus),
+    Bind<&CmdH_KeysPressed>(kSelKeysPressed),
+    Bind<&CmdH_Nothing>(kSelRestoreFocus),
+    Bind<&CmdH_SetActive>(kSelSetActive),
+    Bind<&CmdH_SetNextHandler>(kSelSetNextHandler),
+    Bind<&CmdH_InsertHandler>(kSelInsertHandler),
+    Bind<&CmdH_SpecialKey>(kSelSpecialKey),
+    Bind<&CmdH_ReleaseAllHandlers>(kSelReleaseAllHandlers),
+    Bind<&CmdH_CanCommand>(kSelCanCommand),
+    Bind<&CmdH_DoRestoreFocus>(kSelDoRestoreFocus),
+    Bind<&CmdH_SetRestoreFocusPending>(kSelSetRestoreFocusPending),
 };
 
 const MethodBinding kOverrides[] = {
-    Bind(kSelFree, &CmdH_Free),
-    Bind(kSelInit, &CmdH_Init),
-    Bind(kSelMarkReferences, &CmdH_MarkReferences),
-    Bind(kSelValidate, &CmdH_Nothing),
-    Bind(kSelInitClass, &CmdH_InitClass),
+    Bind<&CmdH_Free>(kSelFree),
+    Bind<&CmdH_Init>(kSelInit),
+    Bind<&CmdH_MarkReferences>(kSelMarkReferences),
+    Bind<&CmdH_Nothing>(kSelValidate),
+    Bind<&CmdH_InitClass>(kSelInitClass),
 };
 
 }  // namespace

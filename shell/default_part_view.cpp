@@ -14,7 +14,7 @@ intptr_t VDef_Draw(DefaultPartView* self) {
 }
 
 const MethodBinding kOverrides[] = {
-    Bind(kSelDraw, &VDef_Draw),
+    Bind<&VDef_Draw>(kSelDraw),
 };
 
 }  // namespace

@@ -118,8 +118,9 @@ intptr_t Bare_InitClass(ClassRecord* cls) {
     return 0;
 }
 
-ClassRecord* NewPartClass(ClassId id, intptr_t (*init)(ClassRecord*)) {
-    MethodBinding overrides[] = {{kSelInitClass, reinterpret_cast<MethodFunction>(init)}};
+template <intptr_t (*init)(ClassRecord*)>
+ClassRecord* NewPartClass(ClassId id) {
+    MethodBinding overrides[] = {Bind<init>(kSelInitClass)};
     ClassRecord* cls = _GTN_NEWCLASS2(id, CardPartClass, kComponentClassDataSize, 0, 1, sizeof(CardPart), 0,
                                       nullptr, overrides);
     if (cls != nullptr) init(cls);
@@ -140,14 +141,14 @@ protected:
         imports.compressBlock = &CompressBlock;
         imports.expandBlock = &ExpandBlock;
         _GTN_SETKEVAIMPORTS(&imports);
-        g_partClass = NewPartClass(ClassIdOf("TPrt"), &TestPart_InitClass);
-        g_pictureClass = NewPartClass(kClassIdCanvas, &Picture_InitClass);
-        g_bareClass = NewPartClass(ClassIdOf("TBar"), &Bare_InitClass);
-        g_countedClass = NewPartClass(ClassIdOf("TCnt"), &Counted_InitClass);
-        g_styledClass = NewPartClass(ClassIdOf("TSty"), &Styled_InitClass);
-        g_textClass = NewPartClass(ClassIdOf("TTxt"), &Text_InitClass);
+        g_partClass = NewPartClass<&TestPart_InitClass>(ClassIdOf("TPrt"));
+        g_pictureClass = NewPartClass<&Picture_InitClass>(kClassIdCanvas);
+        g_bareClass = NewPartClass<&Bare_InitClass>(ClassIdOf("TBar"));
+        g_countedClass = NewPartClass<&Counted_InitClass>(ClassIdOf("TCnt"));
+        g_styledClass = NewPartClass<&Styled_InitClass>(ClassIdOf("TSty"));
+        g_textClass = NewPartClass<&Text_InitClass>(ClassIdOf("TTxt"));
         ASSERT_NE(g_partClass, nullptr);
-        MethodBinding observerOverrides[] = {{kSelUpdate, reinterpret_cast<MethodFunction>(&Observer_Update)}};
+        MethodBinding observerOverrides[] = {Bind<&Observer_Update>(kSelUpdate)};
         g_observerClass = _GTN_NEWCLASS2(ClassIdOf("TObs"), _CTN_OBJECT, kObjectClassDataSize, 0, 1,
                                          sizeof(ObjectHeader), 0, nullptr, observerOverrides);
         g_messages.clear();

@@ -457,8 +457,8 @@ intptr_t Part_SetData(Part*, const ScriptValue* value, ChunkList*, uint16_t putM
 }
 
 ClassRecord* NewClass(ClassId id, ClassRecord* superclass, bool withExit) {
-    MethodBinding overrides[] = {Bind(kSelExitClass, &Base_ExitClass)};
-    MethodBinding news[] = {Bind(SelectorOf("SetData"), &Part_SetData)};
+    MethodBinding overrides[] = {Bind<&Base_ExitClass>(kSelExitClass)};
+    MethodBinding news[] = {Bind<&Part_SetData>(SelectorOf("SetData"))};
     return _GTN_NEWCLASS2(id, superclass, uint16_t(kClassVariablesOffset + sizeof(ClassData)),
                           withExit ? 1 : 0, withExit ? 1 : 0, sizeof(Part), 0,
                           withExit ? news : nullptr, withExit ? overrides : nullptr);

@@ -107,14 +107,14 @@ protected:
         g_graphics = &graphics_;
         graphics_.fonts = {{"Arial", 0, 0x22}, {"Symbol", 2, 0x12}};
         previous_ = SetDocumentGraphics(&kMeasuring);
-        MethodBinding update[1] = {Bind(kSelUpdate, &Listener_Update)};
+        MethodBinding update[1] = {Bind<&Listener_Update>(kSelUpdate)};
         listenerClass_ = _GTN_NEWCLASS2(ClassIdOf("TLsn"), _CTN_OBJECT, kObjectClassDataSize, 0,
                                         1, sizeof(ObjectHeader), 0, nullptr, update);
-        MethodBinding fonts[2] = {Bind(kSelGetFontIndex, &Stack_GetFontIndex),
-                                  Bind(kSelGetFontNumber, &Stack_GetFontNumber)};
+        MethodBinding fonts[2] = {Bind<&Stack_GetFontIndex>(kSelGetFontIndex),
+                                  Bind<&Stack_GetFontNumber>(kSelGetFontNumber)};
         stackClass_ = _GTN_NEWCLASS2(ClassIdOf("TStk"), _CTN_OBJECT, kObjectClassDataSize, 2, 0,
                                      sizeof(PersistentObject), 0, fonts, nullptr);
-        MethodBinding names[1] = {Bind(kSelGetStyleNameTable, &Part_GetStyleNameTable)};
+        MethodBinding names[1] = {Bind<&Part_GetStyleNameTable>(kSelGetStyleNameTable)};
         partClass_ = _GTN_NEWCLASS2(ClassIdOf("TPrt"), _CTN_OBJECT, kObjectClassDataSize, 1, 0,
                                     sizeof(ObjectHeader), 0, names, nullptr);
         g_announced = &announced_;

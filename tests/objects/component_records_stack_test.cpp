@@ -87,7 +87,7 @@ protected:
         imports.expandBlock = &ExpandBlock;
         _GTN_SETKEVAIMPORTS(&imports);
         MethodBinding overrides[] = {
-            {kSelInitClass, reinterpret_cast<MethodFunction>(&TestPart_InitClass)}};
+            Bind<&TestPart_InitClass>(kSelInitClass)};
         g_partClass = _GTN_NEWCLASS2(ClassIdOf("TPrt"), CardPartClass, kComponentClassDataSize, 0,
                                      1, sizeof(CardPart), 0, nullptr, overrides);
         ASSERT_NE(g_partClass, nullptr);

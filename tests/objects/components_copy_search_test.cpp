@@ -118,8 +118,9 @@ intptr_t Button_InitClass(ClassRecord* cls) {
     return 0;
 }
 
-ClassRecord* NewPartClass(ClassId id, intptr_t (*init)(ClassRecord*)) {
-    MethodBinding overrides[] = {{kSelInitClass, reinterpret_cast<MethodFunction>(init)}};
+template <intptr_t (*init)(ClassRecord*)>
+ClassRecord* NewPartClass(ClassId id) {
+    MethodBinding overrides[] = {Bind<init>(kSelInitClass)};
     ClassRecord* cls = _GTN_NEWCLASS2(id, CardPartClass, kComponentClassDataSize, 0, 1,
                                       sizeof(CardPart), 0, nullptr, overrides);
     if (cls != nullptr) init(cls);
@@ -202,15 +203,15 @@ protected:
     }
     void RegisterPartClasses() {
         MethodBinding addOverrides[] = {
-            Bind(kSelGetRecordSize, &TAdd_GetRecordSize),
-            Bind(kSelWriteRecord, &TAdd_WriteRecord),
-            Bind(kSelReadRecord, &TAdd_ReadRecord),
+            Bind<&TAdd_GetRecordSize>(kSelGetRecordSize),
+            Bind<&TAdd_WriteRecord>(kSelWriteRecord),
+            Bind<&TAdd_ReadRecord>(kSelReadRecord),
         };
         g_addClass = _GTN_NEWCLASS2(ClassIdOf("TAdd"), AdditionalDataClass, kRecordObjectClassDataSize,
                                     0, 3, sizeof(AdditionalData), 0, nullptr, addOverrides);
         ASSERT_NE(g_addClass, nullptr);
-        g_fieldClass = NewPartClass(kFieldId, &Field_InitClass);
-        g_buttonClass = NewPartClass(kButtonId, &Button_InitClass);
+        g_fieldClass = NewPartClass<&Field_InitClass>(kFieldId);
+        g_buttonClass = NewPartClass<&Button_InitClass>(kButtonId);
         ASSERT_NE(g_fieldClass, nullptr);
         ASSERT_NE(g_buttonClass, nullptr);
     }

@@ -53,7 +53,7 @@ protected:
         real_stack::RealStackTest::TearDown();
     }
     void RegisterThing() {
-        MethodBinding overrides[] = {Bind(kSelInitClass, &Thing_InitClass)};
+        MethodBinding overrides[] = {Bind<&Thing_InitClass>(kSelInitClass)};
         g_thingClass = _GTN_NEWCLASS2(kThingId, CardPartClass, kComponentClassDataSize, 0, 1, sizeof(CardPart), 0,
                                       nullptr, overrides);
         ASSERT_NE(g_thingClass, nullptr);

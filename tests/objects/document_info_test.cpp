@@ -80,7 +80,7 @@ protected:
         // Arial and Symbol are the program's fonts 10 and 11.
         fonts_.fonts = {{"Arial", 0, 0x22}, {"Symbol", 2, 0x12}};
         previous_ = SetDocumentGraphics(&kGraphics);
-        MethodBinding update[1] = {Bind(kSelUpdate, &Listener_Update)};
+        MethodBinding update[1] = {Bind<&Listener_Update>(kSelUpdate)};
         listenerClass_ = _GTN_NEWCLASS2(ClassIdOf("TLsn"), _CTN_OBJECT, kObjectClassDataSize, 0,
                                         1, sizeof(ObjectHeader), 0, nullptr, update);
         g_announced = &announced_;

@@ -100,7 +100,7 @@ protected:
         imports.unregisterUserProperty = &UnregisterUserProperty;
         _GTN_SETKEVAIMPORTS(&imports);
         previousLookup_ = SetPropertyNameLookup(&PropertyName);
-        MethodBinding copy[1] = {Bind(kSelUpdate, &Listener_Update)};
+        MethodBinding copy[1] = {Bind<&Listener_Update>(kSelUpdate)};
         g_listenerClass = _GTN_NEWCLASS2(ClassIdOf("TLsn"), _CTN_OBJECT, kObjectClassDataSize, 0,
                                          1, sizeof(ObjectHeader), 0, nullptr, copy);
         ASSERT_NE(g_listenerClass, nullptr);

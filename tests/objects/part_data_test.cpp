@@ -65,11 +65,11 @@ protected:
         ASSERT_EQ(RegisterBuiltinClasses(), 0);
         ASSERT_NE(PartDataClass, nullptr);
         ASSERT_NE(AdditionalDataClass, nullptr);
-        MethodBinding update[1] = {Bind(kSelUpdate, &Listener_Update)};
+        MethodBinding update[1] = {Bind<&Listener_Update>(kSelUpdate)};
         listenerClass_ = _GTN_NEWCLASS2(ClassIdOf("TLsn"), _CTN_OBJECT, kObjectClassDataSize, 0,
                                         1, sizeof(ObjectHeader), 0, nullptr, update);
-        MethodBinding counting[2] = {Bind(kSelClearAddData, &Counting_ClearAddData),
-                                     Bind(kSelDisposeAddData, &Counting_DisposeAddData)};
+        MethodBinding counting[2] = {Bind<&Counting_ClearAddData>(kSelClearAddData),
+                                     Bind<&Counting_DisposeAddData>(kSelDisposeAddData)};
         countingClass_ = _GTN_NEWCLASS2(ClassIdOf("TAdd"), AdditionalDataClass,
                                         kRecordObjectClassDataSize, 0, 2, sizeof(AdditionalData),
                                         0, nullptr, counting);

@@ -383,7 +383,7 @@ intptr_t Watcher_Update(ObjectHandle, ObjectHandle, Selector selector, intptr_t)
 }
 
 TEST_F(PersistentTest, InfoChangesArePassedOnExceptUserProperties) {
-    std::vector<MethodBinding> o = {Bind(kSelUpdate, &Watcher_Update)};
+    std::vector<MethodBinding> o = {Bind<&Watcher_Update>(kSelUpdate)};
     ClassRecord* watcherClass = _GTN_NEWCLASS2(ClassIdOf("TWCH"), _CTN_OBJECT, kObjectClassDataSize, 0, 1,
                                                sizeof(ObjectHeader), 0, nullptr, o.data());
     ObjectHandle watcher = NewObject(watcherClass);
@@ -411,7 +411,7 @@ intptr_t Batch_Update(ObjectHandle, ObjectHandle, Selector selector, intptr_t va
 }
 
 TEST_F(PersistentTest, ViewsSubObjectsAndHeldRectangles) {
-    std::vector<MethodBinding> o = {Bind(kSelUpdate, &View_Update)};
+    std::vector<MethodBinding> o = {Bind<&View_Update>(kSelUpdate)};
     ClassRecord* viewClass = _GTN_NEWCLASS2(kClassIdView, _CTN_OBJECT, kObjectClassDataSize, 0, 1,
                                             sizeof(ObjectHeader), 0, nullptr, o.data());
     ClassRecord* otherClass = _GTN_NEWCLASS2(ClassIdOf("TOTH"), _CTN_OBJECT, kObjectClassDataSize, 0, 1,
@@ -442,7 +442,7 @@ TEST_F(PersistentTest, ViewsSubObjectsAndHeldRectangles) {
     EXPECT_EQ(Send<GetSubObjectMethod>(thing, kSelGetSubObject, &level), 0);
 
     // A held rectangle change does not keep the address of the rectangle.
-    std::vector<MethodBinding> b = {Bind(kSelUpdate, &Batch_Update)};
+    std::vector<MethodBinding> b = {Bind<&Batch_Update>(kSelUpdate)};
     ClassRecord* watcherClass = _GTN_NEWCLASS2(ClassIdOf("TBAT"), _CTN_OBJECT, kObjectClassDataSize, 0, 1,
                                                sizeof(ObjectHeader), 0, nullptr, b.data());
     ObjectHandle watcher = NewObject(watcherClass);
@@ -471,9 +471,9 @@ intptr_t Saver_SaveToHandle(ObjectHandle) { return 0; }
 
 TEST_F(PersistentTest, LockFlagsSaveTheirPartsAndUnlockingDropsRecords) {
     ClassRecord* saver = NewClass(ClassIdOf("TSAV"), PersistentObjectClass, sizeof(PersistentObject),
-                                  {Bind(kSelSaveObject, &Saver_SaveObject),
-                                   Bind(kSelReleaseRecords, &Saver_ReleaseRecords),
-                                   Bind(kSelSaveObjectToHandle, &Saver_SaveToHandle)});
+                                  {Bind<&Saver_SaveObject>(kSelSaveObject),
+                                   Bind<&Saver_ReleaseRecords>(kSelReleaseRecords),
+                                   Bind<&Saver_SaveToHandle>(kSelSaveObjectToHandle)});
     PersistentObject* o = NewThing(saver);
     g_calls.clear();
     ASSERT_EQ(Set(o, "cantmodifydata", "true"), 0);

@@ -49,11 +49,11 @@ protected:
         ForgetBuiltinClasses();
         ASSERT_EQ(RegisterBuiltinClasses(), 0);
         std::vector<MethodBinding> added = {
-            Bind(SelectorOf("SetTextSize"), &SetTextSize), Bind(SelectorOf("GetTextSize"), &GetTextSize),
-            Bind(SelectorOf("SetTextAlign"), &SetTextAlign), Bind(SelectorOf("GetTextAlign"), &GetTextAlign),
-            Bind(SelectorOf("SetTextStyle"), &SetTextStyle), Bind(SelectorOf("GetTextStyle"), &GetTextStyle),
-            Bind(SelectorOf("SetForeColor"), &SetForeColor), Bind(SelectorOf("GetForeColor"), &GetForeColor),
-            Bind(SelectorOf("SetMode"), &SetMode), Bind(SelectorOf("GetMode"), &GetMode)};
+            Bind<&SetTextSize>(SelectorOf("SetTextSize")), Bind<&GetTextSize>(SelectorOf("GetTextSize")),
+            Bind<&SetTextAlign>(SelectorOf("SetTextAlign")), Bind<&GetTextAlign>(SelectorOf("GetTextAlign")),
+            Bind<&SetTextStyle>(SelectorOf("SetTextStyle")), Bind<&GetTextStyle>(SelectorOf("GetTextStyle")),
+            Bind<&SetForeColor>(SelectorOf("SetForeColor")), Bind<&GetForeColor>(SelectorOf("GetForeColor")),
+            Bind<&SetMode>(SelectorOf("SetMode")), Bind<&GetMode>(SelectorOf("GetMode"))};
         cls_ = _GTN_NEWCLASS2(ClassIdOf("TLOK"), PersistentObjectClass, kPersistentClassDataSize,
                               uint16_t(added.size()), 0, sizeof(PersistentObject), 0, added.data(), nullptr);
         SetPersistentClassNames(cls_, Static("\x06" "button"), nullptr, nullptr, nullptr);

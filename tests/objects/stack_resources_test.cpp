@@ -96,15 +96,15 @@ intptr_t TestRes_InitClass(ClassRecord* cls) {
     return 0;
 }
 
-const MethodBinding kItemOps[] = {Bind(kSelGetID, &Item_GetID), Bind(kSelGetName, &Item_GetName)};
-const MethodBinding kStackOps[] = {Bind(kSelGetResource, &Stack_GetResourceDouble),
-                                   Bind(kSelGetDLL, &Stack_GetDLLDouble),
-                                   Bind(kSelAddResource, &Stack_AddResourceDouble)};
-const MethodBinding kStackOverrides[] = {Bind(kSelFree, &Stack_FreeDouble)};
+const MethodBinding kItemOps[] = {Bind<&Item_GetID>(kSelGetID), Bind<&Item_GetName>(kSelGetName)};
+const MethodBinding kStackOps[] = {Bind<&Stack_GetResourceDouble>(kSelGetResource),
+                                   Bind<&Stack_GetDLLDouble>(kSelGetDLL),
+                                   Bind<&Stack_AddResourceDouble>(kSelAddResource)};
+const MethodBinding kStackOverrides[] = {Bind<&Stack_FreeDouble>(kSelFree)};
 const MethodBinding kTestResOverrides[] = {
-    Bind(kSelLoadFromModule, &TestRes_LoadFromModule), Bind(kSelLoadByID, &TestRes_LoadByID),
-    Bind(kSelLoadByName, &TestRes_LoadByName), Bind(kSelSaveToObject, &TestRes_SaveToObject),
-    Bind(kSelInitClass, &TestRes_InitClass)};
+    Bind<&TestRes_LoadFromModule>(kSelLoadFromModule), Bind<&TestRes_LoadByID>(kSelLoadByID),
+    Bind<&TestRes_LoadByName>(kSelLoadByName), Bind<&TestRes_SaveToObject>(kSelSaveToObject),
+    Bind<&TestRes_InitClass>(kSelInitClass)};
 
 const ClassRegistration kItemReg = {&g_itemClass, kSimpleObjectClassDataSize, sizeof(FakeItem), kItemOps, {}, nullptr, nullptr};
 const ClassRegistration kStackReg = {&g_stackClass, kSimpleObjectClassDataSize, sizeof(FakeStack), kStackOps, kStackOverrides, nullptr, nullptr};

@@ -17,11 +17,12 @@ intptr_t Op4(void*) { return 4; }
 intptr_t Validate7(ObjectHeader*) { return 7; }
 intptr_t Frob5(ObjectHeader*) { return 5; }
 
-MethodFunction Fn(intptr_t (*f)(void*)) { return reinterpret_cast<MethodFunction>(f); }
+template <intptr_t (*f)(void*)>
+MethodFunction Fn() { return Bind<f>(0).function; }
 
 std::vector<MethodBinding> Bindings(Selector first, int count) {
     std::vector<MethodBinding> bindings;
-    for (int i = 0; i < count; ++i) bindings.push_back({first + Selector(i), Fn(&Op1)});
+    for (int i = 0; i < count; ++i) bindings.push_back({first + Selector(i), Fn<&Op1>()});
     return bindings;
 }
 
@@ -130,9 +131,9 @@ TEST_F(RuntimeTest, NewClassSizesTheTableAndKeepsEveryInheritedBinding) {
 
 TEST_F(RuntimeTest, LookupFindsInheritedOverriddenAndNewOperations) {
     const Selector kFrob = SelectorOf("Frob");
-    MethodBinding ops[] = {Bind(kFrob, &Frob5)};
-    MethodBinding overrides[] = {Bind(kSelValidate, &Validate7),
-                                 {SelectorOf("NotInherited"), Fn(&Op3)}};
+    MethodBinding ops[] = {Bind<&Frob5>(kFrob)};
+    MethodBinding overrides[] = {Bind<&Validate7>(kSelValidate),
+                                 {SelectorOf("NotInherited"), Fn<&Op3>()}};
     ClassRecord* sub = _GTN_NEWCLASS2(ClassIdOf("Sub1"), _CTN_OBJECT, kObjectClassDataSize, 1, 2,
                                       sizeof(ObjectHeader), 0, ops, overrides);
     ASSERT_NE(sub, nullptr);
@@ -141,7 +142,7 @@ TEST_F(RuntimeTest, LookupFindsInheritedOverriddenAndNewOperations) {
     // The override's element received the function it replaced; the one
     // the table did not hold kept its own.
     EXPECT_EQ(overrides[0].function, _GTN_GETMETHODFUNCTION(_CTN_OBJECT, kSelValidate));
-    EXPECT_EQ(overrides[1].function, Fn(&Op3));
+    EXPECT_EQ(overrides[1].function, Fn<&Op3>());
     EXPECT_FALSE(_GTN_CLASSUNDERSTANDS(sub, SelectorOf("NotInherited")));
 
     auto* object = NewObject<ObjectHeader>(subsub);
@@ -159,7 +160,7 @@ TEST_F(RuntimeTest, LookupFindsInheritedOverriddenAndNewOperations) {
     for (const auto& c : cases) EXPECT_EQ(Send<intptr_t()>(c.receiver, c.selector), c.expected);
     EXPECT_EQ(_GTN_GETMETHODFUNCTION(subsub, kSelReserved),
               _GTN_GETMETHODFUNCTION(_CTN_OBJECT, kSelReserved));
-    EXPECT_EQ(_GTN_GETMETHODFUNCTION(subsub, kSelValidate), reinterpret_cast<MethodFunction>(&Validate7));
+    EXPECT_EQ(_GTN_GETMETHODFUNCTION(subsub, kSelValidate), Bind<&Validate7>(kSelValidate).function);
     // The superclass's function from an override's point of view.
     EXPECT_EQ(SendSuper<intptr_t()>(sub, object, kSelValidate), 0);
     EXPECT_EQ(SendSuper<intptr_t()>(subsub, object, kSelValidate), 7);
@@ -171,8 +172,8 @@ TEST_F(RuntimeTest, LookupFindsInheritedOverriddenAndNewOperations) {
 
 TEST_F(RuntimeTest, PredicatesAnswerAsTheTableSays) {
     const Selector kFrob = SelectorOf("Frob");
-    MethodBinding ops[] = {Bind(kFrob, &Frob5)};
-    MethodBinding overrides[] = {Bind(kSelValidate, &Validate7)};
+    MethodBinding ops[] = {Bind<&Frob5>(kFrob)};
+    MethodBinding overrides[] = {Bind<&Validate7>(kSelValidate)};
     ClassRecord* sub = _GTN_NEWCLASS2(ClassIdOf("Sub1"), _CTN_OBJECT, kObjectClassDataSize, 1, 1,
                                       sizeof(ObjectHeader), 0, ops, overrides);
     ClassRecord* subsub = Subclass("Sub2", sub);
@@ -228,7 +229,7 @@ TEST_F(RuntimeTest, PredicatesAnswerAsTheTableSays) {
 TEST_F(RuntimeTest, CollisionsInsertByMovingTheOccupant) {
     // Selectors below 65536 have their own value as home sum: 3, 14 and 25
     // share entry 3 of an 11-entry table, 10 has entry 10.
-    MethodBinding ops[] = {{3, Fn(&Op1)}, {14, Fn(&Op2)}, {25, Fn(&Op3)}, {10, Fn(&Op4)}};
+    MethodBinding ops[] = {{3, Fn<&Op1>()}, {14, Fn<&Op2>()}, {25, Fn<&Op3>()}, {10, Fn<&Op4>()}};
     ClassRecord* root = _GTN_NEWCLASS2(ClassIdOf("Col1"), nullptr, kSimpleObjectClassDataSize, 4,
                                        0, sizeof(SimpleObjectHeader), 0, ops, nullptr);
     ASSERT_NE(root, nullptr);
@@ -256,11 +257,11 @@ TEST_F(RuntimeTest, InheritedCollisionsMoveAForeignOccupantBehindItsPredecessor)
     // In the superclass's 11 entries 5 and 22 have different homes; in the
     // subclass's 17 both have home 5, and new operation 16 finds entry 16
     // taken by 22, whose predecessor is entry 5.
-    MethodBinding superOps[] = {{5, Fn(&Op1)}, {22, Fn(&Op2)}};
+    MethodBinding superOps[] = {{5, Fn<&Op1>()}, {22, Fn<&Op2>()}};
     ClassRecord* super = _GTN_NEWCLASS2(ClassIdOf("Col2"), nullptr, kSimpleObjectClassDataSize, 2,
                                         0, sizeof(SimpleObjectHeader), 0, superOps, nullptr);
     ASSERT_EQ(super->bucketCount, 11);
-    MethodBinding subOps[] = {{16, Fn(&Op3)}};
+    MethodBinding subOps[] = {{16, Fn<&Op3>()}};
     ClassRecord* sub = _GTN_NEWCLASS2(ClassIdOf("Col3"), super, kSimpleObjectClassDataSize, 1, 0,
                                       sizeof(SimpleObjectHeader), 0, subOps, nullptr);
     ASSERT_NE(sub, nullptr);
@@ -279,29 +280,29 @@ TEST_F(RuntimeTest, InheritedCollisionsMoveAForeignOccupantBehindItsPredecessor)
         EXPECT_EQ(table[s.index].selector, s.selector) << s.index;
         EXPECT_EQ(table[s.index].link, s.link) << s.index;
     }
-    EXPECT_EQ(_GTN_GETMETHODFUNCTION(sub, 5), Fn(&Op1));
-    EXPECT_EQ(_GTN_GETMETHODFUNCTION(sub, 22), Fn(&Op2));
-    EXPECT_EQ(_GTN_GETMETHODFUNCTION(sub, 16), Fn(&Op3));
+    EXPECT_EQ(_GTN_GETMETHODFUNCTION(sub, 5), Fn<&Op1>());
+    EXPECT_EQ(_GTN_GETMETHODFUNCTION(sub, 22), Fn<&Op2>());
+    EXPECT_EQ(_GTN_GETMETHODFUNCTION(sub, 16), Fn<&Op3>());
 }
 
 TEST_F(RuntimeTest, AddMethodBindsReplacesAndMovesToTheLastEmptyEntry) {
-    MethodBinding ops[] = {{3, Fn(&Op1)}};
+    MethodBinding ops[] = {{3, Fn<&Op1>()}};
     ClassRecord* root = _GTN_NEWCLASS2(ClassIdOf("Add1"), nullptr, kSimpleObjectClassDataSize, 1,
                                        0, sizeof(SimpleObjectHeader), 0, ops, nullptr);
     ASSERT_EQ(root->bucketCount, 11);
     const MethodEntry* table = ClassMethodTable(root);
 
-    EXPECT_EQ(_GTN_ADDMETHOD(root, 14, Fn(&Op2)), nullptr);   // 3 moves to entry 10
+    EXPECT_EQ(_GTN_ADDMETHOD(root, 14, Fn<&Op2>()), nullptr);   // 3 moves to entry 10
     EXPECT_EQ(table[3].selector, 14u);
     EXPECT_EQ(table[3].link, 10);
     EXPECT_EQ(table[10].selector, 3u);
-    EXPECT_EQ(_GTN_ADDMETHOD(root, 14, Fn(&Op3)), Fn(&Op2));   // replaced
-    EXPECT_EQ(_GTN_ADDMETHOD(root, 7, Fn(&Op4)), nullptr);     // home empty
+    EXPECT_EQ(_GTN_ADDMETHOD(root, 14, Fn<&Op3>()), Fn<&Op2>());   // replaced
+    EXPECT_EQ(_GTN_ADDMETHOD(root, 7, Fn<&Op4>()), nullptr);     // home empty
     EXPECT_EQ(table[7].selector, 7u);
     EXPECT_EQ(table[7].link, kEndOfChain);
     // Home 10 holds 3 of chain 3: 3 moves to the last empty entry, 9, and
     // its predecessor 14 links there.
-    EXPECT_EQ(_GTN_ADDMETHOD(root, 10, Fn(&Op4)), nullptr);
+    EXPECT_EQ(_GTN_ADDMETHOD(root, 10, Fn<&Op4>()), nullptr);
     EXPECT_EQ(table[10].selector, 10u);
     EXPECT_EQ(table[10].link, kEndOfChain);
     EXPECT_EQ(table[9].selector, 3u);
@@ -310,10 +311,10 @@ TEST_F(RuntimeTest, AddMethodBindsReplacesAndMovesToTheLastEmptyEntry) {
     const struct {
         Selector selector;
         MethodFunction function;
-    } expected[] = {{3, Fn(&Op1)}, {14, Fn(&Op3)}, {7, Fn(&Op4)}, {10, Fn(&Op4)}};
+    } expected[] = {{3, Fn<&Op1>()}, {14, Fn<&Op3>()}, {7, Fn<&Op4>()}, {10, Fn<&Op4>()}};
     for (const auto& e : expected) EXPECT_EQ(_GTN_GETMETHODFUNCTION(root, e.selector), e.function);
-    EXPECT_EQ(_GTN_ADDMETHOD(nullptr, 5, Fn(&Op1)), nullptr);
-    EXPECT_EQ(_GTN_ADDMETHOD(root, 0, Fn(&Op1)), nullptr);
+    EXPECT_EQ(_GTN_ADDMETHOD(nullptr, 5, Fn<&Op1>()), nullptr);
+    EXPECT_EQ(_GTN_ADDMETHOD(root, 0, Fn<&Op1>()), nullptr);
     EXPECT_FALSE(_GTN_CLASSUNDERSTANDS(root, 0));
 }
 
@@ -322,18 +323,18 @@ TEST_F(RuntimeTest, AddMethodOnAFullTableAddsNothing) {
     ClassRecord* root = _GTN_NEWCLASS2(ClassIdOf("Ful1"), nullptr, kSimpleObjectClassDataSize, 1,
                                        0, sizeof(SimpleObjectHeader), 0, ops.data(), nullptr);
     ASSERT_EQ(root->bucketCount, 11);
-    for (Selector s = 2; s <= 11; ++s) EXPECT_EQ(_GTN_ADDMETHOD(root, s, Fn(&Op2)), nullptr);
+    for (Selector s = 2; s <= 11; ++s) EXPECT_EQ(_GTN_ADDMETHOD(root, s, Fn<&Op2>()), nullptr);
     for (Selector s = 1; s <= 11; ++s) EXPECT_TRUE(_GTN_CLASSUNDERSTANDS(root, s)) << s;
-    EXPECT_EQ(_GTN_ADDMETHOD(root, 12, Fn(&Op3)), nullptr);
+    EXPECT_EQ(_GTN_ADDMETHOD(root, 12, Fn<&Op3>()), nullptr);
     EXPECT_FALSE(_GTN_CLASSUNDERSTANDS(root, 12));
     for (Selector s = 1; s <= 11; ++s) EXPECT_TRUE(_GTN_CLASSUNDERSTANDS(root, s)) << s;
 }
 
 TEST_F(RuntimeTest, ANewOperationHidesTheInheritedOne) {
-    MethodBinding ops[] = {{kSelValidate, Fn(&Op4)}};
+    MethodBinding ops[] = {{kSelValidate, Fn<&Op4>()}};
     ClassRecord* sub = _GTN_NEWCLASS2(ClassIdOf("Hid1"), _CTN_OBJECT, kObjectClassDataSize, 1, 0,
                                       sizeof(ObjectHeader), 0, ops, nullptr);
-    EXPECT_EQ(_GTN_GETMETHODFUNCTION(sub, kSelValidate), Fn(&Op4));
+    EXPECT_EQ(_GTN_GETMETHODFUNCTION(sub, kSelValidate), Fn<&Op4>());
     EXPECT_TRUE(_GTN_CLASSIMPLEMENTSMETHOD(sub, kSelValidate));
 }
 
@@ -343,7 +344,7 @@ TEST_F(RuntimeTest, ClassListKeepsSubclassesAfterTheRunOfTheirSuperclass) {
     ClassRecord* d = Subclass("D___", _CTN_OBJECT);
     ClassRecord* e = Subclass("E___", c);
     ClassRecord* f = Subclass("F___", b);
-    MethodBinding ops[] = {{77, Fn(&Op1)}};
+    MethodBinding ops[] = {{77, Fn<&Op1>()}};
     ClassRecord* root = _GTN_NEWCLASS2(ClassIdOf("R___"), nullptr, kSimpleObjectClassDataSize, 1,
                                        0, sizeof(SimpleObjectHeader), 0, ops, nullptr);
     const std::vector<ClassRecord*> expected = {root, _CTN_SIMPLEOBJECT, _CTN_OBJECT, b, c, e,
@@ -528,7 +529,7 @@ TEST_F(RuntimeTest, FreeAllClassesSendsExitClassInListOrderAndFreesEveryRecord) 
     _GTN_INITOBJECT();
     _GTN_INITSIMPLEOBJECT();
     auto withExit = [](const char* id, ClassRecord* super, int32_t version) {
-        MethodBinding overrides[] = {Bind(kSelExitClass, &NoteExitClass)};
+        MethodBinding overrides[] = {Bind<&NoteExitClass>(kSelExitClass)};
         return _GTN_NEWCLASS2(ClassIdOf(id), super, super->classDataSize, 0, 1,
                               super->instanceSize, version, nullptr, overrides);
     };

@@ -33,10 +33,10 @@ protected:
         RuntimeTest::SetUp();
         seenArguments.clear();
         nestedAction = nullptr;
-        MethodBinding overrides[] = {Bind(kSelDoesNotUnderstand, &Catcher_DoesNotUnderstand)};
+        MethodBinding overrides[] = {Bind<&Catcher_DoesNotUnderstand>(kSelDoesNotUnderstand)};
         catcher_ = _GTN_NEWCLASS2(ClassIdOf("TCat"), _CTN_OBJECT, kObjectClassDataSize, 0, 1,
                                   sizeof(ObjectHeader), 0, nullptr, overrides);
-        MethodBinding ops[] = {{SelectorOf("Foo"), reinterpret_cast<MethodFunction>(&OnlyFoo)}};
+        MethodBinding ops[] = {Bind<&OnlyFoo>(SelectorOf("Foo"))};
         bare_ = _GTN_NEWCLASS2(ClassIdOf("TNoD"), nullptr, kSimpleObjectClassDataSize, 1, 0,
                                sizeof(SimpleObjectHeader), 0, ops, nullptr);
         ASSERT_NE(catcher_, nullptr);
@@ -137,7 +137,7 @@ TEST_F(NotUnderstoodTest, AClassWithoutTableFindsNothing) {
     EXPECT_EQ(_GTN_GETMETHODFUNCTION(empty, kSelInit),
               reinterpret_cast<MethodFunction>(&KorvinNotUnderstood));
     EXPECT_FALSE(_GTN_CLASSUNDERSTANDS(empty, kSelInit));
-    EXPECT_EQ(_GTN_ADDMETHOD(empty, kSelInit, reinterpret_cast<MethodFunction>(&OnlyFoo)),
+    EXPECT_EQ(_GTN_ADDMETHOD(empty, kSelInit, Bind<&OnlyFoo>(kSelInit).function),
               nullptr);
 }
 

@@ -42,11 +42,11 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         RegisterRecorder();
-        MethodBinding overrides[] = {Bind(kSelInit, &Requesting_Init),
-                                     Bind(kSelDoRecalc, &runtime_test::Recorder_DoRecalc)};
+        MethodBinding overrides[] = {Bind<&Requesting_Init>(kSelInit),
+                                     Bind<&runtime_test::Recorder_DoRecalc>(kSelDoRecalc)};
         requestingClass = _GTN_NEWCLASS2(ClassIdOf("TReq"), _CTN_OBJECT, kObjectClassDataSize, 0,
                                          2, sizeof(Recorder), 0, nullptr, overrides);
-        MethodBinding freeOverride[] = {Bind(kSelFree, &Counting_Free)};
+        MethodBinding freeOverride[] = {Bind<&Counting_Free>(kSelFree)};
         countingClass = _GTN_NEWCLASS2(ClassIdOf("TCnt"), _CTN_OBJECT, kObjectClassDataSize, 0, 1,
                                        sizeof(ObjectHeader), 0, nullptr, freeOverride);
         initRequest = 0;

@@ -119,9 +119,9 @@ protected:
 
     ClassRecord* RegisterRecorder() {
         MethodBinding overrides[] = {
-            Bind(kSelUpdate, &Recorder_Update),
-            Bind(kSelChangedList, &Recorder_ChangedList),
-            Bind(kSelDoRecalc, &Recorder_DoRecalc),
+            Bind<&Recorder_Update>(kSelUpdate),
+            Bind<&Recorder_ChangedList>(kSelChangedList),
+            Bind<&Recorder_DoRecalc>(kSelDoRecalc),
         };
         RecorderClass() = _GTN_NEWCLASS2(ClassIdOf("TRec"), _CTN_OBJECT, kObjectClassDataSize,
                                          0, std::size(overrides), sizeof(Recorder), 0, nullptr,

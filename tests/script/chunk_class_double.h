@@ -94,9 +94,9 @@ inline intptr_t Whole_DeleteData(ClassRecord*, ChunkList* chunks, Handle, Object
 
 inline ClassRecord* RegisterChunkDouble(const char* id, bool whole) {
     MethodBinding ops[] = {
-        Bind(kSelChunkSetData, whole ? &Whole_SetData : &CharChunk_SetData),
-        Bind(kSelChunkGetData, whole ? &Whole_GetData : &CharChunk_GetData),
-        Bind(kSelChunkDeleteData, whole ? &Whole_DeleteData : &CharChunk_DeleteData),
+        whole ? Bind<&Whole_SetData>(kSelChunkSetData) : Bind<&CharChunk_SetData>(kSelChunkSetData),
+        whole ? Bind<&Whole_GetData>(kSelChunkGetData) : Bind<&CharChunk_GetData>(kSelChunkGetData),
+        whole ? Bind<&Whole_DeleteData>(kSelChunkDeleteData) : Bind<&CharChunk_DeleteData>(kSelChunkDeleteData),
     };
     return _GTN_NEWCLASS2(ClassIdOf(id), _CTN_SIMPLEOBJECT, kSimpleObjectClassDataSize, 3, 0,
                           sizeof(SimpleObjectHeader), 0, ops, nullptr);

@@ -87,7 +87,7 @@ intptr_t TestButton_InitClass(ClassRecord* cls) {
     return 0;
 }
 ClassRecord* NewTestButtonClass() {
-    MethodBinding overrides[] = {{kSelInitClass, reinterpret_cast<MethodFunction>(&TestButton_InitClass)}};
+    MethodBinding overrides[] = {Bind<&TestButton_InitClass>(kSelInitClass)};
     ClassRecord* cls = _GTN_NEWCLASS2(ClassIdOf("TBut"), CardPartClass, kComponentClassDataSize, 0, 1,
                                       sizeof(CardPart), 0, nullptr, overrides);
     if (cls != nullptr) TestButton_InitClass(cls);

@@ -665,8 +665,9 @@ intptr_t Field_InitClass(ClassRecord* cls) {
     SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x05" "field"), nullptr, nullptr, nullptr);
     return 0;
 }
-ClassRecord* NewPartClass(ClassId id, intptr_t (*init)(ClassRecord*)) {
-    MethodBinding overrides[] = {{kSelInitClass, reinterpret_cast<MethodFunction>(init)}};
+template <intptr_t (*init)(ClassRecord*)>
+ClassRecord* NewPartClass(ClassId id) {
+    MethodBinding overrides[] = {Bind<init>(kSelInitClass)};
     ClassRecord* cls = _GTN_NEWCLASS2(id, CardPartClass, kComponentClassDataSize, 0, 1, sizeof(CardPart), 0,
                                       nullptr, overrides);
     if (cls != nullptr) init(cls);
@@ -680,8 +681,8 @@ class PartReferencesTest : public ObjectReferencesTest {
 protected:
     void SetUp() override {
         ObjectReferencesTest::SetUp();
-        button_ = NewPartClass(ClassIdOf("TBtn"), &Button_InitClass);
-        field_ = NewPartClass(ClassIdOf("TFld"), &Field_InitClass);
+        button_ = NewPartClass<&Button_InitClass>(ClassIdOf("TBtn"));
+        field_ = NewPartClass<&Field_InitClass>(ClassIdOf("TFld"));
         ASSERT_NE(button_, nullptr);
         ASSERT_NE(field_, nullptr);
         RegisterClassName(Counted("button"), button_);
@@ -845,11 +846,13 @@ TEST_F(PartReferencesTest, DestinationWordsNamedLikeObjectWords) {
     }
 }
 
+intptr_t Picture_InitClass(ClassRecord* cls) {
+    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x07picture"), nullptr, nullptr, nullptr);
+    return 0;
+}
+
 TEST_F(PartReferencesTest, PartNumbersSkipTheCanvasWhileOrdinalsCountIt) {
-    ClassRecord* canvas = NewPartClass(kClassIdCanvas, [](ClassRecord* cls) -> intptr_t {
-        SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x07picture"), nullptr, nullptr, nullptr);
-        return 0;
-    });
+    ClassRecord* canvas = NewPartClass<&Picture_InitClass>(kClassIdCanvas);
     ASSERT_NE(canvas, nullptr);
     ObjectHandle picture = NewCardPart(cards_[1], canvas, "paint");
     ObjectHandle go = NewCardPart(cards_[1], button_, "go");
@@ -907,11 +910,11 @@ protected:
     void SetUp() override {
         ObjectReferencesTest::SetUp();
         MethodBinding methods[] = {
-            {kSelGetSubObjectByNumber, reinterpret_cast<MethodFunction>(&Menu_ByNumber)},
-            {kSelGetSubObjectByName, reinterpret_cast<MethodFunction>(&Menu_ByName)},
-            {kSelGetSubObjectByID, reinterpret_cast<MethodFunction>(&Menu_ById)},
-            {kSelGetSubObjectCount, reinterpret_cast<MethodFunction>(&Menu_Count)},
-            {SelectorOf("GetSubMenu"), reinterpret_cast<MethodFunction>(&Menu_SubMenu)},
+            Bind<&Menu_ByNumber>(kSelGetSubObjectByNumber),
+            Bind<&Menu_ByName>(kSelGetSubObjectByName),
+            Bind<&Menu_ById>(kSelGetSubObjectByID),
+            Bind<&Menu_Count>(kSelGetSubObjectCount),
+            Bind<&Menu_SubMenu>(SelectorOf("GetSubMenu")),
         };
         menuClass_ = _GTN_NEWCLASS2(ClassIdOf("TMnu"), _CTN_OBJECT, kObjectClassDataSize, 5, 0, sizeof(ObjectHeader),
                                     0, methods, nullptr);

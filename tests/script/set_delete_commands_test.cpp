@@ -642,7 +642,7 @@ class SetDeletePartsTest : public SetDeleteTest {
 protected:
     void SetUp() override {
         SetDeleteTest::SetUp();
-        MethodBinding overrides[] = {{kSelInitClass, reinterpret_cast<MethodFunction>(&TestButton_InitClass)}};
+        MethodBinding overrides[] = {Bind<&TestButton_InitClass>(kSelInitClass)};
         button_ = _GTN_NEWCLASS2(ClassIdOf("TBtn"), CardPartClass, kComponentClassDataSize, 0, 1, sizeof(CardPart),
                                  0, nullptr, overrides);
         ASSERT_NE(button_, nullptr);

@@ -89,22 +89,22 @@ protected:
         ASSERT_NE(ViewClass, nullptr);
         ASSERT_NE(ComponentViewClass, nullptr);
         MethodBinding boxOverrides[] = {
-            Bind(kSelInvalidateViewRect, &Box_InvalidateViewRect),
-            Bind(kSelInvalidateViewRects, &Box_InvalidateViewRects),
-            Bind(kSelRectChanged, &Box_RectChanged),
-            Bind(kSelGetMouseLoc, &Box_GetMouseLoc),
+            Bind<&Box_InvalidateViewRect>(kSelInvalidateViewRect),
+            Bind<&Box_InvalidateViewRects>(kSelInvalidateViewRects),
+            Bind<&Box_RectChanged>(kSelRectChanged),
+            Bind<&Box_GetMouseLoc>(kSelGetMouseLoc),
         };
         g_boxClass = _GTN_NEWCLASS2(ClassIdOf("tBox"), ViewContainerClass, kCommandHandlerClassDataSize, 0, 4,
                                     sizeof(ViewContainer), 0, nullptr, boxOverrides);
         MethodBinding modelOps[] = {
-            Bind(kSelGetRectangle, &Model_GetRectangle),
-            Bind(kSelGetEnable, &Model_GetEnable),
-            Bind(kSelNotifyEvent, &Model_NotifyEvent),
+            Bind<&Model_GetRectangle>(kSelGetRectangle),
+            Bind<&Model_GetEnable>(kSelGetEnable),
+            Bind<&Model_NotifyEvent>(kSelNotifyEvent),
         };
         g_modelClass = _GTN_NEWCLASS2(ClassIdOf("tMdl"), _CTN_OBJECT, kObjectClassDataSize, 3, 0, sizeof(Model), 0,
                                       modelOps, nullptr);
-        MethodBinding takerOps[] = {Bind(kSelCmdTest, &Taker_CmdTest)};
-        MethodBinding takerOverrides[] = {Bind(kSelKeyPressed, &Taker_KeyPressed)};
+        MethodBinding takerOps[] = {Bind<&Taker_CmdTest>(kSelCmdTest)};
+        MethodBinding takerOverrides[] = {Bind<&Taker_KeyPressed>(kSelKeyPressed)};
         g_takerClass = _GTN_NEWCLASS2(ClassIdOf("tTak"), CommandHandlerClass, kCommandHandlerClassDataSize, 1, 1,
                                       sizeof(Taker), 0, takerOps, takerOverrides);
         ASSERT_NE(g_boxClass, nullptr);
@@ -331,7 +331,7 @@ intptr_t Part_NotifyEvent(ObjectHandle, Selector event, int16_t clicks) {
 }
 
 TEST_F(ViewsTest, LeftButtonEventsOfAPartViewAreReportedToThePart) {
-    MethodBinding overrides[] = {Bind(kSelNotifyEvent, &Part_NotifyEvent)};
+    MethodBinding overrides[] = {Bind<&Part_NotifyEvent>(kSelNotifyEvent)};
     ClassRecord* partClass = _GTN_NEWCLASS2(ClassIdOf("tPrt"), ComponentBaseClass, kComponentClassDataSize, 0, 1,
                                             sizeof(ComponentBase), 0, nullptr, overrides);
     ASSERT_NE(partClass, nullptr);

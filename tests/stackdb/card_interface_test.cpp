@@ -339,7 +339,7 @@ intptr_t LockedBackground(ObjectHandle) { return g_backgroundLocked ? 1 : 0; }
 
 TEST_F(StoreTest, LockedBackgroundKeepsItsRecordButItsCardCountFollows) {
     _GTN_ADDMETHOD(g_backgroundClass, kSelGetCantModifyInfo,
-                   reinterpret_cast<MethodFunction>(&LockedBackground));
+                   Bind<&LockedBackground>(kSelGetCantModifyInfo).function);
     ObjectHandle stack = Create("locked.sta");
     ASSERT_NE(stack, nullptr);
     BuildStack(stack);

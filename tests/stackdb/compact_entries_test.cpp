@@ -47,7 +47,7 @@ intptr_t TablePart_InitClass(ClassRecord* cls) {
 class CompactEntriesTest : public RealStackTest {
 protected:
     void RegisterTableClasses() {
-        MethodBinding overrides[] = {{kSelInitClass, reinterpret_cast<MethodFunction>(&TablePart_InitClass)}};
+        MethodBinding overrides[] = {Bind<&TablePart_InitClass>(kSelInitClass)};
         for (ClassId id : {ClassIdOf("Butt"), ClassIdOf("TNTF")}) {
             ClassRecord* cls = _GTN_NEWCLASS2(id, CardPartClass, kComponentClassDataSize, 0, 1,
                                               sizeof(CardPart), 0, nullptr, overrides);

@@ -34,7 +34,7 @@ class NoticeTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        MethodBinding update[1] = {Bind(kSelUpdate, &Listener_Update)};
+        MethodBinding update[1] = {Bind<&Listener_Update>(kSelUpdate)};
         listenerClass_ = _GTN_NEWCLASS2(ClassIdOf("TLsn"), _CTN_OBJECT, kObjectClassDataSize, 0, 1,
                                         sizeof(ObjectHeader), 0, nullptr, update);
         ASSERT_NE(listenerClass_, nullptr);

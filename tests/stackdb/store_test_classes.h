@@ -236,26 +236,26 @@ inline void RegisterTestClasses() {
     _GTN_INITOBJECT();
     RegisterBuiltinClass(kClassIdRecordObject);
     std::vector<MethodBinding> rec = {
-        Bind(kSelGetRecordSize, &Rec_GetRecordSize), Bind(kSelWriteRecord, &Rec_WriteRecord),
-        Bind(kSelReadRecord, &Rec_ReadRecord), Bind(kSelFree, &Rec_Free)};
+        Bind<&Rec_GetRecordSize>(kSelGetRecordSize), Bind<&Rec_WriteRecord>(kSelWriteRecord),
+        Bind<&Rec_ReadRecord>(kSelReadRecord), Bind<&Rec_Free>(kSelFree)};
     g_byteRecordClass = _GTN_NEWCLASS2(ClassIdOf("TBYT"), RecordObjectClass, kRecordObjectClassDataSize,
                                        0, uint16_t(rec.size()), sizeof(ByteRecord), 0, nullptr, rec.data());
-    std::vector<MethodBinding> defi = {Bind(kSelSetRecordSize, &Rec_SetRecordSize)};
+    std::vector<MethodBinding> defi = {Bind<&Rec_SetRecordSize>(kSelSetRecordSize)};
     g_placeholderInfoClass = _GTN_NEWCLASS2(kClassIdDefaultPartInfo, g_byteRecordClass,
                                             kRecordObjectClassDataSize, 1, 0, sizeof(ByteRecord), 0,
                                             defi.data(), nullptr);
     std::vector<MethodBinding> common = {
-        Bind(kSelSetMasterObject, &Obj_SetMasterObject), Bind(kSelGetMasterObject, &Obj_GetMasterObject),
-        Bind(kSelSetInfoObject, &Obj_SetInfoObject), Bind(kSelSetScriptObject, &Obj_SetScriptObject),
-        Bind(kSelSetPartDataObject, &Obj_SetPartDataObject),
-        Bind(kSelSetAddDataObject, &Obj_SetAddDataObject), Bind(kSelGetInfoObject, &Obj_GetInfoObject),
-        Bind(kSelGetCantModifyInfo, &Obj_Zero), Bind(kSelGetCantModifyData, &Obj_Zero),
-        Bind(kSelHasAddData, &Obj_Zero),
-        Bind(kSelHasPartData, &Obj_HasPartData), Bind(kSelIsBkgndObject, &Obj_IsBkgndObject),
-        Bind(kSelSetShownOnCard, &Obj_SetShownOnCard), Bind(kSelGetShownOnCard, &Obj_GetShownOnCard),
-        Bind(kSelSetBkgndObject, &Obj_SetBkgndObject), Bind(kSelSaveObject, &Obj_SaveObject),
-        Bind(kSelSetRealClassID, &Obj_SetRealClassID), Bind(kSelGetRealClassID, &Obj_GetRealClassID),
-        Bind(kSelFree, &Obj_Free)};
+        Bind<&Obj_SetMasterObject>(kSelSetMasterObject), Bind<&Obj_GetMasterObject>(kSelGetMasterObject),
+        Bind<&Obj_SetInfoObject>(kSelSetInfoObject), Bind<&Obj_SetScriptObject>(kSelSetScriptObject),
+        Bind<&Obj_SetPartDataObject>(kSelSetPartDataObject),
+        Bind<&Obj_SetAddDataObject>(kSelSetAddDataObject), Bind<&Obj_GetInfoObject>(kSelGetInfoObject),
+        Bind<&Obj_Zero>(kSelGetCantModifyInfo), Bind<&Obj_Zero>(kSelGetCantModifyData),
+        Bind<&Obj_Zero>(kSelHasAddData),
+        Bind<&Obj_HasPartData>(kSelHasPartData), Bind<&Obj_IsBkgndObject>(kSelIsBkgndObject),
+        Bind<&Obj_SetShownOnCard>(kSelSetShownOnCard), Bind<&Obj_GetShownOnCard>(kSelGetShownOnCard),
+        Bind<&Obj_SetBkgndObject>(kSelSetBkgndObject), Bind<&Obj_SaveObject>(kSelSaveObject),
+        Bind<&Obj_SetRealClassID>(kSelSetRealClassID), Bind<&Obj_GetRealClassID>(kSelGetRealClassID),
+        Bind<&Obj_Free>(kSelFree)};
     // One persistent root under which every test class sits.
     ClassRecord* root = g_rootClass = _GTN_NEWCLASS2(ClassIdOf("TPER"), _CTN_OBJECT, kTestClassData,
                                        uint16_t(common.size()), 0, sizeof(TestObject), 0,
@@ -266,13 +266,13 @@ inline void RegisterTestClasses() {
     g_resourceClass = NewTestClass(ClassIdOf("TRes"), root, sizeof(TestObject), {});
     g_itemClass = NewTestClass(ClassIdOf("TItm"), root, sizeof(TestObject), {});
     g_placeholderClass = NewTestClass(kClassIdDefaultPart, root, sizeof(TestObject),
-                                      {Bind(kSelGetCantModifyInfo, &Obj_Locked),
-                                       Bind(kSelGetCantModifyData, &Obj_Locked)});
+                                      {Bind<&Obj_Locked>(kSelGetCantModifyInfo),
+                                       Bind<&Obj_Locked>(kSelGetCantModifyData)});
     g_stackClass = NewTestClass(kClassIdStack, root, sizeof(TestStack),
-                                {Bind(kSelFree, &Stack_Free)},
-                                {Bind(kSelSetPath, &Stack_SetPath), Bind(kSelGetPath, &Stack_GetPath),
-                                 Bind(kSelDelete, &Stack_Delete),
-                                 Bind(kSelInstallStackMenus, &Stack_InstallMenus)});
+                                {Bind<&Stack_Free>(kSelFree)},
+                                {Bind<&Stack_SetPath>(kSelSetPath), Bind<&Stack_GetPath>(kSelGetPath),
+                                 Bind<&Stack_Delete>(kSelDelete),
+                                 Bind<&Stack_InstallMenus>(kSelInstallStackMenus)});
     for (ClassRecord* c : {g_backgroundClass, g_cardClass, g_stackClass, g_resourceClass, g_itemClass})
         SetParts(c, g_byteRecordClass, g_byteRecordClass, nullptr);
     SetParts(g_fieldClass, g_byteRecordClass, g_byteRecordClass, g_byteRecordClass);
