@@ -1,5 +1,6 @@
 // Block codec speed on the save path: method 1 (what stack blocks use) and
-// method 0, with zlib level 6 on the same bytes as the yardstick.
+// method 0, with zlib level 6 on the same bytes as the yardstick; the ratios
+// of the expansions' medians to zlib's are printed after the table.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_medians.h"
 #include "objects/block_codec.h"
 
 namespace {
@@ -146,13 +148,25 @@ void BM_ZlibExpand(benchmark::State& state) {
     SetRatio(state, streamSize);
 }
 
-BENCHMARK_CAPTURE(BM_Compress, lzss, kCodecMethodLzss)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Expand, lzss, kCodecMethodLzss)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibCompress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibExpand)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Compress, huffman, kCodecMethodHuffman)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Expand, huffman, kCodecMethodHuffman)->Unit(benchmark::kMillisecond);
+constexpr int kRepetitions = 5;
+
+BENCHMARK_CAPTURE(BM_Compress, lzss, kCodecMethodLzss)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BM_Expand, lzss, kCodecMethodLzss)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_ZlibCompress)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_ZlibExpand)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BM_Compress, huffman, kCodecMethodHuffman)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BM_Expand, huffman, kCodecMethodHuffman)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_Expand/huffman", "BM_ZlibExpand", "ms");
+    reporter.PrintRatio("BM_Expand/lzss", "BM_ZlibExpand", "ms");
+    reporter.PrintRatio("BM_Compress/huffman", "BM_ZlibCompress", "ms");
+    reporter.PrintRatio("BM_Compress/lzss", "BM_ZlibCompress", "ms");
+    benchmark::Shutdown();
+    return 0;
+}

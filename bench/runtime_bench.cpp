@@ -1,26 +1,16 @@
 // A call through the class runtime (lookup of the selector in the receiver's
 // class record, then the call) against a plain C++ virtual call doing the
-// same work. Prints the ratio of the medians at the end.
+// same work (its classes in another translation unit, so the call goes
+// through the vtable). Prints the ratio of the medians at the end.
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
+#include "bench_medians.h"
 #include "runtime/call.h"
+#include "runtime_bench_shapes.h"
 
 namespace {
 
 constexpr int kCallsPerIteration = 1000;
-
-// The C++ peer.
-struct Shape {
-    virtual ~Shape() = default;
-    virtual intptr_t Grow(intptr_t amount) = 0;
-    intptr_t size = 0;
-};
-struct Box : Shape {
-    __attribute__((noinline)) intptr_t Grow(intptr_t amount) override { return size += amount; }
-};
 
 // The same through the runtime: a subclass of Object with one new operation.
 struct BoxObject {
@@ -44,7 +34,7 @@ ClassRecord* BoxClass() {
 }
 
 void BM_VirtualCall(benchmark::State& state) {
-    std::unique_ptr<Shape> box = std::make_unique<Box>();
+    std::unique_ptr<Shape> box = MakeBox();
     Shape* shape = box.get();
     for (auto _ : state) {
         for (int i = 0; i < kCallsPerIteration; ++i) {
@@ -86,33 +76,14 @@ BENCHMARK(BM_VirtualCall)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RuntimeSend)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RuntimeExportedLookup)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// Keeps the medians so that the ratio can be printed after the table.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / kCallsPerIteration;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = reporter.medians["BM_VirtualCall"];
-    for (const char* name : {"BM_RuntimeSend", "BM_RuntimeExportedLookup"}) {
-        const double runtime = reporter.medians[name];
-        if (plain > 0 && runtime > 0)
-            std::printf("%s: %.2f ns per call, virtual call %.2f ns: ratio %.2f\n", name, runtime,
-                        plain, runtime / plain);
-    }
+    for (const char* name : {"BM_RuntimeSend", "BM_RuntimeExportedLookup"})
+        reporter.PrintRatio(name, "BM_VirtualCall", "ns per call", 1.0 / kCallsPerIteration);
     FreeAllClasses();
     benchmark::Shutdown();
     return 0;

@@ -1,12 +1,18 @@
 // The statement driver, chunk reads and handler calls, each as one
-// message-box line calling a handler of a card of the in-memory objects.
+// message-box line calling a handler of a card of the in-memory objects and
+// checked against the sum it must give; beside the count loop and the calls,
+// CPython doing the same work, timed inside python3 in the same run.
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <string>
+#include "bench_medians.h"
 #include "message_object_double.h"
 #include "objects/class_registration.h"
+#include "script/message_box.h"
 #include "script/message_path.h"
 #include "script/registries.h"
 #include "script/script_runtime.h"
+#include "script/script_value.h"
 
 namespace {
 
@@ -63,39 +69,129 @@ public:
         FreeAllClasses();
         ForgetBuiltinClasses();
     }
-    void Run(benchmark::State& state, const char* line) {
+    // Runs the line, whose value the message box shows, and checks it.
+    void Run(benchmark::State& state, const char* line, const char* expected) {
         for (auto _ : state) {
+            ResetMessageBoxText();
             ExecuteCommandLine(line);
             if (HasPendingError()) {
                 state.SkipWithError(ComposeErrorText(GetPendingErrorId(), 0).c_str());
                 ClearPendingError();
                 break;
             }
+            state.PauseTiming();
+            const std::string shown = MessageBoxText();
+            state.ResumeTiming();
+            if (shown != expected) {
+                state.SkipWithError(("gave " + shown + ", not " + expected).c_str());
+                break;
+            }
         }
     }
 
 private:
+    static std::string MessageBoxText() {
+        ScriptValue value{kValueNone, {}, nullptr};
+        GetMessageBoxContents(&value, nullptr, false);
+        unsigned char text[256] = {};
+        GetValueStringMax(&value, text, 255);
+        DiscardValue(&value);
+        return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+    }
+
     script_test::DoubleWorld world_;
 };
 
+// Runs a python3 program that times its own work and prints the seconds and
+// the result; the benchmark's time is what python3 measured (its start-up is
+// left out).
+void RunPython(benchmark::State& state, const char* program, const char* expected) {
+    const std::string command = std::string("python3 -c '") + program + "'";
+    for (auto _ : state) {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) {
+            state.SkipWithError("python3 did not start");
+            break;
+        }
+        char line[256] = {};
+        const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+        const int status = pclose(pipe);
+        double seconds = 0;
+        char result[128] = {};
+        if (!read || status != 0 || std::sscanf(line, "%lf %127s", &seconds, result) != 2) {
+            state.SkipWithError("python3 failed");
+            break;
+        }
+        if (std::string(result) != expected) {
+            state.SkipWithError((std::string("python3 gave ") + result).c_str());
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+const char* const kPythonLoop =
+    "import time\n"
+    "def count_loop():\n"
+    "    total = 0\n"
+    "    for i in range(1, 1000001):\n"
+    "        total = total + i\n"
+    "    return total\n"
+    "t = time.perf_counter()\n"
+    "r = count_loop()\n"
+    "print(time.perf_counter() - t, r)\n";
+
+const char* const kPythonCalls =
+    "import time\n"
+    "total = 0\n"
+    "def add_up(a, b):\n"
+    "    global total\n"
+    "    total = total + a + b\n"
+    "def handler_calls():\n"
+    "    global total\n"
+    "    total = 0\n"
+    "    for i in range(1, 100001):\n"
+    "        add_up(i, 1)\n"
+    "    return total\n"
+    "t = time.perf_counter()\n"
+    "r = handler_calls()\n"
+    "print(time.perf_counter() - t, r)\n";
+
+constexpr int kRepetitions = 5;
+
 void BM_RepeatWithMillion(benchmark::State& state) {
     Engine engine;
-    engine.Run(state, "countLoop()");
+    engine.Run(state, "countLoop()", "500000500000");
 }
-BENCHMARK(BM_RepeatWithMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepeatWithMillion)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+
+void BM_PythonForLoop(benchmark::State& state) { RunPython(state, kPythonLoop, "500000500000"); }
+BENCHMARK(BM_PythonForLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(kRepetitions);
 
 void BM_ItemReads100k(benchmark::State& state) {
     Engine engine;
-    engine.Run(state, "itemReads()");
+    // Item i of "1,2,...,1000," is i: 100 times the sum of 1 to 1000.
+    engine.Run(state, "itemReads()", "50050000");
 }
-BENCHMARK(BM_ItemReads100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemReads100k)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 void BM_HandlerCalls100k(benchmark::State& state) {
     Engine engine;
-    engine.Run(state, "handlerCalls()");
+    engine.Run(state, "handlerCalls()", "5000150000");
 }
-BENCHMARK(BM_HandlerCalls100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandlerCalls100k)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+
+void BM_PythonFunctionCalls(benchmark::State& state) { RunPython(state, kPythonCalls, "5000150000"); }
+BENCHMARK(BM_PythonFunctionCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(kRepetitions);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_RepeatWithMillion", "BM_PythonForLoop", "ms");
+    reporter.PrintRatio("BM_HandlerCalls100k", "BM_PythonFunctionCalls", "ms");
+    benchmark::Shutdown();
+    return 0;
+}

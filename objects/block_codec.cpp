@@ -111,6 +111,19 @@ public:
         return value;
     }
 
+    // The next bits, left-aligned, and how many of them there are (*count):
+    // at least 32 while bytes remain, fewer only at the end.
+    uint64_t Window(unsigned* count) {
+        if (count_ < 32) Refill();
+        *count = count_;
+        return bits_;
+    }
+    // Drops n bits of the window (n <= its count).
+    void Skip(unsigned n) {
+        bits_ = n < 64 ? bits_ << n : 0;
+        count_ -= n;
+    }
+
 private:
     // Tops the bit buffer up to at least 56 bits while bytes remain. Bits below
     // the counted ones may already hold the next byte's top bits; OR-ing the
@@ -270,8 +283,72 @@ void SwapNodes(HuffmanModel& model, int i, int j) {
     nodes[j] = t;
 }
 
-void UpdateModel(HuffmanModel& model, int c) {
-    if (model.nodes[kRootNode].weight == kMaxRootWeight) RebuildModel(model);
+// The decoder's look-up of the first kTableBits bits of a code: for every
+// such prefix, the nodes the bits lead through from the root (a leaf ends it
+// early). Every change of the tree's shape refreshes the entries that pass
+// the changed place, so the table always answers what walking bit by bit
+// would; the weights, which change with every symbol, are not in it.
+constexpr unsigned kTableBits = 8;
+constexpr size_t kTableSize = size_t(1) << kTableBits;
+
+struct DecodeEntry {
+    int16_t path[kTableBits + 1];   // the root first
+    uint8_t length;                 // bits taken; path[length] is where they lead
+    int16_t symbol;                 // the leaf's symbol there, or -1
+};
+
+struct DecodeTable {
+    DecodeEntry entries[kTableSize];
+
+    void Fill(const HuffmanModel& model, size_t prefix) {
+        DecodeEntry& e = entries[prefix];
+        int n = kRootNode;
+        unsigned length = 0;
+        e.path[0] = int16_t(n);
+        while (length < kTableBits && !model.nodes[n].childIsLeaf) {
+            n = int(model.nodes[n].child + ((prefix >> (kTableBits - 1 - length)) & 1));
+            e.path[++length] = int16_t(n);
+        }
+        e.length = uint8_t(length);
+        e.symbol = model.nodes[n].childIsLeaf ? int16_t(model.nodes[n].child) : int16_t(-1);
+    }
+
+    void Build(const HuffmanModel& model) {
+        for (size_t prefix = 0; prefix < kTableSize; ++prefix) Fill(model, prefix);
+    }
+
+    // Node p's content changed: the entries whose bits pass through it (when
+    // it lies within the table's depth) are read again. Every place keeps its
+    // parent, so the bits that lead to p are the same as before.
+    void Refresh(const HuffmanModel& model, int p) {
+        uint32_t code = 0;
+        unsigned depth = 0;
+        for (int n = p; n != kRootNode; ++depth) {
+            if (depth == kTableBits + 1) return;   // below every entry's end
+            int parent = model.nodes[n].parent;
+            code |= uint32_t(n - int(model.nodes[parent].child)) << depth;
+            n = parent;
+        }
+        if (depth > kTableBits) return;
+        const size_t first = size_t(code) << (kTableBits - depth);
+        const size_t last = first + (size_t(1) << (kTableBits - depth));
+        for (size_t prefix = first; prefix < last; ++prefix) Fill(model, prefix);
+    }
+};
+
+void SwapAndRefresh(HuffmanModel& model, int i, int j, DecodeTable* table) {
+    SwapNodes(model, i, j);
+    if (table != nullptr) {
+        table->Refresh(model, i);
+        table->Refresh(model, j);
+    }
+}
+
+void UpdateModel(HuffmanModel& model, int c, DecodeTable* table = nullptr) {
+    if (model.nodes[kRootNode].weight == kMaxRootWeight) {
+        RebuildModel(model);
+        if (table != nullptr) table->Build(model);
+    }
     HuffmanNode* nodes = model.nodes;
     int n = model.leaf[c];
     while (n != -1) {
@@ -279,11 +356,40 @@ void UpdateModel(HuffmanModel& model, int c) {
         int m = n;
         while (m > kRootNode && nodes[m - 1].weight < w) --m;
         if (m != n) {
-            SwapNodes(model, n, m);
+            SwapAndRefresh(model, n, m, table);
             n = m;
         }
         n = nodes[n].parent;
     }
+}
+
+// UpdateModel for a symbol whose code was just read down `path` (the root
+// first, the leaf at path[depth]), the root's weight below the rebuild
+// mark: while the tree has not changed, a node's parent is the node before
+// it on the path, and the walk up needs not load it.
+void UpdateModelAlongPath(HuffmanModel& model, const int16_t* path, int depth, DecodeTable* table) {
+    HuffmanNode* nodes = model.nodes;
+    for (int k = depth; k > 0; --k) {
+        int n = path[k];
+        uint32_t w = ++nodes[n].weight;
+        if (nodes[n - 1].weight < w) {
+            int m = n - 1;
+            while (m > kRootNode && nodes[m - 1].weight < w) --m;
+            SwapAndRefresh(model, n, m, table);
+            // The tree changed: on up by the parents, as UpdateModel goes.
+            for (n = nodes[m].parent; n != -1; n = nodes[n].parent) {
+                w = ++nodes[n].weight;
+                m = n;
+                while (m > kRootNode && nodes[m - 1].weight < w) --m;
+                if (m != n) {
+                    SwapAndRefresh(model, n, m, table);
+                    n = m;
+                }
+            }
+            return;
+        }
+    }
+    ++nodes[kRootNode].weight;
 }
 
 // Sends the code of symbol c; a byte without a leaf goes as the escape code,
@@ -333,32 +439,105 @@ void HuffmanCompress(const uint8_t* bytes, size_t count, ByteSink& sink) {
     FreeBlock(model);
 }
 
-void HuffmanExpand(InputBitStream& in, ExpandTarget& target) {
-    auto* model = static_cast<HuffmanModel*>(AllocBlock(sizeof(HuffmanModel)));
-    if (model == nullptr) Fail(kThrowNoMemory);
+// Reads a code with the table when the window holds a whole table prefix,
+// then on bit by bit below the table's depth (and near the stream's end).
+void HuffmanExpand(InputBitStream& stream, ExpandTarget& target) {
+    struct Work {
+        HuffmanModel model;
+        DecodeTable table;
+    };
+    auto* work = static_cast<Work*>(AllocBlock(sizeof(Work)));
+    if (work == nullptr) Fail(kThrowNoMemory);
+    // The stream and the output's place are kept here: stores of bytes may
+    // alias anything reached through a reference, and would make every
+    // weight and bit be read again after each byte.
+    InputBitStream in = stream;
+    uint8_t* out = target.base;
+    size_t written = target.count;
+    size_t capacity = target.capacity;
     try {
-        InitModel(*model);
-        const HuffmanNode* nodes = model->nodes;
+        HuffmanModel& model = work->model;
+        DecodeTable& table = work->table;
+        InitModel(model);
+        table.Build(model);
+        const HuffmanNode* nodes = model.nodes;
+        // A model of 515 nodes is at most 257 deep.
+        int16_t path[kSymbolCount + kTableBits + 2];
         for (;;) {
             int n = kRootNode;
-            while (!nodes[n].childIsLeaf) n = int(nodes[n].child + in.GetBits(1));
-            int c = int(nodes[n].child);
+            int depth = 0;
+            int c = -1;
+            const int16_t* walked = path;
+            path[0] = kRootNode;
+            unsigned count = 0;
+            uint64_t window = in.Window(&count);
+            if (count >= kTableBits) {
+                const DecodeEntry& e = table.entries[window >> (64 - kTableBits)];
+                depth = e.length;
+                in.Skip(e.length);
+                c = e.symbol;
+                if (c >= 0) {
+                    // The update below stops reading the entry's path at the
+                    // first change of the tree, which is what refreshes it.
+                    walked = e.path;
+                } else {
+                    std::memcpy(path, e.path, sizeof e.path);
+                    n = path[depth];
+                }
+            }
+            if (c < 0) {
+                while (!nodes[n].childIsLeaf) {
+                    window = in.Window(&count);
+                    if (count == 0) Fail(kThrowInputEnded);
+                    unsigned used = 0;
+                    do {
+                        n = int(nodes[n].child + unsigned(window >> 63));
+                        window <<= 1;
+                        path[++depth] = int16_t(n);
+                        ++used;
+                    } while (!nodes[n].childIsLeaf && used < count);
+                    in.Skip(used);
+                }
+                c = int(nodes[n].child);
+            }
             if (c == kSymbolEnd) break;
             if (c == kSymbolEscape) {
                 c = int(in.GetBits(8));
                 // An escape for a byte the model already holds is not a stream
                 // any encoder makes, and adding it twice would corrupt the model.
-                if (model->leaf[c] != -1) Fail(kThrowDamaged);
-                AddSymbol(*model, c);
+                if (model.leaf[c] != -1) Fail(kThrowDamaged);
+                AddSymbol(model, c);
+                table.Refresh(model, model.nodes[model.leaf[c]].parent);
+                if (written == capacity) {
+                    target.count = written;
+                    target.Grow(1);
+                    out = target.base;
+                    capacity = target.capacity;
+                }
+                out[written++] = uint8_t(c);
+                UpdateModel(model, c, &table);
+                continue;
             }
-            target.PutByte(uint8_t(c));
-            UpdateModel(*model, c);
+            if (written == capacity) {
+                target.count = written;
+                target.Grow(1);
+                out = target.base;
+                capacity = target.capacity;
+            }
+            out[written++] = uint8_t(c);
+            if (nodes[kRootNode].weight == kMaxRootWeight) {
+                UpdateModel(model, c, &table);
+            } else {
+                UpdateModelAlongPath(model, walked, depth, &table);
+            }
         }
     } catch (...) {
-        FreeBlock(model);
+        target.count = written;
+        FreeBlock(work);
         throw;
     }
-    FreeBlock(model);
+    target.count = written;
+    FreeBlock(work);
 }
 
 // ---------------------------------------------------------------------------

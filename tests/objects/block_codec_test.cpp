@@ -206,6 +206,12 @@ std::vector<GeneratedCase> GeneratedCases() {
     mixed.insert(mixed.begin() + 10000, noise.begin(), noise.end());
     mixed.insert(mixed.begin() + 20000, 3000, 0);
     cases.push_back({"words, noise and zeros", mixed});
+    // Halving counts give codes far longer than one table step of the
+    // expander, for the rarest values up to the tree's depth.
+    Bytes skewed;
+    for (int value = 0; value < 18; ++value) skewed.insert(skewed.end(), size_t(1) << (17 - value), uint8_t(value * 13));
+    std::shuffle(skewed.begin(), skewed.end(), std::mt19937(5));
+    cases.push_back({"halving counts", skewed});
     return cases;
 }
 
