@@ -5,6 +5,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "stackdb/directory_index.h"
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
 
@@ -68,35 +69,6 @@ BlockRecord* BlockFromId(uint32_t id) {
     return it == RecordIds().end() ? nullptr : it->second;
 }
 
-bool RecordHas(const BlockRecord* r, uint32_t offset, uint32_t width) {
-    return offset >= kRecordHeaderBytes && uint64_t(offset) + width <= RecordSize(r);
-}
-
-uint8_t RecordU8(const BlockRecord* r, uint32_t offset) {
-    return RecordHas(r, offset, 1) ? r->payload[offset - kRecordHeaderBytes] : 0;
-}
-uint16_t RecordU16(const BlockRecord* r, uint32_t offset) {
-    return RecordHas(r, offset, 2) ? GetLE16(&r->payload[offset - kRecordHeaderBytes]) : 0;
-}
-uint32_t RecordU32(const BlockRecord* r, uint32_t offset) {
-    return RecordHas(r, offset, 4) ? GetLE32(&r->payload[offset - kRecordHeaderBytes]) : 0;
-}
-void SetRecordU8(BlockRecord* r, uint32_t offset, uint8_t v) {
-    if (RecordHas(r, offset, 1)) r->payload[offset - kRecordHeaderBytes] = v;
-}
-void SetRecordU16(BlockRecord* r, uint32_t offset, uint16_t v) {
-    if (RecordHas(r, offset, 2)) PutLE16(&r->payload[offset - kRecordHeaderBytes], v);
-}
-void SetRecordU32(BlockRecord* r, uint32_t offset, uint32_t v) {
-    if (RecordHas(r, offset, 4)) PutLE32(&r->payload[offset - kRecordHeaderBytes], v);
-}
-uint8_t* RecordBytes(BlockRecord* r, uint32_t offset) {
-    return r->payload.data() + (offset - kRecordHeaderBytes);
-}
-const uint8_t* RecordBytes(const BlockRecord* r, uint32_t offset) {
-    return r->payload.data() + (offset - kRecordHeaderBytes);
-}
-
 bool SetRecordSize(BlockRecord* r, uint32_t newSize) {
     if (newSize < kRecordHeaderBytes) return false;
     try {
@@ -128,6 +100,8 @@ BlockRecord* _GTN_NEWBLOCKRECORD(uint16_t type, uint32_t size, uint8_t headerLen
 
 void _GTN_FREEBLOCKRECORD(BlockRecord* r) {
     if (!r) return;
+    // A block freed behind the directory's back takes its chain's index along.
+    if (r->index) DropDirectoryIndex(r->index);
     _GTN_UNLINKBLOCK(r);
     UnregisterHandleId(r->id);
     delete r;
@@ -174,6 +148,8 @@ bool _GTN_INSERTBLOCKBYTES(BlockRecord* r, int32_t count, uint32_t offset) {
 bool _GTN_INSERTBLOCKBYTES2(BlockRecord* r, int32_t count1, uint32_t offset1, int32_t count2,
                             uint32_t offset2) {
     const uint32_t oldSize = RecordSize(r);
+    // An edit that the directory layer does not make itself leaves its index behind.
+    if (r->index && !DirectoryEditInProgress()) DropDirectoryIndex(r->index);
     // Both edits refer to the old layout; apply the one further down first so
     // that the other's offset still holds.
     struct Edit { int32_t count; uint32_t offset; };
@@ -214,6 +190,8 @@ BlockRecord* _GTN_DUPLICATEBLOCK(const BlockRecord* r) {
         return nullptr;
     }
     copy->next = copy->previous = nullptr;
+    copy->index = nullptr;
+    copy->indexSlot = 0;
     copy->id = RegisterHandleId(copy);
     RecordIds()[copy->id] = copy;
     return copy;

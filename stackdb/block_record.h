@@ -17,6 +17,7 @@
 #include "stackdb/keva.h"   // this family's exports
 
 struct StackFormatDriver;
+struct DirectoryIndex;
 
 struct BlockRecord {
     uint32_t id = 0;                 // 32-bit handle of the record, never 0
@@ -31,6 +32,12 @@ struct BlockRecord {
     uint32_t size = 0;               // in-memory size when whole: used length + 20
     uint32_t allocatedLength = 0;
     std::vector<uint8_t> payload;    // record bytes from offset 32 on
+    // Memory only, for the directory look-ups: the index that the block's
+    // chain keeps (null: none) and the block's place in it; for a record, the
+    // object id of the entry that last named it (a hint, checked before use).
+    DirectoryIndex* index = nullptr;
+    uint32_t indexSlot = 0;
+    uint32_t entryId = 0;
 };
 
 // Record offsets and sizes of the record's fixed part.
@@ -59,19 +66,6 @@ inline uint32_t RecordSize(const BlockRecord* r) {
     return kRecordHeaderBytes + static_cast<uint32_t>(r->payload.size());
 }
 
-// Bounds-checked access by record offset; an access outside the bytes held
-// reads 0 and writes nothing, and answers false from the Has form.
-bool RecordHas(const BlockRecord* r, uint32_t offset, uint32_t width);
-uint8_t RecordU8(const BlockRecord* r, uint32_t offset);
-uint16_t RecordU16(const BlockRecord* r, uint32_t offset);
-uint32_t RecordU32(const BlockRecord* r, uint32_t offset);
-void SetRecordU8(BlockRecord* r, uint32_t offset, uint8_t v);
-void SetRecordU16(BlockRecord* r, uint32_t offset, uint16_t v);
-void SetRecordU32(BlockRecord* r, uint32_t offset, uint32_t v);
-// Pointer to the record's bytes at a record offset of at least 32.
-uint8_t* RecordBytes(BlockRecord* r, uint32_t offset);
-const uint8_t* RecordBytes(const BlockRecord* r, uint32_t offset);
-
 // Resizes to `newSize` bytes in memory without touching the flags; false when
 // the size is below the fixed part or memory is short.
 bool SetRecordSize(BlockRecord* r, uint32_t newSize);
@@ -85,4 +79,36 @@ inline uint32_t GetLE32(const uint8_t* p) {
 inline void PutLE16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
 inline void PutLE32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
+}
+
+// Bounds-checked access by record offset; an access outside the bytes held
+// reads 0 and writes nothing, and answers false from the Has form. Inline:
+// directory walks read several fields of every entry.
+inline bool RecordHas(const BlockRecord* r, uint32_t offset, uint32_t width) {
+    return offset >= kRecordHeaderBytes && uint64_t(offset) + width <= RecordSize(r);
+}
+// Pointer to the record's bytes at a record offset of at least 32.
+inline uint8_t* RecordBytes(BlockRecord* r, uint32_t offset) {
+    return r->payload.data() + (offset - kRecordHeaderBytes);
+}
+inline const uint8_t* RecordBytes(const BlockRecord* r, uint32_t offset) {
+    return r->payload.data() + (offset - kRecordHeaderBytes);
+}
+inline uint8_t RecordU8(const BlockRecord* r, uint32_t offset) {
+    return RecordHas(r, offset, 1) ? *RecordBytes(r, offset) : 0;
+}
+inline uint16_t RecordU16(const BlockRecord* r, uint32_t offset) {
+    return RecordHas(r, offset, 2) ? GetLE16(RecordBytes(r, offset)) : 0;
+}
+inline uint32_t RecordU32(const BlockRecord* r, uint32_t offset) {
+    return RecordHas(r, offset, 4) ? GetLE32(RecordBytes(r, offset)) : 0;
+}
+inline void SetRecordU8(BlockRecord* r, uint32_t offset, uint8_t v) {
+    if (RecordHas(r, offset, 1)) *RecordBytes(r, offset) = v;
+}
+inline void SetRecordU16(BlockRecord* r, uint32_t offset, uint16_t v) {
+    if (RecordHas(r, offset, 2)) PutLE16(RecordBytes(r, offset), v);
+}
+inline void SetRecordU32(BlockRecord* r, uint32_t offset, uint32_t v) {
+    if (RecordHas(r, offset, 4)) PutLE32(RecordBytes(r, offset), v);
 }

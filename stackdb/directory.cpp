@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/util/case_tables.h"
+#include "stackdb/directory_index.h"
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
 #include "stackdb/stack_format.h"
@@ -49,6 +50,7 @@ void FillPosition(DirectoryPosition* pos, BlockRecord* head, BlockRecord* b, uin
 
 // Entries with the key in the blocks before `b` and in `b` before `index`.
 uint32_t OrdinalOf(BlockRecord* head, BlockRecord* b, uint32_t index, uint32_t key) {
+    if (DirectoryIndex* ix = DirectoryIndexOf(head); ix && b->index == ix) return IndexOrdinal(ix, b, index, key);
     uint32_t ordinal = 0;
     for (BlockRecord* x = head; x; x = DirNextBlock(head, x)) {
         if (!EnsureEntryTable(x)) break;
@@ -92,6 +94,10 @@ uint8_t* PutInBlock(BlockRecord* head, BlockRecord* b, uint32_t index, const New
         else std::memset(at, 0, ne.length);
     }
     b->flags |= kBlockChanged | kBlockEntriesChanged;
+    IndexEntriesAdded(b, index, 1);
+    if (HasStoredReferences(b->type))
+        if (BlockRecord* record = BlockFromId(GetLE32(ne.entry + kDirEntryReference)))
+            record->entryId = GetLE32(ne.entry + kDirEntryObjectId);
     uint32_t key = GetLE32(ne.entry + kDirEntryKey);
     FillPosition(pos, head, b, index, OrdinalOf(head, b, index, key), place + kEntrySize);
     return RecordBytes(b, entryAt);
@@ -110,11 +116,13 @@ BlockRecord* NewBlockAfter(BlockRecord* b) {
     nb->flags = uint8_t(kBlockChanged | (b->flags & kBlockNextIsLoaded));
     SetRecordU32(b, kEntryNext, nb->id);
     b->flags |= kBlockNextIsLoaded;
+    IndexBlockAdded(b, nb);
     return nb;
 }
 
 // Takes a block made by NewBlockAfter out again after a later step failed.
 void UndoNewBlockAfter(BlockRecord* b, BlockRecord* nb) {
+    IndexBlockRemoving(nb);
     SetRecordU32(b, kEntryNext, RecordU32(nb, kEntryNext));
     b->flags = uint8_t((b->flags & ~kBlockNextIsLoaded) | (nb->flags & kBlockNextIsLoaded));
     _GTN_FREEBLOCKRECORD(nb);
@@ -141,12 +149,15 @@ BlockRecord* SplitBlock(BlockRecord* b, uint32_t index) {
     std::memcpy(RecordBytes(nb, kEntryFirst + (entEnd - entStart)), RecordBytes(b, areaStart),
                 areaEnd - areaStart);
     SetRecordU16(nb, kEntryCount, uint16_t(count - index));
+    IndexEntriesRemoving(b, index, count - index);
     if (!_GTN_INSERTBLOCKBYTES2(b, -int32_t(entEnd - entStart), entStart,
                                 -int32_t(areaEnd - areaStart), areaStart)) {
+        DropDirectoryIndex(b->index);
         UndoNewBlockAfter(b, nb);
         return nullptr;
     }
     SetRecordU16(b, kEntryCount, uint16_t(index));
+    IndexEntriesAdded(nb, 0, count - index);
     b->flags |= kBlockEntriesChanged;
     nb->flags |= kBlockEntriesChanged;
     return nb;
@@ -162,7 +173,9 @@ bool PushHeadDown(BlockRecord* head) {
     copy->payload = head->payload;
     copy->size = RecordSize(copy);
     copy->flags = uint8_t(kBlockChanged | kBlockEntriesChanged | (head->flags & kBlockNextIsLoaded));
+    IndexEntriesRemoving(head, 0, EntryCountOf(head));
     if (!SetRecordSize(head, kEntryFirst)) {
+        DropDirectoryIndex(head->index);
         _GTN_FREEBLOCKRECORD(copy);
         _GTN_REPORTSTACKERROR(kErrNoMemory);
         return false;
@@ -171,10 +184,13 @@ bool PushHeadDown(BlockRecord* head) {
     SetRecordU16(head, kEntryCount, 0);
     SetRecordU32(head, kEntryNext, copy->id);
     head->flags |= kBlockNextIsLoaded | kBlockChanged | kBlockEntriesChanged;
+    IndexBlockAdded(head, copy);
+    IndexEntriesAdded(copy, 0, EntryCountOf(copy));
     return true;
 }
 
 BlockRecord* LastBlock(BlockRecord* head) {
+    if (DirectoryIndex* ix = head->index ? DirectoryIndexOf(head) : nullptr) return IndexLastBlock(ix);
     BlockRecord* b = head;
     for (;;) {
         bool failed = false;
@@ -188,6 +204,7 @@ BlockRecord* LastBlock(BlockRecord* head) {
 // Inserts before entry `index` of `b`, or appends to the directory (append).
 uint8_t* InsertEntry(BlockRecord* head, BlockRecord* b, uint32_t index, bool append,
                      const NewEntry& ne, DirectoryPosition* pos) {
+    DirectoryEdit edit;
     if (append) {
         b = LastBlock(head);
         if (!b || !EnsureWhole(b)) return nullptr;
@@ -257,14 +274,14 @@ bool PositionIsValid(const DirectoryPosition* pos) {
     return pos && pos->head && pos->block && pos->index < EntryCountOf(pos->block);
 }
 
-bool NamesEqualIgnoringCase(const uint8_t* a, const unsigned char* b) {
+}  // namespace
+
+bool EntryNameEquals(const uint8_t* a, const unsigned char* b) {
     if (a[0] != b[0]) return false;
     for (uint32_t i = 1; i <= a[0]; ++i)
         if (LowerCaseTable[a[i]] != LowerCaseTable[b[i]]) return false;
     return true;
 }
-
-}  // namespace
 
 uint16_t EntryCountOf(const BlockRecord* b) { return RecordU16(b, kEntryCount); }
 
@@ -379,6 +396,8 @@ BlockRecord* _GTN_DIRREMOVEBLOCK(BlockRecord* head, BlockRecord* block) {
     }
     BlockRecord* prev = _GTN_DIRPREVBLOCK(head, block);
     if (!prev) return head;
+    IndexEntriesRemoving(block, 0, EntryCountOf(block));
+    IndexBlockRemoving(block);
     SetRecordU32(prev, kEntryNext, RecordU32(block, kEntryNext));
     prev->flags = uint8_t((prev->flags & ~kBlockNextIsLoaded) | (block->flags & kBlockNextIsLoaded) |
                           kBlockChanged);
@@ -401,6 +420,7 @@ uint32_t _GTN_DIRBLOCKCOUNT(BlockRecord* head) {
 }
 
 uint32_t _GTN_DIRCOUNTREFS(BlockRecord* head, uint32_t key) {
+    if (DirectoryIndex* ix = DirectoryIndexOf(head)) return IndexCount(ix, key);
     uint32_t n = 0;
     for (BlockRecord* b = head; b;) {
         if (!EnsureEntryTable(b)) return 0xFFFFFFFF;
@@ -428,6 +448,16 @@ uint8_t* _GTN_DIRBLOCKREF(BlockRecord* block, uint16_t index, DirectoryPosition*
 
 uint8_t* _GTN_DIRGETREFBYNUMBER(BlockRecord* head, uint32_t key, int32_t number,
                                 DirectoryPosition* pos) {
+    if (DirectoryIndex* ix = DirectoryIndexOf(head)) {
+        EntrySpot spot;
+        if (IndexFindByNumber(ix, key, number, &spot)) {
+            FillPosition(pos, head, spot.block, spot.index, spot.ordinal, 0xFFFFFFFF);
+            return EntryAt(spot.block, spot.index);
+        }
+        // The last entry of a key that has none is not an error.
+        if (number != -1) _GTN_REPORTSTACKERROR(kErrEntryNotFound);
+        return nullptr;
+    }
     BlockRecord* lastBlock = nullptr;
     uint32_t lastIndex = 0, seen = 0;
     uint32_t remaining = number < 0 ? 0 : uint32_t(number);
@@ -460,6 +490,12 @@ uint8_t* _GTN_DIRGETREFBYNUMBER(BlockRecord* head, uint32_t key, int32_t number,
 
 uint8_t* _GTN_DIRFINDREF(BlockRecord* head, uint32_t key, uint32_t objectId,
                          DirectoryPosition* pos) {
+    if (DirectoryIndex* ix = DirectoryIndexOf(head)) {
+        EntrySpot spot;
+        if (!IndexFindById(ix, key, objectId, &spot)) return nullptr;
+        FillPosition(pos, head, spot.block, spot.index, spot.ordinal, 0xFFFFFFFF);
+        return EntryAt(spot.block, spot.index);
+    }
     uint32_t ordinal = 0;
     for (BlockRecord* b = head; b;) {
         if (!EnsureEntryTable(b)) return nullptr;
@@ -490,6 +526,21 @@ uint8_t* _GTN_DIRFINDREFBYRECORD(BlockRecord* head, uint32_t key, uint32_t recor
                                  DirectoryPosition* pos) {
     uint32_t ordinal = 0;
     const bool flagged = HasStoredReferences(head->type);
+    const auto names = [&](const BlockRecord* b, uint32_t at) {
+        const bool isHandle = !flagged || (RecordU8(b, at + kDirEntryFlags) & kDirEntryRefIsHandle);
+        return isHandle && RecordU32(b, at + kDirEntryReference) == recordHandle;
+    };
+    // The record remembers the id of its entry: the index finds that entry,
+    // which is the answer when it still names the record.
+    BlockRecord* record = BlockFromId(recordHandle);
+    if (DirectoryIndex* ix = record && record->entryId ? DirectoryIndexOf(head) : nullptr) {
+        EntrySpot spot;
+        if (IndexFindById(ix, key, record->entryId, &spot) &&
+            names(spot.block, kEntryFirst + kEntrySize * spot.index)) {
+            FillPosition(pos, head, spot.block, spot.index, spot.ordinal, 0xFFFFFFFF);
+            return EntryAt(spot.block, spot.index);
+        }
+    }
     for (BlockRecord* b = head; b;
          b = (b->flags & kBlockNextIsLoaded) ? BlockFromId(RecordU32(b, kEntryNext)) : nullptr) {
         bool entriesHeld = !(b->flags & kBlockNotLoaded) || (b->flags & kBlockHoldsEntryTable);
@@ -498,8 +549,9 @@ uint8_t* _GTN_DIRFINDREFBYRECORD(BlockRecord* head, uint32_t key, uint32_t recor
             uint32_t at = kEntryFirst + kEntrySize * j;
             if (!RecordHas(b, at, kEntrySize)) break;
             if (!KeyMatches(key, RecordU32(b, at + kDirEntryKey))) continue;
-            bool isHandle = !flagged || (RecordU8(b, at + kDirEntryFlags) & kDirEntryRefIsHandle);
-            if (isHandle && RecordU32(b, at + kDirEntryReference) == recordHandle) {
+            if (names(b, at)) {
+                if (record) record->entryId = RecordU32(b, at + kDirEntryObjectId);
+                if (b->index) ordinal = IndexOrdinal(b->index, b, j, key);
                 FillPosition(pos, head, b, j, ordinal, 0xFFFFFFFF);
                 return EntryAt(b, j);
             }
@@ -515,6 +567,16 @@ uint8_t* _GTN_DIRFINDREFBYNAME(BlockRecord* head, uint32_t key, const unsigned c
     uint32_t ordinal = 0;
     static const unsigned char kEmpty[1] = {0};
     if (!name) name = kEmpty;
+    DirectoryIndex* ix = DirectoryIndexOf(head);
+    if (ix && IndexHoldsNames(ix)) {
+        EntrySpot spot;
+        if (IndexFindByName(ix, key, name, &spot)) {
+            FillPosition(pos, head, spot.block, spot.index, spot.ordinal, PlaceOf(spot.block, spot.index));
+            return EntryAt(spot.block, spot.index);
+        }
+        _GTN_REPORTSTACKERROR(kErrEntryNotFound);
+        return nullptr;
+    }
     for (BlockRecord* b = head; b;) {
         if (!EnsureWhole(b)) return nullptr;
         uint32_t place = AreaStart(b);
@@ -522,7 +584,7 @@ uint8_t* _GTN_DIRFINDREFBYNAME(BlockRecord* head, uint32_t key, const unsigned c
             uint32_t at = kEntryFirst + kEntrySize * j;
             if (KeyMatches(key, RecordU32(b, at + kDirEntryKey))) {
                 if (RecordHas(b, place, 1u + RecordU8(b, place)) &&
-                    NamesEqualIgnoringCase(RecordBytes(b, place), name)) {
+                    EntryNameEquals(RecordBytes(b, place), name)) {
                     FillPosition(pos, head, b, j, ordinal, place);
                     return EntryAt(b, j);
                 }
@@ -570,12 +632,16 @@ uint8_t* _GTN_DIRADDDATAREF(BlockRecord* head, uint32_t key, uint32_t objectId,
 
 bool _GTN_DIRDELETEREF(DirectoryPosition* pos) {
     if (!pos || !pos->block || !EnsureWhole(pos->block) || !PositionIsValid(pos)) return false;
+    DirectoryEdit edit;
     BlockRecord* b = pos->block;
     const uint32_t entryAt = kEntryFirst + kEntrySize * pos->index;
     const uint32_t place = PlaceOf(b, pos->index);
     const uint32_t length = AreaLength(b, pos->index);
-    if (!_GTN_INSERTBLOCKBYTES2(b, -int32_t(kEntrySize), entryAt, -int32_t(length), place))
+    IndexEntriesRemoving(b, pos->index, 1);
+    if (!_GTN_INSERTBLOCKBYTES2(b, -int32_t(kEntrySize), entryAt, -int32_t(length), place)) {
+        DropDirectoryIndex(b->index);
         return false;
+    }
     SetRecordU16(b, kEntryCount, uint16_t(EntryCountOf(b) - 1));
     b->flags |= kBlockChanged | kBlockEntriesChanged;
     return true;
@@ -583,6 +649,7 @@ bool _GTN_DIRDELETEREF(DirectoryPosition* pos) {
 
 bool _GTN_DIRMOVEREF(DirectoryPosition* pos, uint32_t key, int32_t number) {
     if (!pos || !pos->head || !IsNamedDirectory(pos->head->type)) return false;
+    DirectoryEdit edit;
     if (!pos->block || !EnsureWhole(pos->block) || !PositionIsValid(pos)) return false;
     BlockRecord* b = pos->block;
     const uint32_t place = PlaceOf(b, pos->index);
@@ -618,10 +685,16 @@ bool _GTN_DIRSETREFNAME(DirectoryPosition* pos, const unsigned char* name, bool*
         return true;
     const int32_t diff = int32_t(newLength) - int32_t(oldLength);
     const uint32_t editAt = place + 1 + (diff > 0 ? oldLength : newLength);
-    if (diff != 0 && !_GTN_INSERTBLOCKBYTES(b, diff, editAt)) return false;
+    DirectoryEdit edit;
+    IndexEntriesRemoving(b, pos->index, 1);
+    if (diff != 0 && !_GTN_INSERTBLOCKBYTES(b, diff, editAt)) {
+        IndexEntriesAdded(b, pos->index, 1);
+        return false;
+    }
     *RecordBytes(b, place) = newLength;
     if (newLength) std::memcpy(RecordBytes(b, place + 1), name + 1, newLength);
     SetRecordU8(b, kEntryFirst + kEntrySize * pos->index + kDirEntryNameLength, newLength);
+    IndexEntriesAdded(b, pos->index, 1);
     b->flags |= kBlockChanged | kBlockNameChanged;
     pos->dataOffset = place;
     if (changed) *changed = true;

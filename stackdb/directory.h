@@ -37,6 +37,9 @@ BlockRecord* DirNextBlock(BlockRecord* head, BlockRecord* b, bool* failed = null
 // Checks the entries and the names or data area of a whole entry block against
 // its size; false for a block that a damaged file gave.
 bool EntryBlockIsSound(const BlockRecord* b);
+// Whether a stored name (length byte first) equals a name, case folded as
+// look-ups by name compare them.
+bool EntryNameEquals(const uint8_t* stored, const unsigned char* name);
 // Loads a stub far enough for the operation: whole, or its entry table.
 bool EnsureEntryTable(BlockRecord* b);
 bool EnsureWhole(BlockRecord* b);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/util/errors.h"
@@ -50,12 +51,55 @@ bool FaultTakes(PlannedFault& fault, uint32_t& counter, uint32_t* allowed) {
 // Whether the last write that fell short met a full disk.
 bool shortWriteWasFull = false;
 
+// What the layer knows of an open file from its own calls: where the host's
+// position stands and how long the file is, so that a read or write at a
+// place needs no seek to ask either. The same file may be open under two
+// handles, so a length is trusted only until a write through any handle.
+struct KnownPlace {
+    int64_t position = -1;   // -1: unknown
+    int64_t length = -1;     // valid while lengthStamp == writeStamp
+    uint64_t lengthStamp = 0;
+};
+std::unordered_map<int16_t, KnownPlace> knownPlaces;
+uint64_t writeStamp = 1;
+
+KnownPlace& Known(int16_t file) { return knownPlaces[file]; }
+void ForgetPlace(int16_t file) { knownPlaces.erase(file); }
+
+bool LengthKnown(const KnownPlace& k) { return k.length >= 0 && k.lengthStamp == writeStamp; }
+
+// The host's seek, keeping the known position.
+int64_t LayerSeek(int16_t file, int64_t offset, int origin) {
+    int64_t at = HostSeek(file, offset, origin);
+    Known(file).position = at < 0 ? -1 : at;
+    return at;
+}
+
+// A write through `file` leaves every other handle's length in doubt and
+// moves this one's by what it wrote.
+void NoteWrite(int16_t file, int64_t done) {
+    KnownPlace& k = Known(file);
+    const bool had = LengthKnown(k);
+    ++writeStamp;
+    if (done < 0 || k.position < 0) {
+        k.position = -1;
+        k.length = -1;
+        return;
+    }
+    k.position += done;
+    if (had) {
+        k.length = std::max(k.length, k.position);
+        k.lengthStamp = writeStamp;
+    }
+}
+
 // The layer's only ways to the host's write, read and truncate.
 uint32_t LayerWrite(int16_t file, const void* buffer, uint32_t count) {
     uint32_t allowed = count;
     bool faulted = FaultTakes(writeFault, writeCount, &allowed);
     allowed = std::min(allowed, count);
     int64_t done = allowed == 0 ? 0 : HostWrite(file, buffer, allowed);
+    NoteWrite(file, done);
     uint32_t written = done < 0 ? 0 : uint32_t(done);
     // A short host write always leaves its cause behind; an injected one
     // stands for a full disk.
@@ -68,13 +112,21 @@ uint32_t LayerRead(int16_t file, void* buffer, uint32_t count) {
     FaultTakes(readFault, readCount, &allowed);
     allowed = std::min(allowed, count);
     int64_t done = allowed == 0 ? 0 : HostRead(file, buffer, allowed);
+    KnownPlace& k = Known(file);
+    if (done < 0) k.position = -1;
+    else if (k.position >= 0) k.position += done;
     return done < 0 ? 0 : uint32_t(done);
 }
 
 bool LayerTruncate(int16_t file, uint32_t length) {
     uint32_t allowed = 1;
     if (FaultTakes(writeFault, writeCount, &allowed)) return false;
-    return HostTruncate(file, length);
+    const bool done = HostTruncate(file, length);
+    ++writeStamp;
+    KnownPlace& k = Known(file);
+    k.length = done ? int64_t(length) : -1;
+    k.lengthStamp = writeStamp;
+    return done;
 }
 
 bool Report(int16_t error) {
@@ -84,7 +136,10 @@ bool Report(int16_t error) {
 
 uint32_t ClampToU32(uint64_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(value); }
 
-bool SeekTo(int16_t file, uint32_t offset) { return HostSeek(file, offset, kSeekStart) == int64_t(offset); }
+bool SeekTo(int16_t file, uint32_t offset) {
+    if (Known(file).position == int64_t(offset)) return true;
+    return LayerSeek(file, offset, kSeekStart) == int64_t(offset);
+}
 
 // A scratch area of the layer's chunk size, cleared.
 struct ZeroChunk {
@@ -146,6 +201,7 @@ bool MayBecomeStack(const std::string& host) {
     uint8_t start[52] = {};
     int64_t got = HostRead(file, start, sizeof start);
     HostCloseFile(file);
+    ForgetPlace(file);
     if (got == 0) return true;
     if (got != int64_t(sizeof start)) return false;
     for (int i = 0; i < 16; ++i) {
@@ -206,7 +262,12 @@ extern "C" {
 int16_t _GTN_FILECREATE(const unsigned char* path) {
     std::string host;
     int16_t file = HostPath(path, &host) ? HostCreateFile(host) : kNoHostFile;
-    if (file == kNoHostFile) Report(kErrCantCreateStack);
+    if (file == kNoHostFile) {
+        Report(kErrCantCreateStack);
+        return file;
+    }
+    ForgetPlace(file);
+    Known(file).position = 0;
     return file;
 }
 
@@ -224,6 +285,8 @@ int16_t _GTN_FILEOPEN(unsigned char* path, int16_t mode) {
         Report(kErrCantOpenStack);
         return -1;
     }
+    ForgetPlace(file);
+    Known(file).position = 0;
     // The caller sees the full name; one that does not fit leaves the path as given.
     unsigned char full[256];
     if (HostPathToSystem(HostAbsolutePath(host), full)) std::memcpy(path, full, size_t(full[0]) + 1);
@@ -231,6 +294,7 @@ int16_t _GTN_FILEOPEN(unsigned char* path, int16_t mode) {
 }
 
 bool _GTN_FILECLOSE(int16_t file) {
+    ForgetPlace(file);
     if (!HostCloseFile(file)) return Report(kErrCantCloseStack);
     return true;
 }
@@ -260,15 +324,21 @@ bool _GTN_FILERENAME(const unsigned char* oldPath, const unsigned char* newPath)
 }
 
 uint32_t _GTN_FILELENGTH(int16_t file) {
-    int64_t position = HostSeek(file, 0, kSeekCurrent);
+    KnownPlace& k = Known(file);
+    if (LengthKnown(k)) return ClampToU32(uint64_t(k.length));
+    int64_t position = LayerSeek(file, 0, kSeekCurrent);
     if (position < 0) return 0;
     int64_t end = HostSeek(file, 0, kSeekEnd);
-    HostSeek(file, position, kSeekStart);
-    return end < 0 ? 0 : ClampToU32(uint64_t(end));
+    LayerSeek(file, position, kSeekStart);
+    if (end < 0) return 0;
+    KnownPlace& again = Known(file);
+    again.length = end;
+    again.lengthStamp = writeStamp;
+    return ClampToU32(uint64_t(end));
 }
 
 bool _GTN_FILESETLENGTH(int16_t file, uint32_t length) {
-    int64_t position = HostSeek(file, 0, kSeekCurrent);
+    int64_t position = LayerSeek(file, 0, kSeekCurrent);
     if (position < 0) return Report(kErrNoAccessPermission);
     uint32_t oldLength = _GTN_FILELENGTH(file);
     bool done;
@@ -285,10 +355,10 @@ bool _GTN_FILESETLENGTH(int16_t file, uint32_t length) {
         // Keep the file as it was; the restore's own failure changes nothing
         // for the caller, who already gets the first cause.
         LayerTruncate(file, oldLength);
-        HostSeek(file, position, kSeekStart);
+        LayerSeek(file, position, kSeekStart);
         return Report(full ? kErrDiskFull : kErrNoAccessPermission);
     }
-    HostSeek(file, position, kSeekStart);
+    LayerSeek(file, position, kSeekStart);
     return true;
 }
 
@@ -413,13 +483,13 @@ bool _GTN_FILEMOVEBYTES(int16_t file, uint32_t source, uint32_t destination, uin
 }
 
 bool _GTN_FILELOCK(int16_t file, uint32_t length) {
-    int64_t position = HostSeek(file, 0, kSeekCurrent);
+    int64_t position = LayerSeek(file, 0, kSeekCurrent);
     if (position < 0 || !HostLockRange(file, uint64_t(position), length)) return Report(kErrCantLockFile);
     return true;
 }
 
 bool _GTN_FILEUNLOCK(int16_t file, uint32_t length) {
-    int64_t position = HostSeek(file, 0, kSeekCurrent);
+    int64_t position = LayerSeek(file, 0, kSeekCurrent);
     if (position < 0 || !HostUnlockRange(file, uint64_t(position), length)) {
         return Report(kErrCantUnlockFile);
     }
@@ -427,7 +497,7 @@ bool _GTN_FILEUNLOCK(int16_t file, uint32_t length) {
 }
 
 uint32_t _GTN_FILESEEK(int16_t file, int16_t origin, int32_t offset) {
-    int64_t at = HostSeek(file, offset, origin);
+    int64_t at = LayerSeek(file, offset, origin);
     if (at < 0 || at > int64_t(0xFFFFFFFEu)) return kBadFilePosition;
     return uint32_t(at);
 }

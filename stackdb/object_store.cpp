@@ -309,6 +309,7 @@ ObjectHandle LoadSubObject(ObjectHandle owner, ClassRecord* classRecord, Directo
         PutLE32(e + kDirEntryReference, record->id);
         e[kDirEntryFlags] |= kDirEntryRefIsHandle;
     }
+    record->entryId = GetLE32(e + kDirEntryObjectId);
     const uint32_t objectId = GetLE32(e + kDirEntryObjectId);
     ObjectHandle object = BindNewObject(classRecord, record);
     if (!object) return nullptr;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/util/handles.h"
+#include "stackdb/directory_index.h"
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
 #include "stackdb/stack_format.h"
@@ -265,6 +266,8 @@ bool _GTN_SETRESITEMID(ObjectHandle item, uint32_t newId) {
     DirectoryPosition other;
     if (_GTN_DIRFINDREF(pos.head, 0, newId, &other)) return false;
     PutLE32(e + kDirEntryObjectId, newId);
+    // Ids rewritten in place are news to the directories' indexes.
+    DropDirectoryIndex(pos.block->index);
     _GTN_SETBLOCKDIRTY(pos.block, true);
     SetRecordChanged(record, kRecChangedSub);
     for (const PartDirectories& p : PartsOf(record)) {
@@ -272,6 +275,7 @@ bool _GTN_SETRESITEMID(ObjectHandle item, uint32_t newId) {
         uint8_t* pe = p.directory ? _GTN_DIRFINDREF(p.directory, 0, id, &part) : nullptr;
         if (!pe) continue;
         PutLE32(pe + kDirEntryObjectId, newId);
+        DropDirectoryIndex(part.block->index);
         _GTN_SETBLOCKDIRTY(part.block, true);
         SetRecordChanged(record, p.changed);
     }

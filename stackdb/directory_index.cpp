@@ -1,0 +1,337 @@
+// The index of a named directory, kept beside its chain of entry blocks.
+#include "stackdb/directory_index.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/util/case_tables.h"
+#include "platform/util/errors.h"
+#include "stackdb/directory.h"
+#include "stackdb/keva_constants.h"
+
+struct DirectoryIndex {
+    struct Slot {
+        BlockRecord* block = nullptr;
+        uint32_t before = 0;   // entries of every key in the blocks before; see beforeValid
+        std::vector<std::pair<uint32_t, uint32_t>> keys;   // key, entries of it in the block
+    };
+    BlockRecord* head = nullptr;
+    std::vector<Slot> slots;
+    size_t beforeValid = 0;   // `before` holds for the slots below this
+    // Blocks holding entries of an object id, or of a name's folded hash, once
+    // per such entry.
+    std::unordered_map<uint32_t, std::vector<BlockRecord*>> byId;
+    std::unordered_map<uint32_t, std::vector<BlockRecord*>> byName;
+    bool namesHeld = false;   // byName is made on the first look-up by name
+};
+
+namespace {
+
+// A directory smaller than this, in one block, is walked: that is as quick.
+constexpr uint32_t kIndexFrom = 32;
+
+int g_editDepth = 0;
+
+uint32_t NameHash(const uint8_t* name) {
+    uint32_t h = 2166136261u ^ name[0];
+    for (uint32_t i = 1; i <= name[0]; ++i) h = (h ^ LowerCaseTable[name[i]]) * 16777619u;
+    return h;
+}
+
+uint32_t EntryAt(uint32_t j) { return kEntryFirst + kEntrySize * j; }
+
+// Calls f(entry index, entry bytes, name) for entries [from, to) of a block;
+// the name (null unless asked for) needs the block whole. False when the
+// block's bytes do not hold them.
+template <class F>
+bool EachEntry(BlockRecord* b, uint32_t from, uint32_t to, bool names, F&& f) {
+    const uint32_t count = EntryCountOf(b);
+    if (to > count || !RecordHas(b, kEntryFirst, kEntrySize * count)) return false;
+    uint64_t place = EntryAt(count);
+    for (uint32_t j = names ? 0 : from; j < to; ++j) {
+        const uint8_t* e = RecordBytes(b, EntryAt(j));
+        const uint32_t length = uint32_t(e[kDirEntryNameLength]) + 1;
+        if (j >= from) {
+            if (names && place + length > RecordSize(b)) return false;
+            f(j, e, names ? RecordBytes(b, uint32_t(place)) : nullptr);
+        }
+        place += length;
+    }
+    return true;
+}
+
+void Count(DirectoryIndex::Slot& slot, uint32_t key, int delta) {
+    for (auto it = slot.keys.begin(); it != slot.keys.end(); ++it) {
+        if (it->first != key) continue;
+        it->second = uint32_t(int64_t(it->second) + delta);
+        if (it->second == 0) slot.keys.erase(it);
+        return;
+    }
+    if (delta > 0) slot.keys.emplace_back(key, uint32_t(delta));
+}
+
+uint32_t KeyCount(const DirectoryIndex::Slot& slot, uint32_t key) {
+    if (key == 0) return EntryCountOf(slot.block);
+    for (const auto& k : slot.keys)
+        if (k.first == key) return k.second;
+    return 0;
+}
+
+void RemoveOne(std::unordered_map<uint32_t, std::vector<BlockRecord*>>& map, uint32_t value,
+               BlockRecord* b) {
+    auto it = map.find(value);
+    if (it == map.end()) return;
+    auto& blocks = it->second;
+    auto at = std::find(blocks.begin(), blocks.end(), b);
+    if (at == blocks.end()) return;
+    *at = blocks.back();
+    blocks.pop_back();
+    if (blocks.empty()) map.erase(it);
+}
+
+void Renumber(DirectoryIndex* ix, size_t from) {
+    for (size_t s = from; s < ix->slots.size(); ++s) ix->slots[s].block->indexSlot = uint32_t(s);
+    ix->beforeValid = std::min(ix->beforeValid, from);
+}
+
+void EnsureBefore(DirectoryIndex* ix, size_t upTo) {
+    for (size_t& s = ix->beforeValid; s <= upTo && s < ix->slots.size(); ++s)
+        ix->slots[s].before = s == 0 ? 0 : ix->slots[s - 1].before + EntryCountOf(ix->slots[s - 1].block);
+}
+
+// The candidate blocks of a map value, in chain order, each once.
+std::vector<BlockRecord*> Candidates(const std::unordered_map<uint32_t, std::vector<BlockRecord*>>& map,
+                                     uint32_t value) {
+    auto it = map.find(value);
+    if (it == map.end()) return {};
+    std::vector<BlockRecord*> blocks = it->second;
+    std::sort(blocks.begin(), blocks.end(),
+              [](const BlockRecord* a, const BlockRecord* b) { return a->indexSlot < b->indexSlot; });
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    return blocks;
+}
+
+bool KeyMatches(uint32_t wanted, uint32_t key) { return wanted == 0 || wanted == key; }
+
+void Fill(DirectoryIndex* ix, BlockRecord* b, uint32_t j, uint32_t key, EntrySpot* spot) {
+    spot->block = b;
+    spot->index = j;
+    spot->ordinal = IndexOrdinal(ix, b, j, key);
+}
+
+bool AddEntries(DirectoryIndex* ix, BlockRecord* b, uint32_t from, uint32_t count) {
+    if (count == 0) return true;
+    DirectoryIndex::Slot& slot = ix->slots[b->indexSlot];
+    ix->beforeValid = std::min<size_t>(ix->beforeValid, b->indexSlot + 1);
+    return EachEntry(b, from, from + count, ix->namesHeld, [&](uint32_t, const uint8_t* e, const uint8_t* name) {
+        ix->byId[GetLE32(e + kDirEntryObjectId)].push_back(b);
+        if (name) ix->byName[NameHash(name)].push_back(b);
+        Count(slot, GetLE32(e + kDirEntryKey), +1);
+    });
+}
+
+// Reads every block whole and hashes its names; false when one cannot be read.
+bool HoldNames(DirectoryIndex* ix) {
+    if (ix->namesHeld) return true;
+    for (const auto& slot : ix->slots) {
+        BlockRecord* b = slot.block;
+        if (!EnsureWhole(b)) return false;
+        const bool whole = EachEntry(b, 0, EntryCountOf(b), true, [&](uint32_t, const uint8_t*, const uint8_t* name) {
+            ix->byName[NameHash(name)].push_back(b);
+        });
+        if (!whole) {
+            ix->byName.clear();
+            return false;
+        }
+    }
+    ix->namesHeld = true;
+    return true;
+}
+
+}  // namespace
+
+DirectoryEdit::DirectoryEdit() { ++g_editDepth; }
+DirectoryEdit::~DirectoryEdit() { --g_editDepth; }
+bool DirectoryEditInProgress() { return g_editDepth > 0; }
+
+DirectoryIndex* DirectoryIndexOf(BlockRecord* head) {
+    if (!head) return nullptr;
+    if (head->index) return head->index->head == head ? head->index : nullptr;
+    if (!IsNamedDirectory(head->type)) return nullptr;
+    if (RecordU32(head, kEntryNext) == 0 && EntryCountOf(head) < kIndexFrom) return nullptr;
+    // A chain that cannot be read whole is walked as before, and the error of
+    // the attempt is not left behind for a look-up that may yet succeed.
+    const int32_t error = GetUtilityError();
+    ModuleHandle module = GetUtilityErrorModule();
+    auto* ix = new DirectoryIndex;
+    ix->head = head;
+    bool sound = true;
+    for (BlockRecord* b = head; b && sound;) {
+        if (b->index || !EnsureEntryTable(b)) {
+            sound = false;
+            break;
+        }
+        ix->slots.push_back({b, 0, {}});
+        b->index = ix;
+        b->indexSlot = uint32_t(ix->slots.size() - 1);
+        bool failed = !AddEntries(ix, b, 0, EntryCountOf(b));
+        if (!failed) b = DirNextBlock(head, b, &failed);
+        sound = !failed;
+    }
+    if (!sound) {
+        DropDirectoryIndex(ix);
+        SetUtilityError(error, module);
+        return nullptr;
+    }
+    return ix;
+}
+
+void DropDirectoryIndex(DirectoryIndex* ix) {
+    if (!ix) return;
+    for (const auto& slot : ix->slots) slot.block->index = nullptr;
+    delete ix;
+}
+
+void IndexEntriesAdded(BlockRecord* b, uint32_t from, uint32_t count) {
+    if (b->index && !AddEntries(b->index, b, from, count)) DropDirectoryIndex(b->index);
+}
+
+void IndexEntriesRemoving(BlockRecord* b, uint32_t from, uint32_t count) {
+    DirectoryIndex* ix = b->index;
+    if (!ix || count == 0) return;
+    DirectoryIndex::Slot& slot = ix->slots[b->indexSlot];
+    const bool whole = EachEntry(b, from, from + count, ix->namesHeld, [&](uint32_t, const uint8_t* e, const uint8_t* name) {
+        RemoveOne(ix->byId, GetLE32(e + kDirEntryObjectId), b);
+        if (name) RemoveOne(ix->byName, NameHash(name), b);
+        Count(slot, GetLE32(e + kDirEntryKey), -1);
+    });
+    ix->beforeValid = std::min<size_t>(ix->beforeValid, b->indexSlot + 1);
+    if (!whole) DropDirectoryIndex(ix);
+}
+
+void IndexBlockAdded(BlockRecord* before, BlockRecord* added) {
+    DirectoryIndex* ix = before->index;
+    if (!ix) return;
+    const size_t at = before->indexSlot + 1;
+    ix->slots.insert(ix->slots.begin() + long(at), DirectoryIndex::Slot{added, 0, {}});
+    added->index = ix;
+    Renumber(ix, at);
+}
+
+void IndexBlockRemoving(BlockRecord* b) {
+    DirectoryIndex* ix = b->index;
+    if (!ix) return;
+    if (b == ix->head) {
+        DropDirectoryIndex(ix);
+        return;
+    }
+    const size_t at = b->indexSlot;
+    ix->slots.erase(ix->slots.begin() + long(at));
+    b->index = nullptr;
+    Renumber(ix, at);
+}
+
+uint32_t IndexCount(DirectoryIndex* ix, uint32_t key) {
+    uint32_t n = 0;
+    if (key == 0) {
+        EnsureBefore(ix, ix->slots.size() - 1);
+        const auto& last = ix->slots.back();
+        return last.before + EntryCountOf(last.block);
+    }
+    for (const auto& slot : ix->slots) n += KeyCount(slot, key);
+    return n;
+}
+
+BlockRecord* IndexLastBlock(DirectoryIndex* ix) { return ix->slots.back().block; }
+
+uint32_t IndexOrdinal(DirectoryIndex* ix, BlockRecord* b, uint32_t entry, uint32_t key) {
+    const size_t at = b->indexSlot;
+    if (key == 0) {
+        EnsureBefore(ix, at);
+        return ix->slots[at].before + entry;
+    }
+    uint32_t n = 0;
+    for (size_t s = 0; s < at; ++s) n += KeyCount(ix->slots[s], key);
+    if (!EnsureEntryTable(b)) return n;
+    for (uint32_t j = 0; j < entry; ++j) n += RecordU32(b, EntryAt(j) + kDirEntryKey) == key;
+    return n;
+}
+
+bool IndexFindByNumber(DirectoryIndex* ix, uint32_t key, int32_t number, EntrySpot* spot) {
+    const uint32_t total = IndexCount(ix, key);
+    const int64_t n = number == -1 ? int64_t(total) - 1 : int64_t(number);
+    if (n < 0 || n >= int64_t(total)) return false;
+    if (key == 0) {
+        EnsureBefore(ix, ix->slots.size() - 1);
+        auto it = std::upper_bound(ix->slots.begin(), ix->slots.end(), uint32_t(n),
+                                   [](uint32_t v, const DirectoryIndex::Slot& s) { return v < s.before; });
+        if (it == ix->slots.begin()) return false;
+        --it;
+        if (uint32_t(n) - it->before >= EntryCountOf(it->block) || !EnsureEntryTable(it->block)) return false;
+        spot->block = it->block;
+        spot->index = uint32_t(n) - it->before;
+        spot->ordinal = uint32_t(n);
+        return true;
+    }
+    uint32_t left = uint32_t(n);
+    for (const auto& slot : ix->slots) {
+        const uint32_t c = KeyCount(slot, key);
+        if (left >= c) {
+            left -= c;
+            continue;
+        }
+        BlockRecord* b = slot.block;
+        if (!EnsureEntryTable(b)) return false;
+        for (uint32_t j = 0; j < EntryCountOf(b); ++j) {
+            if (RecordU32(b, EntryAt(j) + kDirEntryKey) != key) continue;
+            if (left-- == 0) {
+                spot->block = b;
+                spot->index = j;
+                spot->ordinal = uint32_t(n);
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+bool IndexFindById(DirectoryIndex* ix, uint32_t key, uint32_t objectId, EntrySpot* spot) {
+    for (BlockRecord* b : Candidates(ix->byId, objectId)) {
+        if (!EnsureEntryTable(b)) return false;
+        for (uint32_t j = 0; j < EntryCountOf(b); ++j) {
+            const uint32_t at = EntryAt(j);
+            if (KeyMatches(key, RecordU32(b, at + kDirEntryKey)) &&
+                RecordU32(b, at + kDirEntryObjectId) == objectId) {
+                Fill(ix, b, j, key, spot);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool IndexHoldsNames(DirectoryIndex* ix) { return HoldNames(ix); }
+
+bool IndexFindByName(DirectoryIndex* ix, uint32_t key, const unsigned char* name, EntrySpot* spot) {
+    if (!HoldNames(ix)) return false;
+    for (BlockRecord* b : Candidates(ix->byName, NameHash(name))) {
+        if (!EnsureWhole(b)) return false;
+        bool found = false;
+        uint32_t at = 0;
+        EachEntry(b, 0, EntryCountOf(b), true, [&](uint32_t j, const uint8_t* e, const uint8_t* stored) {
+            if (found || !KeyMatches(key, GetLE32(e + kDirEntryKey))) return;
+            if (EntryNameEquals(stored, name)) {
+                found = true;
+                at = j;
+            }
+        });
+        if (found) {
+            Fill(ix, b, at, key, spot);
+            return true;
+        }
+    }
+    return false;
+}
