@@ -11,6 +11,7 @@
 #include "script/script_runtime.h"
 #include "script/statements.h"
 #include "script/variables.h"
+#include "stackdb/save_groups.h"
 
 namespace {
 
@@ -64,15 +65,27 @@ void FreeList(ParameterList& list) {
     list.clear();
 }
 
+// The outermost message also groups the saves that running it causes: the
+// cards it changes are written as the card cache lets them go, and their
+// stacks are synchronised once when it ends.
 class DepthLevel {
 public:
     DepthLevel() {
         if (State.depth >= kMaxMessageDepth) RaiseScriptError(kErrRecursionTooDeep);
+        outermost_ = State.depth == 0;
+        if (outermost_) BeginSaveGroup();
         ++State.depth;
     }
-    ~DepthLevel() { --State.depth; }
+    // A failed end leaves the stacks changed in memory for their next save.
+    ~DepthLevel() {
+        --State.depth;
+        if (outermost_) EndSaveGroup();
+    }
     DepthLevel(const DepthLevel&) = delete;
     DepthLevel& operator=(const DepthLevel&) = delete;
+
+private:
+    bool outermost_ = false;
 };
 
 bool IsClosing(bool parenthesised) {

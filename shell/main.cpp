@@ -19,6 +19,7 @@
 #include "services/char_translation.h"
 #include "services/intl_settings.h"
 #include "stackdb/keva.h"
+#include "stackdb/save_groups.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ void RunFrameWindow(win::HWND frame) {
         if (win::TranslateMDISysAccel(documentArea, &message)) continue;
         win::TranslateMessage(&message);
         win::DispatchMessage(&message);
+        // Between messages a row of new cards has ended: their saves are
+        // finished (a failure leaves the stack changed for its next save).
+        EndCreationGroup();
     }
 }
 

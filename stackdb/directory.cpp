@@ -283,6 +283,44 @@ bool EntryNameEquals(const uint8_t* a, const unsigned char* b) {
     return true;
 }
 
+uint8_t* FindEntryOfRecord(BlockRecord* head, uint32_t key, uint32_t recordHandle, DirectoryPosition* pos) {
+    uint32_t ordinal = 0;
+    const bool flagged = HasStoredReferences(head->type);
+    const auto names = [&](const BlockRecord* b, uint32_t at) {
+        const bool isHandle = !flagged || (RecordU8(b, at + kDirEntryFlags) & kDirEntryRefIsHandle);
+        return isHandle && RecordU32(b, at + kDirEntryReference) == recordHandle;
+    };
+    // The record remembers the id of its entry: the index finds that entry,
+    // which is the answer when it still names the record.
+    BlockRecord* record = BlockFromId(recordHandle);
+    if (DirectoryIndex* ix = record && record->entryId ? DirectoryIndexOf(head) : nullptr) {
+        EntrySpot spot;
+        if (IndexFindById(ix, key, record->entryId, &spot) &&
+            names(spot.block, kEntryFirst + kEntrySize * spot.index)) {
+            FillPosition(pos, head, spot.block, spot.index, spot.ordinal, 0xFFFFFFFF);
+            return EntryAt(spot.block, spot.index);
+        }
+    }
+    for (BlockRecord* b = head; b;
+         b = (b->flags & kBlockNextIsLoaded) ? BlockFromId(RecordU32(b, kEntryNext)) : nullptr) {
+        bool entriesHeld = !(b->flags & kBlockNotLoaded) || (b->flags & kBlockHoldsEntryTable);
+        if (!entriesHeld) continue;
+        for (uint32_t j = 0; j < EntryCountOf(b); ++j) {
+            uint32_t at = kEntryFirst + kEntrySize * j;
+            if (!RecordHas(b, at, kEntrySize)) break;
+            if (!KeyMatches(key, RecordU32(b, at + kDirEntryKey))) continue;
+            if (names(b, at)) {
+                if (record) record->entryId = RecordU32(b, at + kDirEntryObjectId);
+                if (b->index) ordinal = IndexOrdinal(b->index, b, j, key);
+                FillPosition(pos, head, b, j, ordinal, 0xFFFFFFFF);
+                return EntryAt(b, j);
+            }
+            ++ordinal;
+        }
+    }
+    return nullptr;
+}
+
 uint16_t EntryCountOf(const BlockRecord* b) { return RecordU16(b, kEntryCount); }
 
 bool EntryBlockIsSound(const BlockRecord* b) {
@@ -524,42 +562,9 @@ uint8_t* _GTN_DIRGETREF(BlockRecord* head, uint32_t key, uint32_t objectId,
 
 uint8_t* _GTN_DIRFINDREFBYRECORD(BlockRecord* head, uint32_t key, uint32_t recordHandle,
                                  DirectoryPosition* pos) {
-    uint32_t ordinal = 0;
-    const bool flagged = HasStoredReferences(head->type);
-    const auto names = [&](const BlockRecord* b, uint32_t at) {
-        const bool isHandle = !flagged || (RecordU8(b, at + kDirEntryFlags) & kDirEntryRefIsHandle);
-        return isHandle && RecordU32(b, at + kDirEntryReference) == recordHandle;
-    };
-    // The record remembers the id of its entry: the index finds that entry,
-    // which is the answer when it still names the record.
-    BlockRecord* record = BlockFromId(recordHandle);
-    if (DirectoryIndex* ix = record && record->entryId ? DirectoryIndexOf(head) : nullptr) {
-        EntrySpot spot;
-        if (IndexFindById(ix, key, record->entryId, &spot) &&
-            names(spot.block, kEntryFirst + kEntrySize * spot.index)) {
-            FillPosition(pos, head, spot.block, spot.index, spot.ordinal, 0xFFFFFFFF);
-            return EntryAt(spot.block, spot.index);
-        }
-    }
-    for (BlockRecord* b = head; b;
-         b = (b->flags & kBlockNextIsLoaded) ? BlockFromId(RecordU32(b, kEntryNext)) : nullptr) {
-        bool entriesHeld = !(b->flags & kBlockNotLoaded) || (b->flags & kBlockHoldsEntryTable);
-        if (!entriesHeld) continue;
-        for (uint32_t j = 0; j < EntryCountOf(b); ++j) {
-            uint32_t at = kEntryFirst + kEntrySize * j;
-            if (!RecordHas(b, at, kEntrySize)) break;
-            if (!KeyMatches(key, RecordU32(b, at + kDirEntryKey))) continue;
-            if (names(b, at)) {
-                if (record) record->entryId = RecordU32(b, at + kDirEntryObjectId);
-                if (b->index) ordinal = IndexOrdinal(b->index, b, j, key);
-                FillPosition(pos, head, b, j, ordinal, 0xFFFFFFFF);
-                return EntryAt(b, j);
-            }
-            ++ordinal;
-        }
-    }
-    _GTN_REPORTSTACKERROR(kErrEntryNotFound);
-    return nullptr;
+    uint8_t* e = FindEntryOfRecord(head, key, recordHandle, pos);
+    if (!e) _GTN_REPORTSTACKERROR(kErrEntryNotFound);
+    return e;
 }
 
 uint8_t* _GTN_DIRFINDREFBYNAME(BlockRecord* head, uint32_t key, const unsigned char* name,

@@ -40,6 +40,9 @@ bool EntryBlockIsSound(const BlockRecord* b);
 // Whether a stored name (length byte first) equals a name, case folded as
 // look-ups by name compare them.
 bool EntryNameEquals(const uint8_t* stored, const unsigned char* name);
+// The entry whose reference is the record (a live handle), like
+// _GTN_DIRFINDREFBYRECORD but reporting nothing when there is none.
+uint8_t* FindEntryOfRecord(BlockRecord* head, uint32_t key, uint32_t recordHandle, DirectoryPosition* pos);
 // Loads a stub far enough for the operation: whole, or its entry table.
 bool EnsureEntryTable(BlockRecord* b);
 bool EnsureWhole(BlockRecord* b);

@@ -31,6 +31,7 @@ PlannedFault writeFault;
 PlannedFault readFault;
 uint32_t writeCount = 0;
 uint32_t readCount = 0;
+uint32_t commitCount = 0;
 bool freeOverridden = false;
 uint32_t freeOverride = 0;
 
@@ -230,11 +231,13 @@ void ClearFileFaults() {
     readFault = PlannedFault{};
     writeCount = 0;
     readCount = 0;
+    commitCount = 0;
     freeOverridden = false;
 }
 
 uint32_t FileWriteCount() { return writeCount; }
 uint32_t FileReadCount() { return readCount; }
+uint32_t FileCommitCount() { return commitCount; }
 
 void OverrideDiskFree(uint32_t bytes) {
     freeOverridden = true;
@@ -505,6 +508,7 @@ uint32_t _GTN_FILESEEK(int16_t file, int16_t origin, int32_t offset) {
 uint32_t _GTN_FILETELL(int16_t file) { return _GTN_FILESEEK(file, kSeekCurrent, 0); }
 
 bool _GTN_FILECOMMIT(int16_t file) {
+    ++commitCount;
     // Data that did not reach the disk is a failed write, not a success.
     if (!HostFlush(file)) return Report(kErrWriteError);
     return true;

@@ -20,6 +20,8 @@ void ClearFileFaults();
 // Writes and reads counted since the last ClearFileFaults.
 uint32_t FileWriteCount();
 uint32_t FileReadCount();
+// Flushes to the disk (_GTN_FILECOMMIT) since the last ClearFileFaults.
+uint32_t FileCommitCount();
 // Makes the free-space queries of the layer answer `bytes` (for tests of the
 // full-disk checks) until ClearFileFaults.
 void OverrideDiskFree(uint32_t bytes);

@@ -2,6 +2,9 @@
 // the time of last use.
 #include <algorithm>
 #include <cstring>
+#include <list>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/util/pstring.h"
@@ -14,21 +17,37 @@ constexpr int16_t kMaxCapacity = 1024;
 
 struct CacheEntry {
     uint64_t lastUse;   // use counter: later uses always compare later
-    int32_t size;       // estimated bytes, 0 or less when not yet estimated
-    std::vector<ObjectHandle> cardComponents;
-    std::vector<ObjectHandle> backgroundComponents;
     ObjectHandle object;
-    bool discarded;
 };
 
 struct ObjectList {
-    uint32_t budget = 0;
     uint16_t capacity = kMaxCapacity;
     std::vector<CacheEntry> entries;
 };
 
-ObjectList g_roots, g_stacks, g_cards;
+ObjectList g_roots, g_stacks;
 uint64_t g_useCounter = 0;
+
+// The card cache: its entries in the order they came (the order the count
+// and index exports give), found by object, and a list in the order of last
+// use, so that adding, finding, touching and letting go of a card cost the
+// same however many cards the budget holds.
+struct CardEntry {
+    uint32_t size = 0;   // estimated bytes
+    std::vector<ObjectHandle> cardComponents;
+    std::vector<ObjectHandle> backgroundComponents;
+    ObjectHandle object = nullptr;
+    std::list<CardEntry*>::iterator use;
+};
+struct CardCache {
+    uint32_t budget = 0;
+    uint16_t capacity = kMaxCapacity;
+    std::vector<std::unique_ptr<CardEntry>> entries;
+    std::unordered_map<ObjectHandle, CardEntry*> byObject;
+    std::list<CardEntry*> byUse;   // least recently used first
+    uint64_t total = 0;            // the entries' sizes
+};
+CardCache g_cards;
 bool g_dontCacheCards = false;
 bool g_discardCard = false;
 uint8_t g_minResources = 35;
@@ -49,41 +68,43 @@ void ReleaseComponents(std::vector<ObjectHandle>& list) {
     for (ObjectHandle c : held) Release(c);
 }
 
-// Removes the entry; the card cache releases its lists and the object.
 void RemoveEntry(ObjectList& list, ObjectHandle object) {
     auto it = std::find_if(list.entries.begin(), list.entries.end(),
                            [&](const CacheEntry& e) { return e.object == object; });
-    if (it == list.entries.end()) return;
-    CacheEntry entry = std::move(*it);
-    list.entries.erase(it);
-    if (&list == &g_cards) {
-        ReleaseComponents(entry.cardComponents);
-        ReleaseComponents(entry.backgroundComponents);
-        Release(entry.object);
-    }
+    if (it != list.entries.end()) list.entries.erase(it);
 }
 
-// The least recently used entry (the first among equals), or null.
-CacheEntry* LeastRecentlyUsed(ObjectList& list) {
-    CacheEntry* found = nullptr;
-    for (CacheEntry& e : list.entries)
-        if (!found || e.lastUse < found->lastUse) found = &e;
-    return found;
+CardEntry* FindCard(ObjectHandle object) {
+    auto it = g_cards.byObject.find(object);
+    return it == g_cards.byObject.end() ? nullptr : it->second;
 }
 
-int32_t EntrySize(CacheEntry& e) {
-    if (e.size <= 0) e.size = int32_t(_GTN_ESTIMATECARDSIZE(e.object));
-    return e.size;
+void Touch(CardEntry* e) { g_cards.byUse.splice(g_cards.byUse.end(), g_cards.byUse, e->use); }
+
+// Takes the card out of the cache and releases its lists and the object.
+void RemoveCard(ObjectHandle object) {
+    CardEntry* e = FindCard(object);
+    if (!e) return;
+    g_cards.byObject.erase(object);
+    g_cards.byUse.erase(e->use);
+    g_cards.total -= e->size;
+    auto it = std::find_if(g_cards.entries.begin(), g_cards.entries.end(),
+                           [&](const std::unique_ptr<CardEntry>& x) { return x.get() == e; });
+    std::unique_ptr<CardEntry> entry = std::move(*it);
+    g_cards.entries.erase(it);
+    ReleaseComponents(entry->cardComponents);
+    ReleaseComponents(entry->backgroundComponents);
+    Release(entry->object);
 }
 
 // Removes least recently used cards until their sizes reach `bytes`; false
-// when the cache empties first.
+// when the cache empties first. A card's size is estimated again as it goes,
+// since what it holds loaded may have grown since it came.
 bool PurgeBytes(uint64_t bytes) {
     for (;;) {
-        CacheEntry* lru = LeastRecentlyUsed(g_cards);
-        if (!lru) return false;
-        lru->size = 0;
-        const uint64_t size = uint64_t(uint32_t(EntrySize(*lru)));
+        if (g_cards.byUse.empty()) return false;
+        CardEntry* lru = g_cards.byUse.front();
+        const uint64_t size = _GTN_ESTIMATECARDSIZE(lru->object);
         _GTN_CACHEREMOVECARD(lru->object, false);
         if (bytes <= size) return true;
         bytes -= size;
@@ -115,7 +136,10 @@ void _GTN_INITSTACKLIST(int16_t capacity) {
 }
 
 void _GTN_INITCARDCACHE(int16_t capacity, uint32_t budget) {
-    g_cards = ObjectList{};
+    g_cards.entries.clear();
+    g_cards.byObject.clear();
+    g_cards.byUse.clear();
+    g_cards.total = 0;
     g_cards.capacity = Capacity(capacity);
     g_cards.budget = budget;
 }
@@ -123,7 +147,7 @@ void _GTN_INITCARDCACHE(int16_t capacity, uint32_t budget) {
 void _GTN_ADDOPENROOT(ObjectHandle root) {
     if (!root || Find(g_roots, root)) return;
     if (g_roots.entries.size() >= g_roots.capacity) g_roots.entries.erase(g_roots.entries.begin());
-    g_roots.entries.push_back({++g_useCounter, 0, {}, {}, root, false});
+    g_roots.entries.push_back({++g_useCounter, root});
 }
 
 void _GTN_REMOVEOPENROOT(ObjectHandle root) { RemoveEntry(g_roots, root); }
@@ -172,7 +196,7 @@ void _GTN_ADDOPENSTACK(ObjectHandle stack) {
         _GTN_REMOVEOPENSTACK(victim, true);
         Release(victim);
     }
-    g_stacks.entries.push_back({++g_useCounter, 0, {}, {}, stack, false});
+    g_stacks.entries.push_back({++g_useCounter, stack});
 }
 
 void _GTN_REMOVEOPENSTACK(ObjectHandle stack, bool dropCards) {
@@ -207,50 +231,51 @@ ObjectHandle _GTN_CACHEADDCARD(ObjectHandle card) {
     if (ObjectRecord* r = StoreRecordOf(card))
         if (CacheEntry* s = Find(g_stacks, StackObjectOf(r))) s->lastUse = ++g_useCounter;
     if (g_dontCacheCards) return card;
-    if (CacheEntry* e = Find(g_cards, card)) {
-        e->discarded = false;
-        return card;
-    }
+    if (FindCard(card)) return card;
     // At capacity the least recently used card goes.
-    if (g_cards.entries.size() >= g_cards.capacity)
-        if (CacheEntry* lru = LeastRecentlyUsed(g_cards)) _GTN_CACHEREMOVECARD(lru->object, false);
+    if (g_cards.entries.size() >= g_cards.capacity && !g_cards.byUse.empty())
+        _GTN_CACHEREMOVECARD(g_cards.byUse.front()->object, false);
     const uint64_t size = _GTN_ESTIMATECARDSIZE(card);
-    uint64_t total = 0;
-    for (CacheEntry& e : g_cards.entries) total += uint32_t(EntrySize(e));
-    if (size + total > g_cards.budget) {
+    if (size + g_cards.total > g_cards.budget) {
         // A card bigger than the whole budget is not kept, and empties nothing.
         if (size > g_cards.budget) return nullptr;
-        if (!PurgeBytes(size + total - g_cards.budget)) return nullptr;
+        if (!PurgeBytes(size + g_cards.total - g_cards.budget)) return nullptr;
     }
     Retain(card);
-    g_cards.entries.push_back({++g_useCounter, int32_t(size), {}, {}, card, false});
+    auto entry = std::make_unique<CardEntry>();
+    entry->size = uint32_t(size);
+    entry->object = card;
+    entry->use = g_cards.byUse.insert(g_cards.byUse.end(), entry.get());
+    g_cards.byObject[card] = entry.get();
+    g_cards.total += size;
+    g_cards.entries.push_back(std::move(entry));
     return card;
 }
 
 bool _GTN_CACHEREMOVECARD(ObjectHandle object, bool saveFirst) {
-    if (!Find(g_cards, object)) return true;
+    if (!FindCard(object)) return true;
     if (saveFirst && !Send<SaveObjectMethod>(object, kSelSaveObject, uint16_t(0))) return false;
-    RemoveEntry(g_cards, object);
+    RemoveCard(object);
     return true;
 }
 
 ObjectHandle _GTN_CACHEFINDCARD(uint16_t, uint16_t, uint32_t objectId) {
-    for (CacheEntry& e : g_cards.entries)
-        if (AsPersistent(e.object)->objectId == objectId) {
-            e.lastUse = ++g_useCounter;
-            return e.object;
+    for (const auto& e : g_cards.entries)
+        if (AsPersistent(e->object)->objectId == objectId) {
+            Touch(e.get());
+            return e->object;
         }
     return nullptr;
 }
 
 uint32_t _GTN_CACHEGETCOUNT(void) { return uint32_t(g_cards.entries.size()); }
 ObjectHandle _GTN_CACHEGETCARD(uint32_t index) {
-    return index < g_cards.entries.size() ? g_cards.entries[index].object : nullptr;
+    return index < g_cards.entries.size() ? g_cards.entries[index]->object : nullptr;
 }
 
 bool _GTN_CACHEPURGE(int32_t bytes) {
     if (bytes <= 0) {
-        while (!g_cards.entries.empty()) RemoveEntry(g_cards, g_cards.entries.front().object);
+        while (!g_cards.entries.empty()) RemoveCard(g_cards.entries.front()->object);
         return true;
     }
     return PurgeBytes(uint32_t(bytes));
@@ -258,8 +283,8 @@ bool _GTN_CACHEPURGE(int32_t bytes) {
 
 void _GTN_CACHEREMOVESTACKCARDS(ObjectHandle stack) {
     for (size_t i = 0; i < g_cards.entries.size();) {
-        ObjectHandle o = g_cards.entries[i].object;
-        if (AsPersistent(o)->owner == stack) RemoveEntry(g_cards, o);
+        ObjectHandle o = g_cards.entries[i]->object;
+        if (AsPersistent(o)->owner == stack) RemoveCard(o);
         else ++i;
     }
 }
@@ -267,19 +292,19 @@ void _GTN_CACHEREMOVESTACKCARDS(ObjectHandle stack) {
 bool _GTN_CACHEFLUSH(bool saveFirst) {
     bool ok = true;
     for (size_t i = 0; i < g_cards.entries.size();) {
-        ObjectHandle o = g_cards.entries[i].object;
+        ObjectHandle o = g_cards.entries[i]->object;
         if (saveFirst && !Send<SaveObjectMethod>(o, kSelSaveObject, uint16_t(0))) {
             ok = false;
             ++i;
             continue;
         }
-        RemoveEntry(g_cards, o);
+        RemoveCard(o);
     }
     return ok;
 }
 
 void _GTN_CACHEADDCC(ObjectHandle card, ObjectHandle component) {
-    CacheEntry* e = Find(g_cards, card);
+    CardEntry* e = FindCard(card);
     if (!e || !component) return;
     Retain(component);
     if (Send<LevelMethod>(component, kSelIsBkgndObject)) e->backgroundComponents.push_back(component);
@@ -290,7 +315,7 @@ void _GTN_CACHEREMOVECC(ObjectHandle component) {
     const bool background = Send<LevelMethod>(component, kSelIsBkgndObject) != 0;
     ObjectHandle card = reinterpret_cast<ObjectHandle>(
         Send<ObjectGetterMethod>(component, background ? kSelGetShownOnCard : kSelGetMasterObject));
-    CacheEntry* e = Find(g_cards, card);
+    CardEntry* e = FindCard(card);
     Release(card);
     if (!e) return;
     auto& list = background ? e->backgroundComponents : e->cardComponents;

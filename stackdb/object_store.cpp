@@ -3,6 +3,8 @@
 
 #include <unordered_map>
 
+#include "stackdb/save_groups.h"
+
 namespace {
 
 // Object handles by their 32-bit ids, and back.
@@ -686,6 +688,7 @@ ObjectHandle NewCard(ObjectHandle stack, const unsigned char* name, int32_t posi
     ObjectRecord* header = StoreRecordOf(stack);
     ObjectRecord* backgroundRecord = StoreRecordOf(background);
     if (!header || !backgroundRecord) return nullptr;
+    NoteCardCreated();
     BlockRecord* dir = GetCardDirectory(stack, true);
     if (!dir) return nullptr;
     if (position >= 0 && uint32_t(position) >= RecordU32(header, kHeaderCardCount)) position = -1;

@@ -13,6 +13,7 @@
 #include "stackdb/keva.h"
 #include "stackdb/text_search.h"
 #include "stackdb/object_store.h"
+#include "stackdb/save_groups.h"
 #include "stackdb/stack_format.h"
 
 namespace {
@@ -92,6 +93,10 @@ bool CloseWithoutSaving(ObjectHandle stack) {
     SetStoreRecord(stack, nullptr);
     return closed;
 }
+
+// A look-up ends a row of card creations: their held saves are finished.
+// A failure there leaves the stack changed in memory for its next save.
+void EndCardCreation() { EndCreationGroup(); }
 
 // Cards, backgrounds: the entry by a lookup, then its live object.
 ObjectHandle CardAt(ObjectHandle stack, uint8_t* e, DirectoryPosition* pos, ObjectHandle background) {
@@ -271,7 +276,8 @@ bool _GTN_SAVESTACK(ObjectHandle stack, uint16_t flags, uint16_t flags2) {
     // changes marked, and a save that wrote nothing never answers success.
     // The mark only tells that this failure was already reported.
     bool ok = objects;
-    if (ok && _GTN_ISSTACKMODIFIED(stack)) ok = header->owner->DriverSave(header);
+    // Saves a group holds are finished by the header's save even when it has nothing else to write.
+    if (ok && (_GTN_ISSTACKMODIFIED(stack) || HasHeldSaves(header))) ok = header->owner->DriverSave(header);
     if (ok) header->flags &= uint8_t(~kSaveFailedMark);
     else header->flags |= kSaveFailedMark;
     return ok;
@@ -409,18 +415,21 @@ ObjectHandle _GTN_CREATECARD(ObjectHandle stack, const unsigned char* name, int3
 }
 
 ObjectHandle _GTN_GETBKGNDBYNUMBER(ObjectHandle stack, int32_t number) {
+    EndCardCreation();
     BlockRecord* dir = GetBackgroundDirectory(stack, false);
     DirectoryPosition pos;
     return dir ? BackgroundAt(stack, _GTN_DIRGETREFBYNUMBER(dir, 0, number, &pos), &pos) : nullptr;
 }
 
 ObjectHandle _GTN_GETBKGNDBYNAME(ObjectHandle stack, const unsigned char* name) {
+    EndCardCreation();
     BlockRecord* dir = GetBackgroundDirectory(stack, false);
     DirectoryPosition pos;
     return dir ? BackgroundAt(stack, _GTN_DIRFINDREFBYNAME(dir, 0, name, &pos), &pos) : nullptr;
 }
 
 ObjectHandle _GTN_GETBKGNDBYID(ObjectHandle stack, uint32_t id) {
+    EndCardCreation();
     BlockRecord* dir = GetBackgroundDirectory(stack, false);
     DirectoryPosition pos;
     uint8_t* e = dir ? _GTN_DIRFINDREF(dir, 0, id, &pos) : nullptr;
@@ -429,6 +438,7 @@ ObjectHandle _GTN_GETBKGNDBYID(ObjectHandle stack, uint32_t id) {
 }
 
 ObjectHandle _GTN_GETCARDBYNUMBER(ObjectHandle stack, int32_t number, ObjectHandle background) {
+    EndCardCreation();
     BlockRecord* dir = GetCardDirectory(stack, false);
     DirectoryPosition pos;
     return dir ? CardAt(stack, _GTN_DIRGETREFBYNUMBER(dir, BackgroundKey(background), number, &pos),
@@ -438,6 +448,7 @@ ObjectHandle _GTN_GETCARDBYNUMBER(ObjectHandle stack, int32_t number, ObjectHand
 
 ObjectHandle _GTN_GETCARDBYNAME(ObjectHandle stack, const unsigned char* name,
                                 ObjectHandle background) {
+    EndCardCreation();
     BlockRecord* dir = GetCardDirectory(stack, false);
     DirectoryPosition pos;
     return dir ? CardAt(stack, _GTN_DIRFINDREFBYNAME(dir, BackgroundKey(background), name, &pos),
@@ -446,6 +457,7 @@ ObjectHandle _GTN_GETCARDBYNAME(ObjectHandle stack, const unsigned char* name,
 }
 
 ObjectHandle _GTN_GETCARDBYID(ObjectHandle stack, uint32_t id, ObjectHandle background) {
+    EndCardCreation();
     BlockRecord* dir = GetCardDirectory(stack, false);
     DirectoryPosition pos;
     uint8_t* e = dir ? _GTN_DIRFINDREF(dir, 0, id, &pos) : nullptr;

@@ -13,6 +13,7 @@
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
 #include "stackdb/library.h"
+#include "stackdb/save_groups.h"
 #include "stackdb/stack_format.h"
 
 namespace {
@@ -124,7 +125,15 @@ BlockRecord* DriverOpen(StackFormatDriver* driver, unsigned char* path, uint16_t
 
 bool DriverClose(BlockRecord* header) {
     const int16_t fh = header->fileHandle;
-    const bool closed = _GTN_FILECLOSE(fh);
+    // Records a group wrote reach the disk; what would name them there is not
+    // written by a close, so they keep their old content (and space they gave
+    // up stays unused).
+    bool synced = true;
+    if (HasHeldSaves(header)) {
+        synced = _GTN_FILECOMMIT(fh);
+        ForgetHeldSaves(header);
+    }
+    const bool closed = _GTN_FILECLOSE(fh) && synced;
     // The handle is gone even when closing reported an error, so the header
     // leaves the table either way: it must never be found through a handle
     // that the system may give to another file.

@@ -1,6 +1,7 @@
 #include "stackdb/format/free_space.h"
 
 #include <algorithm>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace {
 
 std::vector<BlockRecord*> openFiles;
 PendingReleases pending;
+// Releases of saves that succeeded inside a save group, by file, entered
+// into the list when the group's header save is done.
+std::map<int16_t, std::vector<FreeExtent>> groupReleases;
 
 constexpr uint32_t kOpenFileTableStep = 8;
 
@@ -169,6 +173,8 @@ extern "C" bool _GTN_ADDOPENFILE(BlockRecord* header) {
 }
 
 void RemoveOpenFile(BlockRecord* header) {
+    // Space the file's grouped saves gave up stays lost to it, never wrongly handed out.
+    groupReleases.erase(header->fileHandle);
     auto at = std::find(openFiles.begin(), openFiles.end(), header);
     if (at != openFiles.end()) openFiles.erase(at);
     if (BlockRecord* list = LoadedList(header)) {
@@ -189,6 +195,7 @@ BlockRecord* HeaderOfFile(int16_t file) {
 void FreeFreeSpaceTables() {
     std::vector<BlockRecord*>().swap(openFiles);
     pending.Clear();
+    groupReleases.clear();
 }
 
 // ---- The list
@@ -250,6 +257,22 @@ uint32_t FreeSpaceBytes(BlockRecord* header) {
 // ---- Releases
 
 void BeginPendingReleases() { pending.Begin(); }
+
+void HoldPendingReleases(BlockRecord* header) {
+    std::vector<FreeExtent>& held = groupReleases[header->fileHandle];
+    held.insert(held.end(), pending.Items().begin(), pending.Items().end());
+    pending.Clear();
+}
+
+bool TakeHeldReleases(BlockRecord* header) {
+    auto it = groupReleases.find(header->fileHandle);
+    if (it == groupReleases.end()) return true;
+    bool ok = true;
+    for (const FreeExtent& run : it->second) ok = pending.Add(run) && ok;
+    groupReleases.erase(it);
+    if (!ok) _GTN_REPORTSTACKERROR(kErrNoMemory);
+    return ok;
+}
 
 bool ReleaseFileSpace(int16_t file, uint32_t offset, uint32_t size) {
     // Space of a file that is not an open stack of this format is not ours to give.

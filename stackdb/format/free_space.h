@@ -43,6 +43,11 @@ uint32_t FreeSpaceBytes(BlockRecord* header);
 // ---- Releases
 // Starts a save with nothing pending.
 void BeginPendingReleases();
+// A save that succeeded inside a save group keeps its pending runs for the
+// group's header save; that save takes them back (false when memory is short:
+// the runs that did not fit stay lost, never handed out).
+void HoldPendingReleases(BlockRecord* header);
+bool TakeHeldReleases(BlockRecord* header);
 // Queues a run for the end of the save; size 0: the whole block at the
 // offset (its allocated length is read then).
 bool ReleaseFileSpace(int16_t file, uint32_t offset, uint32_t size);

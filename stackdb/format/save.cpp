@@ -15,6 +15,7 @@
 #include "stackdb/keva.h"
 #include "stackdb/free_extents.h"
 #include "stackdb/keva_constants.h"
+#include "stackdb/save_groups.h"
 
 namespace {
 
@@ -260,18 +261,13 @@ void MarkDirectoryEntryOf(BlockRecord* r) {
     const RootTable roots = RootsOf(kBlockTypeStackHeader);
     for (size_t i = 0; i < roots.count; ++i) {
         if (roots.fields[i].offset != root) continue;
-        for (BlockRecord* b = RootBlock(header, roots.fields[i]); b;
-             b = (b->flags & kBlockNextIsLoaded) ? BlockFromId(RecordU32(b, kEntryNext)) : nullptr) {
-            for (uint32_t j = 0; j < EntryCountOf(b); ++j) {
-                const uint32_t at = kEntryFirst + kEntrySize * j;
-                if ((RecordU8(b, at + kDirEntryFlags) & kDirEntryRefIsHandle) &&
-                    RecordU32(b, at + kDirEntryReference) == r->id) {
-                    _GTN_SETBLOCKDIRTY(b, true);
-                    SetChangedBit(header, changedBit, true);
-                    return;
-                }
-            }
+        BlockRecord* head = RootBlock(header, roots.fields[i]);
+        DirectoryPosition pos;
+        if (head && FindEntryOfRecord(head, 0, r->id, &pos)) {
+            _GTN_SETBLOCKDIRTY(pos.block, true);
+            SetChangedBit(header, changedBit, true);
         }
+        return;
     }
 }
 
@@ -495,6 +491,15 @@ public:
         return ok && applied;
     }
 
+    // The end of a save that a save group holds: what it wrote is checked,
+    // its releases wait for the group's header save, the file is not flushed.
+    bool Hold(BlockRecord* header) {
+        if (!PlacedBlocksReadBack()) return Finish(false);
+        HoldPendingReleases(header);
+        placedBlocks.clear();
+        return true;
+    }
+
 private:
     // Every block placed reads back where the reader will look for it: on the
     // grid, inside the file, with the type and space that were written.
@@ -531,15 +536,31 @@ private:
 
 bool DriverSave(BlockRecord* r) {
     if (!r) return false;
-    const uint16_t type = r->type;
+    uint16_t type = r->type;
     if (type != kBlockTypeCard && type != kBlockTypeBackground && type != kBlockTypeResource &&
         type != kBlockTypeStackHeader)
         return false;
     SaveRound round(r->fileHandle);
+    BlockRecord* header = HeaderOfFile(r->fileHandle);
     bool ok = SaveRecord(r);
     if (ok && type == kBlockTypeCard) {
         BlockRecord* background = BackgroundOf(r);
         if (background && RecordNeedsSave(background)) ok = SaveRecord(background);
+    }
+    // Inside a save group the record is on disk, but nothing on disk names
+    // its new place yet: the header's save, the releases and the flush wait
+    // for the group (or for the stack's own save), unless it waited long enough.
+    if (ok && header && type != kBlockTypeStackHeader && SaveGroupIsOpen()) {
+        if (!HoldHeaderSave(header)) return round.Hold(header);
+        ok = SaveHeaderIfNeeded(r->fileHandle);
+        if (ok) type = kBlockTypeStackHeader;
+    }
+    if (ok && header && type == kBlockTypeStackHeader) {
+        // The header saved, every grouped save of the file is named on disk:
+        // their old places may go back. Runs that find no memory stay lost,
+        // which only wastes space (the error is reported).
+        TakeHeldReleases(header);
+        ForgetHeldSaves(header);
     }
     // A resource's save writes the header's directory too when the record
     // moved, as cards and backgrounds do.

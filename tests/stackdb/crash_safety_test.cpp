@@ -9,6 +9,7 @@
 #include "stack_model.h"
 #include "stackdb/file_faults.h"
 #include "stackdb/free_extents.h"
+#include "stackdb/save_groups.h"
 
 using namespace keva_test;
 
@@ -57,12 +58,29 @@ protected:
         return s.DeleteCard(2816 + 20) && s.DeleteCard(2816 + 21) && s.Save();
     }
 
+    // The same changes saved card by card inside a save group, as the card
+    // cache saves the cards it lets go while a script runs; the group's end
+    // writes the header.
+    bool SaveChangesGrouped(OpenStack& s) {
+        BeginSaveGroup();
+        bool ok = s.DeleteCard(2816 + 20) && s.DeleteCard(2816 + 21);
+        for (BlockRecord* card : s.Cards())
+            if (ok && RecordNeedsSave(card)) ok = s.driver->DriverSave(card);
+        const bool ended = EndSaveGroup();
+        return ok && ended;
+    }
+
+    // Every write of the save interrupted in turn: the file reopens with the
+    // old or the new content of every card, and takes more saves soundly.
+    void CheckEveryInterruption(bool grouped);
+
     TempFolder folder_;
 };
 
 }  // namespace
 
-TEST_P(CrashSafety, EveryInterruptedSaveLeavesOldOrNewContent) {
+void CrashSafety::CheckEveryInterruption(bool grouped) {
+    auto save = [&](OpenStack& s) { return grouped ? SaveChangesGrouped(s) : SaveChanges(s); };
     const std::string path = folder_ / "crash.sta";
     BuildOld(path);
     const std::vector<uint8_t> oldFile = ReadFile(path);
@@ -77,7 +95,7 @@ TEST_P(CrashSafety, EveryInterruptedSaveLeavesOldOrNewContent) {
         ASSERT_NE(s.header, nullptr);
         Change(s);
         ClearFileFaults();
-        ASSERT_TRUE(SaveChanges(s));
+        ASSERT_TRUE(save(s));
         writes = FileWriteCount();
         newContent = s.Content();
         s.Close();
@@ -93,7 +111,7 @@ TEST_P(CrashSafety, EveryInterruptedSaveLeavesOldOrNewContent) {
             Change(s);
             ClearFileFaults();
             FailNthFileWrite(n, 0, true);
-            EXPECT_FALSE(SaveChanges(s));
+            EXPECT_FALSE(save(s));
             ClearFileFaults();
             s.Close();
         }
@@ -126,6 +144,40 @@ TEST_P(CrashSafety, EveryInterruptedSaveLeavesOldOrNewContent) {
         ASSERT_TRUE(ReadContent(path, &after));
         EXPECT_EQ(after, expected);
     }
+}
+
+TEST_P(CrashSafety, EveryInterruptedSaveLeavesOldOrNewContent) { CheckEveryInterruption(false); }
+
+TEST_P(CrashSafety, EveryInterruptedGroupOfSavesLeavesOldOrNewContent) { CheckEveryInterruption(true); }
+
+// Inside a group, saving cards one by one flushes nothing; the group's end
+// flushes the file once, and leaves it as the same saves one by one would.
+TEST_P(CrashSafety, AGroupOfSavesFlushesTheFileOnceAtItsEnd) {
+    const std::string path = folder_ / "group.sta";
+    BuildOld(path);
+    StackContent expected;
+    {
+        OpenStack s = OpenStack::Open(path);
+        ASSERT_NE(s.header, nullptr);
+        Change(s);
+        ClearFileFaults();
+        BeginSaveGroup();
+        uint32_t saved = 0;
+        for (BlockRecord* card : s.Cards()) {
+            if (!RecordNeedsSave(card)) continue;
+            ASSERT_TRUE(s.driver->DriverSave(card));
+            ++saved;
+        }
+        EXPECT_GT(saved, 10u);
+        EXPECT_EQ(FileCommitCount(), 0u);
+        EXPECT_TRUE(EndSaveGroup());
+        EXPECT_EQ(FileCommitCount(), 1u);
+        expected = s.Content();
+        s.Close();
+    }
+    StackContent back;
+    ASSERT_TRUE(ReadContent(path, &back));
+    EXPECT_EQ(back, expected);
 }
 
 // A write cut short (a full disk) at any write of the save, after which the
