@@ -40,6 +40,8 @@ struct Name {
 int32_t FindSlot(Variable* self, const unsigned char* name, VariableSlotRef* ref) {
     if (name == nullptr || name[0] == 0) return -1;
     MethodFunction find = SortedFind != nullptr ? SortedFind : LookupMethod(SortedDictionaryClass, kSelFind);
+    // A name that fits the key needs no cut copy.
+    if (name[0] <= kMaxVariableName) return int32_t(CallMethod<DictFindSignature>(find, self->names, name, ref, nullptr));
     return int32_t(CallMethod<DictFindSignature>(find, self->names, Name(name).bytes, ref, nullptr));
 }
 
@@ -300,10 +302,37 @@ Variable* NewVariable() {
     return v;
 }
 
+// Every handler call makes a level and its end drops it: a few emptied
+// tables wait here for the next calls instead of being freed and made again.
+constexpr size_t kSpareLevels = 8;
+Variable* SpareLevels[kSpareLevels] = {};
+size_t SpareCount = 0;
+
+// Empties a table nobody else holds and keeps it; frees it otherwise.
+void GiveBackLevel(Variable* table) {
+    if (table == nullptr) return;
+    if (table->header.referenceCount != 1 || SpareCount == kSpareLevels) {
+        Release(table);
+        return;
+    }
+    for (int32_t i = GetArrayCount(table->values) - 1; i >= 0; --i) {
+        ScriptValue v{};
+        if (GetArrayElement(table->values, i, &v)) FreeValue(&v);
+    }
+    ClearArray(table->values);
+    for (int32_t n = DictUsedItems(table->names) - 1; n >= 0; --n) DictDelNthItem(table->names, int16_t(n));
+    SpareLevels[SpareCount++] = table;
+}
+
+Variable* TakeLevel() {
+    if (SpareCount > 0) return SpareLevels[--SpareCount];
+    return NewVariable();
+}
+
 // ---- ScriptContext -----------------------------------------------------------
 
 intptr_t Context_PushLevel(ScriptContext* self) {
-    Variable* fresh = NewVariable();
+    Variable* fresh = TakeLevel();
     if (fresh == nullptr) {
         // Short of memory the handler shares its caller's table, so that the
         // pop at its end still finds the level it expects.
@@ -324,7 +353,7 @@ intptr_t Context_PopLevel(ScriptContext* self) {
     Variable* caller = nullptr;
     GetArrayElement(self->savedLevels, count - 1, &caller);
     RemoveArrayElement(self->savedLevels, count - 1);
-    Release(self->locals);
+    GiveBackLevel(self->locals);
     self->locals = caller;
     return 1;
 }
@@ -505,9 +534,14 @@ ScriptContext* GetVariablesContext() {
 void ShutdownVariablesContext() {
     Release(TheContext);
     TheContext = nullptr;
+    while (SpareCount > 0) Release(SpareLevels[--SpareCount]);
 }
 
-void ForgetVariablesContext() { TheContext = nullptr; }
+// The classes went with FreeAllClasses: the objects are forgotten, not freed.
+void ForgetVariablesContext() {
+    TheContext = nullptr;
+    SpareCount = 0;
+}
 
 int32_t VariablesLevel(const ScriptContext* context) {
     return context != nullptr ? GetArrayCount(context->savedLevels) : 0;

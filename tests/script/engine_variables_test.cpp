@@ -3,6 +3,7 @@
 #include "evaluator_test_support.h"
 
 #include "script/script_constants.h"
+#include "objects/dictionary.h"
 #include "script/variables.h"
 
 using namespace script_test;
@@ -54,6 +55,40 @@ TEST_F(EngineVariablesTest, EachHandlerLevelHasItsOwnLocals) {
     EXPECT_EQ(EvalText("v"), "inner");
     ContextPopLevel(context);
     EXPECT_EQ(EvalText("v"), "outer");
+}
+
+// Levels are reused after their handler ends: each new one starts empty,
+// deeper nests than the tables kept get tables of their own, and a level
+// still held elsewhere is never handed out again.
+TEST_F(EngineVariablesTest, ALevelStartsEmptyEvenWhenItsTableIsReused) {
+    ScriptContext* context = GetVariablesContext();
+    ASSERT_NE(context, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        for (int depth = 1; depth <= 12; ++depth) {
+            ContextPushLevel(context);
+            EXPECT_EQ(EvalText("v"), "v") << round << " " << depth;
+            EXPECT_EQ(EvalText("w"), "w") << round << " " << depth;
+            EXPECT_EQ(Run("put " + std::to_string(depth) + " into v"), 0);
+            EXPECT_EQ(Run("put \"x\" into item 3 of w"), 0);
+        }
+        for (int depth = 12; depth >= 1; --depth) {
+            EXPECT_EQ(EvalText("v"), std::to_string(depth));
+            EXPECT_EQ(EvalText("w"), ",,x");
+            ContextPopLevel(context);
+        }
+    }
+    ContextPushLevel(context);
+    Variable* held = context->locals;
+    Retain(held);
+    EXPECT_EQ(Run("put 5 into kept"), 0);
+    ContextPopLevel(context);
+    ContextPushLevel(context);
+    EXPECT_NE(context->locals, held);
+    EXPECT_EQ(EvalText("kept"), "kept");
+    ContextPopLevel(context);
+    VariableSlotRef ref{};
+    EXPECT_GE(DictFind(held->names, reinterpret_cast<const unsigned char*>("\x04kept"), &ref), 0);
+    Release(held);
 }
 
 }  // namespace
