@@ -27,7 +27,7 @@ struct CardWindowInput {
 };
 void SetCardWindowInput(const CardWindowInput* input);
 
-// The input state the functions read (Part of the shell's services).
+// The input state the functions read, as the window layer reports it now.
 bool IsMouseButtonDown();
 bool IsShiftKeyDown();
 bool IsAltKeyDown();
