@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "graphics/bit_copies.h"
 #include "graphics/clipping.h"
 #include "graphics/color_model.h"
+#include "graphics/device_bitmaps.h"
 #include "graphics/fonts.h"
 #include "graphics/handle_slots.h"
 #include "graphics/safe_gdi.h"
@@ -474,6 +476,7 @@ int GraphicsInit(win::HWND frame, win::HWND documentArea) {
     if (screen != nullptr) win::DeleteDC(screen);
     SetUpColorModel(bits, frame);
     RegisterPresetFonts();
+    ReadSystemIconSize();
     InstallPortDrawing();
     InstallDocumentGraphics();
     g_started = true;
@@ -489,6 +492,7 @@ void GraphicsTerm() {
     ReleaseCachedFonts(false);
     TearDownColorModel();
     DeleteSharedBitmaps();
+    FreeScratchDCs();
     FreeDepthTables();
     FreeClipStack();
     FreeFontTable();

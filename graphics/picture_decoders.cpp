@@ -172,7 +172,7 @@ int32_t ReadBmpPicture(ByteSource& source, SourcePicture* picture) {
     return 0;
 }
 
-uint32_t DecodePcxRuns(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t total) {
+uint32_t DecodePcxRuns(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t total, uint32_t* produced) {
     uint32_t p = 0, o = 0;
     while (o < total && p < inSize) {
         uint8_t b = in[p++];
@@ -186,6 +186,7 @@ uint32_t DecodePcxRuns(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_
             out[o++] = b;
         }
     }
+    if (produced) *produced = o;
     return p;
 }
 
@@ -214,25 +215,31 @@ int32_t ReadPcxPicture(ByteSource& source, SourcePicture* picture) {
     OwnedBlock rows{uint32_t(total)};
     if (!rows) return kErrImportOutOfMemory;
     // Data that ends before the rows are complete leaves the rest white.
-    uint32_t consumed = DecodePcxRuns(data.get(), dataSize, rows.get(), uint32_t(total));
+    uint32_t produced = 0;
+    uint32_t consumed = DecodePcxRuns(data.get(), dataSize, rows.get(), uint32_t(total), &produced);
 
     if (planes > 1) {
         OwnedBlock merged{uint32_t(total)};
         if (!merged) return kErrImportOutOfMemory;
-        for (int64_t y = 0; y < height; ++y) {
+        // Rows the data never reached stay white and need no merging.
+        const int64_t decodedRows = std::min<int64_t>(height, (int64_t(produced) + rowBytes - 1) / rowBytes);
+        for (int64_t y = 0; y < decodedRows; ++y) {
             const uint8_t* line = rows.get() + y * rowBytes;
             uint8_t* out = merged.get() + y * rowBytes;
             for (int64_t x = 0; x < lineBytes; ++x) {
+                uint8_t b[8];
+                for (int p = 0; p < planes; ++p) b[p] = line[p * lineBytes + x];
                 for (int k = 0; k < 8; ++k) {
-                    auto bit = [&](int plane) { return (line[plane * lineBytes + x] >> (7 - k)) & 1; };
+                    const int shift = 7 - k;
                     if (planes == 4) {
                         // The value's bits 3 to 0 come from planes 3, 0, 1, 2.
-                        int v = bit(3) << 3 | bit(0) << 2 | bit(1) << 1 | bit(2);
+                        int v = ((b[3] >> shift) & 1) << 3 | ((b[0] >> shift) & 1) << 2 | ((b[1] >> shift) & 1) << 1 |
+                                ((b[2] >> shift) & 1);
                         out[4 * x + k / 2] |= uint8_t(k % 2 ? v : v << 4);
                     } else {
                         // Bits 7 to 0 from planes 7, 0, 1, ..., 6.
-                        int v = bit(7) << 7;
-                        for (int p = 0; p < 7; ++p) v |= bit(p) << (6 - p);
+                        int v = ((b[7] >> shift) & 1) << 7;
+                        for (int p = 0; p < 7; ++p) v |= ((b[p] >> shift) & 1) << (6 - p);
                         out[8 * x + k] = uint8_t(v);
                     }
                 }

@@ -41,8 +41,10 @@ int32_t ReadPcxPicture(ByteSource& source, SourcePicture* picture);
 bool DecodeRle8(const uint8_t* in, uint32_t inSize, uint8_t* rows, uint32_t size, int32_t rowBytes);
 bool DecodeRle4(const uint8_t* in, uint32_t inSize, uint8_t* rows, uint32_t size, int32_t rowBytes);
 
-// PCX run-length data into `total` bytes; answers the input bytes consumed.
-uint32_t DecodePcxRuns(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t total);
+// PCX run-length data into `total` bytes; answers the input bytes consumed
+// and gives the bytes produced.
+uint32_t DecodePcxRuns(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t total,
+                       uint32_t* produced = nullptr);
 
 // Reverses the order of `rows` rows of rowBytes bytes in place.
 void FlipRows(uint8_t* address, int32_t rows, int32_t rowBytes);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/command_layer.h"
+#include "graphics/cursors.h"
 #include "graphics/drawing_port.h"
 #include "graphics/port_text.h"
 #include "objects/block_codec.h"
@@ -14,6 +15,7 @@
 #include "platform/util/resources.h"
 #include "platform/util/startup.h"
 #include "platform/win/win.h"
+#include "resources/graphics_images.h"
 #include "resources/program_strings.h"
 #include "runtime/korvin.h"
 #include "services/char_translation.h"
@@ -98,6 +100,8 @@ int main() {
     if (!InitUtilityLibrary(&programInstance) || !CheckUtilityStartup()) return kExitStartupFailed;
     // The runtime's registration messages come from this table.
     RegisterProgramStrings();
+    // The program's own cursors, brushes and system icons.
+    RegisterGraphicsResources();
     // The stack database takes the program's codec before it starts; the
     // dialog services are not there yet, so their entries stay empty (the
     // database treats a missing dialog as cancelled).
@@ -106,6 +110,12 @@ int main() {
     imports.expandBlock = &ExpandBlock;
     _GTN_SETKEVAIMPORTS(&imports);
     const bool windows = win::InitWindowSystem(800, 600);
+    // Cursors by number and name come from those pictures; the wait cursor
+    // shows until the program is ready.
+    if (windows) {
+        StartCursorService();
+        SetCursorByNumber(kWaitCursorNumber);
+    }
     win::HWND frame = windows ? CreateFrameWindow() : nullptr;
     // Drawing is prepared before the classes register: the documents measure
     // fonts and read the colour mode through it.
@@ -120,6 +130,7 @@ int main() {
         return kExitStartupFailed;
     }
 
+    if (windows) SetCursorByNumber(kArrowCursorNumber);
     RunFrameWindow(frame);
     if (frame != nullptr && win::IsWindow(frame)) win::DestroyWindow(frame);
     const bool fatal = PendingFatalMessageId != 0;

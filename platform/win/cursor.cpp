@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
+#include <utility>
 #include <unordered_set>
 #include "platform/win/window_internal.h"
 
@@ -67,6 +69,26 @@ const Shape kShapes[] = {
 
 std::unordered_set<const CursorObject*> g_cursors;
 std::map<int, CursorObject*> g_standard;
+// What the loaders gave, by instance and name (number or text).
+std::map<std::pair<HINSTANCE, std::string>, CursorObject*> g_loaded;
+std::map<int, CursorObject*> g_systemIcons;
+
+std::string NameKey(LPCSTR name) {
+    return IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name);
+}
+
+// A loader's answer, asked for once per instance and name; kept as shared.
+CursorObject* LoadShared(CursorLoader loader, HINSTANCE instance, LPCSTR name) {
+    auto key = std::make_pair(instance, NameKey(name));
+    auto it = g_loaded.find(key);
+    if (it != g_loaded.end()) return it->second;
+    CursorObject* c = loader ? loader(instance, name) : nullptr;
+    if (c) {
+        c->standard = true;
+        g_loaded[key] = c;
+    }
+    return c;
+}
 CursorObject* g_defaultIcon = nullptr;
 
 CursorObject* NewCursor(int w, int h) {
@@ -202,6 +224,8 @@ void FreeCursors() {
         delete c;
     g_cursors.clear();
     g_standard.clear();
+    g_loaded.clear();
+    g_systemIcons.clear();
     g_defaultIcon = nullptr;
     g_caret = Caret{};
 }
@@ -213,10 +237,7 @@ HICON DefaultIcon() {
 
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
     if (!Running() || !name) return nullptr;
-    if (instance) {
-        CursorLoader loader = State().cursorLoader;
-        return loader ? loader(instance, name) : nullptr;
-    }
+    if (instance) return LoadShared(State().cursorLoader, instance, name);
     if (!IS_INTRESOURCE(name)) return nullptr;
     int id = int(reinterpret_cast<uintptr_t>(name));
     auto it = g_standard.find(id);
@@ -232,6 +253,10 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
 
 void SetCursorLoader(CursorLoader loader) {
     if (Running()) State().cursorLoader = loader;
+}
+
+void SetSystemIconLoader(CursorLoader loader) {
+    if (Running()) State().systemIconLoader = loader;
 }
 
 HCURSOR CreateCursor(HINSTANCE, int hotX, int hotY, int width, int height, const void* andMask, const void* xorMask) {
@@ -288,11 +313,19 @@ BOOL ClipCursor(const RECT* r) {
 
 HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
     if (!Running() || !name) return nullptr;
-    if (instance) {
-        CursorLoader loader = State().cursorLoader;
-        return loader ? loader(instance, name) : nullptr;
+    if (instance) return LoadShared(State().cursorLoader, instance, name);
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    if (CursorLoader loader = State().systemIconLoader) {
+        int id = int(reinterpret_cast<uintptr_t>(name));
+        auto it = g_systemIcons.find(id);
+        if (it != g_systemIcons.end()) return it->second;
+        if (CursorObject* icon = loader(nullptr, name)) {
+            icon->standard = true;
+            g_systemIcons[id] = icon;
+            return icon;
+        }
     }
-    return IS_INTRESOURCE(name) ? DefaultIcon() : nullptr;
+    return DefaultIcon();
 }
 
 HICON CreateIcon(HINSTANCE, int width, int height, BYTE planes, BYTE bitsPixel, const void* andMask,

@@ -274,8 +274,15 @@ int BeepCount();
 // Standard shapes with no instance; a named cursor of an instance is looked
 // up through the cursor loader (the resource registry installs it).
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
+// What a loader answers is kept, once per instance and name, until the
+// window system stops: loaded cursors and icons are shared and are not
+// destroyed by their users.
 using CursorLoader = HCURSOR (*)(HINSTANCE instance, LPCSTR name);
 void SetCursorLoader(CursorLoader loader);
+// The icons of the system (LoadIcon with no instance) by number; without a
+// loader, or for a number it has nothing for, every number gives the
+// default icon.
+void SetSystemIconLoader(CursorLoader loader);
 // Masks: rows of ((width + 15) / 16) * 2 bytes, most significant bit
 // leftmost; AND 1 XOR 0 transparent, 0 0 black, 0 1 white, 1 1 inverted.
 HCURSOR CreateCursor(HINSTANCE instance, int hotX, int hotY, int width, int height, const void* andMask,

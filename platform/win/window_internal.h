@@ -173,6 +173,7 @@ struct WinState {
     const MenuBarProvider* menuBar = nullptr;
     DropMaker dropMaker = nullptr;
     CursorLoader cursorLoader = nullptr;
+    CursorLoader systemIconLoader = nullptr;
     int beeps = 0;
     bool screenDirty = true;
     HWND locked = nullptr;   // LockWindowUpdate
