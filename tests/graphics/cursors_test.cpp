@@ -62,7 +62,9 @@ TEST_F(Cursors, NumberMapToResourcesAndSystemCursors) {
 
 TEST_F(Cursors, EveryProgramCursorAndBrushExists) {
     for (int16_t n = 0; n <= 56; ++n) {
-        if (!CursorSourceOfNumber(n).system) EXPECT_NE(Program(CursorSourceOfNumber(n).id), nullptr) << n;
+        if (!CursorSourceOfNumber(n).system) {
+            EXPECT_NE(Program(CursorSourceOfNumber(n).id), nullptr) << n;
+        }
     }
     uint8_t brush[32];
     for (int16_t n = kFirstBrushCursor; n <= kLastBrushCursor; ++n) {
