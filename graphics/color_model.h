@@ -20,6 +20,9 @@ extern uint8_t PaletteIndexTranslation[256];
 extern const uint8_t ColorMap16A[16];
 extern const uint8_t ColorMap16B[16];
 extern const uint8_t ColorMap16C[16];
+static_assert(sizeof(ColorTable256) == 768);
+static_assert(sizeof(PaletteIndexMap) == 256 && sizeof(PaletteIndexTranslation) == 256);
+static_assert(sizeof(ColorMap16A) == 16 && sizeof(ColorMap16B) == 16 && sizeof(ColorMap16C) == 16);
 
 // The depth tables, one block; the layout is ours, the contents fixed.
 struct DepthTableBlock {

@@ -9,6 +9,7 @@
 #include "graphics/cursors.h"
 #include "graphics/drawing_port.h"
 #include "graphics/port_text.h"
+#include "graphics/safe_gdi.h"
 #include "objects/block_codec.h"
 #include "objects/class_registration.h"
 #include "platform/ui/ui.h"
@@ -39,8 +40,8 @@ win::LRESULT FrameProc(win::HWND window, win::UINT message, win::WPARAM wParam, 
     switch (message) {
     case win::WM_CREATE: {
         win::CLIENTCREATESTRUCT client{nullptr, 100};
-        documentArea = win::CreateWindow("MDICLIENT", nullptr, win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPCHILDREN,
-                                         0, 0, 0, 0, window, nullptr, nullptr, &client);
+        documentArea = SafeCreateWindow("MDICLIENT", nullptr, win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPCHILDREN,
+                                        0, 0, 0, 0, window, nullptr, nullptr, &client);
         return documentArea ? 0 : -1;
     }
     case win::WM_DESTROY: win::PostQuitMessage(0); return 0;
@@ -61,8 +62,8 @@ win::HWND CreateFrameWindow() {
     frameClass.lpfnWndProc = FrameProc;
     frameClass.lpszClassName = "TN_MainWindow";
     win::RegisterClass(&frameClass);
-    return win::CreateWindow("TN_MainWindow", "Lumbra", win::WS_OVERLAPPEDWINDOW | win::WS_CLIPCHILDREN | win::WS_VISIBLE,
-                             0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    return SafeCreateWindow("TN_MainWindow", "Lumbra", win::WS_OVERLAPPEDWINDOW | win::WS_CLIPCHILDREN | win::WS_VISIBLE,
+                            0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
 }
 
 void RunFrameWindow(win::HWND frame) {

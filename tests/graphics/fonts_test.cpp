@@ -121,11 +121,13 @@ TEST_F(FontsTest, TheCacheAnswersTheSameFontForTheSameKey) {
     EXPECT_STREQ(lf.lfFaceName, "arial");
 }
 
+class FontDepthTest : public GraphicsTest, public ::testing::WithParamInterface<int> {};
+
 // Sixteen ports each holding its own font selected, then a seventeenth.
-TEST_F(FontsTest, ASeventeenthFontWhileSixteenAreInUseReusesAnEntry) {
+TEST_P(FontDepthTest, ASeventeenthFontWhileSixteenAreInUseReusesAnEntry) {
     std::vector<std::unique_ptr<TestPort>> ports;
     for (int i = 0; i < 16; ++i) {
-        ports.push_back(std::make_unique<TestPort>(40, 20, 32));
+        ports.push_back(std::make_unique<TestPort>(40, 20, GetParam()));
         SetPortTextStyle(TextStyleRecord{4, 0, int16_t(8 + i)});
         RealizePortFont();
     }
@@ -134,7 +136,7 @@ TEST_F(FontsTest, ASeventeenthFontWhileSixteenAreInUseReusesAnEntry) {
     for (int i = 0; i < 16; ++i) AdjustFontUse(nullptr, GetCachedFont(4, int16_t(8 + i)));
     EXPECT_EQ(FontCacheCount(), 16);
     {
-        TestPort last(60, 20, 32);
+        TestPort last(60, 20, GetParam());
         SetPortTextStyle(TextStyleRecord{1, kFaceItalic, 30});
         MovePenTo(2, 15);
         DrawTextRun(reinterpret_cast<const uint8_t*>("Ab"), 0, 2);
@@ -148,6 +150,8 @@ TEST_F(FontsTest, ASeventeenthFontWhileSixteenAreInUseReusesAnEntry) {
     for (int i = 0; i < 16; ++i) AdjustFontUse(GetCachedFont(4, int16_t(8 + i)), nullptr);
     while (!ports.empty()) ports.pop_back();   // newest first, each putting back the one before
 }
+
+INSTANTIATE_TEST_SUITE_P(Depths, FontDepthTest, ::testing::Values(1, 32));
 
 TEST_F(FontsTest, AFreeEntryIsTakenOverWhenTheCacheIsFull) {
     for (int i = 0; i < 16; ++i) GetCachedFont(4, int16_t(8 + i));

@@ -56,6 +56,18 @@ TEST_F(GradientsTest, TheGreyRampOver90PixelsGivesNineBandsOf10) {
     }
 }
 
+// On a one-bit port the bands show by luminance: the five darkest greys
+// black, then 249 (0x80) white, and the two keep stepping round each other.
+TEST_F(GradientsTest, TheGreyRampOnAOneBitPort) {
+    TestPort t(8, 90, 1);
+    SelectGradientFill(1);
+    FillWithEffect(PortRect{0, 0, 90, 8}, nullptr, PaletteColor(245), PaletteColor(254), StandardPattern(BlackPattern));
+    for (int y = 0; y < 90; ++y) {
+        const bool white = (y >= 50 && y < 60) || (y >= 70 && y < 80);
+        EXPECT_EQ(t.white(3, y), white) << y;
+    }
+}
+
 TEST_F(GradientsTest, EqualColoursGiveOneBand) {
     TestPort t(20, 40, 32);
     SelectGradientFill(1);
