@@ -292,6 +292,7 @@ bool OnChain(MessageObject* from, MessageObject* sought) {
 }
 
 bool DeliverToLibraryStacks(bool function, bool thisCardPassRan, const unsigned char* name) {
+    if (State.libraryStacks.empty()) return false;
     MessageRef meStack = StackOf(State.me.get());
     MessageRef card = ThisCard();
     MessageRef currentStack = StackOf(card.get());
