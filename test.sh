@@ -7,3 +7,5 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMBRA_SANITIZE=ON
 cmake --build build/test
 cd build/test
 ctest --output-on-failure -j "$(nproc)" --timeout 300
+# The fuzz targets, built with clang and its sanitizers, 30 seconds each.
+../../tools/fuzz_smoke.sh
