@@ -54,11 +54,7 @@ struct ScratchDC {
 };
 std::vector<ScratchDC> g_scratch;
 
-int NearestMapPosition(uint8_t r, uint8_t g, uint8_t b) {
-    uint8_t entries[16][3];
-    for (int i = 0; i < 16; ++i) std::memcpy(entries[i], ColorTable256[ColorMap16B[i]], 3);
-    return NearestColorInList(r, g, b, &entries[0][0], 16);
-}
+int NearestMapPosition(uint8_t r, uint8_t g, uint8_t b) { return NearestColorInList(r, g, b, ColorMap16B, 16); }
 
 }  // namespace
 
