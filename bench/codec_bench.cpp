@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench_medians.h"
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "objects/class_registration.h"
+#include "shell/class_table.h"
 #include "objects/dictionary.h"
 
 namespace {

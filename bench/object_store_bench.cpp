@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 #include "stackdb/format/driver.h"
 #include "tests/stackdb/store_test_classes.h"
+#include "shell/class_table.h"
 
 namespace {
 

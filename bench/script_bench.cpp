@@ -7,7 +7,7 @@
 #include <string>
 #include "bench_medians.h"
 #include "message_object_double.h"
-#include "objects/class_registration.h"
+#include "shell/class_table.h"
 #include "script/message_box.h"
 #include "script/message_path.h"
 #include "script/registries.h"

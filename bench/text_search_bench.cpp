@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 #include "script/scanner.h"
 #include "stackdb/format/driver.h"
 #include "stackdb/text_search.h"
 #include "tests/stackdb/store_test_classes.h"
+#include "shell/class_table.h"
 
 namespace {
 

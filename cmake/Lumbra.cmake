@@ -7,21 +7,14 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
+if(LUMBRA_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(LUMBRA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
-
-# lumbra_core starts with no sources; folders add theirs with target_sources.
-# A static library needs at least one source, so an empty unit stands in until
-# the subsystems bring their own.
-function(lumbra_finish_core)
-  get_target_property(srcs lumbra_core SOURCES)
-  if(NOT srcs)
-    target_sources(lumbra_core PRIVATE ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-  endif()
-endfunction()
 
 # lumbra_add_test(<name> SOURCES ... [LIBS ...])
 # One GoogleTest executable per unit; each test case becomes its own CTest test.

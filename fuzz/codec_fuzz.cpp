@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 #include "stackdb/block_record.h"
 #include "stackdb/directory.h"
 #include "stackdb/format/compaction.h"

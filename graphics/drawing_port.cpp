@@ -14,7 +14,6 @@
 #include "objects/document_services.h"
 #include "platform/sys/profile.h"
 #include "platform/win/win.h"
-#include "shell/view_drawing.h"
 
 namespace {
 
@@ -477,7 +476,6 @@ int GraphicsInit(win::HWND frame, win::HWND documentArea) {
     SetUpColorModel(bits, frame);
     RegisterPresetFonts();
     ReadSystemIconSize();
-    InstallPortDrawing();
     InstallDocumentGraphics();
     g_started = true;
     return 0;
@@ -485,7 +483,6 @@ int GraphicsInit(win::HWND frame, win::HWND documentArea) {
 
 void GraphicsTerm() {
     RemoveDocumentGraphics();
-    RemovePortDrawing();
     SetCurrentPortDC(nullptr);
     SelectPort(nullptr);
     if (g_sharedMemoryPort != nullptr) DisposePort(g_sharedMemoryPort);
@@ -509,21 +506,21 @@ bool NoDeviceBitsSetting() { return g_noDeviceBits; }
 namespace {
 
 GraphicsPort* g_viewPort = nullptr;
-const ViewDrawing* g_before = nullptr;
-bool g_installed = false;
 
 Pattern PatternOf(const uint8_t* rows) { return StandardPattern(rows); }
 
-void ViewRectFill(const PortRect& rectangle, const uint8_t* pattern) {
+}  // namespace
+
+void FillViewRect(const PortRect& rectangle, const uint8_t* pattern) {
     if (g_current != nullptr && pattern != nullptr) DrawRectFill(rectangle, PatternOf(pattern));
 }
-void ViewEraseRect(const PortRect& rectangle) {
+void EraseViewRect(const PortRect& rectangle) {
     if (g_current != nullptr) DrawRectErase(rectangle);
 }
-void ViewFrameRect(const PortRect& rectangle) {
+void FrameViewRect(const PortRect& rectangle) {
     if (g_current != nullptr) DrawRectFrame(rectangle);
 }
-void ViewMarchingAnts(const PortRect& rectangle) {
+void FrameMarchingAnts(const PortRect& rectangle) {
     if (g_current == nullptr) return;
     Pattern saved;
     GetPortPenPattern(&saved);
@@ -531,10 +528,6 @@ void ViewMarchingAnts(const PortRect& rectangle) {
     DrawRectBrushFrame(rectangle);
     SetPortPenPattern(saved);
 }
-
-const ViewDrawing kPortDrawing = {&ViewRectFill, &ViewEraseRect, &ViewFrameRect, &ViewMarchingAnts};
-
-}  // namespace
 
 win::HDC SetCurrentPortDC(win::HDC dc) {
     win::HDC before = g_viewPort != nullptr && g_current == g_viewPort ? g_viewPort->dc : nullptr;
@@ -553,16 +546,3 @@ win::HDC SetCurrentPortDC(win::HDC dc) {
 }
 
 win::HDC CurrentPortDC() { return g_current != nullptr ? g_current->dc : nullptr; }
-
-void InstallPortDrawing() {
-    if (g_installed) return;
-    g_before = SetViewDrawing(&kPortDrawing);
-    g_installed = true;
-}
-
-void RemovePortDrawing() {
-    if (!g_installed) return;
-    if (CurrentViewDrawing() == &kPortDrawing) SetViewDrawing(g_before);
-    g_before = nullptr;
-    g_installed = false;
-}

@@ -152,9 +152,13 @@ bool NoDeviceBitsSetting();
 // nothing); answers the DC before.
 win::HDC SetCurrentPortDC(win::HDC dc);
 win::HDC CurrentPortDC();
-// Installs the port's fills and frames as the views' drawing entries;
-// RemovePortDrawing puts back what was installed before.
-void InstallPortDrawing();
-void RemovePortDrawing();
+// What the views draw with, in the current port (nothing without one): a
+// fill with the 8 pattern rows (high bit leftmost; null draws nothing), an
+// erase with the back pattern, a frame with the pen, and the moving dotted
+// frame of a selection.
+void FillViewRect(const PortRect& rectangle, const uint8_t* pattern);
+void EraseViewRect(const PortRect& rectangle);
+void FrameViewRect(const PortRect& rectangle);
+void FrameMarchingAnts(const PortRect& rectangle);
 // The selection frame's dotted pattern.
 inline constexpr uint8_t kMarchingAntsPattern[8] = {0xf8, 0xf1, 0xe3, 0xc7, 0x8f, 0x1f, 0x3e, 0x7c};

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "objects/info_colors.h"
-#include "objects/info_record.h"
+#include "stackdb/contracts/info_record.h"
 
 extern ClassRecord* BackgroundInfoClass;
 extern const ClassRegistration kBackgroundInfoRegistration;

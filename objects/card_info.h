@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/info_record.h"
+#include "stackdb/contracts/info_record.h"
 
 extern ClassRecord* CardInfoClass;
 extern const ClassRegistration kCardInfoRegistration;

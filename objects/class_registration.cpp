@@ -1,10 +1,5 @@
-// The registration routine that every built-in class goes through, and the
-// start-up drivers that walk the fixed order.
+// The registration routine that every built-in class goes through.
 #include "objects/class_registration.h"
-// The engine starts in the middle of the class registration; it lives in
-// the same library.
-#include "script/registries.h"
-#include "stackdb/keva.h"
 
 #include <vector>
 
@@ -70,39 +65,4 @@ ClassRecord* RegisterClassFromTable(std::span<const BuiltinClass> table, ClassId
         ClassVariable32(record, 0) = 0;
     if (registration.initClass != nullptr) registration.initClass(record);
     return record;
-}
-
-ClassRecord* RegisterBuiltinClass(ClassId id) {
-    return RegisterClassFromTable(BuiltinClassTable(), id);
-}
-
-int32_t RegisterBuiltinClasses() {
-    _GTN_INITRAWOBJ();
-    _GTN_INITOBJECT();
-    _GTN_INITSIMPLEOBJECT();
-    // A class that is refused, or that does not exist, only leaves its own
-    // class variable and those of its descendants null; the runtime has
-    // already told the user about a refusal.
-    for (ClassId id : ClassesBeforeScriptEngine()) RegisterBuiltinClass(id);
-    // The engine's dictionaries need the dictionary classes above, and the
-    // classes below enter their words into them as they register.
-    InitScriptEngine();
-    for (ClassId id : ClassesAfterScriptEngine()) RegisterBuiltinClass(id);
-    // Last: the stack database, with its lists sized by the settings (the
-    // program has handed over its import table before).
-    _GTN_INITSTACKDATABASE(0, FileHandles, 0,
-                           uint32_t(int32_t(CardCacheSize)) * kCardCacheSizeUnit);
-    return 0;
-}
-
-ClassRecord* RegisterExtensionDrawClasses() {
-    ClassRecord* last = nullptr;
-    for (ClassId id : ExtensionDrawClasses()) last = RegisterBuiltinClass(id);
-    return last;
-}
-
-void ForgetBuiltinClasses() {
-    for (const BuiltinClass& row : BuiltinClassTable())
-        if (row.registration != nullptr && row.registration->registerRoot == nullptr)
-            *row.registration->classVariable = nullptr;
 }

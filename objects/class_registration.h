@@ -1,6 +1,6 @@
 // Registration of the program's built-in classes with the class runtime.
 //
-// Every built-in class is one row of the class table (builtin_classes.cpp),
+// Every built-in class is one row of the class table (shell/class_table.h),
 // in registration order. A row whose class exists carries its registration:
 // sizes, method tables, class initialisation and the program-wide class
 // variable that holds its class record. One routine registers any row; the
@@ -37,16 +37,6 @@ struct BuiltinClass {
     const ClassRegistration* registration;  // null while the class does not exist
 };
 
-// The class table: every built-in class, in registration order.
-std::span<const BuiltinClass> BuiltinClassTable();
-// The fixed order of the start-up driver: classes registered before the
-// script engine starts, those registered after it, and the classes of
-// externally drawn objects. Superclasses missing from the lists come into
-// being as the superclass of their first subclass.
-std::span<const ClassId> ClassesBeforeScriptEngine();
-std::span<const ClassId> ClassesAfterScriptEngine();
-std::span<const ClassId> ExtensionDrawClasses();
-
 // The row of a class id in a table, or null.
 const BuiltinClass* FindClassRow(std::span<const BuiltinClass> table, ClassId id);
 
@@ -54,19 +44,6 @@ const BuiltinClass* FindClassRow(std::span<const BuiltinClass> table, ClassId id
 // class record (the one of the first call when called again), or null when
 // the class, or one of its ancestors, does not exist or was refused.
 ClassRecord* RegisterClassFromTable(std::span<const BuiltinClass> table, ClassId id);
-// The same over the class table.
-ClassRecord* RegisterBuiltinClass(ClassId id);
-
-// Start-up: registers the roots and every built-in class in the fixed order;
-// answers 0.
-int32_t RegisterBuiltinClasses();
-// Registers the classes of externally drawn objects; answers XDrw's record.
-ClassRecord* RegisterExtensionDrawClasses();
-
-// After FreeAllClasses: sets the class variables of the table back to null,
-// so that nothing points at freed class records.
-void ForgetBuiltinClasses();
-
 // The card-cache budget in KiB, from the Init section's CardCacheSize.
 extern int16_t CardCacheSize;
 inline constexpr int16_t kDefaultCardCacheSize = 512;

@@ -1,6 +1,6 @@
 // ComponentBase (CCmp): the stored base class of everything that lies on a
 // card or a background. Its instance layout is ComponentFields
-// (objects/stored_object_layout.h), which the stack database fills when it
+// (stackdb/contracts/stored_object_layout.h), which the stack database fills when it
 // binds a part; this header adds the class data every part class sets in its
 // own InitClass, the operations with their signatures, and the content of a
 // part seen as a script value.

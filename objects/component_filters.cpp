@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "objects/document_services.h"
-#include "platform/ui/commdlg.h"
 #include "platform/util/errors.h"
 #include "platform/util/pstring.h"
 #include "script/modification_checks.h"
@@ -53,7 +52,24 @@ const unsigned char* OrEmpty(const unsigned char* counted) {
     return counted != nullptr ? counted : kEmpty;
 }
 
-const FilterDialogs kDefaultDialogs = {&ImportExportFileDialog, &ShowOpenedAsMessage};
+// Without a shell there is nobody to ask: no file is chosen and nothing is
+// shown. The shell's dialogs arrive through the document services.
+int32_t ChooseThroughServices(ClassRecord* classRecord, const FilterRegistries* registries, uint8_t kind,
+                              unsigned char* fileName, int32_t preselect) {
+    const DocumentServices* services = CurrentDocumentServices();
+    if (services != nullptr && services->chooseFilterFile != nullptr)
+        return services->chooseFilterFile(classRecord, registries, kind, fileName, preselect);
+    fileName[0] = 0;
+    return -1;
+}
+void ShowThroughServices(const unsigned char* filterName) {
+    const DocumentServices* services = CurrentDocumentServices();
+    if (services == nullptr) return;
+    if (services->showFilterOpenedAs != nullptr) services->showFilterOpenedAs(OrEmpty(filterName));
+    else if (services->showOpenedAs != nullptr) services->showOpenedAs(OrEmpty(filterName));
+}
+
+const FilterDialogs kDefaultDialogs = {&ChooseThroughServices, &ShowThroughServices};
 const FilterDialogs* g_dialogs = &kDefaultDialogs;
 
 // Frees what a failed handler left in the content value, keeping what the
@@ -100,53 +116,6 @@ void FormatOpenedAsMessage(const unsigned char* filterName, unsigned char* desti
     unsigned char tail[256];
     BytesToPString(format.data() + at + 2, uint32_t(format.size() - at - 2), tail);
     AppendPString(tail, destination);
-}
-
-void ShowOpenedAsMessage(const unsigned char* filterName) {
-    const DocumentServices* services = CurrentDocumentServices();
-    if (services != nullptr && services->showOpenedAs != nullptr) {
-        services->showOpenedAs(OrEmpty(filterName));
-        return;
-    }
-    unsigned char text[256];
-    FormatOpenedAsMessage(filterName, text);
-    char shown[256];
-    PStringToCString(text, shown);
-    win::MessageBox(nullptr, shown, kOpenedAsTitle, win::MB_OK);
-}
-
-int32_t ImportExportFileDialog(ClassRecord*, const FilterRegistries* registries, uint8_t kind,
-                               unsigned char* fileName, int32_t preselect) {
-    // Pairs of a description and a pattern, each ended by a zero byte, the
-    // list by an empty description.
-    std::string filter;
-    const int32_t count = GetFilterCount(registries, kind);
-    for (int32_t i = 0; i < count; ++i) {
-        unsigned char name[kFilterNameLength + 1] = {0};
-        unsigned char tag[kFilterTagLength + 1] = {0};
-        GetFilterInfo(registries, kind, i, name, tag);
-        const std::string pattern = tag[0] != 0 ? "*." + std::string(PStringView(tag)) : "*.*";
-        filter += std::string(PStringView(name)) + " (" + pattern + ")";
-        filter.push_back('\0');
-        filter += pattern;
-        filter.push_back('\0');
-    }
-    filter.push_back('\0');
-
-    char path[512] = {0};
-    win::OPENFILENAME ofn;
-    ofn.lpstrFilter = count > 0 ? filter.c_str() : nullptr;
-    ofn.nFilterIndex = win::DWORD(preselect >= 0 && preselect < count ? preselect + 1 : 1);
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = sizeof path;
-    ofn.lpstrTitle = kind != kExportFilters ? kImportDialogTitle : kExportDialogTitle;
-    ofn.Flags = kind != kExportFilters ? win::OFN_FILEMUSTEXIST : win::OFN_OVERWRITEPROMPT;
-    const bool chosen = kind != kExportFilters ? win::GetOpenFileName(&ofn) : win::GetSaveFileName(&ofn);
-    fileName[0] = 0;
-    // A path that a counted string cannot hold is not offered to a filter cut short.
-    if (!chosen || std::strlen(path) > kMaxCountedLength) return -1;
-    CStringToPString(path, fileName);
-    return count > 0 ? int32_t(ofn.nFilterIndex) - 1 : 0;
 }
 
 int32_t FindFilterByName(ArrayHandle registry, const unsigned char* name, DataFilterEntry* entry) {

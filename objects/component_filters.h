@@ -82,12 +82,9 @@ struct FilterDialogs {
 // Installs the entries (null: the defaults); answers the ones before.
 const FilterDialogs* SetFilterDialogs(const FilterDialogs* dialogs);
 
-// The defaults: the open (import) or save (export) dialog of the window
-// system, and a message box with kOpenedAsFormat titled "File Open" (the
-// document services' showOpenedAs when the shell installed one).
-int32_t ImportExportFileDialog(ClassRecord* classRecord, const FilterRegistries* registries,
-                               uint8_t kind, unsigned char* fileName, int32_t preselect);
-void ShowOpenedAsMessage(const unsigned char* filterName);
+// The defaults: the document services' chooseFilterFile and showOpenedAs
+// (shell/filter_dialogs.h holds the window system's); without them no file
+// is chosen and nothing is shown.
 // The message's text for a counted name, as a counted string (256 bytes).
 void FormatOpenedAsMessage(const unsigned char* filterName, unsigned char* destination);
 

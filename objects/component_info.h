@@ -30,7 +30,7 @@
 
 #include "objects/document_graphics.h"
 #include "objects/info_colors.h"
-#include "objects/info_record.h"
+#include "stackdb/contracts/info_record.h"
 
 struct ClassRegistration;
 

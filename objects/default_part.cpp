@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "objects/class_registration.h"
-#include "objects/record_object.h"
+#include "stackdb/contracts/record_object.h"
 
 ClassRecord* DefaultPartClass = nullptr;
 ClassRecord* DefaultPartInfoClass = nullptr;

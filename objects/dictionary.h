@@ -15,7 +15,7 @@
 // typed way to call them.
 #pragma once
 #include <cstdint>
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 #include "platform/util/handles.h"
 #include "runtime/call.h"
 

@@ -12,6 +12,8 @@
 #include "runtime/korvin.h"
 #include "script/script_constants.h"
 
+struct FilterRegistries;
+
 struct DocumentServices {
     // The application's lockmessages; null: messages are not locked.
     bool (*lockMessages)();
@@ -40,6 +42,13 @@ struct DocumentServices {
     // The global menu bar, retained, or null; its Insert and Remove take the
     // stack's auto-insert menus.
     ObjectHandle (*globalMenubar)();
+    // The file dialog over a part class's import or export filters and the
+    // note of which filter opened a file (objects/component_filters.h has
+    // their contracts); null: no file is chosen, and the note is
+    // showOpenedAs's.
+    int32_t (*chooseFilterFile)(ClassRecord* classRecord, const FilterRegistries* registries, uint8_t kind,
+                                unsigned char* fileName, int32_t preselect);
+    void (*showFilterOpenedAs)(const unsigned char* filterName);
 };
 
 // Installs the entries (null: none); answers the ones before.

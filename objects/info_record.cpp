@@ -1,12 +1,12 @@
 // InfoRecord (INFO): flags, rectangle, label, help text and user properties
 // of a stored object, with the stored form of its part.
-#include "objects/info_record.h"
+#include "stackdb/contracts/info_record.h"
 
 #include <cstring>
 #include <vector>
 
 #include "objects/class_registration.h"
-#include "objects/persistent_object.h"
+#include "stackdb/contracts/persistent_object.h"
 #include "objects/record_reports.h"
 #include "objects/record_services.h"
 #include "platform/util/change_report.h"

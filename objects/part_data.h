@@ -19,7 +19,7 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/record_object.h"
+#include "stackdb/contracts/record_object.h"
 
 struct ClassRegistration;
 

@@ -1,7 +1,7 @@
 // PersistentObject (KEVA): class data, operations and signatures. The
-// instance layout is objects/persistent_object.h; the first class variables
+// instance layout is stackdb/contracts/persistent_object.h; the first class variables
 // (those the stack database reads) are PersistentClassVariables of
-// objects/stored_object_layout.h.
+// stackdb/contracts/stored_object_layout.h.
 //
 // Subclasses: the instance struct begins with PersistentObject, the class
 // data with PersistentClassData; InitClass sets names, flags and class code
@@ -9,10 +9,10 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/info_record.h"
-#include "objects/persistent_object.h"
+#include "stackdb/contracts/info_record.h"
+#include "stackdb/contracts/persistent_object.h"
 #include "objects/property_errors.h"
-#include "objects/stored_object_layout.h"
+#include "stackdb/contracts/stored_object_layout.h"
 #include "platform/util/handles.h"
 #include "runtime/call.h"
 #include "stackdb/object_store.h"
@@ -110,7 +110,6 @@ inline constexpr Selector kSelGetCantModify = SelectorOf("GetCantModify");
 inline constexpr Selector kSelGetCantModifyFlag = SelectorOf("GetCantModifyFlag");
 inline constexpr Selector kSelGetCantModifyDataFlag = SelectorOf("GetCantModifyDataFlag");
 inline constexpr Selector kSelGetCantModifyInfoFlag = SelectorOf("GetCantModifyInfoFlag");
-inline constexpr Selector kSelGetDefaultName = SelectorOf("GetDefaultName");
 inline constexpr Selector kSelGetParentObject = SelectorOf("GetParentObject");
 inline constexpr Selector kSelGetID = SelectorOf("GetID");
 inline constexpr Selector kSelGetDisplayName = SelectorOf("GetDisplayName");
@@ -138,7 +137,6 @@ inline constexpr Selector kSelSetCantModifyFlag = SelectorOf("SetCantModifyFlag"
 inline constexpr Selector kSelSetCantModifyDataFlag = SelectorOf("SetCantModifyDataFlag");
 inline constexpr Selector kSelSetCantModifyInfoFlag = SelectorOf("SetCantModifyInfoFlag");
 inline constexpr Selector kSelSetID = SelectorOf("SetID");
-inline constexpr Selector kSelSetDefaultName = SelectorOf("SetDefaultName");
 inline constexpr Selector kSelSetObjectWord = SelectorOf("SetObjectWord");
 inline constexpr Selector kSelSetPropertyById = SelectorOf("SetPropertyById");
 inline constexpr Selector kSelSetUserPropertyByName = SelectorOf("SetUserPropertyByName");
@@ -189,7 +187,6 @@ using SetNumberMethod = intptr_t(int32_t number, uint8_t flag);
 using SetIdMethod = intptr_t(uint32_t id);
 using GetTextMethod = intptr_t(unsigned char* buffer);       // GetName, GetLabel, GetDisplayName
 using SetTextMethod = intptr_t(const unsigned char* text);   // SetName, SetLabel, SetHelpText
-using GetDefaultNameMethod = intptr_t(unsigned char* buffer, uint32_t id);
 using GetLongNameMethod = intptr_t(uint8_t longFlag, int16_t form, unsigned char* buffer);
 using PropertyByIdMethod = intptr_t(int32_t request, ChunkList* chunk);   // 0 or an error number
 using ClassPropertyMethod = intptr_t(int32_t request, ChunkList* chunk);  // sent to the class

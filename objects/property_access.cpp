@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 #include "objects/dictionary.h"
 #include "objects/persistent_operations.h"
 #include "objects/property_errors.h"

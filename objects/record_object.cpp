@@ -1,6 +1,6 @@
 // RecordObject (OVAR): the root of the record protocol, and the field reader
 // and writer that every record class stores its part with.
-#include "objects/record_object.h"
+#include "stackdb/contracts/record_object.h"
 
 #include <cstring>
 

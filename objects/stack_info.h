@@ -20,7 +20,7 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/info_record.h"
+#include "stackdb/contracts/info_record.h"
 
 extern ClassRecord* StackInfoClass;
 extern const ClassRegistration kStackInfoRegistration;

@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/stored_object_layout.h"
+#include "stackdb/contracts/stored_object_layout.h"
 #include "objects/storage_classes.h"
 
 extern ClassRecord* StackClass;

@@ -5,7 +5,7 @@
 // built-in cursor set and shows cursors through CursorServices.
 #pragma once
 #include <cstdint>
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 #include "platform/util/errors.h"
 #include "platform/util/handles.h"
 #include "runtime/call.h"

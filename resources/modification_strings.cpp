@@ -3,17 +3,17 @@
 // name or level name it is followed by begins.
 #include <iterator>
 #include "resources/program_strings.h"
-#include "script/script_constants.h"
+#include "resources/modification_string_ids.h"
 
 namespace {
 
 const StringResource kModificationStrings[] = {
     {kMsgCantDelete, "Can't delete "},
     {kMsgNotAllowedInLevel, "This operation is not allowed in "},
-    {kMsgLevelNameBase + kUserLevelBrowsing, "browsing level"},
-    {kMsgLevelNameBase + kUserLevelTyping, "typing level"},
-    {kMsgLevelNameBase + kUserLevelPainting, "painting level"},
-    {kMsgLevelNameBase + kUserLevelAuthoring, "authoring level"},
+    {kMsgBrowsingLevel, "browsing level"},
+    {kMsgTypingLevel, "typing level"},
+    {kMsgPaintingLevel, "painting level"},
+    {kMsgAuthoringLevel, "authoring level"},
     {kMsgCantModifyData, "can't modify data of "},
     {kMsgCantModifyInfo, "can't modify info or script of "},
     {kMsgStackIsReadOnly, "stack is read only"},

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 #include "platform/util/case_tables.h"
 #include "platform/util/numbers.h"
 #include "platform/util/pstring.h"

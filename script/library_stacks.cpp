@@ -6,7 +6,7 @@
 
 #include "objects/object_messages.h"
 #include "objects/stack_resources.h"
-#include "objects/stored_object_layout.h"
+#include "stackdb/contracts/stored_object_layout.h"
 #include "platform/util/ticks.h"
 #include "runtime/call.h"
 #include "script/message_path.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 #include "objects/object_messages.h"
 #include "objects/persistent_operations.h"
 #include "runtime/call.h"

@@ -5,7 +5,7 @@
 
 #include "objects/background_object.h"
 #include "objects/card_object.h"
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 #include "objects/stack_object.h"
 #include "platform/util/pstring.h"
 #include "script/evaluator.h"

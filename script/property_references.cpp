@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 #include "objects/persistent_operations.h"
 #include "objects/property_access.h"
 #include "script/chunks.h"

@@ -6,7 +6,7 @@
 
 #include "objects/background_object.h"
 #include "objects/card_object.h"
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 #include "objects/component_base.h"
 #include "objects/persistent_operations.h"
 #include "objects/stack_object.h"

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "resources/modification_string_ids.h"
+
 // Script error ids.
 inline constexpr int32_t kErrCantDelete = 11;
 inline constexpr int32_t kErrOutOfMemory = 24;
@@ -79,11 +81,7 @@ inline constexpr int16_t kUserLevelPainting = 3;
 inline constexpr int16_t kUserLevelAuthoring = 4;
 inline constexpr int16_t kUserLevelScripting = 5;
 
-// Messages of the modification checks (the program's string table); the
-// level names follow one another from browsing up, kMsgLevelNameBase + level.
-inline constexpr uint16_t kMsgCantDelete = 11;               // "Can't delete "
-inline constexpr uint16_t kMsgNotAllowedInLevel = 12;        // "This operation is not allowed in "
-inline constexpr uint16_t kMsgLevelNameBase = 12;            // 13 "browsing level" .. 16 "authoring level"
-inline constexpr uint16_t kMsgCantModifyData = 171;          // "can't modify data of "
-inline constexpr uint16_t kMsgCantModifyInfo = 172;          // "can't modify info or script of "
-inline constexpr uint16_t kMsgStackIsReadOnly = 176;         // "stack is read only"
+// Messages of the modification checks: resources/modification_string_ids.h;
+// the level names follow one another from browsing up, kMsgLevelNameBase + level.
+static_assert(kMsgLevelNameBase + kUserLevelBrowsing == kMsgBrowsingLevel);
+static_assert(kMsgLevelNameBase + kUserLevelAuthoring == kMsgAuthoringLevel);

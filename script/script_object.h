@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/record_object.h"
+#include "stackdb/contracts/record_object.h"
 #include "script/message_path.h"
 #include "script/script_record.h"
 

@@ -2,7 +2,7 @@
 
 #include "objects/background_object.h"
 #include "objects/card_object.h"
-#include "objects/persistent_object.h"
+#include "stackdb/contracts/persistent_object.h"
 #include "objects/persistent_operations.h"
 #include "objects/stack_object.h"
 #include "platform/util/files.h"

@@ -8,7 +8,7 @@
 // (0 success) and never raise.
 #pragma once
 #include <cstdint>
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 #include "platform/util/lists.h"
 #include "runtime/call.h"
 #include "script/destinations.h"   // kMaxVariableName

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "objects/class_registration.h"
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 #include "objects/object_messages.h"
 #include "objects/persistent_operations.h"
 #include "objects/property_access.h"
 #include "script/modification_checks.h"
 #include "script/object_path.h"
-#include "shell/view_drawing.h"
+#include "graphics/drawing_port.h"
 
 ClassRecord* ComponentViewClass = nullptr;
 

@@ -40,7 +40,7 @@ inline constexpr Selector kSelEndPrint = SelectorOf("EndPrint");
 inline constexpr Selector kSelGetSelectedChunkDesc = SelectorOf("GetSelectedChunkDesc");
 inline constexpr Selector kSelGetSelectedLineDesc = SelectorOf("GetSelectedLineDesc");
 inline constexpr Selector kSelGetSelection = SelectorOf("GetSelection");
-// kSelGetVisible, kSelSetVisible: objects/info_record.h
+// kSelGetVisible, kSelSetVisible: stackdb/contracts/info_record.h
 inline constexpr Selector kSelHasFrame = SelectorOf("HasFrame");
 inline constexpr Selector kSelIsSelectable = SelectorOf("IsSelectable");
 inline constexpr Selector kSelBeginPrint = SelectorOf("BeginPrint");

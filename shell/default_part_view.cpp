@@ -2,14 +2,14 @@
 #include "shell/default_part_view.h"
 
 #include "objects/class_registration.h"
-#include "shell/view_drawing.h"
+#include "graphics/drawing_port.h"
 
 ClassRecord* DefaultPartViewClass = nullptr;
 
 namespace {
 
 intptr_t VDef_Draw(DefaultPartView* self) {
-    DrawRectFill(ViewRectangle(self), LightGrayPattern);
+    FillViewRect(ViewRectangle(self), LightGrayPattern);
     return 0;
 }
 

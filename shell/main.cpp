@@ -10,8 +10,7 @@
 #include "graphics/drawing_port.h"
 #include "graphics/port_text.h"
 #include "graphics/safe_gdi.h"
-#include "objects/block_codec.h"
-#include "objects/class_registration.h"
+#include "objects/document_services.h"
 #include "platform/ui/ui.h"
 #include "platform/util/resources.h"
 #include "platform/util/startup.h"
@@ -21,6 +20,9 @@
 #include "runtime/korvin.h"
 #include "services/char_translation.h"
 #include "services/intl_settings.h"
+#include "shell/class_table.h"
+#include "shell/filter_dialogs.h"
+#include "stackdb/codec/block_codec.h"
 #include "stackdb/keva.h"
 #include "stackdb/save_groups.h"
 
@@ -35,6 +37,16 @@ constexpr int kExitFatalMessage = 99;
 int programInstance;
 
 win::HWND documentArea = nullptr;
+
+// What the documents take from the shell so far: the part filters' dialogs.
+// The entries left null keep their documented defaults.
+DocumentServices MakeDocumentServices() {
+    DocumentServices services{};
+    services.chooseFilterFile = &ImportExportFileDialog;
+    services.showFilterOpenedAs = &ShowOpenedAsMessage;
+    return services;
+}
+const DocumentServices kDocumentServices = MakeDocumentServices();
 
 win::LRESULT FrameProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     switch (message) {
@@ -124,6 +136,7 @@ int main() {
     SetTextTranslator(&DrawingTextToWindows);
     // The command layer's bodies go into the engine's tables as it starts.
     InstallCommandLayer();
+    SetDocumentServices(&kDocumentServices);
     if (RegisterBuiltinClasses() != 0) {
         GraphicsTerm();
         if (windows) win::ShutdownWindowSystem();

@@ -3,7 +3,7 @@
 // the active flag, and requests passed up the tree.
 #include "shell/views.h"
 
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 #include "objects/class_registration.h"
 
 ClassRecord* ViewContainerClass = nullptr;

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "objects/component_base.h"   // kSelSetModel, kSelGetParentView, kSelInvalidateViewRect, mouse selectors
-#include "objects/info_record.h"      // kSelGetRectangle, kSelSetRectangle, kSelGetVisible
+#include "stackdb/contracts/info_record.h"      // kSelGetRectangle, kSelSetRectangle, kSelGetVisible
 #include "platform/util/rect.h"
 #include "shell/command_handler.h"
 

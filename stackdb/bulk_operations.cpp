@@ -1,7 +1,7 @@
 // Operations over a whole stack or a whole list: the rewrite walk that makes
 // the next save write the chosen parts again, releasing object lists, and
 // resetting a record's highest used component id.
-#include "objects/record_object.h"
+#include "stackdb/contracts/record_object.h"
 #include "platform/util/handles.h"
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"

@@ -1,7 +1,7 @@
 // Components of cards and backgrounds through their entries: saving,
 // deleting, re-reading and releasing them, names, numbers and entry switches,
 // and switching a background component between shared and per-card content.
-#include "objects/record_object.h"
+#include "stackdb/contracts/record_object.h"
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
 

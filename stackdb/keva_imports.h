@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 #include "platform/util/errors.h"
 #include "platform/util/handles.h"
 #include "runtime/korvin.h"

@@ -12,7 +12,6 @@
 #include "platform/util/errors.h"
 #include "platform/util/handles.h"
 #include "platform/util/pstring.h"
-#include "objects/persistent_operations.h"
 #include "stackdb/directory.h"
 #include "stackdb/format/driver.h"
 #include "stackdb/keva.h"
@@ -26,7 +25,6 @@ enum PartIndex { kInfo = 0, kScript = 1, kText = 2, kAdd = 3 };
 constexpr uint16_t kMaskInfoScript = 1 | 2;
 constexpr uint16_t kMaskAll = 15;
 
-using GetDefaultNameMethod = intptr_t(unsigned char* buffer, uint32_t id);
 using SetDefaultNameMethod = intptr_t();
 
 bool Responds(ObjectHandle object, Selector selector) {

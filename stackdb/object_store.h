@@ -16,11 +16,11 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/class_ids.h"
-#include "objects/info_record.h"
-#include "objects/persistent_object.h"
-#include "objects/record_object.h"
-#include "objects/stored_object_layout.h"
+#include "stackdb/contracts/class_ids.h"
+#include "stackdb/contracts/info_record.h"
+#include "stackdb/contracts/persistent_object.h"
+#include "stackdb/contracts/record_object.h"
+#include "stackdb/contracts/stored_object_layout.h"
 #include "runtime/call.h"
 #include "stackdb/block_record.h"
 #include "stackdb/directory.h"
@@ -29,7 +29,7 @@
 
 using ObjectRecord = BlockRecord;
 
-// ---- Class ids the store knows by name: those of objects/class_ids.h.
+// ---- Class ids the store knows by name: those of stackdb/contracts/class_ids.h.
 inline constexpr ClassId kClassIdComponent = kClassIdComponentBase;
 inline constexpr ClassId kClassIdPlaceholder = kClassIdDefaultPart;
 
@@ -50,12 +50,16 @@ inline constexpr Selector kSelSetPartDataObject = SelectorOf("SetPartDataObject"
 inline constexpr Selector kSelSetAddDataObject = SelectorOf("SetAddDataObject");
 inline constexpr Selector kSelGetPartDataObject = SelectorOf("GetPartDataObject");
 inline constexpr Selector kSelGetAddDataObject = SelectorOf("GetAddDataObject");
-// GetCantModifyInfo and GetCantModifyData: kSel* of objects/info_record.h.
+// GetCantModifyInfo and GetCantModifyData: kSel* of stackdb/contracts/info_record.h.
 inline constexpr Selector kSelHasAddData = SelectorOf("HasAddData");
 inline constexpr Selector kSelHasPartData = SelectorOf("HasPartData");
 inline constexpr Selector kSelIsBkgndObject = SelectorOf("IsBkgndObject");
 inline constexpr Selector kSelSaveObject = SelectorOf("SaveObject");
 inline constexpr Selector kSelGetPath = SelectorOf("GetPath");
+// A copied part whose name was its default name takes the default name of its new id.
+inline constexpr Selector kSelGetDefaultName = SelectorOf("GetDefaultName");
+inline constexpr Selector kSelSetDefaultName = SelectorOf("SetDefaultName");
+using GetDefaultNameMethod = intptr_t(unsigned char* buffer, uint32_t id);
 inline constexpr Selector kSelSetPath = SelectorOf("SetPath");
 inline constexpr Selector kSelGetName = SelectorOf("GetName");
 inline constexpr Selector kSelDelete = SelectorOf("Delete");

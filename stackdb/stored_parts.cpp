@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "objects/record_object.h"
+#include "stackdb/contracts/record_object.h"
 #include "stackdb/keva.h"
 #include "stackdb/keva_imports.h"
 #include "stackdb/object_store.h"

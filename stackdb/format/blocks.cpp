@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 #include "platform/util/handles.h"
 #include "stackdb/directory.h"
 #include "stackdb/keva_imports.h"

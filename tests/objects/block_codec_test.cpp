@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dictionary_test_support.h"
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 
 using objects_test::RegistryTest;
 

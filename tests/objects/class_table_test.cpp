@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dictionary_test_support.h"
-#include "objects/class_registration.h"
+#include "shell/class_table.h"
 
 using objects_test::RegistryTest;
 

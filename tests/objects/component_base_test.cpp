@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "objects/background_object.h"
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 #include "objects/card_object.h"
 #include "objects/card_part.h"
-#include "objects/class_registration.h"
+#include "shell/class_table.h"
 #include "objects/component_base.h"
 #include "objects/component_info.h"
 #include "objects/document_graphics.h"

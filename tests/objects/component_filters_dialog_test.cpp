@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "objects/component_filters.h"
+#include "shell/filter_dialogs.h"
 #include "platform/util/pstring.h"
 #include "platform/ui_test_support.h"
 

@@ -8,11 +8,12 @@
 #include "dictionary_test_support.h"
 #include "objects/component_info.h"
 #include "objects/document_graphics.h"
-#include "objects/persistent_object.h"
+#include "stackdb/contracts/persistent_object.h"
 #include "objects/property_access.h"
 #include "objects/stack_info.h"
 #include "platform/util/handles.h"
 #include "platform/util/string_handles.h"
+#include "shell/class_table.h"
 
 using objects_test::Counted;
 using objects_test::RegistryTest;

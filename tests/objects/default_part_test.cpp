@@ -14,13 +14,12 @@
 #include "objects/component_base.h"
 #include "objects/default_part.h"
 #include "objects/property_access.h"
-#include "objects/record_object.h"
+#include "stackdb/contracts/record_object.h"
 #include "platform/gfx/surface.h"
 #include "real_stack_fixture.h"
 #include "script/modification_checks.h"
 #include "script/script_value.h"
 #include "shell/default_part_view.h"
-#include "shell/view_drawing.h"
 
 namespace {
 
@@ -287,10 +286,8 @@ protected:
         old_ = win::SelectObject(dc_, bitmap_);
         gfx::DCSurface(dc_)->fill(kWhite);
         before_ = SetCurrentPortDC(dc_);
-        InstallPortDrawing();
     }
     void TearDown() override {
-        RemovePortDrawing();
         SetCurrentPortDC(before_);
         win::SelectObject(dc_, old_);
         win::DeleteDC(dc_);

@@ -11,6 +11,7 @@
 #include "objects/stack_info.h"
 #include "platform/util/handles.h"
 #include "platform/util/string_handles.h"
+#include "shell/class_table.h"
 
 using objects_test::Counted;
 using objects_test::RegistryTest;

@@ -14,9 +14,9 @@
 
 #include "objects/background_info.h"
 #include "objects/background_object.h"
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 #include "objects/card_object.h"
-#include "objects/class_registration.h"
+#include "shell/class_table.h"
 #include "objects/document_services.h"
 #include "objects/object_messages.h"
 #include "objects/property_access.h"
@@ -98,7 +98,7 @@ void FreeLibraryDouble(Handle record) { FreeHandle(record); }
 const DocumentServices kServices = {
     &LockMessages, &CountLines, &GetLine, &AddLineOnce, &LoadLibraryDouble, &FreeLibraryDouble,
     nullptr,       nullptr,     nullptr,  nullptr,      nullptr,            nullptr,
-    nullptr,
+    nullptr,       nullptr,     nullptr,
 };
 
 class DocumentsTest : public ::testing::Test {

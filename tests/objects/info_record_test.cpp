@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "dictionary_test_support.h"
-#include "objects/info_record.h"
-#include "objects/persistent_object.h"
+#include "stackdb/contracts/info_record.h"
+#include "stackdb/contracts/persistent_object.h"
 #include "objects/record_services.h"
 #include "platform/util/handles.h"
 #include "stackdb/block_record.h"
@@ -13,6 +13,7 @@
 #include "stackdb/keva_constants.h"
 #include "stackdb/keva_imports.h"
 #include "stackdb/named_entries.h"
+#include "shell/class_table.h"
 
 using objects_test::Counted;
 using objects_test::RegistryTest;

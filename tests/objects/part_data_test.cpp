@@ -10,6 +10,7 @@
 #include "objects/part_data.h"
 #include "platform/util/handles.h"
 #include "script/script_value.h"
+#include "shell/class_table.h"
 
 using objects_test::RegistryTest;
 

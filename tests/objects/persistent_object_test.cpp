@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/class_registration.h"
+#include "shell/class_table.h"
 #include "objects/object_messages.h"
 #include "objects/persistent_operations.h"
 #include "objects/property_access.h"
@@ -18,7 +18,7 @@
 #include "objects/background_object.h"
 #include "objects/card_object.h"
 #include "objects/stack_object.h"
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 #include "platform/util/handles.h"
 #include "script/engine_imports.h"
 #include "script/registries.h"

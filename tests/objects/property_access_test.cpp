@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/class_registration.h"
+#include "shell/class_table.h"
 #include "objects/dictionary.h"
 #include "objects/persistent_operations.h"
 #include "objects/property_access.h"

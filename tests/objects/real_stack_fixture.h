@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 #include "objects/card_object.h"
-#include "objects/class_registration.h"
+#include "shell/class_table.h"
 #include "objects/persistent_operations.h"
 #include "objects/stack_object.h"
 #include "platform/sys/config_folder.h"

@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "dictionary_test_support.h"
-#include "objects/record_object.h"
+#include "stackdb/contracts/record_object.h"
 #include "objects/record_reports.h"
 #include "platform/util/string_handles.h"
+#include "shell/class_table.h"
 
 using objects_test::Counted;
 using objects_test::RegistryTest;

@@ -2,12 +2,13 @@
 #include <string>
 #include <vector>
 #include "dictionary_test_support.h"
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 #include "objects/persistent_operations.h"
 #include "objects/stack_object.h"
 #include "objects/stack_resources.h"
 #include "platform/util/resources.h"
 #include "stackdb/object_store.h"
+#include "shell/class_table.h"
 
 using objects_test::Counted;
 using objects_test::Text;

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "objects/background_object.h"
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 #include "objects/card_object.h"
 #include "objects/card_part.h"
 #include "objects/class_registration.h"
 #include "objects/dictionary.h"
 #include "objects/document_services.h"
-#include "objects/info_record.h"
+#include "stackdb/contracts/info_record.h"
 #include "objects/persistent_operations.h"
 #include "objects/stack_object.h"
 #include "platform/sys/config_folder.h"

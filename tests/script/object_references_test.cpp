@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "objects/background_object.h"
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 #include "objects/card_object.h"
 #include "objects/card_part.h"
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 #include "objects/component_base.h"
 #include "objects/part_data.h"
-#include "objects/class_registration.h"
+#include "shell/class_table.h"
 #include "objects/stack_object.h"
 #include "platform/util/handles.h"
 #include "platform/util/random.h"

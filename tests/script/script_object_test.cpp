@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "objects/dictionary_test_support.h"
-#include "objects/class_registration.h"
+#include "shell/class_table.h"
 #include "script/script_object.h"
 #include "statement_test_support.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "objects/class_registration.h"
+#include "shell/class_table.h"
 #include "objects/dictionary.h"
 #include "script/registries.h"
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "objects/background_object.h"
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 #include "objects/card_object.h"
 #include "objects/card_part.h"
 #include "objects/component_base.h"
 #include "objects/part_data.h"
-#include "objects/class_ids.h"
-#include "objects/class_registration.h"
+#include "stackdb/contracts/class_ids.h"
+#include "shell/class_table.h"
 #include "objects/persistent_operations.h"
 #include "objects/property_access.h"
 #include "objects/stack_object.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "objects/class_ids.h"
-#include "objects/class_registration.h"
+#include "stackdb/contracts/class_ids.h"
+#include "shell/class_table.h"
 #include "script/registries.h"
 #include "shell/command_handler.h"
 #include "shell/component_view.h"

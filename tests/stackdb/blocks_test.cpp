@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "keva_test_support.h"
-#include "objects/block_codec.h"
 #include "platform/util/handles.h"
 #include "runtime/call.h"
+#include "stackdb/codec/block_codec.h"
 #include "stackdb/block_record.h"
 #include "stackdb/directory.h"
 #include "stackdb/format/blocks.h"

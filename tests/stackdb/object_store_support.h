@@ -10,6 +10,7 @@
 #include "keva_test_support.h"
 #include "stackdb/format/driver.h"
 #include "store_test_classes.h"
+#include "shell/class_table.h"
 
 namespace store_test {
 

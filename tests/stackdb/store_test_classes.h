@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "objects/class_registration.h"
-#include "objects/record_object.h"
+#include "shell/class_table.h"
+#include "stackdb/contracts/record_object.h"
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
 

@@ -8,6 +8,7 @@
 #include "objects/record_services.h"
 #include "platform/util/handles.h"
 #include "stackdb/named_entries.h"
+#include "shell/class_table.h"
 
 // From the info record's interface (its header and the store's both name
 // the can't-modify selectors, so the few used here are spelt out).

@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/class_ids.h"
+#include "stackdb/contracts/class_ids.h"
 #include "platform/util/handles.h"
 #include "runtime/call.h"
 

@@ -1,4 +1,4 @@
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 
 #include <bit>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Class ids of the program's built-in classes, in the order of the class
-// table (objects/builtin_classes.cpp). The two roots' ids are the runtime's
+// table (shell/builtin_classes.cpp). The two roots' ids are the runtime's
 // (kClassIdObject, kClassIdSimpleObject in runtime/korvin.h).
 #pragma once
 #include "runtime/call.h"

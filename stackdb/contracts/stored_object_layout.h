@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/persistent_object.h"
+#include "stackdb/contracts/persistent_object.h"
 #include "platform/util/handles.h"
 
 // Class variables of PersistentObject, after Object's one word. Subclasses

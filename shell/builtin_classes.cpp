@@ -3,9 +3,14 @@
 // placed before its first subclass), then the classes of externally drawn
 // objects. Columns: class id, superclass, number of new operations and of
 // overrides, the program's data export holding the class record (the roots':
-// the runtime's), and the registration of the classes that exist.
-#include "objects/class_ids.h"
-#include "objects/class_registration.h"
+// the runtime's), and the registration of the classes that exist. Below the
+// table, the start-up driver that walks it.
+//
+// The one file that includes every subsystem (see shell/class_table.h).
+#include "shell/class_table.h"
+
+#include "stackdb/contracts/class_ids.h"
+#include "stackdb/keva.h"
 #include "objects/component_info.h"
 #include "objects/dictionary.h"
 #include "objects/background_info.h"
@@ -15,19 +20,20 @@
 #include "objects/card_part.h"
 #include "objects/component_base.h"
 #include "objects/default_part.h"
-#include "objects/info_record.h"
+#include "stackdb/contracts/info_record.h"
 #include "objects/part_data.h"
 #include "objects/persistent_operations.h"
 #include "objects/storage_classes.h"
-#include "objects/record_object.h"
+#include "stackdb/contracts/record_object.h"
 #include "objects/stack_info.h"
 #include "objects/stack_object.h"
 #include "objects/stack_resources.h"
-// The script engine's classes live in the same library.
+// The script engine's classes.
 #include "script/chunks.h"
 #include "script/script_object.h"
+#include "script/registries.h"
 #include "script/variables.h"
-// So are the shell's views, whose rows stand among the object model's.
+// The shell's views, whose rows stand among the object model's.
 #include "shell/command_handler.h"
 #include "shell/component_view.h"
 #include "shell/default_part_view.h"
@@ -204,3 +210,38 @@ std::span<const BuiltinClass> BuiltinClassTable() { return kBuiltinClasses; }
 std::span<const ClassId> ClassesBeforeScriptEngine() { return kBeforeScriptEngine; }
 std::span<const ClassId> ClassesAfterScriptEngine() { return kAfterScriptEngine; }
 std::span<const ClassId> ExtensionDrawClasses() { return kExtensionDraw; }
+
+ClassRecord* RegisterBuiltinClass(ClassId id) {
+    return RegisterClassFromTable(BuiltinClassTable(), id);
+}
+
+int32_t RegisterBuiltinClasses() {
+    _GTN_INITRAWOBJ();
+    _GTN_INITOBJECT();
+    _GTN_INITSIMPLEOBJECT();
+    // A class that is refused, or that does not exist, only leaves its own
+    // class variable and those of its descendants null; the runtime has
+    // already told the user about a refusal.
+    for (ClassId id : ClassesBeforeScriptEngine()) RegisterBuiltinClass(id);
+    // The engine's dictionaries need the dictionary classes above, and the
+    // classes below enter their words into them as they register.
+    InitScriptEngine();
+    for (ClassId id : ClassesAfterScriptEngine()) RegisterBuiltinClass(id);
+    // Last: the stack database, with its lists sized by the settings (the
+    // program has handed over its import table before).
+    _GTN_INITSTACKDATABASE(0, FileHandles, 0,
+                           uint32_t(int32_t(CardCacheSize)) * kCardCacheSizeUnit);
+    return 0;
+}
+
+ClassRecord* RegisterExtensionDrawClasses() {
+    ClassRecord* last = nullptr;
+    for (ClassId id : ExtensionDrawClasses()) last = RegisterBuiltinClass(id);
+    return last;
+}
+
+void ForgetBuiltinClasses() {
+    for (const BuiltinClass& row : BuiltinClassTable())
+        if (row.registration != nullptr && row.registration->registerRoot == nullptr)
+            *row.registration->classVariable = nullptr;
+}

@@ -17,7 +17,7 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/record_object.h"
+#include "stackdb/contracts/record_object.h"
 #include "platform/util/rect.h"
 
 // Class record of InfoRecord, null until registered.
