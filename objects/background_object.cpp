@@ -10,10 +10,9 @@
 #include "objects/storage_classes.h"
 #include "platform/util/change_report.h"
 #include "platform/util/pstring.h"
-#include "script/evaluator.h"
+#include "script/property_values.h"
 #include "script/option_words.h"
 #include "script/registries.h"
-#include "script/script_value.h"
 #include "stackdb/keva.h"
 
 ClassRecord* BackgroundClass = nullptr;

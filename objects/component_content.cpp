@@ -3,8 +3,8 @@
 // class of the part's class. The part supplies the content and stores what
 // the chunk class made of it, so that the records announce one change.
 #include "objects/component_base.h"
+#include "script/property_values.h"
 #include "script/chunks.h"
-#include "script/script_value.h"
 
 namespace {
 

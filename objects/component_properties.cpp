@@ -2,8 +2,7 @@
 // switches, "style" through the class's word tables and "shareddata", then
 // those of every persistent object.
 #include "objects/component_base.h"
-#include "script/evaluator.h"
-#include "script/script_errors.h"
+#include "script/property_values.h"
 
 namespace {
 

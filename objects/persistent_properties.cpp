@@ -8,10 +8,8 @@
 #include "objects/persistent_internal.h"
 #include "objects/persistent_operations.h"
 #include "objects/property_access.h"
-#include "script/chunks.h"
-#include "script/evaluator.h"
+#include "script/property_values.h"
 #include "script/registries.h"
-#include "script/script_value.h"
 #include "stackdb/keva.h"
 
 namespace {

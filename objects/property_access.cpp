@@ -11,14 +11,7 @@
 #include "objects/persistent_operations.h"
 #include "objects/property_errors.h"
 #include "platform/util/pstring.h"
-#include "script/chunks.h"
-#include "script/script_constants.h"
-#include "script/evaluator.h"
-#include "script/option_words.h"
-#include "script/scanner.h"
-#include "script/registries.h"
-#include "script/script_errors.h"
-#include "script/script_value.h"
+#include "script/property_values.h"
 
 namespace {
 
@@ -424,48 +417,6 @@ void FlagSetToText(uint32_t mask, unsigned char* counted, const FlagTableEntry* 
         if (counted[0] != 0) AppendCStringToPString(",", counted);
         AppendPString(table->name, counted);
     }
-}
-
-uint32_t ParseFlagSet(const FlagTableEntry* table, bool allowExpression, int32_t errorId) {
-    uint32_t set = 0;
-    for (;;) {
-        uint32_t mask = 0;
-        unsigned char word[256];
-        CopyPString(TheTokenState.word, word);
-        if (TheTokenState.tokenCode == kTokenWord && ParseFlagWord(word, &mask, table)) {
-            NextToken();
-            if (mask == 0 || mask == 0xFFFFFFFF) return mask;   // "none" and "all" end the list
-            set |= mask;
-        } else if (allowExpression) {
-            unsigned char text[258];
-            EvaluateString(text);
-            std::vector<unsigned char> line(text + 1, text + 1 + text[0]);
-            line.push_back(13);
-            line.push_back(0);
-            uint32_t inner = 0;
-            {
-                ScannerPlace place;
-                StartScanning(line.data());
-                inner = ParseFlagSet(table, false, errorId);
-            }
-            if (inner == 0 || inner == 0xFFFFFFFF) return inner;
-            set |= inner;
-        } else {
-            RaiseScriptError(errorId);
-        }
-        if (!AcceptToken(kTokenComma)) return set;
-    }
-}
-
-int32_t ParseStringParameters(unsigned char* first, unsigned char* second, unsigned char* third) {
-    unsigned char* buffers[3] = {first, second, third};
-    for (int i = 0; i < 3 && buffers[i] != nullptr; ++i) {
-        if (i > 0 && !AcceptToken(kTokenComma)) return kErrMissingParameter;
-        const int32_t error = TryEvaluateExpression();
-        if (error != 0) return error;
-        if (!GetValueString(&ResultRegister, buffers[i])) buffers[i][0] = 0;
-    }
-    return 0;
 }
 
 Handle NewCStringHandle(const unsigned char* counted) {

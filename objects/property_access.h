@@ -15,6 +15,7 @@
 
 #include "platform/util/handles.h"
 #include "runtime/call.h"
+#include "script/property_values.h"
 
 struct ChunkList;
 
@@ -134,21 +135,11 @@ bool LookupWordValue(const WordTableEntry* table, int32_t count, const unsigned 
 void* BuildWordDictionary(int16_t keySize, int32_t count, const WordTableEntry* table);
 bool LookupValueWord(const WordTableEntry* table, int32_t count, int16_t value, unsigned char* counted);
 bool CopyNameForValue(const ValueTableEntry* table, int16_t value, unsigned char* counted);
-// Flag tables: {counted name, mask}, ended by a null name.
-struct FlagTableEntry {
-    const unsigned char* name;
-    uint32_t mask;
-};
+// Flag tables (FlagTableEntry) and the flag-list reader ParseFlagSet:
+// script/property_values.h.
 bool ParseFlagWord(const unsigned char* word, uint32_t* out, const FlagTableEntry* table);
 void FlagSetToText(uint32_t mask, unsigned char* counted, const FlagTableEntry* table);
-// A comma-separated list of flag words at the scanner; "all" or "none" end it
-// at once. With expressions allowed, a word that is no flag is evaluated
-// (at most 255 characters) and its text read as such a list. Raises the
-// given error when a word matches nothing.
-uint32_t ParseFlagSet(const FlagTableEntry* table, bool allowExpression, int32_t errorId);
-// One to three comma-separated string expressions; 0, the evaluation's
-// error, or 109 when a requested one is not preceded by a comma.
-int32_t ParseStringParameters(unsigned char* first, unsigned char* second, unsigned char* third);
+// ParseStringParameters (string parameters at the scanner): the same header.
 // length + 1 bytes: the counted string as zero-terminated text (empty for null).
 Handle NewCStringHandle(const unsigned char* counted);
 // FormatNumberValue (numbers as text in the numberformat) is the engine's:

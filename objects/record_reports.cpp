@@ -6,7 +6,7 @@
 #include "platform/util/change_report.h"
 #include "platform/util/pstring.h"
 #include "platform/util/string_handles.h"
-#include "script/option_words.h"
+#include "script/property_values.h"
 
 namespace {
 

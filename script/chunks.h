@@ -10,6 +10,7 @@
 #include <vector>
 #include "platform/util/handles.h"
 #include "runtime/call.h"
+#include "script/property_values.h"
 
 struct ClassRegistration;
 
@@ -53,7 +54,6 @@ ChunkList* NewChunkList();
 void FreeChunkList(ChunkList* list);
 void ClearChunkList(ChunkList* list);
 void AddChunkSpec(ChunkList* list, const ChunkSpecifier& spec);
-int32_t CountChunkSpecs(const ChunkList* list);
 bool GetChunkSpec(const ChunkList* list, int32_t n, ChunkSpecifier* out);
 
 // What a SetData or DeleteData changed.

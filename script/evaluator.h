@@ -11,6 +11,7 @@
 #include "platform/util/handles.h"
 #include "platform/util/rect.h"
 #include "script/script_value.h"
+#include "script/property_values.h"
 
 struct ChunkList;
 
@@ -28,19 +29,14 @@ inline constexpr int16_t kLastOperatorToken = 48;
 // The precedence pair of an operator index (27 = end of expression: 0, 0).
 OperatorPrecedence GetOperatorPrecedence(int16_t index);
 
-void EvaluateExpression();
 void EvaluateFactor();
-bool EvaluateBoolean();
 bool EvaluateBooleanFactor();
-int32_t EvaluateInteger();
 int32_t EvaluateIntegerFactor();
-long double EvaluateReal();
 long double EvaluateRealFactor();
 int32_t EvaluateChars(void* buffer, int32_t maxChars);
 int32_t EvaluateCharsFactor(void* buffer, int32_t maxChars);
 unsigned char EvaluateFirstChar();
 unsigned char EvaluateFirstCharFactor();
-void EvaluateString(unsigned char* counted);
 void EvaluateStringFactor(unsigned char* counted);
 uint32_t EvaluateCString(char* buffer, uint32_t maxChars);
 uint32_t EvaluateCStringFactor(char* buffer, uint32_t maxChars);
@@ -48,17 +44,14 @@ Handle EvaluateHandle();
 Handle EvaluateHandleFactor();
 void EvaluatePointPair(int32_t* h, int32_t* v);
 PortPoint EvaluatePointRecord();
-PortPoint EvaluatePoint();
 void EvaluateRectValues(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 PortRect EvaluateRectRecord();
-PortRect EvaluateRect();
 // An expression that ends the line, else the raw word at its start.
 void EvaluateTextOrRestOfLine(unsigned char* counted);
 // The text now in ResultRegister, scanned as an expression (the value function).
 int32_t EvaluateResultText();
 int32_t EvaluateResultTextWith(void (*evaluator)());
 
-int32_t TryEvaluateExpression();
 int32_t TryEvaluateFactor();
 int32_t TryEvaluateBoolean(bool* out);
 int32_t TryEvaluateInteger(int32_t* out);

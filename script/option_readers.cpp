@@ -1,7 +1,9 @@
 // The option-word readers: they read at the scanner and evaluate an
 // expression where the script wrote no word of the table.
 #include <cstring>
+#include <vector>
 
+#include "objects/property_access.h"
 #include "platform/util/pstring.h"
 #include "script/evaluator.h"
 #include "script/option_words.h"
@@ -124,4 +126,48 @@ void EvaluateFontName(int16_t* fontNumber) {
     EvaluateString(name);
     if (FontNumbers == nullptr) RaiseScriptError(kErrFontNameExpected);
     *fontNumber = FontNumbers(name);
+}
+
+// ---- Flag lists and string parameters of the object properties
+
+uint32_t ParseFlagSet(const FlagTableEntry* table, bool allowExpression, int32_t errorId) {
+    uint32_t set = 0;
+    for (;;) {
+        uint32_t mask = 0;
+        unsigned char word[256];
+        CopyPString(TheTokenState.word, word);
+        if (TheTokenState.tokenCode == kTokenWord && ParseFlagWord(word, &mask, table)) {
+            NextToken();
+            if (mask == 0 || mask == 0xFFFFFFFF) return mask;   // "none" and "all" end the list
+            set |= mask;
+        } else if (allowExpression) {
+            unsigned char text[258];
+            EvaluateString(text);
+            std::vector<unsigned char> line(text + 1, text + 1 + text[0]);
+            line.push_back(13);
+            line.push_back(0);
+            uint32_t inner = 0;
+            {
+                ScannerPlace place;
+                StartScanning(line.data());
+                inner = ParseFlagSet(table, false, errorId);
+            }
+            if (inner == 0 || inner == 0xFFFFFFFF) return inner;
+            set |= inner;
+        } else {
+            RaiseScriptError(errorId);
+        }
+        if (!AcceptToken(kTokenComma)) return set;
+    }
+}
+
+int32_t ParseStringParameters(unsigned char* first, unsigned char* second, unsigned char* third) {
+    unsigned char* buffers[3] = {first, second, third};
+    for (int i = 0; i < 3 && buffers[i] != nullptr; ++i) {
+        if (i > 0 && !AcceptToken(kTokenComma)) return kErrMissingParameter;
+        const int32_t error = TryEvaluateExpression();
+        if (error != 0) return error;
+        if (!GetValueString(&ResultRegister, buffers[i])) buffers[i][0] = 0;
+    }
+    return 0;
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "script/property_values.h"
+
 struct OptionWord {
     const char* word;
     int32_t value;
@@ -26,13 +28,9 @@ enum EffectColorMode : int16_t {
 };
 
 // Readers at the scanner; each raises its error when nothing fits.
-void EvaluateTextStyle(int32_t* style);      // 112 "Text style expected"
-uint32_t EvaluateColorIndex();               // 113 "Color name expected"
 void EvaluateEffectColors(int16_t* mode);    // 113
-void EvaluateFontName(int16_t* fontNumber);
 
 // Writers.
-void FormatTextStyle(int32_t style, unsigned char* counted);
 bool GetColorName(uint32_t color, unsigned char* counted);
 // The mode's word, empty for any other number (a constant string).
 const char* GetEffectColorsName(int16_t mode);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include "platform/util/handles.h"
 #include "runtime/korvin.h"
+#include "script/property_values.h"
 
 struct ChunkList;
 
@@ -87,9 +88,7 @@ int16_t RegisterObjectProperty(const unsigned char* name, PropertyHandler set, P
 int16_t LookupObjectProperty(const unsigned char* name);
 bool GetObjectPropertyHandlers(int16_t id, PropertyHandler* set, PropertyHandler* get);
 bool GetPropertyNameById(int16_t id, unsigned char* counted);
-// kind 0 object properties, 1 application properties, 2 modifiers.
-enum PropertyNameKind : int16_t { kObjectPropertyKind = 0, kApplicationPropertyKind = 1, kModifierKind = 2 };
-void InternPropertyNames(const unsigned char* const* names, uint16_t* ids, int32_t count, int16_t kind);
+// InternPropertyNames and the name kinds: script/property_values.h.
 
 // User properties.
 // Fits the stack database's import 1961 as it is.

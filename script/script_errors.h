@@ -4,13 +4,14 @@
 #pragma once
 #include <cstdint>
 
+#include "script/property_values.h"
+
 struct ScriptError {
     int32_t id;
     int32_t extra;
 };
 
-// Raises the error; never returns.
-[[noreturn]] void RaiseScriptError(int32_t id, int32_t extra = 0);
+// RaiseScriptError: script/property_values.h.
 
 // Told of every raise before it unwinds, while the scanner still stands
 // where the error happened (the runtime records the position).
