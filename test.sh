@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything with the sanitizers and runs every test.
+# Builds everything with the sanitizers, warnings as errors, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup.sh
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMBRA_SANITIZE=ON
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMBRA_SANITIZE=ON -DLUMBRA_WERROR=ON
 cmake --build build/test
 cd build/test
 ctest --output-on-failure -j "$(nproc)" --timeout 300
