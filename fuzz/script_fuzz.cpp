@@ -27,9 +27,9 @@
 #include <string>
 
 #include "commands/command_layer.h"
-#include "objects/block_codec.h"
+#include "stackdb/codec/block_codec.h"
 #include "objects/card_object.h"
-#include "objects/class_registration.h"
+#include "shell/class_table.h"
 #include "objects/persistent_operations.h"
 #include "objects/stack_object.h"
 #include "platform/util/handles.h"
