@@ -211,6 +211,15 @@ inline int32_t DictFindById(void* dict, int16_t id, unsigned char* keyOut = null
                             void* valueOut = nullptr) {
     return int32_t(Send<DictFindByIdSignature>(dict, kSelFindByID, id, keyOut, valueOut));
 }
+// Find on a SortedDictionary that sorts lazily and is out of order, without
+// sorting it: the same entry and value Find would answer, found by a pass
+// over the entries as they lie, *position its place now (kNoEntry when
+// absent). False, with nothing done, when the dictionary is in order or does
+// not sort lazily (Find answers without sorting then) or holds more than
+// `limit` entries. For small tables that change about as often as they are
+// read and whose order nobody reads.
+bool SortedDictFindUnsorted(void* dict, const unsigned char* key, void* valueOut, int32_t limit,
+                            int32_t* position);
 inline void DictSetLazySort(ClassRecord* sortedClass, int16_t flag) {
     SendClass<DictSetLazySortSignature>(sortedClass, kSelSetLazySort, flag);
 }

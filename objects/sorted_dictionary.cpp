@@ -226,6 +226,30 @@ const MethodBinding kOverrides[] = {
 
 }  // namespace
 
+bool SortedDictFindUnsorted(void* dict, const unsigned char* key, void* valueOut, int32_t limit,
+                            int32_t* position) {
+    auto* self = static_cast<SortedDictionary*>(dict);
+    if (self == nullptr || IsSorted(self) || !SortsLazily(self) || self->dictionary.used > limit) return false;
+    *position = kNoEntry;
+    if (key == nullptr || key[0] == 0) return true;
+    // As SortedDictionary_Find compares within a bucket: the first character
+    // by its bucket, then the length and the other characters.
+    const int bucket = BucketOf(key);
+    const int length = key[0];
+    const Dictionary* d = &self->dictionary;
+    LockedEntries entries(d);
+    for (int32_t n = 0; n < d->used; ++n) {
+        const unsigned char* entry = entries.At(n);
+        if (entry[0] == length && BucketOf(entry) == bucket &&
+            (length == 1 || std::equal(key + 2, key + 1 + length, entry + 2))) {
+            CopyOut(d, entry, nullptr, valueOut);
+            *position = n;
+            return true;
+        }
+    }
+    return true;
+}
+
 int16_t& LazySortFlag(ClassRecord* sortedDictionaryClass) {
     return *reinterpret_cast<int16_t*>(
         static_cast<unsigned char*>(ClassVariables(sortedDictionaryClass)) + kLazySortOffset);

@@ -20,6 +20,8 @@ constexpr uint32_t kValuesCapacity = 10;
 constexpr uint32_t kValuesGrowth = 5;
 constexpr uint32_t kLevelsCapacity = 20;
 constexpr uint32_t kLevelsGrowth = 4;
+// Tables up to this many names are searched in place when out of order.
+constexpr int32_t kUnsortedLookupLimit = 16;
 
 ScriptContext* TheContext = nullptr;
 
@@ -39,10 +41,16 @@ struct Name {
 // The slot reference of a name; the dictionary position, -1 when absent.
 int32_t FindSlot(Variable* self, const unsigned char* name, VariableSlotRef* ref) {
     if (name == nullptr || name[0] == 0) return -1;
-    MethodFunction find = SortedFind != nullptr ? SortedFind : LookupMethod(SortedDictionaryClass, kSelFind);
     // A name that fits the key needs no cut copy.
-    if (name[0] <= kMaxVariableName) return int32_t(CallMethod<DictFindSignature>(find, self->names, name, ref, nullptr));
-    return int32_t(CallMethod<DictFindSignature>(find, self->names, Name(name).bytes, ref, nullptr));
+    Name cut(name[0] <= kMaxVariableName ? nullptr : name);
+    const unsigned char* key = name[0] <= kMaxVariableName ? name : cut.bytes;
+    // A handler's few locals change with every call: they are looked for
+    // where they lie rather than sorted after each new name (nothing reads
+    // their order).
+    int32_t position = -1;
+    if (SortedDictFindUnsorted(self->names, key, ref, kUnsortedLookupLimit, &position)) return position;
+    MethodFunction find = SortedFind != nullptr ? SortedFind : LookupMethod(SortedDictionaryClass, kSelFind);
+    return int32_t(CallMethod<DictFindSignature>(find, self->names, key, ref, nullptr));
 }
 
 ScriptValue SlotValue(const VariableSlotRef& ref) {

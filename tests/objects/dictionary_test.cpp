@@ -397,6 +397,40 @@ TEST_F(DictionaryTest, LazyAddAnswersUnsortedPositions) {
     EXPECT_NE(SortedFields(d)->flags & kDictionarySorted, 0);
 }
 
+// The in-place find answers what Find answers for the same entries, leaves
+// them out of order, and steps aside when Find would not sort.
+TEST_F(DictionaryTest, UnsortedFindAnswersAsFindWithoutSorting) {
+    const char* const stored[] = {"total", "b", "_x", "put", "a", "zed", "tally"};
+    const char* const sought[] = {"total", "Total", "TOTAL", "b", "B", "-x", "_X", "put", "Put", "pu",
+                                  "a", "A", "Zed", "tally", "tallx", "none", "9"};
+    void* unsorted = Make(SortedDictionaryClass, 32, 4, 2);
+    void* sorted = Make(SortedDictionaryClass, 32, 4, 2);
+    int32_t value = 0;
+    for (const char* word : stored) {
+        ++value;
+        ASSERT_GE(DictAdd(unsorted, Counted(word), &value), 0);
+        ASSERT_GE(DictAdd(sorted, Counted(word), &value), 0);
+    }
+    for (const char* word : sought) {
+        int32_t fromFind = -7;
+        int32_t inPlace = -7;
+        int32_t position = 99;
+        const bool found = DictFind(sorted, Counted(word), &fromFind) != kNoEntry;
+        ASSERT_TRUE(SortedDictFindUnsorted(unsorted, Counted(word), &inPlace, 16, &position)) << word;
+        EXPECT_EQ(position != kNoEntry, found) << word;
+        EXPECT_EQ(inPlace, fromFind) << word;
+    }
+    EXPECT_EQ(SortedFields(unsorted)->flags & kDictionarySorted, 0);
+    // A sorted dictionary, one past the limit and the empty key.
+    int32_t position = 0;
+    EXPECT_FALSE(SortedDictFindUnsorted(sorted, Counted("a"), nullptr, 16, &position));
+    void* again = Make(SortedDictionaryClass, 32, 4, 2);
+    for (const char* word : stored) ASSERT_GE(DictAdd(again, Counted(word), nullptr), 0);
+    EXPECT_FALSE(SortedDictFindUnsorted(again, Counted("a"), nullptr, 6, &position));
+    EXPECT_TRUE(SortedDictFindUnsorted(again, Counted(""), nullptr, 16, &position));
+    EXPECT_EQ(position, kNoEntry);
+}
+
 TEST_F(DictionaryTest, SortBuildsTheLetterIndex) {
     void* d = Make(SortedDictionaryClass, 32, 4, 8);
     for (const char* k : {"be", "a", "Ab", "z", "#", "b"}) AddWord(d, k);
