@@ -251,7 +251,7 @@ int32_t ClipboardPutPicture(Handle packedDib, const PortRect& rect) {
     return ClipboardPut(sizeof bytes, kClipPictureRect, bytes);
 }
 
-bool GetBitmapFormat(Handle packedDib, int32_t* width, int32_t* height, int32_t* bitsPerPixel) {
+bool GetPackedDibFormat(Handle packedDib, int32_t* width, int32_t* height, int32_t* bitsPerPixel) {
     if (packedDib == nullptr || GetHandleSize(packedDib) < kDibHeaderSize) return false;
     const auto* header = static_cast<const uint8_t*>(HandleData(packedDib));
     if (Read32(header) < kDibHeaderSize) return false;
@@ -280,7 +280,7 @@ bool ClipboardGetPicture(Handle* packedDib, PortRect* rect) {
     dib = win::GetClipboardData(win::CF_DIB);
     if (!hasRect) {
         int32_t width = 0, height = 0, depth = 0;
-        if (!GetBitmapFormat(dib, &width, &height, &depth) || depth > kMaxPictureDepth) return false;
+        if (!GetPackedDibFormat(dib, &width, &height, &depth) || depth > kMaxPictureDepth) return false;
         if (width > INT16_MAX || height > INT16_MAX || width < 0) return false;
         r = PortRect{0, 0, int16_t(height), int16_t(width)};
     }

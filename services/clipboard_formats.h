@@ -66,4 +66,4 @@ int32_t ClipboardPutPicture(Handle packedDib, const PortRect& rect);
 // of more than 8 bits per pixel. False without PICT.
 bool ClipboardGetPicture(Handle* packedDib, PortRect* rect);
 // Width, height and depth of a packed DIB; false when it is too short.
-bool GetBitmapFormat(Handle packedDib, int32_t* width, int32_t* height, int32_t* bitsPerPixel);
+bool GetPackedDibFormat(Handle packedDib, int32_t* width, int32_t* height, int32_t* bitsPerPixel);
