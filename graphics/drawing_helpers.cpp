@@ -4,14 +4,18 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "graphics/bit_copies.h"
 #include "graphics/clipping.h"
 #include "graphics/color_model.h"
+#include "graphics/cursors.h"
 #include "graphics/drawing_port.h"
 #include "graphics/shapes.h"
 
 namespace {
 
-BrushImageStamper g_stamper = nullptr;
+// A brush image: 16 rows of 2 bytes.
+constexpr int kBrushSide = 16;
+constexpr int kBrushRowBytes = 2;
 
 // Standard entries the frames use.
 constexpr int kSilverEntry = 247;
@@ -52,9 +56,16 @@ void PaintRing(const PortRect& r, ColorValue topLeft, ColorValue bottomRight) {
     PaintSolid(Rect(r.top + 1, r.right - 1, r.bottom, r.right), bottomRight);
 }
 
-void StampAt(int h, int v, int16_t kind, int16_t size) {
+// The brush image stamped at each point of a kind-0 line, cut after its
+// last non-empty row.
+struct BrushStamp {
+    uint8_t image[kBrushSide * kBrushRowBytes];
+    int rows = 0;
+};
+
+void StampAt(int h, int v, int16_t kind, int16_t size, const BrushStamp* brush) {
     if (kind == kStampBrushImage) {
-        if (g_stamper != nullptr) g_stamper(size, PortPoint{int16_t(v), int16_t(h)});
+        StampMonoImage(brush->image, Rect(v, h, v + brush->rows, h + kBrushSide), false, kModeOr);
         return;
     }
     DrawRectPaint(Rect(v, h, v + size, h + size));
@@ -62,13 +73,16 @@ void StampAt(int h, int v, int16_t kind, int16_t size) {
 
 }  // namespace
 
-void SetBrushImageStamper(BrushImageStamper stamper) { g_stamper = stamper; }
-
 void StampLine(PortPoint from, PortPoint to, int16_t kind, int16_t size) {
     if (CurrentPort() == nullptr) return;
     if (kind == kStampInBackColor) SetPortForeColor(GetPortBackColor());
     if (kind == kStampInNormalColors) SetPortNormalColors();
-    if (kind != kStampBrushImage) {
+    BrushStamp brush;
+    if (kind == kStampBrushImage) {
+        if (!LoadBrushImage(size, brush.image)) return;
+        for (int row = 0; row < kBrushSide; ++row)
+            if (brush.image[row * kBrushRowBytes] != 0 || brush.image[row * kBrushRowBytes + 1] != 0) brush.rows = row + 1;
+    } else {
         if (size < 1) return;
         if (from.v == to.v || from.h == to.h) {
             const int top = std::min(from.v, to.v), left = std::min(from.h, to.h);
@@ -84,7 +98,7 @@ void StampLine(PortPoint from, PortPoint to, int16_t kind, int16_t size) {
     const int steps = std::max(dh, dv);
     int error = 0;
     for (int i = 0; i <= steps; ++i) {
-        StampAt(h, v, kind, size);
+        StampAt(h, v, kind, size, &brush);
         if (dh >= dv) {
             h += stepH;
             error += 2 * dv;

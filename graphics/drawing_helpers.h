@@ -9,7 +9,7 @@
 
 // Kinds of StampLine.
 enum StampKind : int16_t {
-    kStampBrushImage = 0,      // the brush image numbered by `size`
+    kStampBrushImage = 0,      // the brush image numbered by `size` (graphics/cursors.h)
     kStampPenPattern = 1,      // size × size squares in the pen pattern
     kStampInBackColor = 2,     // the fore colour becomes the back colour first
     kStampInNormalColors = 3,  // black on white first
@@ -18,10 +18,7 @@ enum StampKind : int16_t {
 // Stamps along the line from `from` to `to` (Bresenham, from the end with
 // the smaller vertical coordinate, max(|dh|, |dv|) + 1 stamps).
 void StampLine(PortPoint from, PortPoint to, int16_t kind, int16_t size);
-// What stamps a brush image (kind 0) at a point; answers false when the
-// image cannot be loaded. Without one, kind 0 draws nothing.
-using BrushImageStamper = bool (*)(int16_t brush, PortPoint topLeft);
-void SetBrushImageStamper(BrushImageStamper stamper);
+// Kind 0 draws nothing when the brush image cannot be loaded.
 
 // Moves the origin of the current port by b - a and offsets the rectangles
 // (either may be null) by the same amount.

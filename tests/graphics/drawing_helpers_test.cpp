@@ -4,9 +4,13 @@
 
 #include "graphics/clipping.h"
 #include "graphics/color_model.h"
+#include "graphics/cursors.h"
 #include "graphics/drawing_helpers.h"
 #include "graphics/shapes.h"
+#include "platform/util/resources.h"
+#include "platform/win/win.h"
 #include "port_test_support.h"
+#include "resources/graphics_images.h"
 
 namespace {
 
@@ -74,8 +78,6 @@ TEST_P(PortDepthTest, StampLineSquaresAndStraightRuns) {
     StampLine(PortPoint{20, 20}, PortPoint{2, 4}, kStampPenPattern, 1);   // from the end with the smaller v
     EXPECT_EQ(t.blackCount(), 19);
     t.clear();
-    StampLine(PortPoint{2, 2}, PortPoint{8, 8}, kStampBrushImage, 3);   // no brush images here: nothing
-    EXPECT_EQ(t.blackCount(), 0);
 }
 
 TEST_F(GraphicsTest, StampKindsSetTheirColours) {
@@ -90,17 +92,34 @@ TEST_F(GraphicsTest, StampKindsSetTheirColours) {
     EXPECT_EQ(GetPortForeColor(), kRgbBlack);
 }
 
-TEST_F(GraphicsTest, ABrushStamperDrawsKind0) {
-    TestPort t(20, 20, 32);
-    static int stamps = 0;
-    stamps = 0;
-    SetBrushImageStamper([](int16_t brush, PortPoint) {
-        stamps += brush == 7;
-        return true;
-    });
-    StampLine(PortPoint{2, 2}, PortPoint{2, 11}, kStampBrushImage, 7);
-    EXPECT_EQ(stamps, 10);
-    SetBrushImageStamper(nullptr);
+// Brush images come from the program's resources.
+class BrushStampTest : public GraphicsTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(win::InitWindowSystem(320, 240));
+        RegisterGraphicsResources();
+        GraphicsTest::SetUp();
+    }
+    void TearDown() override {
+        GraphicsTest::TearDown();
+        win::ShutdownWindowSystem();
+        FreeResourceModules();
+    }
+};
+
+TEST_F(BrushStampTest, Kind0StampsTheBrushImageAtEveryPoint) {
+    TestPort t(40, 40, 1);
+    // The square brush of side 1: one pixel per step.
+    StampLine(PortPoint{2, 2}, PortPoint{2, 11}, kStampBrushImage, kFirstBrushCursor + 8);
+    EXPECT_EQ(t.blackCount(), 10);
+    t.clear();
+    // The square of side 16, along a diagonal: the union of the squares.
+    StampLine(PortPoint{0, 0}, PortPoint{3, 3}, kStampBrushImage, kFirstBrushCursor + 15);
+    EXPECT_EQ(t.blackCount(), 349);   // 16 x 16 at (0, 0) to (3, 3)
+    t.clear();
+    // A number with no brush image draws nothing.
+    StampLine(PortPoint{2, 2}, PortPoint{2, 11}, kStampBrushImage, 3);
+    EXPECT_EQ(t.blackCount(), 0);
 }
 
 TEST_P(PortDepthTest, ShiftingTheOriginMovesTheRectangles) {
