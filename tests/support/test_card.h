@@ -136,13 +136,13 @@ inline void DrawButtonsAndGradients(int top) {
     MovePenTo(24, int16_t(t + 16));
     DrawStringAtPen(reinterpret_cast<const unsigned char*>("\x02OK"));
     SelectGradientFill(1);
-    FillWithEffect(PortRect{t, 180, int16_t(t + 40), 300}, nullptr, PaletteColor(245), PaletteColor(254),
+    FillWithEffect(PortRect{t, 180, int16_t(t + 40), 300}, nullptr, PaletteColor(245), PaletteColor(254), nullptr,
                    StandardPattern(BlackPattern));
     SelectGradientFill(4);
-    FillWithEffect(PortRect{t, 306, int16_t(t + 40), 426}, nullptr, PaletteColor(215), PaletteColor(224),
+    FillWithEffect(PortRect{t, 306, int16_t(t + 40), 426}, nullptr, PaletteColor(215), PaletteColor(224), nullptr,
                    StandardPattern(BlackPattern));
     SelectGradientFill(5);
-    FillWithEffect(PortRect{t, 432, int16_t(t + 40), 512}, nullptr, PaletteColor(235), PaletteColor(244),
+    FillWithEffect(PortRect{t, 432, int16_t(t + 40), 512}, nullptr, PaletteColor(235), PaletteColor(244), nullptr,
                    StandardPattern(BlackPattern));
     SelectGradientFill(0);
     SetPortNormalColors();
