@@ -30,8 +30,6 @@ constexpr CountedWord kWordAbbreviated("abbreviated");
 constexpr CountedWord kWordDate("date");
 constexpr CountedWord kWordTime("time");
 constexpr CountedWord kWordFrom("from");
-constexpr CountedWord kWordTo("to");
-constexpr CountedWord kWordIt("it");
 
 constexpr const char* kInvalidDate = "Invalid date";
 

@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "stackdb/codec/block_codec.h"
+#include "platform/util/counted_text.h"
 #include "stackdb/block_record.h"
 #include "stackdb/directory.h"
 #include "stackdb/format/compaction.h"
@@ -70,7 +71,7 @@ void WalkDirectory(StackFormatDriver* driver, int16_t fh, uint32_t offset, uint1
     if (!head) return;
     head->flags |= kBlockFirstOfDirectory;
     _GTN_DIRCOUNTREFS(head, 0);
-    static const unsigned char kName[] = "\x04" "card";
+    static constexpr CountedText kName("card");
     DirectoryPosition pos;
     if (IsNamedDirectory(type)) _GTN_DIRFINDREFBYNAME(head, 0, kName, &pos);
     _GTN_DIRGETREFBYNUMBER(head, 0, -1, &pos);
@@ -128,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetRecordU32(header, kHeaderCardDirectory, dir->id);
         SetRecordU16(header, kHeaderLoadedBits, RecordU16(header, kHeaderLoadedBits) | kLoadedCards);
         SetRecordU8(header, kHeaderChangedBits, RecordU8(header, kHeaderChangedBits) | kChangedCards);
-        static const unsigned char kNew[] = "\x03" "new";
+        static constexpr CountedText kNew("new");
         _GTN_DIRADDNAMEDREF(dir, 2560, 0x7FFFFFFF, kNew, 0, nullptr);
         _GTN_SETBLOCKDIRTY(header, true);
         driver->DriverSave(header);

@@ -3,6 +3,7 @@
 
 #include "objects/class_registration.h"
 #include "objects/record_reports.h"
+#include "platform/util/counted_text.h"
 
 ClassRecord* BackgroundInfoClass = nullptr;
 
@@ -31,7 +32,7 @@ intptr_t BackgroundInfo_Compare(BackgroundInfo* self, BackgroundInfo* other, Obj
     // A palette entry and an RGB value of the same low 24 bits count as equal.
     ReportNumberChange(report, int32_t(other->backColor & ~kColorPaletteFlag),
                        int32_t(self->backColor & ~kColorPaletteFlag),
-                       reinterpret_cast<const unsigned char*>("\x09" "backcolor"), delimiter);
+                       "backcolor"_counted, delimiter);
     return reinterpret_cast<intptr_t>(report);
 }
 

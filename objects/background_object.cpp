@@ -9,6 +9,7 @@
 #include "objects/property_access.h"
 #include "objects/storage_classes.h"
 #include "platform/util/change_report.h"
+#include "platform/util/counted_text.h"
 #include "platform/util/pstring.h"
 #include "script/property_values.h"
 #include "script/option_words.h"
@@ -21,11 +22,11 @@ namespace {
 
 enum BackgroundWord : int { kWordBackColor, kWordBkgndSize, kWordColor, kWordDontSearch, kWordShowPict, kBackgroundWordCount };
 const unsigned char* const kBackgroundWords[kBackgroundWordCount] = {
-    reinterpret_cast<const unsigned char*>("\x09" "backcolor"),
-    reinterpret_cast<const unsigned char*>("\x09" "bkgndsize"),
-    reinterpret_cast<const unsigned char*>("\x05" "color"),
-    reinterpret_cast<const unsigned char*>("\x0a" "dontsearch"),
-    reinterpret_cast<const unsigned char*>("\x08showpict"),
+    "backcolor"_counted,
+    "bkgndsize"_counted,
+    "color"_counted,
+    "dontsearch"_counted,
+    "showpict"_counted,
 };
 uint16_t g_words[kBackgroundWordCount];
 int16_t Word(BackgroundWord w) { return int16_t(g_words[w]); }
@@ -321,10 +322,10 @@ intptr_t Bkgd_InitClass(ClassRecord* cls) {
     data->parts.classFlags |= kSendsNewMessage | kSendsDeleteMessage | kSendsOpenMessage | kSendsCloseMessage;
     data->parts.infoClass = _GTN_GETCLASSPTR(kClassIdBackgroundInfo);
     data->classCode = kBackgroundClassCode;
-    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x0a" "background"),
-                            reinterpret_cast<const unsigned char*>("\x02" "bg"), nullptr,
-                            reinterpret_cast<const unsigned char*>("\x0a" "Background"));
-    RegisterObjectTypeName(reinterpret_cast<const unsigned char*>("\x0a" "background"), int32_t(kClassIdBackground));
+    SetPersistentClassNames(cls, "background"_counted,
+                            "bg"_counted, nullptr,
+                            "Background"_counted);
+    RegisterObjectTypeName("background"_counted, int32_t(kClassIdBackground));
     InternPropertyNames(kBackgroundWords, g_words, kBackgroundWordCount, kObjectPropertyKind);
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "objects/class_registration.h"
 #include "objects/record_reports.h"
+#include "platform/util/counted_text.h"
 #include "platform/util/string_handles.h"
 
 ClassRecord* CardInfoClass = nullptr;
@@ -34,7 +35,7 @@ intptr_t CardInfo_Compare(CardInfo* self, CardInfo* other, ObjectHandle owner,
         CardInfoClass, self, kSelCompare, other, owner, otherOwner, delimiter));
     if (report == nullptr || other == nullptr) return reinterpret_cast<intptr_t>(report);
     ReportTextChange(report, other->helpTextTarget, self->helpTextTarget,
-                     reinterpret_cast<const unsigned char*>("\x0e" "helptexttarget"), delimiter);
+                     "helptexttarget"_counted, delimiter);
     return reinterpret_cast<intptr_t>(report);
 }
 

@@ -13,6 +13,7 @@
 #include "objects/property_access.h"
 #include "objects/storage_classes.h"
 #include "platform/util/change_report.h"
+#include "platform/util/counted_text.h"
 #include "platform/util/pstring.h"
 #include "script/property_values.h"
 #include "script/option_words.h"
@@ -46,7 +47,7 @@ Handle ReportSubObjectCountChange(Handle report, ObjectHandle self, ObjectHandle
     unsigned char b[256];
     LongToPString(a, theirs);
     LongToPString(b, own);
-    ReportPropertyChange(report, reinterpret_cast<const unsigned char*>("\x14number of subobjects"), a, b,
+    ReportPropertyChange(report, "number of subobjects"_counted, a, b,
                          delimiter);
     return report;
 }
@@ -66,14 +67,14 @@ enum CardWord : int {
     kWordMarkNumber, kWordOwner, kCardWordCount
 };
 const unsigned char* const kCardWords[kCardWordCount] = {
-    reinterpret_cast<const unsigned char*>("\x08showpict"),
-    reinterpret_cast<const unsigned char*>("\x05" "color"),
-    reinterpret_cast<const unsigned char*>("\x02id"),
-    reinterpret_cast<const unsigned char*>("\x06marked"),
-    reinterpret_cast<const unsigned char*>("\x0a" "dontsearch"),
-    reinterpret_cast<const unsigned char*>("\x0ehelptexttarget"),
-    reinterpret_cast<const unsigned char*>("\x0amarknumber"),
-    reinterpret_cast<const unsigned char*>("\x05owner"),
+    "showpict"_counted,
+    "color"_counted,
+    "id"_counted,
+    "marked"_counted,
+    "dontsearch"_counted,
+    "helptexttarget"_counted,
+    "marknumber"_counted,
+    "owner"_counted,
 };
 uint16_t g_words[kCardWordCount];
 int16_t g_shortModifier = -1;
@@ -436,14 +437,14 @@ intptr_t Card_InitClass(ClassRecord* cls) {
     data->parts.classFlags |= kSendsNewMessage | kSendsDeleteMessage | kSendsOpenMessage | kSendsCloseMessage;
     data->parts.infoClass = _GTN_GETCLASSPTR(kClassIdCardInfo);
     data->classCode = kCardClassCode;
-    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x04" "card"),
-                            reinterpret_cast<const unsigned char*>("\x02" "cd"), nullptr,
-                            reinterpret_cast<const unsigned char*>("\x04" "Card"));
-    RegisterObjectTypeName(reinterpret_cast<const unsigned char*>("\x04" "card"), int32_t(kClassIdCard));
+    SetPersistentClassNames(cls, "card"_counted,
+                            "cd"_counted, nullptr,
+                            "Card"_counted);
+    RegisterObjectTypeName("card"_counted, int32_t(kClassIdCard));
     InternPropertyNames(kCardWords, g_words, kCardWordCount, kObjectPropertyKind);
     SetOwnPropertyIds(cls, g_words, kCardWordCount);
-    g_shortModifier = InternModifierWord(reinterpret_cast<const unsigned char*>("\x05short"));
-    g_longModifier = InternModifierWord(reinterpret_cast<const unsigned char*>("\x04long"));
+    g_shortModifier = InternModifierWord("short"_counted);
+    g_longModifier = InternModifierWord("long"_counted);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "objects/object_messages.h"
 #include "objects/persistent_internal.h"
 #include "platform/util/change_report.h"
+#include "platform/util/counted_text.h"
 #include "platform/util/pstring.h"
 #include "script/object_path.h"
 #include "script/registries.h"
@@ -31,13 +32,13 @@ namespace {
 int16_t g_propertyIds[kComponentPropertyWordCount] = {-1, -1, -1, -1, -1, -1, -1};
 
 const unsigned char* const kPropertyWords[kComponentPropertyWordCount] = {
-    reinterpret_cast<const unsigned char*>("\x05style"),
-    reinterpret_cast<const unsigned char*>("\x0ashareddata"),
-    reinterpret_cast<const unsigned char*>("\x0c" "dontsavedata"),
-    reinterpret_cast<const unsigned char*>("\x0c" "dontsaveinfo"),
-    reinterpret_cast<const unsigned char*>("\x0a" "dontsearch"),
-    reinterpret_cast<const unsigned char*>("\x06" "enable"),
-    reinterpret_cast<const unsigned char*>("\x07" "enabled"),
+    "style"_counted,
+    "shareddata"_counted,
+    "dontsavedata"_counted,
+    "dontsaveinfo"_counted,
+    "dontsearch"_counted,
+    "enable"_counted,
+    "enabled"_counted,
 };
 
 ComponentClassData* DataOf(const void* part) { return ComponentClassDataOf(ClassOf(part)); }
@@ -345,9 +346,7 @@ intptr_t Cmp_GetVCard(ComponentBase* self) {
 intptr_t Cmp_GetLongName(ComponentBase* self, uint8_t withOwner, int16_t form, unsigned char* buffer) {
     unsigned char own[256] = {};
     SendSuper<GetLongNameMethod>(ComponentBaseClass, self, kSelGetLongName, withOwner, form, own);
-    CopyPString(reinterpret_cast<const unsigned char*>(Cmp_GetLayer(self) == kCardLayer ? "\x05" "card "
-                                                                                       : "\x06" "bkgnd "),
-                buffer);
+    CopyPString(Cmp_GetLayer(self) == kCardLayer ? "card "_counted : "bkgnd "_counted, buffer);
     AppendPString(own, buffer);
     if (withOwner == 0) return 0;
     ObjectHandle parent = reinterpret_cast<ObjectHandle>(Send<ObjectGetterMethod>(self, kSelGetParentObject));
@@ -649,9 +648,9 @@ intptr_t Cmp_Compare(ComponentBase* self, ComponentBase* other, int16_t kind, ui
             if (own == theirs) return 0;
             Handle report = AllocHandle(0);
             if (report == nullptr) return 0;
-            const auto* none = reinterpret_cast<const unsigned char*>("\x12no additional data");
+            const auto* none = "no additional data"_counted;
             const auto* empty = reinterpret_cast<const unsigned char*>("");
-            ReportPropertyChange(report, reinterpret_cast<const unsigned char*>("\x07" "adddata"),
+            ReportPropertyChange(report, "adddata"_counted,
                                  theirs ? empty : none, own ? empty : none, delimiter);
             return reinterpret_cast<intptr_t>(report);
         }

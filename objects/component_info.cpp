@@ -10,6 +10,7 @@
 #include "objects/record_reports.h"
 #include "objects/stack_info.h"
 #include "platform/util/change_report.h"
+#include "platform/util/counted_text.h"
 #include "platform/util/pstring.h"
 #include "stackdb/keva.h"
 
@@ -28,10 +29,6 @@ namespace {
 
 void Announce(void* self, Selector selector, intptr_t value) {
     Send<ChangedMethod>(self, kSelChanged, selector, value);
-}
-
-const unsigned char* Word(const char* counted) {
-    return reinterpret_cast<const unsigned char*>(counted);
 }
 
 // ---- ComponentInfo ----------------------------------------------------------
@@ -128,11 +125,11 @@ intptr_t ComponentInfo_Compare(ComponentInfo* self, ComponentInfo* other, Object
     // A palette entry and the RGB value of the same number compare equal.
     auto colour = [](uint32_t value) { return int32_t(value & ~kColorPaletteFlag); };
     ReportNumberChange(report, colour(other->backColor), colour(self->backColor),
-                       Word("\x09" "backcolor"), delimiter);
+                       "backcolor"_counted, delimiter);
     ReportNumberChange(report, colour(other->foreColor), colour(self->foreColor),
-                       Word("\x09" "forecolor"), delimiter);
+                       "forecolor"_counted, delimiter);
     ReportNumberChange(report, colour(other->textColor), colour(self->textColor),
-                       Word("\x09" "textcolor"), delimiter);
+                       "textcolor"_counted, delimiter);
     if (self->style != other->style) {
         // The words are those of the holding part's class; the other part
         // is asked only when this record has no holder.
@@ -141,7 +138,7 @@ intptr_t ComponentInfo_Compare(ComponentInfo* self, ComponentInfo* other, Object
         unsigned char ownWord[256];
         StyleWord(part, int8_t(other->style), otherWord);
         StyleWord(part, int8_t(self->style), ownWord);
-        ReportPropertyChange(report, Word("\x05" "style"), otherWord, ownWord, delimiter);
+        ReportPropertyChange(report, "style"_counted, otherWord, ownWord, delimiter);
     }
     return reinterpret_cast<intptr_t>(report);
 }
@@ -327,17 +324,17 @@ intptr_t TextInfo_Compare(TextInfo* self, TextInfo* other, ObjectHandle owner,
     auto report = reinterpret_cast<Handle>(SendSuper<CompareMethod>(
         TextInfoClass, self, kSelCompare, other, owner, otherOwner, delimiter));
     if (report == nullptr || other == nullptr) return reinterpret_cast<intptr_t>(report);
-    ReportNumberChange(report, other->textHeight, self->textHeight, Word("\x0a" "textheight"),
+    ReportNumberChange(report, other->textHeight, self->textHeight, "textheight"_counted,
                        delimiter);
-    ReportNumberChange(report, other->textSize, self->textSize, Word("\x08" "textsize"),
+    ReportNumberChange(report, other->textSize, self->textSize, "textsize"_counted,
                        delimiter);
-    ReportNumberChange(report, other->textAscent, self->textAscent, Word("\x0a" "textascent"),
+    ReportNumberChange(report, other->textAscent, self->textAscent, "textascent"_counted,
                        delimiter);
-    ReportStyleChange(report, other->textStyle, self->textStyle, Word("\x09" "textstyle"),
+    ReportStyleChange(report, other->textStyle, self->textStyle, "textstyle"_counted,
                       delimiter);
-    ReportFontChange(report, other->textFont, self->textFont, Word("\x08" "textfont"), delimiter);
+    ReportFontChange(report, other->textFont, self->textFont, "textfont"_counted, delimiter);
     ReportAlignmentChange(report, int8_t(other->textAlign), int8_t(self->textAlign),
-                          Word("\x09" "textalign"), delimiter);
+                          "textalign"_counted, delimiter);
     return reinterpret_cast<intptr_t>(report);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "objects/class_registration.h"
+#include "platform/util/counted_text.h"
 #include "stackdb/contracts/record_object.h"
 
 ClassRecord* DefaultPartClass = nullptr;
@@ -15,7 +16,7 @@ namespace {
 
 using GetInfoObjectMethod = intptr_t(uint8_t create);
 
-const unsigned char kClassName[] = "\x07unknown";
+constexpr CountedText kClassName("unknown");
 
 // ---- DefaultPart
 

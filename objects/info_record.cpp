@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "objects/class_registration.h"
+#include "platform/util/counted_text.h"
 #include "stackdb/contracts/persistent_object.h"
 #include "objects/record_reports.h"
 #include "objects/record_services.h"
@@ -82,8 +83,8 @@ const uint8_t* UserPropertyWalk::Value() const {
 
 namespace {
 
-const unsigned char kUserPropertyPrefix[] = "\x05UP : ";
-const unsigned char kDoesNotExist[] = "\x0e" "does not exist";
+constexpr CountedText kUserPropertyPrefix("UP : ");
+constexpr CountedText kDoesNotExist("does not exist");
 
 // The named entries of user properties live in the stack's header record,
 // reached through the stack object the record belongs to.
@@ -659,11 +660,11 @@ intptr_t InfoRecord_Compare(InfoRecord* self, InfoRecord* other, ObjectHandle /*
             uint32_t mask;
             const unsigned char* name;
         } kFlagNames[] = {
-            {kInfoVisible, reinterpret_cast<const unsigned char*>("\x07visible")},
-            {kInfoDontPrint, reinterpret_cast<const unsigned char*>("\x09" "dontprint")},
-            {kInfoCantDelete, reinterpret_cast<const unsigned char*>("\x0a" "cantdelete")},
-            {kInfoCantModifyData, reinterpret_cast<const unsigned char*>("\x0e" "cantmodifydata")},
-            {kInfoCantModifyInfo, reinterpret_cast<const unsigned char*>("\x0e" "cantmodifyinfo")},
+            {kInfoVisible, "visible"_counted},
+            {kInfoDontPrint, "dontprint"_counted},
+            {kInfoCantDelete, "cantdelete"_counted},
+            {kInfoCantModifyData, "cantmodifydata"_counted},
+            {kInfoCantModifyInfo, "cantmodifyinfo"_counted},
         };
         for (const auto& flag : kFlagNames)
             ReportFlagChange(report, self->flags, other->flags, flag.mask, flag.name, delimiter);
@@ -673,13 +674,13 @@ intptr_t InfoRecord_Compare(InfoRecord* self, InfoRecord* other, ObjectHandle /*
         unsigned char ownRect[256];
         RectToText(otherRect, other->rectangle);
         RectToText(ownRect, self->rectangle);
-        ReportPropertyChange(report, reinterpret_cast<const unsigned char*>("\x04rect"), otherRect,
+        ReportPropertyChange(report, "rect"_counted, otherRect,
                              ownRect, delimiter);
     }
     ReportTextChange(report, other->label, self->label,
-                     reinterpret_cast<const unsigned char*>("\x05label"), delimiter);
+                     "label"_counted, delimiter);
     ReportTextChange(report, other->helpText, self->helpText,
-                     reinterpret_cast<const unsigned char*>("\x08helptext"), delimiter);
+                     "helptext"_counted, delimiter);
     return reinterpret_cast<intptr_t>(report);
 }
 

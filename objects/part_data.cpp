@@ -8,6 +8,7 @@
 
 #include "objects/class_registration.h"
 #include "platform/util/change_report.h"
+#include "platform/util/counted_text.h"
 
 ClassRecord* PartDataClass = nullptr;
 ClassRecord* AdditionalDataClass = nullptr;
@@ -163,7 +164,7 @@ intptr_t PartData_Compare(PartData* self, PartData* other, ObjectHandle /*owner*
     unsigned char ownLine[256];
     FirstLine(otherContent, otherLine);
     FirstLine(self->content, ownLine);
-    ReportPropertyChange(report, reinterpret_cast<const unsigned char*>("\x04text"), otherLine,
+    ReportPropertyChange(report, "text"_counted, otherLine,
                          ownLine, delimiter);
     return reinterpret_cast<intptr_t>(report);
 }

@@ -6,6 +6,7 @@
 #include "objects/persistent_internal.h"
 #include "objects/persistent_operations.h"
 #include "objects/property_access.h"
+#include "platform/util/counted_text.h"
 #include "platform/util/pstring.h"
 #include "platform/util/string_handles.h"
 #include "script/registries.h"
@@ -18,14 +19,14 @@ namespace {
 PersistentObject* P(ObjectHandle o) { return static_cast<PersistentObject*>(o); }
 PersistentClassData* DataOf(const void* self) { return PersistentClassDataOf(ClassOf(self)); }
 
-const unsigned char kStandardWords[kStandardPropertyCount][24] = {
-    "\x0a" "cantdelete", "\x0a" "cantmodify", "\x0e" "cantmodifydata", "\x0e" "cantmodifyinfo",
-    "\x09" "classname", "\x0e" "datamodifyable", "\x0e" "infomodifyable", "\x0a" "deleteable",
-    "\x09" "dontprint", "\x06" "script", "\x13" "userpropertiesinuse",
+const unsigned char* const kStandardWords[kStandardPropertyCount] = {
+    "cantdelete"_counted, "cantmodify"_counted, "cantmodifydata"_counted, "cantmodifyinfo"_counted,
+    "classname"_counted, "datamodifyable"_counted, "infomodifyable"_counted, "deleteable"_counted,
+    "dontprint"_counted, "script"_counted, "userpropertiesinuse"_counted,
 };
-const unsigned char kClassWords[kClassPropertyWordCount][16] = {
-    "\x0a" "properties", "\x0e" "userproperties", "\x05" "width", "\x06" "height",
-    "\x06" "script", "\x02" "id",
+const unsigned char* const kClassWords[kClassPropertyWordCount] = {
+    "properties"_counted, "userproperties"_counted, "width"_counted, "height"_counted,
+    "script"_counted, "id"_counted,
 };
 // The own property list's order.
 const StandardProperty kOwnOrder[kStandardPropertyCount] = {
@@ -590,7 +591,7 @@ intptr_t K_InitClass(ClassRecord* cls) {
         g_classWordIds[i] = InternClassPropertyName(kClassWords[i]);
         data->classPropertyWords[i] = uint16_t(g_classWordIds[i]);
     }
-    g_allModifier = InternModifierWord(reinterpret_cast<const unsigned char*>("\x03" "all"));
+    g_allModifier = InternModifierWord("all"_counted);
     data->allModifier = uint16_t(g_allModifier);
 
     data->ownPropertyIds = AllocHandle(kStandardPropertyCount * sizeof(uint16_t));

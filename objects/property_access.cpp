@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/util/counted_text.h"
 #include "stackdb/contracts/class_ids.h"
 #include "objects/dictionary.h"
 #include "objects/persistent_operations.h"
@@ -284,10 +285,10 @@ int16_t ParseTextAlignWord() {
         const unsigned char* name;
         int16_t value;
     } kWords[] = {
-        {reinterpret_cast<const unsigned char*>("\x06" "center"), 1},
-        {reinterpret_cast<const unsigned char*>("\x04" "left"), 0},
-        {reinterpret_cast<const unsigned char*>("\x05" "right"), -1},
-        {reinterpret_cast<const unsigned char*>("\x07" "aligned"), 2},
+        {"center"_counted, 1},
+        {"left"_counted, 0},
+        {"right"_counted, -1},
+        {"aligned"_counted, 2},
     };
     for (const auto& w : kWords)
         if (EqualPStringsByMode(word, w.name, kCompareIgnoreCaseAndMarks)) return w.value;
@@ -391,11 +392,11 @@ bool LookupValueWord(const WordTableEntry* table, int32_t count, int16_t value, 
 }
 
 bool ParseFlagWord(const unsigned char* word, uint32_t* out, const FlagTableEntry* table) {
-    if (EqualPStringsByMode(word, reinterpret_cast<const unsigned char*>("\x03" "all"), kCompareIgnoreCase)) {
+    if (EqualPStringsByMode(word, "all"_counted, kCompareIgnoreCase)) {
         *out = 0xFFFFFFFF;
         return true;
     }
-    if (EqualPStringsByMode(word, reinterpret_cast<const unsigned char*>("\x04" "none"), kCompareIgnoreCase)) {
+    if (EqualPStringsByMode(word, "none"_counted, kCompareIgnoreCase)) {
         *out = 0;
         return true;
     }

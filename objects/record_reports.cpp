@@ -4,14 +4,15 @@
 #include "objects/document_graphics.h"
 #include "objects/property_access.h"
 #include "platform/util/change_report.h"
+#include "platform/util/counted_text.h"
 #include "platform/util/pstring.h"
 #include "platform/util/string_handles.h"
 #include "script/property_values.h"
 
 namespace {
 
-const unsigned char kTrue[] = "\x04true";
-const unsigned char kFalse[] = "\x05" "false";
+constexpr CountedText kTrue("true");
+constexpr CountedText kFalse("false");
 
 const unsigned char* BooleanText(bool value) { return value ? kTrue : kFalse; }
 

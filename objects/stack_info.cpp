@@ -9,6 +9,7 @@
 #include "objects/class_registration.h"
 #include "objects/document_graphics.h"
 #include "objects/record_reports.h"
+#include "platform/util/counted_text.h"
 #include "platform/util/pstring.h"
 #include "platform/util/string_handles.h"
 
@@ -259,14 +260,14 @@ intptr_t StackInfo_Compare(StackInfo* self, StackInfo* other, ObjectHandle owner
         StackInfoClass, self, kSelCompare, other, owner, otherOwner, delimiter));
     if (report == nullptr || other == nullptr) return reinterpret_cast<intptr_t>(report);
     ReportNumberChange(report, other->userLevel, self->userLevel,
-                       reinterpret_cast<const unsigned char*>("\x09userlevel"), delimiter);
+                       "userlevel"_counted, delimiter);
     ReportNumberChange(report, other->encryptionLevel, self->encryptionLevel,
-                       reinterpret_cast<const unsigned char*>("\x0f" "encryptionlevel"),
+                       "encryptionlevel"_counted,
                        delimiter);
     ReportBooleanChange(report, other->cantAbort, self->cantAbort,
-                        reinterpret_cast<const unsigned char*>("\x09" "cantabort"), delimiter);
+                        "cantabort"_counted, delimiter);
     ReportBooleanChange(report, other->cantPeek, self->cantPeek,
-                        reinterpret_cast<const unsigned char*>("\x08" "cantpeek"), delimiter);
+                        "cantpeek"_counted, delimiter);
     return reinterpret_cast<intptr_t>(report);
 }
 

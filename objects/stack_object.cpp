@@ -12,6 +12,7 @@
 #include "objects/property_access.h"
 #include "objects/stack_info.h"
 #include "platform/util/change_report.h"
+#include "platform/util/counted_text.h"
 #include "platform/util/errors.h"
 #include "platform/util/pstring.h"
 #include "script/property_values.h"
@@ -29,24 +30,24 @@ enum StackWord : int {
     kWordEncryptionLevel, kWordCompressionFlags, kStackWordCount
 };
 const unsigned char* const kStackWords[kStackWordCount] = {
-    reinterpret_cast<const unsigned char*>("\x08" "freesize"),
-    reinterpret_cast<const unsigned char*>("\x04size"),
-    reinterpret_cast<const unsigned char*>("\x06locked"),
-    reinterpret_cast<const unsigned char*>("\x04type"),
-    reinterpret_cast<const unsigned char*>("\x09" "cantabort"),
-    reinterpret_cast<const unsigned char*>("\x08" "cantpeek"),
-    reinterpret_cast<const unsigned char*>("\x04path"),
-    reinterpret_cast<const unsigned char*>("\x0f" "encryptionlevel"),
-    reinterpret_cast<const unsigned char*>("\x10" "compressionflags"),
+    "freesize"_counted,
+    "size"_counted,
+    "locked"_counted,
+    "type"_counted,
+    "cantabort"_counted,
+    "cantpeek"_counted,
+    "path"_counted,
+    "encryptionlevel"_counted,
+    "compressionflags"_counted,
 };
 uint16_t g_words[kStackWordCount];
 int16_t Word(StackWord w) { return int16_t(g_words[w]); }
 
 const FlagTableEntry kCompressionWords[] = {
-    {reinterpret_cast<const unsigned char*>("\x04info"), 1},
-    {reinterpret_cast<const unsigned char*>("\x06script"), 2},
-    {reinterpret_cast<const unsigned char*>("\x04text"), 4},
-    {reinterpret_cast<const unsigned char*>("\x07" "adddata"), 8},
+    {"info"_counted, 1},
+    {"script"_counted, 2},
+    {"text"_counted, 4},
+    {"adddata"_counted, 8},
     {nullptr, 0},
 };
 constexpr uint32_t kCompressionPartBits = 0x0F;
@@ -475,14 +476,14 @@ intptr_t Stack_Compare(Stack* self, Stack* other, int16_t depth, uint8_t delimit
         return menu != nullptr ? int32_t(_GTN_GETRESOURCECOUNT(s, menu)) : 0;
     };
     const struct {
-        const char* name;
+        const unsigned char* name;
         int32_t own;
         int32_t theirs;
     } counts[] = {
-        {"\x10" "background count", int32_t(_GTN_GETBKGNDCOUNT(self)), int32_t(_GTN_GETBKGNDCOUNT(other))},
-        {"\x0a" "card count", int32_t(_GTN_GETCARDCOUNT(self)), int32_t(_GTN_GETCARDCOUNT(other))},
-        {"\x0aicon count", icons(self), icons(other)},
-        {"\x0amenu count", menus(self), menus(other)},
+        {"background count"_counted, int32_t(_GTN_GETBKGNDCOUNT(self)), int32_t(_GTN_GETBKGNDCOUNT(other))},
+        {"card count"_counted, int32_t(_GTN_GETCARDCOUNT(self)), int32_t(_GTN_GETCARDCOUNT(other))},
+        {"icon count"_counted, icons(self), icons(other)},
+        {"menu count"_counted, menus(self), menus(other)},
     };
     for (const auto& c : counts) {
         if (c.own == c.theirs) continue;
@@ -491,7 +492,7 @@ intptr_t Stack_Compare(Stack* self, Stack* other, int16_t depth, uint8_t delimit
         unsigned char b[256];
         LongToPString(a, c.theirs);
         LongToPString(b, c.own);
-        ReportPropertyChange(report, reinterpret_cast<const unsigned char*>(c.name), a, b, delimiter);
+        ReportPropertyChange(report, c.name, a, b, delimiter);
     }
     return reinterpret_cast<intptr_t>(report);
 }
@@ -804,9 +805,9 @@ intptr_t Stack_InitClass(ClassRecord* cls) {
     data->persistent.parts.classFlags |= kSendsNewMessage | kSendsDeleteMessage | kSendsOpenMessage | kSendsCloseMessage;
     data->persistent.parts.infoClass = _GTN_GETCLASSPTR(kClassIdStackInfo);
     data->persistent.classCode = kStackClassCode;
-    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x05stack"), nullptr, nullptr,
-                            reinterpret_cast<const unsigned char*>("\x05Stack"));
-    RegisterObjectTypeName(reinterpret_cast<const unsigned char*>("\x05stack"), int32_t(kClassIdStack));
+    SetPersistentClassNames(cls, "stack"_counted, nullptr, nullptr,
+                            "Stack"_counted);
+    RegisterObjectTypeName("stack"_counted, int32_t(kClassIdStack));
     InternPropertyNames(kStackWords, g_words, kStackWordCount, kObjectPropertyKind);
     SetOwnPropertyIds(cls, g_words, kStackWordCount);
     data->defaultFormat = kBuiltinFormatTypeId;

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr CountedWord kWordOf("of");
-constexpr CountedWord kWordIn("in");
 
 int16_t ModifierIds[6] = {-1, -1, -1, -1, -1, -1};
 enum ModifierSlot { kGlobal, kLocal, kLong, kShort, kRelative, kRel };

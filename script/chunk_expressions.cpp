@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr CountedWord kWordThe("the");
-constexpr CountedWord kWordOf("of");
-constexpr CountedWord kWordIn("in");
-constexpr CountedWord kWordTo("to");
 
 int32_t NotNegative(int32_t n) { return n < 0 ? 0 : n; }
 

@@ -27,7 +27,6 @@ constexpr CountedWord kWordChar("char");
 constexpr CountedWord kWordCharacter("character");
 constexpr CountedWord kWordWord("word");
 constexpr CountedWord kWordItem("item");
-constexpr CountedWord kWordLine("line");
 constexpr CountedWord kWordChars("chars");
 constexpr CountedWord kWordCharacters("characters");
 constexpr CountedWord kWordWords("words");

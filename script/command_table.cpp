@@ -61,7 +61,6 @@ constexpr CountedWord kWordSound("sound");
 constexpr CountedWord kWordHintBits("hintbits");
 constexpr CountedWord kWordMaxMem("maxmem");
 constexpr CountedWord kWordMaxWindows("maxwindows");
-constexpr CountedWord kWordIt("it");
 // What "debug maxmem" asks the memory manager to make free.
 constexpr uint32_t kDebugMaxMemBytes = 16777216;
 constexpr int32_t kDebugMaxWindows = 25;

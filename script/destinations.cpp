@@ -16,12 +16,6 @@ namespace {
 
 constexpr CountedWord kWordPut("put");
 constexpr CountedWord kWordGet("get");
-constexpr CountedWord kWordIt("it");
-constexpr CountedWord kWordThe("the");
-constexpr CountedWord kWordMsg("msg");
-constexpr CountedWord kWordMessage("message");
-constexpr CountedWord kWordBox("box");
-constexpr CountedWord kWordWindow("window");
 
 bool AcceptMessageBox() {
     const unsigned char* start = TokenStart();

@@ -20,15 +20,6 @@
 
 namespace {
 
-constexpr CountedWord kWordThe("the");
-constexpr CountedWord kWordOf("of");
-constexpr CountedWord kWordProperty("property");
-constexpr CountedWord kWordFunction("function");
-constexpr CountedWord kWordMsg("msg");
-constexpr CountedWord kWordMessage("message");
-constexpr CountedWord kWordBox("box");
-constexpr CountedWord kWordMe("me");
-constexpr CountedWord kWordWindow("window");
 
 // Operator indexes (token code - 22).
 enum OperatorIndex : int16_t {

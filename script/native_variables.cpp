@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr CountedWord kWordLine("line");
 constexpr unsigned char kReturn = 13;
 
 // The name as scripts hold it (folded, at most 31 characters) with the

@@ -21,12 +21,7 @@
 
 namespace {
 
-constexpr CountedWord kWordThe("the");
-constexpr CountedWord kWordOf("of");
-constexpr CountedWord kWordIn("in");
-constexpr CountedWord kWordProperty("property");
 constexpr CountedWord kWordClass("class");
-constexpr CountedWord kWordWindow("window");
 
 bool AtWordOrKeyword() { return TheTokenState.tokenCode == kTokenWord || TheTokenState.keywordFlag != 0; }
 

@@ -48,7 +48,6 @@ constexpr Selector kSelGetSubMenu = SelectorOf("GetSubMenu");
 // The "Where is" dialog's title around the stack's name.
 constexpr CountedWord kWhereIsPrefix("Where is ");
 constexpr CountedWord kWhereIsSuffix(" ?");
-constexpr CountedWord kWordOf("of");
 
 
 const ReferenceEnvironment* Environment = nullptr;
@@ -1210,15 +1209,9 @@ int32_t TryResolveGoDestination(ObjectHandle* out, bool firstCard) {
 
 namespace {
 
-constexpr CountedWord kWordIn("in");
-constexpr CountedWord kWordMarked("marked");
-constexpr CountedWord kWordIcon("icon");
-constexpr CountedWord kWordWindow("window");
 constexpr CountedWord kWordParts("parts");
 constexpr CountedWord kWordObjects("objects");
 constexpr CountedWord kWordObjs("objs");
-constexpr CountedWord kWordMenu("menu");
-constexpr CountedWord kWordMenuItem("menuitem");
 
 bool AcceptOf() { return AcceptWordToken(kWordOf) || AcceptWordToken(kWordIn); }
 

@@ -104,15 +104,11 @@ constexpr CountedWord kWordUp("up");
 constexpr CountedWord kWordRepeat("repeat");
 constexpr CountedWord kWordIf("if");
 constexpr CountedWord kWordNot("not");
-constexpr CountedWord kWordIn("in");
 constexpr CountedWord kWordWithin("within");
-constexpr CountedWord kWordA("a");
 constexpr CountedWord kWordAn("an");
 constexpr CountedWord kWordIs("is");
 constexpr CountedWord kWordNo("no");
 constexpr CountedWord kWordThere("there");
-constexpr CountedWord kWordMenu("menu");
-constexpr CountedWord kWordMenuItem("menuitem");
 
 intptr_t Address(const void* p) { return reinterpret_cast<intptr_t>(p); }
 

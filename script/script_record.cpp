@@ -9,7 +9,6 @@
 namespace {
 
 constexpr CountedWord kWordOn("on");
-constexpr CountedWord kWordFunction("function");
 
 bool AtTextEnd() { return TheTokenState.scanPosition == nullptr || *TheTokenState.scanPosition == 0; }
 

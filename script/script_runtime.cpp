@@ -27,7 +27,6 @@
 namespace {
 
 constexpr uint32_t kMaxRememberedWord = 31;
-constexpr CountedWord kWordGlobal("global");
 constexpr CountedWord kWordSend("send");
 constexpr CountedWord kWordResult("result");
 
@@ -103,7 +102,7 @@ void MakePending(const ScriptError& error) {
     Runtime.pendingObject = std::move(Runtime.lastRaiseObject);
 }
 
-std::string CountedText(const unsigned char* counted) {
+std::string TextOfCounted(const unsigned char* counted) {
     return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]);
 }
 
@@ -264,7 +263,7 @@ std::string ComposeErrorText(int32_t id, int32_t extra) {
 }
 
 void RememberCommandWord(const unsigned char* counted) {
-    Runtime.rememberedWord = CountedText(counted).substr(0, kMaxRememberedWord);
+    Runtime.rememberedWord = TextOfCounted(counted).substr(0, kMaxRememberedWord);
 }
 
 void RememberCommandText(const std::string& text) {

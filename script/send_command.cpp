@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr CountedWord kWordTo("to");
-constexpr CountedWord kWordHypercard("hypercard");
-constexpr CountedWord kWordTarn("tarn");
-constexpr CountedWord kWordSystem("system");
 constexpr int32_t kMaxSendText = 255;
 
 SendTargetResolver TheResolver = nullptr;

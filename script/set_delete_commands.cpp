@@ -29,10 +29,6 @@ namespace {
 
 constexpr CountedWord kWordSet("set");
 constexpr CountedWord kWordDelete("delete");
-constexpr CountedWord kWordTo("to");
-constexpr CountedWord kWordOf("of");
-constexpr CountedWord kWordIn("in");
-constexpr CountedWord kWordProperty("property");
 constexpr CountedWord kWordVariable("variable");
 constexpr CountedWord kWordFile("file");
 

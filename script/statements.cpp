@@ -23,11 +23,7 @@ constexpr CountedWord kWordTimes("times");
 constexpr CountedWord kWordUntil("until");
 constexpr CountedWord kWordWhile("while");
 constexpr CountedWord kWordWith("with");
-constexpr CountedWord kWordTo("to");
 constexpr CountedWord kWordStep("step");
-constexpr CountedWord kWordHypercard("hypercard");
-constexpr CountedWord kWordTarn("tarn");
-constexpr CountedWord kWordSystem("system");
 constexpr CountedWord kWordIdle("idle");
 
 bool AtEndOfStatement() {

@@ -14,8 +14,6 @@ constexpr CountedWord kWordCd("cd");
 constexpr CountedWord kWordBackground("background");
 constexpr CountedWord kWordBg("bg");
 constexpr CountedWord kWordBkgnd("bkgnd");
-constexpr CountedWord kWordMenu("menu");
-constexpr CountedWord kWordMenuItem("menuitem");
 
 bool SynonymsExist = false;
 bool CardSynonym = false;

@@ -6,18 +6,34 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/util/counted_text.h"
+
+// A word of the vocabulary is a counted text (platform/util/counted_text.h).
 template <size_t N>
-struct CountedWord {
-    unsigned char bytes[N + 1];
-    // N counts the literal's zero byte; words are at most 255 characters.
-    consteval CountedWord(const char (&text)[N]) : bytes{} {
-        static_assert(N >= 1 && N <= 256);
-        bytes[0] = static_cast<unsigned char>(N - 1);
-        for (size_t i = 0; i + 1 < N; ++i)
-            bytes[i + 1] = static_cast<unsigned char>(text[i]);
-        bytes[N] = 0;
-    }
-    constexpr operator const unsigned char*() const { return bytes; }
-    constexpr const unsigned char* get() const { return bytes; }
-    constexpr uint32_t length() const { return bytes[0]; }
+struct CountedWord : CountedText<N> {
+    consteval CountedWord(const char (&text)[N]) : CountedText<N>(text) {}
 };
+
+// The words several parsers and commands share, once each.
+inline constexpr CountedWord kWordA("a");
+inline constexpr CountedWord kWordBox("box");
+inline constexpr CountedWord kWordFunction("function");
+inline constexpr CountedWord kWordGlobal("global");
+inline constexpr CountedWord kWordHypercard("hypercard");
+inline constexpr CountedWord kWordIcon("icon");
+inline constexpr CountedWord kWordIn("in");
+inline constexpr CountedWord kWordIt("it");
+inline constexpr CountedWord kWordLine("line");
+inline constexpr CountedWord kWordMarked("marked");
+inline constexpr CountedWord kWordMe("me");
+inline constexpr CountedWord kWordMenu("menu");
+inline constexpr CountedWord kWordMenuItem("menuitem");
+inline constexpr CountedWord kWordMessage("message");
+inline constexpr CountedWord kWordMsg("msg");
+inline constexpr CountedWord kWordOf("of");
+inline constexpr CountedWord kWordProperty("property");
+inline constexpr CountedWord kWordSystem("system");
+inline constexpr CountedWord kWordTarn("tarn");
+inline constexpr CountedWord kWordThe("the");
+inline constexpr CountedWord kWordTo("to");
+inline constexpr CountedWord kWordWindow("window");

@@ -15,11 +15,12 @@
 #include "stackdb/library.h"
 #include "stackdb/save_groups.h"
 #include "stackdb/stack_format.h"
+#include "platform/util/counted_text.h"
 
 namespace {
 
-constexpr unsigned char kExtension[] = "\x03sta";
-constexpr unsigned char kPluralName[] = "\x06stacks";
+constexpr CountedText kExtension("sta");
+constexpr CountedText kPluralName("stacks");
 constexpr char kDefaultName[] = "Lumbra 3.0 Stack";
 constexpr size_t kNameBuffer = 32;
 
@@ -53,7 +54,7 @@ StackFormatDriver* BuiltinStackFormat() {
     LoadName();
     g_driver.typeId = kBuiltinFormatTypeId;
     g_driver.name = g_name;
-    g_driver.extension = kExtension;
+    g_driver.extension = kExtension.get();
     g_driver.version = kBuiltinFormatVersion;
     g_driver.formatNumber1 = kFormatNumber1;
     g_driver.formatNumber2 = kFormatNumber2;
@@ -76,7 +77,7 @@ StackFormatDriver* BuiltinStackFormat() {
     g_driver.DriverConvertIn = nullptr;
     g_driver.DriverSetPassword = DriverSetPassword;
     g_driver.DriverCheckPassword = DriverCheckPassword;
-    g_driver.pluralName = kPluralName;
+    g_driver.pluralName = kPluralName.get();
     g_filled = true;
     return &g_driver;
 }
