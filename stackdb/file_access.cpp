@@ -244,6 +244,8 @@ void OverrideDiskFree(uint32_t bytes) {
     freeOverride = bytes;
 }
 
+uint64_t FileChangeStamp() { return writeStamp; }
+
 int16_t CreateNewStackFile(const unsigned char* path) {
     std::string host;
     if (!HostPath(path, &host)) {

@@ -7,3 +7,7 @@
 // a stack: an existing file must be empty or start like a stack (zero
 // preamble, header block type, signature), else -1 and 201.
 int16_t CreateNewStackFile(const unsigned char* path);
+
+// Changes whenever a file changes through this layer (any write or
+// truncation, through any handle): what was read before may be stale.
+uint64_t FileChangeStamp();

@@ -10,6 +10,7 @@
 #include "platform/util/pstring.h"
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
+#include "stackdb/text_search.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ void FileNamePart(const unsigned char* path, unsigned char* out) {
 }
 
 }  // namespace
+
+uint32_t CardCacheBudget() { return g_cards.budget; }
 
 extern "C" {
 
@@ -347,8 +350,10 @@ uint16_t _GTN_GETMINRESOURCES(void) { return g_minResources; }
 
 uint32_t _GTN_FREEMEMORYCALLBACK(uint32_t bytesWanted) {
     const size_t before = g_cards.entries.size();
+    // What finds keep goes first: it is read again more cheaply than a card.
+    const bool released = ReleaseFindCache();
     _GTN_CACHEPURGE(int32_t(bytesWanted > 0x7FFFFFFF ? 0x7FFFFFFF : bytesWanted));
-    return g_cards.entries.size() < before ? 0xFFFFFFFFu : 0;
+    return released || g_cards.entries.size() < before ? 0xFFFFFFFFu : 0;
 }
 
 }  // extern "C"

@@ -221,4 +221,6 @@ void UnloadRecordDirectories(ObjectRecord* record);
 bool ReloadRecordDirectories(ObjectRecord* record);
 bool IsRecordModified(const ObjectRecord* record);
 void EnsureInfoObject(ObjectHandle object);
+// The card cache's budget in bytes, which what finds keep stays within too.
+uint32_t CardCacheBudget();
 void FreeAllObjectsOfClass(ClassId id);

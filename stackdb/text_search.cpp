@@ -1,13 +1,16 @@
 // Text search over the stored texts of a stack's cards and backgrounds.
 #include "stackdb/text_search.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/util/handles.h"
 #include "platform/util/pstring.h"
 #include "stackdb/directory.h"
+#include "stackdb/file_access.h"
 #include "stackdb/keva.h"
 #include "stackdb/keva_imports.h"
 #include "stackdb/object_store.h"
@@ -366,6 +369,143 @@ bool SearchDirectory(const DirectorySearch& d, FindResult* hit, bool* failed) {
     return false;
 }
 
+// ---- What finds keep
+
+// What a walk learned of the card records it read from the file, kept for
+// the next find, by the record's place in its file: the word signature and,
+// where the walk read them, the card's texts (its own and its per-card
+// background texts) folded for comparison. A card whose signature or texts
+// cannot hold the pattern is passed over without reading it. Everything
+// goes when anything is written (a record at the same place may then hold
+// other texts) and when memory is short; it never holds more than the card
+// cache's budget.
+// Signatures sit in one open-addressed table of small slots, so that a
+// stack's worth of them fits the budget; texts, which only other finds
+// than word finds read, in a map beside it.
+struct SignatureSlot {
+    uint64_t key = 0;   // 0: empty
+    WordSignature signature{};
+};
+
+struct FindCache {
+    uint64_t stamp = 0;   // FileChangeStamp() when the entries were read
+    std::vector<SignatureSlot> signatures;   // a power of two long, at most 3/4 full
+    size_t signatureCount = 0;
+    std::unordered_map<uint64_t, std::string> texts;   // folded, the texts apart by a zero byte
+    uint64_t textBytes = 0;
+};
+
+FindCache& Cache() {
+    static FindCache cache;
+    return cache;
+}
+
+constexpr uint64_t kTextEntryOverhead = 64;   // bytes of a text entry beyond its texts
+
+// The key of a record's place; never 0, the empty slot's.
+uint64_t CacheKey(int16_t file, uint32_t offset) {
+    return (uint64_t(uint16_t(file)) << 32 | offset) + 1;
+}
+
+uint64_t CacheBytes(const FindCache& c) { return c.signatures.size() * sizeof(SignatureSlot) + c.textBytes; }
+
+// The cache as it stands for this find: emptied when the files changed.
+FindCache& CurrentCache() {
+    FindCache& c = Cache();
+    if (c.stamp != FileChangeStamp()) {
+        std::fill(c.signatures.begin(), c.signatures.end(), SignatureSlot{});
+        c.signatureCount = 0;
+        c.texts.clear();
+        c.textBytes = 0;
+        c.stamp = FileChangeStamp();
+    }
+    return c;
+}
+
+size_t SlotOf(const std::vector<SignatureSlot>& table, uint64_t key) {
+    const size_t mask = table.size() - 1;
+    size_t at = size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (table[at].key != 0 && table[at].key != key) at = (at + 1) & mask;
+    return at;
+}
+
+const WordSignature* CachedSignature(FindCache& c, uint64_t key) {
+    if (c.signatures.empty()) return nullptr;
+    const SignatureSlot& s = c.signatures[SlotOf(c.signatures, key)];
+    return s.key ? &s.signature : nullptr;
+}
+
+const std::string* CachedTexts(FindCache& c, uint64_t key) {
+    auto it = c.texts.find(key);
+    return it == c.texts.end() ? nullptr : &it->second;
+}
+
+// Keeps a signature; false when the table would outgrow the budget.
+bool KeepSignature(FindCache& c, uint64_t key, const WordSignature& signature) {
+    if ((c.signatureCount + 1) * 4 > c.signatures.size() * 3) {
+        const size_t size = std::max<size_t>(1024, c.signatures.size() * 2);
+        if (size * sizeof(SignatureSlot) + c.textBytes > CardCacheBudget()) return false;
+        std::vector<SignatureSlot> grown(size);
+        for (const SignatureSlot& s : c.signatures)
+            if (s.key) grown[SlotOf(grown, s.key)] = s;
+        c.signatures.swap(grown);
+    }
+    SignatureSlot& s = c.signatures[SlotOf(c.signatures, key)];
+    if (!s.key) ++c.signatureCount;
+    s.key = key;
+    s.signature = signature;
+    return true;
+}
+
+inline uint8_t Folded(uint8_t c) { return kFoldTable[kFoldTable[c]]; }
+
+// Appends a directory's texts, folded, each ended by a zero byte.
+void AddFoldedTexts(std::string& out, BlockRecord* dir) {
+    EachDataBlock(dir, [&](BlockRecord* b) {
+        for (uint16_t j = 0; j < EntryCountOf(b); ++j) {
+            Span t = EntryText(b, j);
+            for (uint32_t i = 0; t.text && i < t.length; ++i) out += char(Folded(t.text[i]));
+            out += '\0';
+        }
+        return true;
+    });
+}
+
+// Keeps what was learned of a card record read at `offset`: its signature,
+// or its texts when the walk read them (`withTexts`).
+void RememberCard(int16_t file, uint32_t offset, ObjectRecord* card, bool withTexts) {
+    FindCache& c = CurrentCache();
+    const uint64_t key = CacheKey(file, offset);
+    // A word find rules cards out by their signatures, the others by their texts.
+    if (!withTexts) {
+        KeepSignature(c, key, RecordSignature(card));
+        return;
+    }
+    if (CachedTexts(c, key)) return;
+    std::string texts;
+    for (bool perCard : {false, true})
+        if (BlockRecord* dir = _GTN_GETTEXTDATADIR(card, perCard, false, 0)) AddFoldedTexts(texts, dir);
+    const uint64_t size = kTextEntryOverhead + texts.size();
+    if (CacheBytes(c) + size > CardCacheBudget()) return;
+    c.texts.emplace(key, std::move(texts));
+    c.textBytes += size;
+}
+
+// False when some word of the pattern occurs in none of the texts: then no
+// mode can match it there.
+bool TextsMayHold(const std::string& texts, const Pattern& p) {
+    std::string word;
+    for (uint32_t i = 0; i <= p.length; ++i) {
+        if (i < p.length && !IsBlank(p.text[i])) {
+            word += char(Folded(p.text[i]));
+            continue;
+        }
+        if (!word.empty() && texts.find(word) == std::string::npos) return false;
+        word.clear();
+    }
+    return true;
+}
+
 struct Walk {
     Pattern pattern;
     WordSignature signature{};
@@ -498,58 +638,76 @@ bool RunWalk(Walk& w, ObjectHandle stack, int32_t startNumber, uint8_t scope, co
         const uint32_t cardId = GetLE32(e + kDirEntryObjectId);
         const uint32_t backgroundId = GetLE32(e + kDirEntryKey);
         const bool cardSearched = !(e[kDirEntryFlags] & kEntryDontSearch);
-        bool cardRead = false, backgroundRead = false;
-        ObjectRecord* card = EntryRecord(header, e, kBlockTypeCard, &cardRead);
-        if (!card) return false;
-        ObjectRecord* background = cardRead ? nullptr : CardBackgroundRecord(card);
-        DirectoryPosition bpos;
-        uint8_t* be = _GTN_DIRFINDREF(backgrounds, 0, backgroundId, &bpos);
-        if (!background) {
-            if (!be || !(background = EntryRecord(header, be, kBlockTypeBackground, &backgroundRead))) {
-                if (cardRead) FreeRead(card, true);
-                return false;
-            }
-        }
-        const Resume none{};
-        const Resume& here = first ? resume : none;
-        bool found = false;
         if (first) startBackground = backgroundId;
         const bool backgroundDue =
             first ? !(resume.given && resume.hit.onCard == 1)
                   : backgroundId != lastBackground && backgroundId != startBackground;
         lastBackground = backgroundId;
-        if (backgroundDue && be && !(be[kDirEntryFlags] & kEntryDontSearch)) {
-            SaveLive(background, false);
-            if (SearchBackground(w, background, here, result)) {
-                result->onCard = 0;
-                result->where = backgroundId;
-                found = true;
-            }
+        // A card in the file that what the last finds kept rules out is not read.
+        const bool stored = !(e[kDirEntryFlags] & kDirEntryRefIsHandle);
+        const uint32_t storedAt = GetLE32(e + kDirEntryReference);
+        bool passed = false;
+        if (!first && !backgroundDue && stored) {
+            FindCache& cache = CurrentCache();
+            const uint64_t key = CacheKey(header->fileHandle, storedAt);
+            const WordSignature* signature = w.useSignature ? CachedSignature(cache, key) : nullptr;
+            const std::string* texts = signature ? nullptr : CachedTexts(cache, key);
+            passed = !cardSearched || (signature && !SignatureMayHold(*signature, w.signature)) ||
+                     (texts && !TextsMayHold(*texts, w.pattern));
         }
-        if (!found && !w.failed && cardSearched) {
-            SaveLive(card, true);
-            // A resume point in the background's texts does not apply to the card.
-            const Resume& cardResume = here.given && here.hit.onCard == 1 ? here : none;
-            if (SearchCard(w, card, background, cardResume, result)) {
-                result->onCard = 1;
-                result->where = uint32_t(n);
-                found = true;
+        if (!passed) {
+            bool cardRead = false, backgroundRead = false;
+            ObjectRecord* card = EntryRecord(header, e, kBlockTypeCard, &cardRead);
+            if (!card) return false;
+            ObjectRecord* background = cardRead ? nullptr : CardBackgroundRecord(card);
+            DirectoryPosition bpos;
+            uint8_t* be = _GTN_DIRFINDREF(backgrounds, 0, backgroundId, &bpos);
+            if (!background) {
+                if (!be || !(background = EntryRecord(header, be, kBlockTypeBackground, &backgroundRead))) {
+                    if (cardRead) FreeRead(card, true);
+                    return false;
+                }
             }
-        }
-        if (found) {
-            if (backgroundRead) KeepRecord(header, backgrounds, backgroundId, background);
-            if (cardRead) {
-                KeepRecord(header, cards, cardId, card);
-                // No link to the background yet: binding the card attaches
-                // its background object and sets the link, and a link set
-                // here would make it skip that.
-                SetRecordU32(card, kRecBackgroundLink, 0);
+            const Resume none{};
+            const Resume& here = first ? resume : none;
+            bool found = false;
+            if (backgroundDue && be && !(be[kDirEntryFlags] & kEntryDontSearch)) {
+                SaveLive(background, false);
+                if (SearchBackground(w, background, here, result)) {
+                    result->onCard = 0;
+                    result->where = backgroundId;
+                    found = true;
+                }
             }
-            return true;
+            if (!found && !w.failed && cardSearched) {
+                SaveLive(card, true);
+                // A resume point in the background's texts does not apply to the card.
+                const Resume& cardResume = here.given && here.hit.onCard == 1 ? here : none;
+                if (SearchCard(w, card, background, cardResume, result)) {
+                    result->onCard = 1;
+                    result->where = uint32_t(n);
+                    found = true;
+                }
+            }
+            if (found) {
+                if (backgroundRead) KeepRecord(header, backgrounds, backgroundId, background);
+                if (cardRead) {
+                    KeepRecord(header, cards, cardId, card);
+                    // No link to the background yet: binding the card attaches
+                    // its background object and sets the link, and a link set
+                    // here would make it skip that.
+                    SetRecordU32(card, kRecBackgroundLink, 0);
+                }
+                return true;
+            }
+            // Word finds read no texts the signature rules out; other finds
+            // have read them, and keep them for the next.
+            if (cardRead && !w.failed && cardSearched)
+                RememberCard(header->fileHandle, storedAt, card, !w.useSignature);
+            if (cardRead) FreeRead(card, true);
+            if (backgroundRead) FreeRead(background, false);
+            if (w.failed) return false;
         }
-        if (cardRead) FreeRead(card, true);
-        if (backgroundRead) FreeRead(background, false);
-        if (w.failed) return false;
         if (++n >= count) {
             if (scope == kScopeStopAtEnd) return false;
             n = 0;
@@ -750,7 +908,20 @@ bool BuildRecordSignature(BlockRecord* record) {
     return BuildSignature(record, record->type == kBlockTypeCard);
 }
 
-void ResetLastFind() { Last() = LastFind{}; }
+void ResetLastFind() {
+    Last() = LastFind{};
+    ReleaseFindCache();
+}
+
+bool ReleaseFindCache() {
+    FindCache& c = Cache();
+    const bool held = c.signatureCount > 0 || !c.texts.empty();
+    std::vector<SignatureSlot>().swap(c.signatures);
+    c.signatureCount = 0;
+    std::unordered_map<uint64_t, std::string>().swap(c.texts);
+    c.textBytes = 0;
+    return held;
+}
 
 extern "C" {
 

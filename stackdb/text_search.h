@@ -80,8 +80,10 @@ bool BuildRecordSignature(BlockRecord* record);
 // A text directory of the record is in memory (and so may have changed).
 bool RecordTextsLoaded(const BlockRecord* record);
 
-// Frees the last-find state (called by the database's shutdown).
+// Frees the last-find state and what finds keep (the database's shutdown).
 void ResetLastFind();
+// Lets go of what finds keep (the memory releaser); true when it held something.
+bool ReleaseFindCache();
 
 extern "C" {
 

@@ -4,6 +4,7 @@
 #include "object_store_support.h"
 #include "platform/util/handles.h"
 #include "script/scanner.h"
+#include "stackdb/file_faults.h"
 #include "stackdb/text_search.h"
 
 namespace store_test {
@@ -423,6 +424,68 @@ TEST_F(TextSearchTest, WalkCrossesCardDirectoryBlocksAndWraps) {
         }
         Release(from);
     }
+    CloseStack(stack);
+}
+
+// A find again over cards that the last finds read passes over those their
+// signature or texts rule out without reading them; whatever is written
+// after that is seen, and the memory releaser takes what finds keep.
+TEST_F(TextSearchTest, RepeatedFindsSkipWhatTheyReadAndSeeEveryChange) {
+    constexpr int kCards = 300;
+    ObjectHandle stack = Create("again.sta");
+    ASSERT_NE(stack, nullptr);
+    ObjectHandle bg = _GTN_CREATEBKGND(stack, nullptr, -1);
+    auto own = P("own");
+    uint32_t ownId = 0;
+    for (int i = 0; i < kCards; ++i) {
+        ObjectHandle card = _GTN_CREATECARD(stack, nullptr, -1, bg);
+        ASSERT_NE(card, nullptr);
+        ObjectHandle o = _GTN_CREATECARDCC(card, g_fieldClass, own.data(), -1, false);
+        ownId = P_(o)->objectId;
+        Field(o, i == kCards - 1 ? "a needle here" : "plain filler words " + std::to_string(i));
+        Release(o);
+        Release(card);
+    }
+    Release(bg);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    CloseStack(stack);
+    stack = Open("again.sta");
+    ASSERT_NE(stack, nullptr);
+    ObjectHandle c0 = CardAt(stack, 0);
+    ASSERT_NE(c0, nullptr);
+    auto readsOf = [&](const std::string& pattern, uint16_t mode, uint32_t where) {
+        ClearFileFaults();
+        _GTN_SETFINDSTALE(true);
+        FindRequest r = Request(c0, pattern, mode, kScopeStopAtEnd);
+        FindResult res{};
+        EXPECT_TRUE(_GTN_FINDTEXTINSTACK(&r, &res)) << pattern;
+        EXPECT_EQ(res.where, where) << pattern;
+        return FileReadCount();
+    };
+    for (uint16_t mode : {kFindWord, kFindChars}) {
+        const std::string pattern = mode == kFindWord ? "needle" : "eedl";
+        const uint32_t cold = readsOf(pattern, mode, kCards - 1);
+        const uint32_t warm = readsOf(pattern, mode, kCards - 1);
+        EXPECT_GT(cold, uint32_t(kCards)) << mode;
+        EXPECT_LT(warm, 20u) << mode;
+        // The releaser takes it all: the next find reads again.
+        EXPECT_NE(_GTN_FREEMEMORYCALLBACK(1), 0u);
+        EXPECT_GT(readsOf(pattern, mode, kCards - 1), uint32_t(kCards)) << mode;
+        EXPECT_LT(readsOf(pattern, mode, kCards - 1), 20u) << mode;
+    }
+    // A card changed and saved after the finds: the next find sees it.
+    ObjectHandle middle = CardAt(stack, kCards / 2);
+    ASSERT_NE(middle, nullptr);
+    ObjectHandle field = GetCardComponent(middle, g_fieldClass, {LookupKind::ById, 0, ownId, nullptr}, false);
+    ASSERT_NE(field, nullptr);
+    Field(field, "another needle");
+    Release(field);
+    Release(middle);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    _GTN_CACHEPURGE(0);
+    readsOf("needle", kFindWord, kCards / 2);
+    readsOf("eedl", kFindChars, kCards / 2);
+    Release(c0);
     CloseStack(stack);
 }
 
