@@ -52,41 +52,90 @@ bool FaultTakes(PlannedFault& fault, uint32_t& counter, uint32_t* allowed) {
 // Whether the last write that fell short met a full disk.
 bool shortWriteWasFull = false;
 
-// What the layer knows of an open file from its own calls: where the host's
-// position stands and how long the file is, so that a read or write at a
-// place needs no seek to ask either. The same file may be open under two
-// handles, so a length is trusted only until a write through any handle.
+// What the layer knows of an open file from its own calls: the position its
+// next read or write goes to, where the host's position stands, and how
+// long the file is, so that a read or write at a place seeks only when the
+// host stands elsewhere; and the bytes that follow the last read, read with
+// it, so that reads close together cost one host read. The same file may be
+// open under two handles, so a length and the bytes read ahead are trusted
+// only until a write through another handle.
 struct KnownPlace {
-    int64_t position = -1;   // -1: unknown
+    int64_t position = -1;   // -1: unknown (wherever the host stands)
+    int64_t host = -1;       // -1: unknown
     int64_t length = -1;     // valid while lengthStamp == writeStamp
     uint64_t lengthStamp = 0;
+    std::vector<uint8_t> ahead;
+    int64_t aheadAt = -1;    // file offset of ahead[0]; valid while aheadStamp == writeStamp
+    uint64_t aheadStamp = 0;
 };
 std::unordered_map<int16_t, KnownPlace> knownPlaces;
 uint64_t writeStamp = 1;
+
+// Reads shorter than this fill the read-ahead bytes first.
+constexpr uint32_t kReadAheadBytes = 16 * 1024;
 
 KnownPlace& Known(int16_t file) { return knownPlaces[file]; }
 void ForgetPlace(int16_t file) { knownPlaces.erase(file); }
 
 bool LengthKnown(const KnownPlace& k) { return k.length >= 0 && k.lengthStamp == writeStamp; }
+bool AheadHolds(const KnownPlace& k, int64_t at, uint32_t count) {
+    return k.aheadAt >= 0 && k.aheadStamp == writeStamp && at >= k.aheadAt &&
+           at + int64_t(count) <= k.aheadAt + int64_t(k.ahead.size());
+}
+void DropAhead(KnownPlace& k) {
+    k.ahead.clear();
+    k.aheadAt = -1;
+}
 
-// The host's seek, keeping the known position.
+// Moves the host to the layer's position when it stands elsewhere.
+bool PlaceHost(int16_t file, KnownPlace& k) {
+    if (k.position < 0 || k.host == k.position) return true;
+    const int64_t at = HostSeek(file, k.position, kSeekStart);
+    k.host = at;
+    if (at == k.position) return true;
+    k.position = k.host = -1;
+    return false;
+}
+
+// The host's seek, from the layer's position; both stand at the result.
 int64_t LayerSeek(int16_t file, int64_t offset, int origin) {
-    int64_t at = HostSeek(file, offset, origin);
-    Known(file).position = at < 0 ? -1 : at;
+    KnownPlace& k = Known(file);
+    if (origin == kSeekCurrent && !PlaceHost(file, k)) return -1;
+    const int64_t at = HostSeek(file, offset, origin);
+    k.position = k.host = at < 0 ? -1 : at;
     return at;
 }
 
-// A write through `file` leaves every other handle's length in doubt and
-// moves this one's by what it wrote.
-void NoteWrite(int16_t file, int64_t done) {
+// The layer's position, asked of the host when it is not known.
+int64_t CurrentPosition(int16_t file) {
+    const KnownPlace& k = Known(file);
+    return k.position >= 0 ? k.position : LayerSeek(file, 0, kSeekCurrent);
+}
+
+// A write through `file` of `done` bytes from `buffer` at the layer's
+// position: other handles' lengths and read-ahead bytes are in doubt, this
+// one's follow what it wrote.
+void NoteWrite(int16_t file, const void* buffer, int64_t done) {
     KnownPlace& k = Known(file);
     const bool had = LengthKnown(k);
+    const bool aheadHeld = k.aheadAt >= 0 && k.aheadStamp == writeStamp;
     ++writeStamp;
     if (done < 0 || k.position < 0) {
-        k.position = -1;
+        k.position = k.host = -1;
         k.length = -1;
+        DropAhead(k);
         return;
     }
+    if (aheadHeld) {
+        const int64_t from = std::max(k.position, k.aheadAt);
+        const int64_t to = std::min(k.position + done, k.aheadAt + int64_t(k.ahead.size()));
+        if (from < to)
+            std::memcpy(k.ahead.data() + (from - k.aheadAt),
+                        static_cast<const uint8_t*>(buffer) + (from - k.position), size_t(to - from));
+        k.aheadStamp = writeStamp;
+    }
+    // A write that moved nothing (one a fault took whole) left the host where it stood.
+    if (done > 0) k.host = k.position + done;
     k.position += done;
     if (had) {
         k.length = std::max(k.length, k.position);
@@ -99,8 +148,10 @@ uint32_t LayerWrite(int16_t file, const void* buffer, uint32_t count) {
     uint32_t allowed = count;
     bool faulted = FaultTakes(writeFault, writeCount, &allowed);
     allowed = std::min(allowed, count);
-    int64_t done = allowed == 0 ? 0 : HostWrite(file, buffer, allowed);
-    NoteWrite(file, done);
+    KnownPlace& k = Known(file);
+    int64_t done = 0;
+    if (allowed > 0) done = PlaceHost(file, k) ? HostWrite(file, buffer, allowed) : -1;
+    NoteWrite(file, buffer, done);
     uint32_t written = done < 0 ? 0 : uint32_t(done);
     // A short host write always leaves its cause behind; an injected one
     // stands for a full disk.
@@ -112,11 +163,37 @@ uint32_t LayerRead(int16_t file, void* buffer, uint32_t count) {
     uint32_t allowed = count;
     FaultTakes(readFault, readCount, &allowed);
     allowed = std::min(allowed, count);
-    int64_t done = allowed == 0 ? 0 : HostRead(file, buffer, allowed);
+    if (allowed == 0) return 0;
     KnownPlace& k = Known(file);
-    if (done < 0) k.position = -1;
-    else if (k.position >= 0) k.position += done;
-    return done < 0 ? 0 : uint32_t(done);
+    if (k.position >= 0 && !AheadHolds(k, k.position, allowed) && allowed < kReadAheadBytes) {
+        DropAhead(k);
+        if (!PlaceHost(file, k)) return 0;
+        k.ahead.resize(kReadAheadBytes);
+        const int64_t got = HostRead(file, k.ahead.data(), kReadAheadBytes);
+        if (got < 0) {
+            DropAhead(k);
+            k.position = k.host = -1;
+            return 0;
+        }
+        k.ahead.resize(size_t(got));
+        k.aheadAt = k.position;
+        k.aheadStamp = writeStamp;
+        k.host = k.position + got;
+        allowed = std::min(allowed, uint32_t(got));
+    }
+    if (k.position >= 0 && AheadHolds(k, k.position, allowed)) {
+        std::memcpy(buffer, k.ahead.data() + (k.position - k.aheadAt), allowed);
+        k.position += allowed;
+        return allowed;
+    }
+    if (!PlaceHost(file, k)) return 0;
+    int64_t done = HostRead(file, buffer, allowed);
+    if (done < 0) {
+        k.position = k.host = -1;
+        return 0;
+    }
+    if (k.position >= 0) k.host = k.position += done;
+    return uint32_t(done);
 }
 
 bool LayerTruncate(int16_t file, uint32_t length) {
@@ -125,6 +202,7 @@ bool LayerTruncate(int16_t file, uint32_t length) {
     const bool done = HostTruncate(file, length);
     ++writeStamp;
     KnownPlace& k = Known(file);
+    DropAhead(k);
     k.length = done ? int64_t(length) : -1;
     k.lengthStamp = writeStamp;
     return done;
@@ -137,9 +215,10 @@ bool Report(int16_t error) {
 
 uint32_t ClampToU32(uint64_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(value); }
 
+// Sets the layer's position; the host follows at the next read or write.
 bool SeekTo(int16_t file, uint32_t offset) {
-    if (Known(file).position == int64_t(offset)) return true;
-    return LayerSeek(file, offset, kSeekStart) == int64_t(offset);
+    Known(file).position = offset;
+    return true;
 }
 
 // A scratch area of the layer's chunk size, cleared.
@@ -272,7 +351,7 @@ int16_t _GTN_FILECREATE(const unsigned char* path) {
         return file;
     }
     ForgetPlace(file);
-    Known(file).position = 0;
+    Known(file).position = Known(file).host = 0;
     return file;
 }
 
@@ -291,7 +370,7 @@ int16_t _GTN_FILEOPEN(unsigned char* path, int16_t mode) {
         return -1;
     }
     ForgetPlace(file);
-    Known(file).position = 0;
+    Known(file).position = Known(file).host = 0;
     // The caller sees the full name; one that does not fit leaves the path as given.
     unsigned char full[256];
     if (HostPathToSystem(HostAbsolutePath(host), full)) std::memcpy(path, full, size_t(full[0]) + 1);
@@ -331,19 +410,18 @@ bool _GTN_FILERENAME(const unsigned char* oldPath, const unsigned char* newPath)
 uint32_t _GTN_FILELENGTH(int16_t file) {
     KnownPlace& k = Known(file);
     if (LengthKnown(k)) return ClampToU32(uint64_t(k.length));
-    int64_t position = LayerSeek(file, 0, kSeekCurrent);
-    if (position < 0) return 0;
-    int64_t end = HostSeek(file, 0, kSeekEnd);
-    LayerSeek(file, position, kSeekStart);
+    // The host's position moves to the end; the layer's stays where it was.
+    if (CurrentPosition(file) < 0) return 0;
+    const int64_t end = HostSeek(file, 0, kSeekEnd);
+    k.host = end;
     if (end < 0) return 0;
-    KnownPlace& again = Known(file);
-    again.length = end;
-    again.lengthStamp = writeStamp;
+    k.length = end;
+    k.lengthStamp = writeStamp;
     return ClampToU32(uint64_t(end));
 }
 
 bool _GTN_FILESETLENGTH(int16_t file, uint32_t length) {
-    int64_t position = LayerSeek(file, 0, kSeekCurrent);
+    const int64_t position = CurrentPosition(file);
     if (position < 0) return Report(kErrNoAccessPermission);
     uint32_t oldLength = _GTN_FILELENGTH(file);
     bool done;
@@ -360,10 +438,10 @@ bool _GTN_FILESETLENGTH(int16_t file, uint32_t length) {
         // Keep the file as it was; the restore's own failure changes nothing
         // for the caller, who already gets the first cause.
         LayerTruncate(file, oldLength);
-        LayerSeek(file, position, kSeekStart);
+        Known(file).position = position;
         return Report(full ? kErrDiskFull : kErrNoAccessPermission);
     }
-    LayerSeek(file, position, kSeekStart);
+    Known(file).position = position;
     return true;
 }
 
@@ -488,13 +566,13 @@ bool _GTN_FILEMOVEBYTES(int16_t file, uint32_t source, uint32_t destination, uin
 }
 
 bool _GTN_FILELOCK(int16_t file, uint32_t length) {
-    int64_t position = LayerSeek(file, 0, kSeekCurrent);
+    const int64_t position = CurrentPosition(file);
     if (position < 0 || !HostLockRange(file, uint64_t(position), length)) return Report(kErrCantLockFile);
     return true;
 }
 
 bool _GTN_FILEUNLOCK(int16_t file, uint32_t length) {
-    int64_t position = LayerSeek(file, 0, kSeekCurrent);
+    const int64_t position = CurrentPosition(file);
     if (position < 0 || !HostUnlockRange(file, uint64_t(position), length)) {
         return Report(kErrCantUnlockFile);
     }

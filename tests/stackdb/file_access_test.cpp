@@ -2,10 +2,13 @@
 // zero filling and moves chunk by chunk, and the fault-injection hook.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "platform/util/file_system.h"
 #include "platform/util/paths.h"
+#include "stackdb/block_record.h"
 #include "stackdb/file_access.h"
 #include "stackdb/file_faults.h"
 #include "stackdb/keva.h"
@@ -673,3 +676,76 @@ TEST_F(FileAccess, FullPathsAndDrives) {
 }
 
 }  // namespace
+
+// The layer keeps each handle's position, length and the bytes it read
+// ahead: whatever mix of writes, reads, seeks, truncations, growth and
+// failed writes a handle sees, every read and length agrees with a model of
+// the file's bytes, and so does the file itself.
+TEST_F(FileAccess, ReadsAndLengthsFollowEveryChangeThroughTheHandle) {
+    std::vector<uint8_t> model(40000);
+    std::mt19937 random(5);
+    for (uint8_t& b : model) b = uint8_t(random());
+    int16_t h = OpenWith("model.sta", model);
+    ASSERT_NE(h, -1);
+    auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const uint32_t length = uint32_t(model.size());
+        switch (pick(7)) {
+        case 0: {   // a write somewhere, sometimes past the end
+            const uint32_t at = pick(length + 100), n = 1 + pick(pick(4) == 0 ? 30000 : 200);
+            std::vector<uint8_t> bytes(n);
+            for (uint8_t& b : bytes) b = uint8_t(random());
+            ASSERT_EQ(_GTN_FILEWRITEAT(h, bytes.data(), n, at), n);
+            if (at > model.size()) model.resize(at, 0);
+            if (at + n > model.size()) model.resize(at + n);
+            std::copy(bytes.begin(), bytes.end(), model.begin() + at);
+            break;
+        }
+        case 1: {   // a write that a fault takes whole leaves everything as it was
+            uint8_t byte = 7;
+            const uint32_t at = pick(length + 1);
+            FailNthFileWrite(1, 0, false);
+            EXPECT_EQ(_GTN_FILEWRITEAT(h, &byte, 1, at), 0u);
+            ClearFileFaults();
+            if (at < length) {
+                EXPECT_EQ(_GTN_FILEREADAT(h, &byte, 1, at), 1u);
+                EXPECT_EQ(byte, model[at]);
+            }
+            break;
+        }
+        case 2: {   // shorter or longer
+            const uint32_t to = pick(2) ? pick(length + 1) : length + pick(5000);
+            ASSERT_TRUE(_GTN_FILESETLENGTH(h, to));
+            model.resize(to, 0);
+            break;
+        }
+        case 3:
+            EXPECT_EQ(_GTN_FILELENGTH(h), length);
+            break;
+        case 4: {   // a read at the current position after a seek
+            const uint32_t at = pick(length + 1);
+            EXPECT_EQ(_GTN_FILESEEK(h, 0, int32_t(at)), at);
+            EXPECT_EQ(_GTN_FILETELL(h), at);
+            uint32_t value = 0;
+            const bool whole = at + 4 <= length;
+            EXPECT_EQ(_GTN_FILEREADLONG(h, &value), whole);
+            if (whole) {
+                EXPECT_EQ(value, GetLE32(model.data() + at));
+            }
+            break;
+        }
+        default: {   // reads near and far, short and long, some past the end
+            const uint32_t at = pick(length + 10), n = 1 + pick(pick(5) == 0 ? 40000 : 300);
+            std::vector<uint8_t> got(n, 0xEE);
+            const uint32_t expected = at >= length ? 0 : std::min(n, length - at);
+            EXPECT_EQ(_GTN_FILEREADAT(h, got.data(), n, at), expected);
+            EXPECT_TRUE(std::equal(got.begin(), got.begin() + expected, model.begin() + at));
+            break;
+        }
+        }
+        if (HasFatalFailure()) return;
+    }
+    Close(h);
+    EXPECT_EQ(ReadFile(dir_ / "model.sta"), model);
+}
