@@ -1,7 +1,8 @@
-// The lumbra program. Until the application shell exists it brings the
-// foundations up (utility library, string tables, the frame window while a
-// display is there, drawing, built-in classes), runs the frame until it is
-// closed, and takes everything down again in order.
+// The lumbra program. Until the application shell exists it keeps the
+// command line, brings the foundations up (utility library, string tables,
+// the settings of LUMBRA.INI, the frame window while a display is there,
+// drawing, built-in classes), runs the frame until it is closed, and takes
+// everything down again in order.
 #include <cstdio>
 #include <string>
 
@@ -22,6 +23,8 @@
 #include "services/intl_settings.h"
 #include "shell/class_table.h"
 #include "shell/filter_dialogs.h"
+#include "shell/startup_command_line.h"
+#include "shell/startup_settings.h"
 #include "stackdb/codec/block_codec.h"
 #include "stackdb/keva.h"
 #include "stackdb/save_groups.h"
@@ -32,6 +35,11 @@ namespace {
 constexpr int kExitStartupFailed = 1;
 // The exit code after a fatal message.
 constexpr int kExitFatalMessage = 99;
+// The exit code of a command line that was refused.
+constexpr int kExitBadCommandLine = 2;
+
+constexpr int kScreenWidth = 800;
+constexpr int kScreenHeight = 600;
 
 // Identifies the program to the utility library.
 int programInstance;
@@ -74,8 +82,13 @@ win::HWND CreateFrameWindow() {
     frameClass.lpfnWndProc = FrameProc;
     frameClass.lpszClassName = "TN_MainWindow";
     win::RegisterClass(&frameClass);
-    return SafeCreateWindow("TN_MainWindow", "Lumbra", win::WS_OVERLAPPEDWINDOW | win::WS_CLIPCHILDREN | win::WS_VISIBLE,
-                            0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    const StartupSettings& settings = ProgramSettings();
+    const FrameGeometry place = FrameWindowGeometry(kScreenWidth, kScreenHeight);
+    // With DelayMainWindow the frame shows only once start-up is done.
+    const win::DWORD visible = settings.delayMainWindow ? 0 : win::WS_VISIBLE;
+    return SafeCreateWindow("TN_MainWindow", settings.frameTitle.c_str(),
+                            win::WS_OVERLAPPEDWINDOW | win::WS_CLIPCHILDREN | visible, place.left, place.top,
+                            place.width, place.height, nullptr, nullptr, nullptr, nullptr);
 }
 
 void RunFrameWindow(win::HWND frame) {
@@ -109,7 +122,18 @@ void ShowPendingFatalMessage(bool display) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // The command line is looked at first, so that --help and a refused
+    // line need nothing else of the program.
+    const CommandLineCheck commandLine = SaveCommandLine(argc, argv);
+    if (commandLine.outcome == CommandLineOutcome::kHelp) {
+        std::fputs(commandLine.message.c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.outcome == CommandLineOutcome::kRefused) {
+        std::fputs(commandLine.message.c_str(), stderr);
+        return kExitBadCommandLine;
+    }
     if (!InitUtilityLibrary(&programInstance) || !CheckUtilityStartup()) return kExitStartupFailed;
     // The runtime's registration messages come from this table.
     RegisterProgramStrings();
@@ -122,7 +146,9 @@ int main() {
     imports.compressBlock = &CompressBlock;
     imports.expandBlock = &ExpandBlock;
     _GTN_SETKEVAIMPORTS(&imports);
-    const bool windows = win::InitWindowSystem(800, 600);
+    // LUMBRA.INI: a missing or damaged file leaves every setting at its default.
+    ReadStartupSettings();
+    const bool windows = win::InitWindowSystem(kScreenWidth, kScreenHeight);
     // Cursors by number and name come from those pictures; the wait cursor
     // shows until the program is ready.
     if (windows) {
@@ -143,6 +169,8 @@ int main() {
         TermUtilityLibrary();
         return kExitStartupFailed;
     }
+    ApplyDefaultBkgndSize();
+    if (frame != nullptr && ProgramSettings().delayMainWindow) win::ShowWindow(frame, win::SW_SHOW);
 
     if (windows) SetCursorByNumber(kArrowCursorNumber);
     RunFrameWindow(frame);

@@ -33,3 +33,51 @@ TEST(ProgramStartup, StartsAndShutsDownWithExitCodeZeroAndNoMessages) {
     // A refused class registration would show its message on standard error.
     EXPECT_EQ(messages, "");
 }
+
+namespace {
+
+struct ProgramRun {
+    int status;
+    std::string output;
+};
+
+ProgramRun RunProgram(const std::string& arguments) {
+    const std::filesystem::path output =
+        std::filesystem::path(::testing::TempDir()) /
+        (std::string("lumbra_output_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
+    const std::string command =
+        std::string("\"") + LUMBRA_PROGRAM + "\" " + arguments + " >\"" + output.string() + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    ProgramRun run{status, ReadFile(output)};
+    std::filesystem::remove(output);
+    return run;
+}
+
+}  // namespace
+
+TEST(ProgramStartup, HelpPrintsTheUsageAndExitsWithZero) {
+    const ProgramRun run = RunProgram("--help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("usage: lumbra"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("-R"), std::string::npos) << run.output;
+}
+
+TEST(ProgramStartup, ReadOnlySwitchAndOtherSwitchesStartNormally) {
+    const ProgramRun run = RunProgram("-R /x -q");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+}
+
+TEST(ProgramStartup, TooManyItemsAreRefusedWithAMessage) {
+    std::string items;
+    for (int i = 0; i < 17; ++i) items += " s" + std::to_string(i);
+    const ProgramRun run = RunProgram(items);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("at most 16"), std::string::npos) << run.output;
+}
+
+TEST(ProgramStartup, TooLongALineIsRefusedWithAMessage) {
+    const ProgramRun run = RunProgram(std::string(300, 'a'));
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("at most 255"), std::string::npos) << run.output;
+}
