@@ -323,15 +323,33 @@ uint8_t* FindEntryOfRecord(BlockRecord* head, uint32_t key, uint32_t recordHandl
 
 uint16_t EntryCountOf(const BlockRecord* b) { return RecordU16(b, kEntryCount); }
 
-bool EntryBlockIsSound(const BlockRecord* b) {
+namespace {
+
+// The end of the entries' names or data; 0 when it passes the record's end.
+uint64_t AreaEnd(const BlockRecord* b) {
     const uint32_t size = RecordSize(b);
-    if (size < kEntryFirst) return false;
-    const uint64_t areaStart = kEntryFirst + uint64_t(kEntrySize) * EntryCountOf(b);
-    if (areaStart > size) return false;
-    uint64_t place = areaStart;
+    if (size < kEntryFirst) return 0;
+    uint64_t place = kEntryFirst + uint64_t(kEntrySize) * EntryCountOf(b);
+    if (place > size) return 0;
     for (uint32_t j = 0; j < EntryCountOf(b); ++j) {
         place += AreaLength(b, j);
-        if (place > size) return false;
+        if (place > size) return 0;
+    }
+    return place;
+}
+
+}  // namespace
+
+bool EntryBlockIsSound(const BlockRecord* b) { return AreaEnd(b) != 0; }
+
+bool StoredEntryBlockIsSound(const BlockRecord* b) {
+    if (AreaEnd(b) != RecordSize(b)) return false;
+    if (IsDataDirectory(b->type)) return true;
+    // Each name is stored counted: its length byte repeats the entry's.
+    uint32_t place = AreaStart(b);
+    for (uint32_t j = 0; j < EntryCountOf(b); ++j) {
+        if (RecordU8(b, place) != RecordU8(b, kEntryFirst + kEntrySize * j + kDirEntryNameLength)) return false;
+        place += AreaLength(b, j);
     }
     return true;
 }
@@ -528,6 +546,15 @@ uint8_t* _GTN_DIRGETREFBYNUMBER(BlockRecord* head, uint32_t key, int32_t number,
 
 uint8_t* _GTN_DIRFINDREF(BlockRecord* head, uint32_t key, uint32_t objectId,
                          DirectoryPosition* pos) {
+    bool failed = false;
+    return DirFindRef(head, key, objectId, pos, &failed);
+}
+
+}  // extern "C"
+
+uint8_t* DirFindRef(BlockRecord* head, uint32_t key, uint32_t objectId, DirectoryPosition* pos,
+                    bool* failed) {
+    *failed = false;
     if (DirectoryIndex* ix = DirectoryIndexOf(head)) {
         EntrySpot spot;
         if (!IndexFindById(ix, key, objectId, &spot)) return nullptr;
@@ -536,7 +563,10 @@ uint8_t* _GTN_DIRFINDREF(BlockRecord* head, uint32_t key, uint32_t objectId,
     }
     uint32_t ordinal = 0;
     for (BlockRecord* b = head; b;) {
-        if (!EnsureEntryTable(b)) return nullptr;
+        if (!EnsureEntryTable(b)) {
+            *failed = true;
+            return nullptr;
+        }
         for (uint32_t j = 0; j < EntryCountOf(b); ++j) {
             uint32_t at = kEntryFirst + kEntrySize * j;
             if (!KeyMatches(key, RecordU32(b, at + kDirEntryKey))) continue;
@@ -546,12 +576,13 @@ uint8_t* _GTN_DIRFINDREF(BlockRecord* head, uint32_t key, uint32_t objectId,
             }
             ++ordinal;
         }
-        bool failed = false;
-        b = DirNextBlock(head, b, &failed);
-        if (failed) return nullptr;
+        b = DirNextBlock(head, b, failed);
+        if (*failed) return nullptr;
     }
     return nullptr;
 }
+
+extern "C" {
 
 uint8_t* _GTN_DIRGETREF(BlockRecord* head, uint32_t key, uint32_t objectId,
                         DirectoryPosition* pos) {

@@ -34,6 +34,10 @@ uint16_t EntryCountOf(const BlockRecord* b);
 // The next block along the chain, read from the file when needed (0 at the end
 // or when it cannot be read; `failed` then tells the two apart).
 BlockRecord* DirNextBlock(BlockRecord* head, BlockRecord* b, bool* failed = nullptr);
+// _GTN_DIRFINDREF telling a block that could not be read (`failed`, its
+// error reported) from an entry that is not there.
+uint8_t* DirFindRef(BlockRecord* head, uint32_t key, uint32_t objectId, DirectoryPosition* pos,
+                    bool* failed);
 // Checks the entries and the names or data area of a whole entry block against
 // its size; false for a block that a damaged file gave.
 bool EntryBlockIsSound(const BlockRecord* b);
@@ -43,6 +47,9 @@ bool EntryNameEquals(const uint8_t* stored, const unsigned char* name);
 // The entry whose reference is the record (a live handle), like
 // _GTN_DIRFINDREFBYRECORD but reporting nothing when there is none.
 uint8_t* FindEntryOfRecord(BlockRecord* head, uint32_t key, uint32_t recordHandle, DirectoryPosition* pos);
+// A whole entry block as read from the file: its names or data end exactly at
+// its end. A count or a length that disagrees with the block is damage.
+bool StoredEntryBlockIsSound(const BlockRecord* b);
 // Loads a stub far enough for the operation: whole, or its entry table.
 bool EnsureEntryTable(BlockRecord* b);
 bool EnsureWhole(BlockRecord* b);

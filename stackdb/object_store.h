@@ -130,6 +130,11 @@ ClassRecord* StackBackgroundClass(ObjectHandle stack);
 // ---- Directories of the stack and of records: loaded on first use (the
 // first block; later blocks as look-ups walk to them), made empty when asked.
 // Null when missing and not made, or when reading failed (the error set).
+// The answer of a look-up by number whose entry the directory did not have:
+// below the count the record holds, the count and the directory disagree and
+// the stack is damaged (212 instead of "entry not found"). The look-up clears
+// the last error first, so that an error it reported itself stands.
+ObjectHandle MissingCountedEntry(const ObjectRecord* record, uint32_t countField, int32_t number);
 BlockRecord* GetBackgroundDirectory(ObjectHandle stack, bool create);
 BlockRecord* GetCardDirectory(ObjectHandle stack, bool create);
 // A record's sub-object directory (whole blocks), made empty when asked.

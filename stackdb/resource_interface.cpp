@@ -2,6 +2,7 @@
 // name and id, saving, deleting and releasing them, their names and numbers.
 #include <cstring>
 
+#include "platform/util/errors.h"
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
 #include "stackdb/stack_format.h"
@@ -183,9 +184,15 @@ ObjectHandle _GTN_CREATERESOURCE(ObjectHandle stack, ClassRecord* classRecord,
 }
 
 ObjectHandle _GTN_GETRESOURCEBYNUMBER(ObjectHandle stack, ClassRecord* classRecord, int32_t number) {
+    SetUtilityError(0, nullptr);
     BlockRecord* directory = GetResourceDirectory(stack, false);
     DirectoryPosition pos;
     uint8_t* e = directory ? _GTN_DIRGETREFBYNUMBER(directory, KeyOf(classRecord), number, &pos) : nullptr;
+    if (!e && !classRecord) {
+        ObjectRecord* owner = StoreRecordOf(stack);
+        const bool root = owner && owner->type == kBlockTypeRoot;
+        return MissingCountedEntry(owner, root ? kRecSubCount : kHeaderResourceCount, number);
+    }
     return ResourceAt(stack, classRecord, e, &pos);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/util/handles.h"
 #include "stackdb/directory_index.h"
+#include "platform/util/errors.h"
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
 #include "stackdb/stack_format.h"
@@ -115,11 +116,12 @@ ObjectHandle _GTN_CREATERESITEM(ObjectHandle resource, ClassRecord* classRecord,
 }
 
 ObjectHandle _GTN_GETRESITEMBYNUMBER(ObjectHandle resource, ClassRecord* classRecord, int32_t number) {
+    SetUtilityError(0, nullptr);
     BlockRecord* directory = ItemDirectory(resource);
     DirectoryPosition pos;
-    return directory ? ItemAt(resource, classRecord,
-                              _GTN_DIRGETREFBYNUMBER(directory, KeyOf(classRecord), number, &pos))
-                     : nullptr;
+    uint8_t* e = directory ? _GTN_DIRGETREFBYNUMBER(directory, KeyOf(classRecord), number, &pos) : nullptr;
+    if (!e && !classRecord) return MissingCountedEntry(StoreRecordOf(resource), kRecSubCount, number);
+    return directory ? ItemAt(resource, classRecord, e) : nullptr;
 }
 
 ObjectHandle _GTN_GETRESITEMBYNAME(ObjectHandle resource, ClassRecord* classRecord,

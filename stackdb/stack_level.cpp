@@ -414,11 +414,25 @@ ObjectHandle _GTN_CREATECARD(ObjectHandle stack, const unsigned char* name, int3
     return NewCard(stack, name, position, background, 0);
 }
 
+}  // extern "C"
+
+ObjectHandle MissingCountedEntry(const ObjectRecord* record, uint32_t countField, int32_t number) {
+    const bool reported = GetUtilityErrorModule() == KevaModule() && GetUtilityError() != 0 &&
+                          GetUtilityError() != kErrEntryNotFound;
+    if (record && !reported && number >= 0 && uint32_t(number) < RecordU32(record, countField))
+        _GTN_REPORTSTACKERROR(kErrBadStack);
+    return nullptr;
+}
+
+extern "C" {
+
 ObjectHandle _GTN_GETBKGNDBYNUMBER(ObjectHandle stack, int32_t number) {
     EndCardCreation();
+    SetUtilityError(0, nullptr);
     BlockRecord* dir = GetBackgroundDirectory(stack, false);
     DirectoryPosition pos;
-    return dir ? BackgroundAt(stack, _GTN_DIRGETREFBYNUMBER(dir, 0, number, &pos), &pos) : nullptr;
+    uint8_t* e = dir ? _GTN_DIRGETREFBYNUMBER(dir, 0, number, &pos) : nullptr;
+    return e ? BackgroundAt(stack, e, &pos) : MissingCountedEntry(StoreRecordOf(stack), kHeaderBackgroundCount, number);
 }
 
 ObjectHandle _GTN_GETBKGNDBYNAME(ObjectHandle stack, const unsigned char* name) {
@@ -439,11 +453,13 @@ ObjectHandle _GTN_GETBKGNDBYID(ObjectHandle stack, uint32_t id) {
 
 ObjectHandle _GTN_GETCARDBYNUMBER(ObjectHandle stack, int32_t number, ObjectHandle background) {
     EndCardCreation();
+    SetUtilityError(0, nullptr);
     BlockRecord* dir = GetCardDirectory(stack, false);
     DirectoryPosition pos;
-    return dir ? CardAt(stack, _GTN_DIRGETREFBYNUMBER(dir, BackgroundKey(background), number, &pos),
-                        &pos, background)
-               : nullptr;
+    uint8_t* e = dir ? _GTN_DIRGETREFBYNUMBER(dir, BackgroundKey(background), number, &pos) : nullptr;
+    if (e) return CardAt(stack, e, &pos, background);
+    // Only the count of all cards is held to compare with.
+    return background ? nullptr : MissingCountedEntry(StoreRecordOf(stack), kHeaderCardCount, number);
 }
 
 ObjectHandle _GTN_GETCARDBYNAME(ObjectHandle stack, const unsigned char* name,

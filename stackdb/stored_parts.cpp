@@ -179,7 +179,8 @@ uint8_t* PartEntry(ObjectHandle component, PartKind kind, bool create, Directory
         return nullptr;
     }
     const uint32_t id = AsPersistent(component)->objectId;
-    uint8_t* e = _GTN_DIRFINDREF(dir, 0, id, pos);
+    uint8_t* e = DirFindRef(dir, 0, id, pos, failed);
+    if (*failed) return nullptr;
     if (!e && create) {
         e = _GTN_DIRADDDATAREF(dir, ClassOf(component)->classId, id, 0, 0, nullptr, pos);
         if (!e) *failed = true;
@@ -224,7 +225,11 @@ bool WritePartEntry(ObjectHandle part, ObjectRecord* holder, const PartDirectory
     if (!dir) return false;
     const uint32_t size = RecordGetSize(part, false);
     DirectoryPosition pos;
-    uint8_t* e = _GTN_DIRFINDREF(dir, 0, ownerId, &pos);
+    bool failed = false;
+    uint8_t* e = DirFindRef(dir, 0, ownerId, &pos, &failed);
+    // A part whose entry sits in a block that cannot be read is not written
+    // anew beside it.
+    if (failed) return false;
     if (e) pos.head = dir;
     if (size == 0) {
         if (e && !_GTN_DIRDELETEREF(&pos)) return false;

@@ -207,7 +207,7 @@ BlockRecord* ReadEntryBlock(StackFormatDriver* driver, int16_t fh, uint32_t offs
         r->flags |= kBlockNotLoaded | kBlockHoldsEntryTable;
         ForgetReferences(r, 0);
     } else {
-        if (!EntryBlockIsSound(r)) {
+        if (!StoredEntryBlockIsSound(r)) {
             _GTN_FREEBLOCKRECORD(r);
             Bad();
             return nullptr;
@@ -257,7 +257,7 @@ bool DriverLoadBlock(BlockRecord* r, uint32_t count) {
     if (entryBlock) {
         const uint32_t firstNew = have <= kEntryFirst ? 0 : (have - kEntryFirst + kEntrySize - 1) / kEntrySize;
         ForgetReferences(r, firstNew);
-        if (!(r->flags & kBlockNotLoaded) && !EntryBlockIsSound(r)) return Bad();
+        if (!(r->flags & kBlockNotLoaded) && !StoredEntryBlockIsSound(r)) return Bad();
     }
     return true;
 }
@@ -327,7 +327,7 @@ bool DecodeEntryBlock(BlockRecord* r, const uint8_t* in, uint32_t length) {
         _GTN_REPORTSTACKERROR(kErrNoMemory);
         return false;
     }
-    if (!EntryBlockIsSound(r)) return Bad();
+    if (!StoredEntryBlockIsSound(r)) return Bad();
     return true;
 }
 

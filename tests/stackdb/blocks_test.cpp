@@ -318,6 +318,7 @@ TEST_F(BlocksTest, DirectoryChainThatLoopsIsBadStack) {
         PutLE32(h.data() + 12, next);
         PutLE16(h.data() + 22, 1);
         PutLE32(h.data() + 24, 1);
+        h[24 + 12] = 1;   // the entry's name: "a"
         h[24 + 16] = 1;
         h[24 + 17] = 'a';
         return h;
