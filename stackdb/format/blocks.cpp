@@ -6,6 +6,7 @@
 #include "stackdb/codec/block_codec.h"
 #include "platform/util/handles.h"
 #include "stackdb/directory.h"
+#include "stackdb/format/in_place_writes.h"
 #include "stackdb/keva_imports.h"
 #include "stackdb/keva.h"
 #include "stackdb/free_extents.h"
@@ -99,6 +100,13 @@ bool CompressArea(const uint8_t* bytes, uint32_t count, std::vector<uint8_t>& ou
     out.assign(data, data + GetHandleSize(h));
     FreeHandle(h);
     return true;
+}
+
+// A block's image goes to its place; a rewrite over its own place waits for
+// the end of the save (in_place_writes.h).
+bool WriteImage(const BlockRecord* r, uint32_t offset, const uint8_t* bytes, uint32_t count) {
+    if (offset != 0 && offset == r->fileOffset && HoldInPlaceWrite(r, offset, bytes, count)) return true;
+    return _GTN_FILEWRITEAT(r->fileHandle, bytes, count, offset) == count;
 }
 
 int ClassIndex(uint32_t key) {
@@ -406,7 +414,7 @@ bool WriteBlock(BlockRecord* r, uint32_t offset, uint32_t allocated, const uint8
     PutLE32(image.data() + kDiskUsedLengthOffset, usedLength);
     PutLE32(image.data() + kDiskAllocatedOffset, allocated);
     if (payloadLength) std::memcpy(image.data() + kDiskBlockHeaderBytes, payload, payloadLength);
-    if (_GTN_FILEWRITEAT(r->fileHandle, image.data(), allocated, offset) != allocated) return false;
+    if (!WriteImage(r, offset, image.data(), allocated)) return false;
     r->fileOffset = offset;
     r->allocatedLength = allocated;
     if (encoded) r->flags |= kBlockEncoded;
@@ -421,7 +429,7 @@ bool WriteEncodedImage(BlockRecord* r, uint32_t offset, uint32_t allocated,
     if (padded.size() > allocated) return false;
     padded.resize(allocated, 0);
     PutLE32(padded.data() + kDiskAllocatedOffset, allocated);
-    if (_GTN_FILEWRITEAT(r->fileHandle, padded.data(), allocated, offset) != allocated) return false;
+    if (!WriteImage(r, offset, padded.data(), allocated)) return false;
     r->fileOffset = offset;
     r->allocatedLength = allocated;
     r->flags |= kBlockEncoded;

@@ -7,6 +7,7 @@
 #include "stackdb/format/blocks.h"
 #include "stackdb/format/compaction.h"
 #include "stackdb/format/header.h"
+#include "stackdb/format/in_place_writes.h"
 #include "stackdb/format/password_slots.h"
 #include "stackdb/format/save.h"
 #include "stackdb/format/free_space.h"
@@ -110,6 +111,12 @@ BlockRecord* DriverCreate(StackFormatDriver* driver, const unsigned char* path) 
 BlockRecord* DriverOpen(StackFormatDriver* driver, unsigned char* path, uint16_t mode) {
     const int16_t fh = _GTN_FILEOPEN(path, int16_t(mode));
     if (fh == -1) return nullptr;
+    // A save stopped while it rewrote blocks in place left the bytes it
+    // replaced behind it: they go back before anything is read.
+    if (mode != kOpenReadOnly && !RollBackTornRewrite(fh)) {
+        _GTN_FILECLOSE(fh);
+        return nullptr;
+    }
     BlockRecord* header = ReadStackHeader(driver, fh);
     if (!header) {
         _GTN_FILECLOSE(fh);

@@ -12,6 +12,7 @@
 #include "stackdb/free_extents.h"
 #include "stackdb/keva_constants.h"
 #include "stackdb/named_entries.h"
+#include "stackdb/format/in_place_writes.h"
 #include "stackdb/password_dialogs.h"
 #include "stackdb/passwords.h"
 #include "stackdb/stack_format.h"
@@ -183,8 +184,9 @@ bool WriteStackHeader(BlockRecord* header) {
     PutLE32(disk + kDiskUsedLengthOffset, kHeaderUsedLength);
     PutLE32(disk + kDiskAllocatedOffset, kHeaderAllocatedLength);
     std::memcpy(disk + kDiskBlockHeaderBytes, RecordBytes(&image, kRecordHeaderBytes), kHeaderFieldBytes);
-    if (_GTN_FILEWRITEAT(header->fileHandle, disk, kHeaderAllocatedLength, kHeaderFileOffset) !=
-        kHeaderAllocatedLength)
+    if (!HoldInPlaceWrite(header, kHeaderFileOffset, disk, kHeaderAllocatedLength) &&
+        _GTN_FILEWRITEAT(header->fileHandle, disk, kHeaderAllocatedLength, kHeaderFileOffset) !=
+            kHeaderAllocatedLength)
         return false;
     header->allocatedLength = kHeaderAllocatedLength;
     _GTN_SETBLOCKDIRTY(header, false);

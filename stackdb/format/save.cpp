@@ -10,6 +10,7 @@
 #include "stackdb/directory.h"
 #include "stackdb/format/blocks.h"
 #include "stackdb/format/header.h"
+#include "stackdb/format/in_place_writes.h"
 #include "stackdb/format/record_roots.h"
 #include "stackdb/format/free_space.h"
 #include "stackdb/keva.h"
@@ -110,7 +111,11 @@ bool WriteLinkOnly(BlockRecord* b) {
         BlockRecord* n = BlockFromId(link);
         link = n ? n->fileOffset : 0;
     }
-    if (!_GTN_FILEWRITELONGAT(b->fileHandle, link, b->fileOffset + kDiskEntryNextOffset)) return false;
+    uint8_t bytes[4];
+    PutLE32(bytes, link);
+    if (!HoldInPlaceWrite(b, b->fileOffset + kDiskEntryNextOffset, bytes, sizeof bytes) &&
+        !_GTN_FILEWRITELONGAT(b->fileHandle, link, b->fileOffset + kDiskEntryNextOffset))
+        return false;
     _GTN_SETBLOCKDIRTY(b, false);
     return true;
 }
@@ -470,12 +475,36 @@ bool SaveRecord(BlockRecord* r) {
 
 namespace {
 
+// After a failed save: a directory holding a block that still waits to be
+// written (its held rewrite dropped) is marked changed on its owner again,
+// since the save that cleared the mark did not reach the disk.
+void RemarkChangedDirectories(int16_t file) {
+    for (BlockRecord* r = _GTN_GETFIRSTBLOCK(); r; r = r->next) {
+        if (r->fileHandle != file || (r->type != kBlockTypeCard && r->type != kBlockTypeBackground &&
+                                      r->type != kBlockTypeResource && r->type != kBlockTypeStackHeader))
+            continue;
+        const RootTable roots = RootsOf(r->type);
+        for (size_t i = 0; i < roots.count; ++i) {
+            const RootField& f = roots.fields[i];
+            if (f.kind != RootKind::Directory) continue;
+            for (BlockRecord* b = RootBlock(r, f); b;
+                 b = (b->flags & kBlockNextIsLoaded) ? BlockFromId(RecordU32(b, kEntryNext)) : nullptr) {
+                if (b->flags & kBlockChanged) {
+                    SetChangedBit(r, f.changedMask, true);
+                    break;
+                }
+            }
+        }
+    }
+}
+
 // One save of a file, from its first write to its flush.
 class SaveRound {
 public:
     explicit SaveRound(int16_t file) : file_(file), lengthBefore_(_GTN_FILELENGTH(file)) {
         BeginPendingReleases();
         placedBlocks.clear();
+        HoldInPlaceWrites(file);
     }
     SaveRound(const SaveRound&) = delete;
     SaveRound& operator=(const SaveRound&) = delete;
@@ -483,17 +512,28 @@ public:
     // Checks what the save wrote, applies its releases and writes the free
     // list; a save that failed anywhere has its file cut back.
     bool Finish(bool ok) {
+        bool undoLeft = false;
+        if (ok) ok = MakeHeldInPlaceWrites(true, &undoLeft);
+        else DropHeldInPlaceWrites();
+        if (!ok) RemarkChangedDirectories(file_);
         if (ok) ok = PlacedBlocksReadBack();
         BlockRecord* header = HeaderOfFile(file_);
         const bool applied = header ? ApplyReleasesAndWrite(header, ok) : ok;
-        if (!ok || !applied) CutBack();
+        // An undo record left at the end of the file must be found there.
+        if ((!ok || !applied) && !undoLeft) CutBack();
         placedBlocks.clear();
         return ok && applied;
     }
 
     // The end of a save that a save group holds: what it wrote is checked,
-    // its releases wait for the group's header save, the file is not flushed.
+    // its releases wait for the group's header save, the file is not flushed
+    // unless it rewrote something in place.
     bool Hold(BlockRecord* header) {
+        bool undoLeft = false;
+        if (!MakeHeldInPlaceWrites(false, &undoLeft)) {
+            if (undoLeft) return false;
+            return Finish(false);
+        }
         if (!PlacedBlocksReadBack()) return Finish(false);
         HoldPendingReleases(header);
         placedBlocks.clear();

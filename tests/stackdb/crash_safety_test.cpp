@@ -70,16 +70,18 @@ protected:
         return ok && ended;
     }
 
-    // Every write of the save interrupted in turn: the file reopens with the
-    // old or the new content of every card, and takes more saves soundly.
-    void CheckEveryInterruption(bool grouped);
+    // Every write of the save interrupted in turn, after writing nothing or
+    // only its first bytes (a write torn part-way, in place or not): the file
+    // reopens with the old or the new content of every card, and takes more
+    // saves soundly.
+    void CheckEveryInterruption(bool grouped, std::initializer_list<uint32_t> tornAt);
 
     TempFolder folder_;
 };
 
 }  // namespace
 
-void CrashSafety::CheckEveryInterruption(bool grouped) {
+void CrashSafety::CheckEveryInterruption(bool grouped, std::initializer_list<uint32_t> tornAt) {
     auto save = [&](OpenStack& s) { return grouped ? SaveChangesGrouped(s) : SaveChanges(s); };
     const std::string path = folder_ / "crash.sta";
     BuildOld(path);
@@ -102,16 +104,22 @@ void CrashSafety::CheckEveryInterruption(bool grouped) {
     }
     ASSERT_GT(writes, 10u);
 
+    for (uint32_t bytes : tornAt)
     for (uint32_t n = 1; n <= writes; ++n) {
-        SCOPED_TRACE("failure at write " + std::to_string(n) + " of " + std::to_string(writes));
+        SCOPED_TRACE("failure at write " + std::to_string(n) + " of " + std::to_string(writes) + " after " +
+                     std::to_string(bytes) + " bytes");
         WriteFile(path, oldFile);
         {
             OpenStack s = OpenStack::Open(path);
             ASSERT_NE(s.header, nullptr);
             Change(s);
             ClearFileFaults();
-            FailNthFileWrite(n, 0, true);
-            EXPECT_FALSE(save(s));
+            FailNthFileWrite(n, bytes, true);
+            // A write no longer than the bytes let through is not cut short.
+            const bool saved = save(s);
+            if (bytes == 0) {
+                EXPECT_FALSE(saved);
+            }
             ClearFileFaults();
             s.Close();
         }
@@ -146,12 +154,13 @@ void CrashSafety::CheckEveryInterruption(bool grouped) {
     }
 }
 
-TEST_P(CrashSafety, EveryInterruptedSaveLeavesOldOrNewContent) { CheckEveryInterruption(false); }
+TEST_P(CrashSafety, EveryInterruptedSaveLeavesOldOrNewContent) { CheckEveryInterruption(false, {0, 1, 12, 100}); }
 
-TEST_P(CrashSafety, EveryInterruptedGroupOfSavesLeavesOldOrNewContent) { CheckEveryInterruption(true); }
+TEST_P(CrashSafety, EveryInterruptedGroupOfSavesLeavesOldOrNewContent) { CheckEveryInterruption(true, {0, 12}); }
 
 // Inside a group, saving cards one by one flushes nothing; the group's end
-// flushes the file once, and leaves it as the same saves one by one would.
+// flushes the file as one save's end does, and leaves it as the same saves one
+// by one would.
 TEST_P(CrashSafety, AGroupOfSavesFlushesTheFileOnceAtItsEnd) {
     const std::string path = folder_ / "group.sta";
     BuildOld(path);
@@ -171,7 +180,10 @@ TEST_P(CrashSafety, AGroupOfSavesFlushesTheFileOnceAtItsEnd) {
         EXPECT_GT(saved, 10u);
         EXPECT_EQ(FileCommitCount(), 0u);
         EXPECT_TRUE(EndSaveGroup());
-        EXPECT_EQ(FileCommitCount(), 1u);
+        // As one save's end: before its rewrites in place, after them, once
+        // their undo record is cut off, and after the free list.
+        EXPECT_GE(FileCommitCount(), 1u);
+        EXPECT_LE(FileCommitCount(), 4u);
         expected = s.Content();
         s.Close();
     }

@@ -301,12 +301,22 @@ TEST_P(DamagedStack, EveryCopyReadsTheSameOrReportsItsError) {
             EXPECT_TRUE(reported.count(error)) << "error " << error << " at " << where;
             if (where == "open") continue;
             // Saving a change elsewhere never writes over what could not be
-            // read: reading it again still fails there, never reads as empty.
+            // read: reading it again still fails there, never reads as empty
+            // (a cut into a block's padding is made good by the save's own
+            // growth of the file to the grid: then all of it reads again).
             SaveAChangeAfterTheFailedRead();
             std::vector<std::string> again;
             std::string whereAgain;
-            EXPECT_FALSE(Read(&again, &error, &whereAgain)) << "the save replaced what was damaged";
-            EXPECT_EQ(whereAgain, where);
+            if (Read(&again, &error, &whereAgain)) {
+                auto withoutStackInfo = [](std::vector<std::string> lines) {
+                    std::erase_if(lines, [](const std::string& l) { return l.rfind("stack info: ", 0) == 0; });
+                    return lines;
+                };
+                EXPECT_TRUE(withoutStackInfo(again) == withoutStackInfo(expected))
+                    << "the save replaced what was damaged";
+            } else {
+                EXPECT_EQ(whereAgain, where);
+            }
         }
     }
     EXPECT_GT(failed, 0u);

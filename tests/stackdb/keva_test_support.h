@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -39,8 +40,7 @@ class TempFolder {
 public:
     TempFolder() {
         std::random_device seed;
-        path_ = std::filesystem::temp_directory_path() /
-                ("keva-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        path_ = Base() / ("keva-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
         std::filesystem::create_directories(path_);
     }
     ~TempFolder() {
@@ -53,6 +53,15 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    // A folder in memory where there is one: saves synchronise the file
+    // several times each, which a shared disk makes slow.
+    static std::filesystem::path Base() {
+        std::error_code ignored;
+        const std::filesystem::path shm = "/dev/shm";
+        if (std::filesystem::is_directory(shm, ignored) && access(shm.c_str(), W_OK) == 0) return shm;
+        return std::filesystem::temp_directory_path();
+    }
+
     std::filesystem::path path_;
 };
 

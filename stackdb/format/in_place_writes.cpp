@@ -1,0 +1,188 @@
+// In-place rewrites of a save, held back and made behind an undo record.
+#include "stackdb/format/in_place_writes.h"
+
+#include <new>
+#include <vector>
+
+#include "runtime/call.h"
+#include "stackdb/format/free_space.h"
+#include "stackdb/keva.h"
+#include "stackdb/keva_constants.h"
+
+namespace {
+
+struct HeldWrite {
+    uint32_t recordId;
+    uint32_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+bool holding = false;
+int16_t heldFile = -1;
+std::vector<HeldWrite> held;
+
+// The undo record: a block header (type kUndoBlockType), the magic and the
+// count, then per write its offset, length and the bytes it replaced; its
+// last 12 bytes are a check over everything before them, the record's own
+// offset and the magic again, so that it is found from the end of the file.
+constexpr uint16_t kUndoBlockType = 0x7E00;
+constexpr uint32_t kUndoMagic = ClassIdOf("UNDO");
+constexpr uint32_t kUndoFields = kDiskBlockHeaderBytes + 8;
+constexpr uint32_t kUndoTrailer = 12;
+
+uint32_t UndoCheck(const uint8_t* p, size_t n) {
+    uint32_t h = 2166136261u;   // FNV-1a
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
+void MarkHeldRecordsChanged() {
+    for (const HeldWrite& w : held)
+        if (BlockRecord* r = BlockFromId(w.recordId)) _GTN_SETBLOCKDIRTY(r, true);
+}
+
+// Writes the old bytes of every write back, last first; every write lies
+// before the undo record's place.
+bool PutBack(int16_t fh, const std::vector<uint8_t>& undo, uint32_t place) {
+    std::vector<std::pair<uint32_t, uint32_t>> entries;   // record offset, count
+    uint32_t at = kUndoFields;
+    const uint32_t count = GetLE32(undo.data() + kDiskBlockHeaderBytes + 4);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (uint64_t(at) + 8 > undo.size()) return false;
+        const uint32_t n = GetLE32(undo.data() + at + 4);
+        if (uint64_t(at) + 8 + n > undo.size()) return false;
+        if (uint64_t(GetLE32(undo.data() + at)) + n > place) return false;
+        entries.push_back({at, n});
+        at += 8 + n;
+    }
+    bool ok = true;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+        if (_GTN_FILEWRITEAT(fh, undo.data() + e->first + 8, e->second, GetLE32(undo.data() + e->first)) != e->second)
+            ok = false;
+    return ok && _GTN_FILECOMMIT(fh);
+}
+
+}  // namespace
+
+void HoldInPlaceWrites(int16_t file) {
+    held.clear();
+    heldFile = file;
+    holding = true;
+}
+
+bool HoldInPlaceWrite(const BlockRecord* r, uint32_t offset, const uint8_t* bytes, uint32_t count) {
+    if (!holding || r->fileHandle != heldFile) return false;
+    try {
+        held.push_back({r->id, offset, std::vector<uint8_t>(bytes, bytes + count)});
+    } catch (const std::bad_alloc&) {
+        return false;   // written at once instead, as before
+    }
+    return true;
+}
+
+void DropHeldInPlaceWrites() {
+    holding = false;
+    MarkHeldRecordsChanged();
+    held.clear();
+}
+
+bool MakeHeldInPlaceWrites(bool synchronise, bool* undoLeft) {
+    *undoLeft = false;
+    holding = false;
+    if (held.empty()) return true;
+    const int16_t fh = heldFile;
+    const auto commit = [&]() { return !synchronise || _GTN_FILECOMMIT(fh); };
+    auto fail = [&]() {
+        MarkHeldRecordsChanged();
+        held.clear();
+        return false;
+    };
+    std::vector<uint8_t> undo;
+    try {
+        undo.assign(kUndoFields, 0);
+        for (const HeldWrite& w : held) {
+            const uint32_t n = uint32_t(w.bytes.size());
+            const size_t at = undo.size();
+            undo.resize(at + 8 + n);
+            PutLE32(undo.data() + at, w.offset);
+            PutLE32(undo.data() + at + 4, n);
+            if (_GTN_FILEREADAT(fh, undo.data() + at + 8, n, w.offset) != n) return fail();
+        }
+    } catch (const std::bad_alloc&) {
+        _GTN_REPORTSTACKERROR(kErrNoMemory);
+        return fail();
+    }
+    const uint32_t used = uint32_t(undo.size());
+    const uint32_t allocated = BlockSpaceNeeded(used + kUndoTrailer);
+    const uint32_t place = FileEndOnGrid(fh);
+    undo.resize(allocated, 0);
+    PutLE16(undo.data() + kDiskTypeOffset, kUndoBlockType);
+    PutLE32(undo.data() + kDiskUsedLengthOffset, used);
+    PutLE32(undo.data() + kDiskAllocatedOffset, allocated);
+    PutLE32(undo.data() + kDiskBlockHeaderBytes, kUndoMagic);
+    PutLE32(undo.data() + kDiskBlockHeaderBytes + 4, uint32_t(held.size()));
+    PutLE32(undo.data() + allocated - 12, UndoCheck(undo.data(), allocated - kUndoTrailer));
+    PutLE32(undo.data() + allocated - 8, place);
+    PutLE32(undo.data() + allocated - 4, kUndoMagic);
+    // The undo record and every new block reach the disk before any old byte
+    // is overwritten.
+    if (_GTN_FILEWRITEAT(fh, undo.data(), allocated, place) != allocated || !commit()) {
+        _GTN_FILESETLENGTH(fh, place);
+        return fail();
+    }
+    bool ok = true;
+    for (const HeldWrite& w : held) {
+        const uint32_t n = uint32_t(w.bytes.size());
+        if (_GTN_FILEWRITEAT(fh, w.bytes.data(), n, w.offset) != n) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok) ok = commit();
+    if (!ok) {
+        // The old state back at once when the file lets us; otherwise the
+        // undo record stays for the next open.
+        if (PutBack(fh, undo, place) && _GTN_FILESETLENGTH(fh, place)) return fail();
+        *undoLeft = true;
+        return fail();
+    }
+    // Cut off, the undo record must be gone for good before the save's
+    // releases let anything reuse the old places.
+    if (!_GTN_FILESETLENGTH(fh, place) || !commit()) {
+        *undoLeft = _GTN_FILELENGTH(fh) > place;
+        if (*undoLeft && _GTN_FILEWRITELONGAT(fh, 0, place + allocated - 4) && commit())
+            *undoLeft = false;
+        return fail();
+    }
+    held.clear();
+    return true;
+}
+
+bool RollBackTornRewrite(int16_t fh) {
+    const uint32_t length = _GTN_FILELENGTH(fh);
+    if (length < kStackFileInitialLength + kBlockUnit) return true;
+    uint8_t trailer[kUndoTrailer];
+    if (_GTN_FILEREADAT(fh, trailer, kUndoTrailer, length - kUndoTrailer) != kUndoTrailer) return false;
+    const uint32_t place = GetLE32(trailer + 4);
+    if (GetLE32(trailer + 8) != kUndoMagic || place < kStackFileInitialLength || place >= length ||
+        (length - place) % kBlockUnit != 0)
+        return true;
+    std::vector<uint8_t> undo;
+    try {
+        undo.resize(length - place);
+    } catch (const std::bad_alloc&) {
+        _GTN_REPORTSTACKERROR(kErrNoMemory);
+        return false;
+    }
+    if (_GTN_FILEREADAT(fh, undo.data(), uint32_t(undo.size()), place) != undo.size()) return false;
+    // A record whose check fails was torn itself: nothing was overwritten yet.
+    const size_t allocated = undo.size();
+    if (GetLE16(undo.data()) != kUndoBlockType || GetLE32(undo.data() + kDiskBlockHeaderBytes) != kUndoMagic ||
+        GetLE32(undo.data() + kDiskAllocatedOffset) != allocated ||
+        UndoCheck(undo.data(), allocated - kUndoTrailer) != GetLE32(trailer))
+        return true;
+    undo.resize(GetLE32(undo.data() + kDiskUsedLengthOffset) <= allocated - kUndoTrailer
+                    ? GetLE32(undo.data() + kDiskUsedLengthOffset)
+                    : kUndoFields);
+    return PutBack(fh, undo, place) && _GTN_FILESETLENGTH(fh, place) && _GTN_FILECOMMIT(fh);
+}

@@ -1,0 +1,33 @@
+// Rewrites in place made safe against a write torn part-way. A save writes
+// its new blocks at once but holds back every write over bytes that the
+// file's present state uses (a block rewritten where it lies, a link, the
+// header). At the save's end the bytes those writes replace go into an undo
+// record at the end of the file, the file is synchronised, the held writes
+// are made and synchronised, and the undo record is cut off again. Opening a
+// file for writing that ends in an undo record puts those bytes back, so a
+// rewrite torn part-way leaves the old state, whose space the save had not
+// given away.
+#pragma once
+#include <cstdint>
+
+#include "stackdb/block_record.h"
+
+// Starts holding back in-place writes to the file (a save begins).
+void HoldInPlaceWrites(int16_t file);
+// True when the write of `count` bytes at `offset`, over the record's own
+// place, is held: the caller goes on as if it was made. False when writes
+// are not held (the caller writes at once).
+bool HoldInPlaceWrite(const BlockRecord* record, uint32_t offset, const uint8_t* bytes, uint32_t count);
+// Makes the held writes behind an undo record and stops holding. False when
+// they could not all be made: what was written is put back where that works,
+// and the records written are marked changed again; `undoLeft` tells that the
+// undo record had to stay at the end of the file for the next open. Without
+// `synchronise` (a save inside a save group, which flushes once at its end)
+// the file is not synchronised between the steps: the undo record still
+// covers a program stopped part-way, not a machine losing its power.
+bool MakeHeldInPlaceWrites(bool synchronise, bool* undoLeft);
+// A failed save: its held writes are dropped and their records marked changed.
+void DropHeldInPlaceWrites();
+// Puts back the bytes an undo record at the end of the file holds and cuts
+// it off; true when there was none or it was put back.
+bool RollBackTornRewrite(int16_t file);
