@@ -19,6 +19,7 @@
 #include "resources/graphics_images.h"
 #include "resources/program_strings.h"
 #include "runtime/korvin.h"
+#include "script/help_files.h"
 #include "services/char_translation.h"
 #include "services/intl_settings.h"
 #include "shell/class_table.h"
@@ -156,6 +157,8 @@ int main(int argc, char** argv) {
         SetCursorByNumber(kWaitCursorNumber);
     }
     win::HWND frame = windows ? CreateFrameWindow() : nullptr;
+    // Help requests name the frame.
+    SetHelpWindow(frame);
     // Drawing is prepared before the classes register: the documents measure
     // fonts and read the colour mode through it.
     GraphicsInit(frame, documentArea);
@@ -177,6 +180,8 @@ int main(int argc, char** argv) {
     if (frame != nullptr && win::IsWindow(frame)) win::DestroyWindow(frame);
     const bool fatal = PendingFatalMessageId != 0;
     if (fatal) ShowPendingFatalMessage(frame != nullptr);
+    // Every help file opened is told to close.
+    CloseHelpFiles();
 
     _GTN_TERMSTACKDATABASE();
     FreeIntlSettings();
