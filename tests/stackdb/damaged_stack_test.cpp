@@ -3,6 +3,7 @@
 // of compressed blocks flipped. Every copy either opens and reads exactly what
 // the original holds, or reports a stack-database error; none reads changed or
 // missing content without saying so.
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "object_store_support.h"
 #include "stack_snapshot.h"
 #include "stackdb/directory.h"
+#include "stackdb/file_faults.h"
 #include "stackdb/free_extents.h"
 
 namespace store_test {
@@ -320,6 +322,95 @@ TEST_P(DamagedStack, EveryCopyReadsTheSameOrReportsItsError) {
         }
     }
     EXPECT_GT(failed, 0u);
+}
+
+// The crash safety of saving over every kind of object: each write of a save
+// made to fail, or torn after 12 bytes, every later write of the save failing
+// too; then the stack is closed. The file opens, reads without an error, and
+// every line (header fields, stack info, backgrounds, cards, parts and their
+// texts, resources, items) is as before the save or as after it.
+TEST_P(DamagedStack, EveryInterruptedSaveLeavesEachObjectOldOrNew) {
+    {
+        ObjectHandle stack = Create("original.sta");
+        ASSERT_NE(stack, nullptr);
+        Build(stack);
+        CloseStack(stack);
+    }
+    const std::vector<uint8_t> original = keva_test::ReadFile(Path("original.sta"));
+    keva_test::WriteFile(Path("damaged.sta"), original);
+    std::vector<std::string> before, after;
+    int32_t error = 0;
+    std::string where;
+    ASSERT_TRUE(Read(&before, &error, &where)) << where << " " << error;
+    auto change = [&](ObjectHandle stack) {
+        SetBytes(InfoOf(stack), Pattern(900, 50));
+        ObjectHandle bg = _GTN_GETBKGNDBYNUMBER(stack, 1);
+        ASSERT_NE(bg, nullptr);
+        SetBytes(InfoOf(bg), Pattern(10, 51));
+        Release(bg);
+        for (int32_t n : {0, 2, 4}) {
+            ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, n, nullptr);
+            ASSERT_NE(card, nullptr);
+            ObjectHandle part = _GTN_GETCARDCCBYNUMBER(card, nullptr, 0);
+            ASSERT_NE(part, nullptr);
+            SetBytes(TextOf(part), Pattern(n == 2 ? 20 : 2500, uint8_t(53 + n)));
+            SetBytes(InfoOf(card), Pattern(40 + 500 * n, uint8_t(60 + n)));
+            Release(part);
+            Release(card);
+        }
+        ObjectHandle r = _GTN_GETRESOURCEBYNUMBER(stack, nullptr, 0);
+        ASSERT_NE(r, nullptr);
+        SetBytes(InfoOf(r), Pattern(700, 70));
+        Release(r);
+    };
+    uint32_t lastWrites = 0;
+    auto saveChanged = [&](uint32_t failAt, uint32_t bytes) {
+        if (GetParam().userPassword && dialogs_.AnswersLeft() == 0)
+            dialogs_.Script({keva_test::Type(GetParam().userPassword)});
+        ObjectHandle stack = Open("damaged.sta");
+        EXPECT_NE(stack, nullptr);
+        if (!stack) return false;
+        change(stack);
+        ClearFileFaults();
+        if (failAt) FailNthFileWrite(failAt, bytes, true);
+        const bool saved = _GTN_SAVESTACK(stack, 0, 0) && !_GTN_STACKSAVEFAILED(stack);
+        // The program goes on after the failure and closes the stack.
+        lastWrites = FileWriteCount();
+        ClearFileFaults();
+        CloseStack(stack);
+        return saved;
+    };
+    ASSERT_TRUE(saveChanged(0, 0));
+    const uint32_t writes = lastWrites;
+    ASSERT_TRUE(Read(&after, &error, &where)) << where << " " << error;
+    ASSERT_NE(before, after);
+    ASSERT_GT(writes, 5u);
+    const std::set<std::string> either = [&] {
+        std::set<std::string> s(before.begin(), before.end());
+        s.insert(after.begin(), after.end());
+        return s;
+    }();
+    auto key = [](const std::string& line) { return line.substr(0, line.find(": ")); };
+    std::set<std::string> kept;
+    for (const std::string& line : before)
+        if (std::count_if(after.begin(), after.end(), [&](const std::string& l) { return key(l) == key(line); }))
+            kept.insert(key(line));
+    for (uint32_t bytes : {0u, 12u}) {
+        for (uint32_t n = 1; n <= writes; ++n) {
+            SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " after " +
+                         std::to_string(bytes) + " bytes");
+            keva_test::WriteFile(Path("damaged.sta"), original);
+            saveChanged(n, bytes);
+            std::vector<std::string> lines;
+            ASSERT_TRUE(Read(&lines, &error, &where)) << "error " << error << " at " << where;
+            std::set<std::string> seen;
+            for (const std::string& line : lines) {
+                EXPECT_TRUE(either.count(line)) << line.substr(0, 80);
+                seen.insert(key(line));
+            }
+            for (const std::string& k : kept) EXPECT_TRUE(seen.count(k)) << k << " lost";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, DamagedStack,
