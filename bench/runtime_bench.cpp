@@ -60,12 +60,11 @@ void BM_RuntimeSend(benchmark::State& state) {
 // What code without the C++ helpers does: the exported lookup, then the call.
 void BM_RuntimeExportedLookup(benchmark::State& state) {
     auto* box = NewObject<BoxObject>(BoxClass());
-    using Grow = intptr_t (*)(void*, intptr_t);
     for (auto _ : state) {
         for (int i = 0; i < kCallsPerIteration; ++i) {
             benchmark::DoNotOptimize(box);
-            auto f = reinterpret_cast<Grow>(_GTN_GETMETHODFUNCTION(ClassOf(box), kSelGrow));
-            benchmark::DoNotOptimize(f(box, 1));
+            auto f = reinterpret_cast<WordMethodFunction>(_GTN_GETMETHODFUNCTION(ClassOf(box), kSelGrow));
+            benchmark::DoNotOptimize(f(box, 1, 0, 0, 0, 0));
         }
     }
     state.SetItemsProcessed(state.iterations() * kCallsPerIteration);

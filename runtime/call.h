@@ -118,8 +118,7 @@ using Passed = std::conditional_t<kTravelsAsWord<T>, intptr_t, T>;
 template <class R>
 using Returned = std::conditional_t<std::is_void_v<R> || kTravelsAsWord<R>, intptr_t, R>;
 
-inline constexpr size_t kWordArguments = 5;
-using WordFunction = intptr_t (*)(void*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+inline constexpr size_t kWordArguments = 5;   // the words of WordMethodFunction
 template <class R, class... Args>
 inline constexpr bool kWordCall = (std::is_void_v<R> || kTravelsAsWord<R>) &&
                                   sizeof...(Args) <= kWordArguments && (kTravelsAsWord<Args> && ...);
@@ -156,7 +155,7 @@ struct Call<R(Args...)> {
             return FromWord<R>(KorvinNotUnderstood(receiver, FirstWord(given...)));
         if constexpr (kWordCall<R, Args...>) {
             const intptr_t w[kWordArguments] = {Pass<Args>(static_cast<Args>(given))...};
-            return FromWord<R>(reinterpret_cast<WordFunction>(function)(receiver, w[0], w[1], w[2], w[3], w[4]));
+            return FromWord<R>(reinterpret_cast<WordMethodFunction>(function)(receiver, w[0], w[1], w[2], w[3], w[4]));
         } else {
             using Function = Returned<R> (*)(void*, Passed<Args>...);
             auto answer = reinterpret_cast<Function>(function)(receiver, Pass<Args>(static_cast<Args>(given))...);

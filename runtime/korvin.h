@@ -18,9 +18,9 @@ using ObjectHandle = void*;
 // The generic form of a method function. The runtime calls it with the
 // receiver (object or class record) first, then the operation's arguments,
 // through the calling types of runtime/call.h: when every argument is a word,
-// intptr_t f(void* receiver, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t),
-// the words the operation does not use passed as 0.
+// WordMethodFunction, the words the operation does not use passed as 0.
 using MethodFunction = void (*)();
+using WordMethodFunction = intptr_t (*)(void* receiver, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
 
 struct ClassRecord;
 
