@@ -263,18 +263,22 @@ protected:
         return out;
     }
 
-    keva_test::DialogDouble dialogs_;
-};
-
-TEST_P(DamagedStack, EveryCopyReadsTheSameOrReportsItsError) {
-    {
+    // The original stack file, built and saved; a copy to work on beside it.
+    void BuildOriginal(std::vector<uint8_t>* bytes) {
         ObjectHandle stack = Create("original.sta");
         ASSERT_NE(stack, nullptr);
         Build(stack);
         CloseStack(stack);
+        *bytes = keva_test::ReadFile(Path("original.sta"));
+        keva_test::WriteFile(Path("damaged.sta"), *bytes);
     }
-    const std::vector<uint8_t> original = keva_test::ReadFile(Path("original.sta"));
-    keva_test::WriteFile(Path("damaged.sta"), original);
+
+    keva_test::DialogDouble dialogs_;
+};
+
+TEST_P(DamagedStack, EveryCopyReadsTheSameOrReportsItsError) {
+    std::vector<uint8_t> original;
+    ASSERT_NO_FATAL_FAILURE(BuildOriginal(&original));
     std::vector<std::string> expected;
     int32_t error = 0;
     std::string where;
@@ -330,14 +334,8 @@ TEST_P(DamagedStack, EveryCopyReadsTheSameOrReportsItsError) {
 // every line (header fields, stack info, backgrounds, cards, parts and their
 // texts, resources, items) is as before the save or as after it.
 TEST_P(DamagedStack, EveryInterruptedSaveLeavesEachObjectOldOrNew) {
-    {
-        ObjectHandle stack = Create("original.sta");
-        ASSERT_NE(stack, nullptr);
-        Build(stack);
-        CloseStack(stack);
-    }
-    const std::vector<uint8_t> original = keva_test::ReadFile(Path("original.sta"));
-    keva_test::WriteFile(Path("damaged.sta"), original);
+    std::vector<uint8_t> original;
+    ASSERT_NO_FATAL_FAILURE(BuildOriginal(&original));
     std::vector<std::string> before, after;
     int32_t error = 0;
     std::string where;
