@@ -65,6 +65,8 @@ struct ObjectServices {
     // or false with the scanner unmoved. Raises the reference errors.
     bool (*countObjects)(int16_t modifier, int32_t* count);
 };
+// The engine fills its one table of these as it starts (InitScriptRuntime);
+// tests install their own.
 void SetObjectServices(const ObjectServices* services);
 const ObjectServices* GetObjectServices();
 

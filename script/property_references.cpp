@@ -170,8 +170,6 @@ int32_t PropertyOfReference(const PropertyReference& reference, bool set) {
     return int32_t(Send<PropertyByIdMethod>(reference.object, selector, request, reference.chunks));
 }
 
-ObjectServices InstalledServices{};
-const ObjectServices* ServicesBefore = nullptr;
 
 }  // namespace
 
@@ -298,20 +296,6 @@ bool ReadPropertyOperand() {
     const int32_t error = GetReferencedProperty(reference);
     if (error != 0) RaiseScriptError(error);
     return true;
-}
-
-void InstallPropertyReadService() {
-    const ObjectServices* current = GetObjectServices();
-    if (current == &InstalledServices) return;
-    ServicesBefore = current;
-    InstalledServices = current != nullptr ? *current : ObjectServices{};
-    InstalledServices.readProperty = &ReadPropertyOperand;
-    SetObjectServices(&InstalledServices);
-}
-
-void RemovePropertyReadService() {
-    if (GetObjectServices() == &InstalledServices) SetObjectServices(ServicesBefore);
-    ServicesBefore = nullptr;
 }
 
 ClassRecord* ParseClassName() {

@@ -79,11 +79,6 @@ int32_t GetReferencedProperty(const PropertyReference& reference);
 // true; false with the scanner unmoved when the text is no property
 // reference. Fits the readProperty entry of the evaluator's object services.
 bool ReadPropertyOperand();
-// Installs ReadPropertyOperand as the readProperty entry of the object
-// services, keeping the other entries as they are.
-void InstallPropertyReadService();
-// Puts back the services found there when it was installed.
-void RemovePropertyReadService();
 
 // "class" followed by a class name, an object type word, or a card word and
 // "window" (the card-window class): the class; null with the scanner

@@ -1419,11 +1419,7 @@ ObjectHandle ObjectNamedByText(const unsigned char* text, uint32_t length, bool 
     return object;
 }
 
-// ---- The services installed into the evaluator and the send command
-
-ObjectServices Installed{};
-const ObjectServices* Previous = nullptr;
-bool IsInstalled = false;
+// ---- The entries of the evaluator's object services and the send command's target
 
 ObjectHandle ServiceResolveContainer(bool allowMenu, int16_t* containerKind) {
     if (CannotBeginContainerReference()) return nullptr;
@@ -1444,8 +1440,6 @@ int32_t ServiceGetContents(ObjectHandle object, int16_t containerKind, ChunkList
         DiscardValue(out);
         return int32_t(Send<PartGetDataMethod>(object, kSelGetData, out, chunks));
     }
-    if (Previous != nullptr && Previous->getContents != nullptr)
-        return Previous->getContents(object, containerKind, chunks, out);
     return kErrObjectMayNotHaveData;
 }
 
@@ -1455,8 +1449,6 @@ int32_t ServicePutContents(ObjectHandle object, int16_t containerKind, ChunkList
         _GTN_UNDERSTANDS(object, kSelSetData))
         return int32_t(Send<PartSetDataMethod>(object, kSelSetData, static_cast<const ScriptValue*>(value), chunks,
                                                uint16_t(preposition)));
-    if (Previous != nullptr && Previous->putContents != nullptr)
-        return Previous->putContents(object, containerKind, chunks, preposition, value);
     return kErrObjectMayNotHaveData;
 }
 
@@ -1464,8 +1456,6 @@ int32_t ServiceDeleteContents(ObjectHandle object, int16_t containerKind, ChunkL
     if ((containerKind == kContainerPart || containerKind == kContainerTarget) && IsCardPart(object) &&
         _GTN_UNDERSTANDS(object, kSelDeleteData))
         return int32_t(Send<PartDeleteDataMethod>(object, kSelDeleteData, chunks, uint8_t(1)));
-    if (Previous != nullptr && Previous->deleteContents != nullptr)
-        return Previous->deleteContents(object, containerKind, chunks);
     return kErrObjectMayNotHaveData;
 }
 
@@ -1483,6 +1473,8 @@ bool ServiceTextNamesObjectOfClass(const unsigned char* text, uint32_t length, C
 
 bool ServiceCountObjects(int16_t modifier, int32_t* count) { return CountObjectsAtScanner(modifier, count); }
 
+}  // namespace
+
 MessageObject* ResolveSendTarget() {
     ObjectHandle object = ResolveScriptObjectOrValue(true);
     if (object == nullptr) return nullptr;
@@ -1490,8 +1482,6 @@ MessageObject* ResolveSendTarget() {
     Release(object);
     return entry;
 }
-
-}  // namespace
 
 bool CountObjectsAtScanner(int16_t modifier, int32_t* count) {
     *count = 0;
@@ -1531,30 +1521,13 @@ bool ObjectExistsAtScanner() {
     }
 }
 
-void InstallReferenceServices() {
-    if (IsInstalled) return;
-    Previous = GetObjectServices();
-    if (Previous != nullptr) Installed = *Previous;
-    Installed.resolveContainer = &ServiceResolveContainer;
-    Installed.getContents = &ServiceGetContents;
-    Installed.putContents = &ServicePutContents;
-    Installed.deleteContents = &ServiceDeleteContents;
-    Installed.release = &ServiceRelease;
-    Installed.objectExists = &ServiceObjectExists;
-    Installed.textNamesObjectOfClass = &ServiceTextNamesObjectOfClass;
-    Installed.countObjects = &ServiceCountObjects;
-    SetObjectServices(&Installed);
-    SetSendTargetResolver(&ResolveSendTarget);
-    IsInstalled = true;
+void FillReferenceServices(ObjectServices* services) {
+    services->resolveContainer = &ServiceResolveContainer;
+    services->getContents = &ServiceGetContents;
+    services->putContents = &ServicePutContents;
+    services->deleteContents = &ServiceDeleteContents;
+    services->release = &ServiceRelease;
+    services->objectExists = &ServiceObjectExists;
+    services->textNamesObjectOfClass = &ServiceTextNamesObjectOfClass;
+    services->countObjects = &ServiceCountObjects;
 }
-
-void UninstallReferenceServices() {
-    if (!IsInstalled) return;
-    if (GetObjectServices() == &Installed) SetObjectServices(Previous);
-    SetSendTargetResolver(nullptr);
-    // The table stays filled: a service installed over it later may still
-    // hand it back as its previous one.
-    IsInstalled = false;
-}
-
-const ObjectServices* ReferenceServices() { return &Installed; }

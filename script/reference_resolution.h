@@ -186,16 +186,14 @@ int32_t TryResolveGoDestination(ObjectHandle* out, bool firstCard);
 
 // ---- The engine's object services -----------------------------------------------------------
 
-// Installs the references into the evaluator's object services (containers,
-// "there is a", "is a", "number of") and the send command's target.
-// Services another part provides (contents of parts, function messages,
-// properties) are taken from the services installed before, which go back
-// on UninstallReferenceServices.
-void InstallReferenceServices();
-void UninstallReferenceServices();
-// The table InstallReferenceServices installs (for the engine's shutdown,
-// which clears it when a service installed over it handed it back).
-const ObjectServices* ReferenceServices();
+// The reference parser's entries of the evaluator's object services
+// (containers and their contents, "there is a", "is a", "number of"); the
+// engine's one table takes them as it starts (InitScriptRuntime).
+void FillReferenceServices(ObjectServices* services);
+// The send command's target: the object reference at the scanner as its
+// path entry, one reference held (null when none is written there).
+class MessageObject;
+MessageObject* ResolveSendTarget();
 // The counting forms of the number function at the scanner: "cards",
 // "marked cards", "cards of bkgnd 2", "bkgnds", "buttons", "card buttons",
 // "parts", "icons", "windows", "menus", "menuitems of menu x", or with the

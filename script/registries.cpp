@@ -550,7 +550,6 @@ int32_t InitScriptEngine() {
     SetPropertyNameLookup(&GetPropertyNameById);
     InitScriptRuntime();
     InstallModificationChecks();
-    // After the runtime, whose services the property reader keeps.
     InstallPropertyCommands();
     EngineInitialised = true;
     return 0;
@@ -559,7 +558,6 @@ int32_t InitScriptEngine() {
 void ShutdownScriptEngine() {
     if (EngineInitialised) SetPropertyNameLookup(nullptr);
     RemoveModificationChecks();
-    RemovePropertyCommands();
     ShutdownScriptRuntime();
     ShutdownVariablesContext();
     ShutdownCommandTable();

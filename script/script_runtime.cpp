@@ -12,6 +12,7 @@
 #include "script/number_format.h"
 #include "script/object_path.h"
 #include "script/reference_resolution.h"
+#include "script/property_references.h"
 #include "script/registries.h"
 #include "script/scanner.h"
 #include "script/script_constants.h"
@@ -153,8 +154,39 @@ bool ParameterListSource(const ScriptValue** entries, int32_t* count) {
     return true;
 }
 
-const ObjectServices kFunctionMessageServices{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr, nullptr, &SendFunctionMessage, nullptr};
+// The engine's object services: one table, filled once as the engine starts,
+// with the reference parser's containers and objects, the property operand
+// reader and function messages. A table a caller installed before the start
+// stays in place, on a copy that gains the property reader.
+ObjectServices EngineServices{};
+ObjectServices CallerServices{};
+const ObjectServices* CallerTable = nullptr;
+
+void InstallEngineObjectServices() {
+    const ObjectServices* current = GetObjectServices();
+    if (current == nullptr || current == &EngineServices) {
+        EngineServices = ObjectServices{};
+        FillReferenceServices(&EngineServices);
+        EngineServices.readProperty = &ReadPropertyOperand;
+        EngineServices.sendFunctionMessage = &SendFunctionMessage;
+        SetObjectServices(&EngineServices);
+        SetSendTargetResolver(&ResolveSendTarget);
+        return;
+    }
+    if (current == &CallerServices) return;
+    CallerTable = current;
+    CallerServices = *current;
+    CallerServices.readProperty = &ReadPropertyOperand;
+    SetObjectServices(&CallerServices);
+}
+
+// Puts back what was there before the start: nothing, or the caller's table.
+void RemoveEngineObjectServices() {
+    const ObjectServices* current = GetObjectServices();
+    if (current == &EngineServices) SetObjectServices(nullptr);
+    else if (current == &CallerServices) SetObjectServices(CallerTable);
+    CallerTable = nullptr;
+}
 
 bool IsVariable(const unsigned char* word) {
     const VariableAccess* access = GetVariableAccess();
@@ -504,11 +536,8 @@ void InitScriptRuntime() {
     SetOfFunctionMessages(OfFunctionMessageSender());
     ClearUserBreak();
     SetUserBreakPoll(&PollUserBreak);
-    // A reference table left behind by an earlier run starts afresh too.
-    if (GetObjectServices() == nullptr || GetObjectServices() == ReferenceServices())
-        SetObjectServices(&kFunctionMessageServices);
     // Object references over the real objects, unless a caller installed its own services.
-    if (GetObjectServices() == &kFunctionMessageServices) InstallReferenceServices();
+    InstallEngineObjectServices();
     InstallObjectPath();
 }
 
@@ -530,10 +559,8 @@ void ShutdownScriptRuntime() {
     SetLibraryStacks({});
     RemoveObjectPath();
     SetThisCardFallback(nullptr);
-    UninstallReferenceServices();
+    RemoveEngineObjectServices();
     SetSendTargetResolver(nullptr);
-    if (GetObjectServices() == &kFunctionMessageServices || GetObjectServices() == ReferenceServices())
-        SetObjectServices(nullptr);
     SetParameterListSource(nullptr);
     SetOfFunctionMessages(nullptr);
     SetUserBreakPoll(nullptr);

@@ -199,7 +199,4 @@ void InstallPropertyCommands() {
     InstallBuiltinCommandBody(kWordSet, &SetCommand);
     InstallBuiltinCommandBody(kWordDelete, &DeleteCommand);
     RegisterEngineGlobalProperties();
-    InstallPropertyReadService();
 }
-
-void RemovePropertyCommands() { RemovePropertyReadService(); }

@@ -15,8 +15,6 @@ void DeleteCommand();
 // Answers a script error id or 0.
 int32_t DeleteVariable(const unsigned char* name);
 
-// Installs set and delete in the command table, the engine's own global
-// properties and the property operand reader (engine start-up); the
-// shutdown step takes the reader out again.
+// Installs set and delete in the command table and the engine's own global
+// properties (engine start-up).
 void InstallPropertyCommands();
-void RemovePropertyCommands();
