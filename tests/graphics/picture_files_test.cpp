@@ -11,18 +11,14 @@
 #include "platform/util/errors.h"
 #include "platform/util/owned_memory.h"
 #include "support/shared_testdata.h"
+#include "support/counted.h"
 
 namespace {
 
+using test_support::Counted;
+
 namespace fs = std::filesystem;
 
-struct Counted {
-    unsigned char bytes[256];
-    explicit Counted(const std::string& text) {
-        bytes[0] = uint8_t(std::min<size_t>(text.size(), 255));
-        std::memcpy(bytes + 1, text.data(), bytes[0]);
-    }
-};
 
 // A pixel of a buffer's rows at the depth of its mode.
 int PixelOf(const uint8_t* rows, int32_t rowBytes, int depth, int x, int y) {

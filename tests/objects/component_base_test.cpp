@@ -37,18 +37,14 @@
 #include "stackdb/keva_constants.h"
 #include "stackdb/keva_imports.h"
 #include "stackdb/object_store.h"
+#include "support/counted.h"
+#include "support/value_text.h"
 
 namespace {
 
-struct Counted {
-    unsigned char bytes[256] = {};
-    explicit Counted(const std::string& text) {
-        bytes[0] = uint8_t(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
-    }
-    operator unsigned char*() { return bytes; }
-};
-std::string Text(const unsigned char* counted) { return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]); }
+using test_support::Counted;
+using test_support::Text;
+
 
 // ---- Doubles: the message path and a dependent that counts announcements
 
@@ -272,16 +268,7 @@ protected:
         } catch (const ScriptError& e) {
             return "error " + std::to_string(e.id);
         }
-        ScriptValue copy{kValueNone, {}, nullptr};
-        CopyValue(&copy, &ResultRegister, false);
-        std::string text;
-        if (ValueToText(&copy)) {
-            uint32_t n = 0;
-            const unsigned char* chars = ValueChars(&copy, &n);
-            text.assign(reinterpret_cast<const char*>(chars), n);
-        }
-        DiscardValue(&copy);
-        return text;
+        return test_support::TextOfValue(ResultRegister);
     }
 
     std::filesystem::path folder_;

@@ -12,8 +12,11 @@
 #include "shell/filter_dialogs.h"
 #include "platform/util/pstring.h"
 #include "platform/ui_test_support.h"
+#include "support/counted.h"
 
 namespace {
+
+using test_support::Counted;
 
 using namespace win;
 namespace fs = std::filesystem;
@@ -21,17 +24,6 @@ namespace fs = std::filesystem;
 constexpr int kName = 1152, kTypes = 1136;
 constexpr int kMessageText = 21;
 
-struct Counted {
-    unsigned char bytes[256] = {};
-    explicit Counted(const std::string& text) {
-        bytes[0] = uint8_t(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
-    }
-    operator unsigned char*() { return bytes; }
-};
-std::string CountedText(const unsigned char* counted) {
-    return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]);
-}
 
 bool Reader(const unsigned char*, ScriptValue*) { return true; }
 
@@ -91,7 +83,7 @@ TEST_F(FilterDialogTest, ImportDialogListsTheFiltersAndAnswersTheChoice) {
     EXPECT_EQ(title, "Import");
     EXPECT_EQ(types, (std::vector<std::string>{"Text (*.TXT)", "Bitmap (*.BMP)"}));
     EXPECT_EQ(selected, 1);
-    EXPECT_EQ(CountedText(file), folder_ + "/picture.bmp");
+    EXPECT_EQ(test_support::Text(file), folder_ + "/picture.bmp");
 }
 
 TEST_F(FilterDialogTest, ExportDialogIsTitledExportAndCancelEmptiesTheName) {

@@ -12,24 +12,17 @@
 #include "objects/card_part.h"
 #include "objects/component_base.h"
 #include "objects/component_filters.h"
-#include "real_stack_fixture.h"
+#include "support/real_stack_fixture.h"
 #include "platform/util/errors.h"
 #include "platform/util/handles.h"
 #include "script/script_value.h"
+#include "support/counted.h"
 
 namespace {
 
-struct Counted {
-    unsigned char bytes[256] = {};
-    explicit Counted(const std::string& text) {
-        bytes[0] = uint8_t(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
-    }
-    operator unsigned char*() { return bytes; }
-};
-std::string Text(const unsigned char* counted) {
-    return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]);
-}
+using test_support::Counted;
+using test_support::Text;
+
 
 // ---- Handlers: each fails with the error set for it, or succeeds with a
 // text naming itself.

@@ -29,19 +29,13 @@
 #include "stackdb/keva_constants.h"
 #include "stackdb/keva_imports.h"
 #include "stackdb/object_store.h"
+#include "support/counted.h"
 
 namespace {
 
-struct Counted {
-    unsigned char bytes[256] = {};
-    explicit Counted(const std::string& text) {
-        bytes[0] = uint8_t(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
-    }
-};
-std::string Text(const unsigned char* counted) {
-    return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]);
-}
+using test_support::Counted;
+using test_support::Text;
+
 
 // The program's font table: run-time number = position + 10.
 std::vector<std::string>* g_fonts = nullptr;

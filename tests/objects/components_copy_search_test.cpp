@@ -23,7 +23,7 @@
 #include "platform/util/errors.h"
 #include "platform/util/handles.h"
 #include "platform/util/string_handles.h"
-#include "real_stack_fixture.h"
+#include "support/real_stack_fixture.h"
 #include "stackdb/format/driver.h"
 #include "stackdb/object_store.h"
 #include "stackdb/text_search.h"

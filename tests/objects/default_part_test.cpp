@@ -16,7 +16,7 @@
 #include "objects/property_access.h"
 #include "stackdb/contracts/record_object.h"
 #include "platform/gfx/surface.h"
-#include "real_stack_fixture.h"
+#include "support/real_stack_fixture.h"
 #include "script/modification_checks.h"
 #include "script/script_value.h"
 #include "shell/default_part_view.h"

@@ -8,8 +8,12 @@
 #include "objects/dictionary.h"
 #include "platform/util/resources.h"
 #include "script/registries.h"
+#include "support/counted.h"
 
 namespace objects_test {
+
+using test_support::Counted;
+using test_support::Text;
 
 inline std::vector<std::string>& Messages() {
     static std::vector<std::string> messages;
@@ -21,18 +25,7 @@ inline void CaptureMessage(const unsigned char* counted) {
 }
 
 // A counted string built from text.
-struct Counted {
-    unsigned char bytes[256] = {};
-    explicit Counted(const std::string& text) {
-        bytes[0] = static_cast<unsigned char>(text.size());
-        for (size_t i = 0; i < text.size() && i < 255; ++i) bytes[i + 1] = text[i];
-    }
-    operator const unsigned char*() const { return bytes; }
-};
 
-inline std::string Text(const unsigned char* counted) {
-    return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]);
-}
 
 class RegistryTest : public ::testing::Test {
 protected:

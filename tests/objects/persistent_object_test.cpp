@@ -28,21 +28,17 @@
 #include "stackdb/format/driver.h"
 #include "stackdb/keva.h"
 #include "stackdb/keva_imports.h"
+#include "support/counted.h"
+#include "support/value_text.h"
 
 namespace {
 
-struct Counted {
-    unsigned char bytes[256] = {};
-    explicit Counted(const std::string& text) {
-        bytes[0] = uint8_t(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
-    }
-    operator unsigned char*() { return bytes; }
-};
+using test_support::Counted;
+using test_support::Text;
+
 // Class names stay with the class record: static texts.
 const unsigned char* Static(const char* counted) { return reinterpret_cast<const unsigned char*>(counted); }
 
-std::string Text(const unsigned char* counted) { return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]); }
 
 // ---- Test classes --------------------------------------------------------------
 
@@ -168,16 +164,7 @@ protected:
         return ValueText(ResultRegister);
     }
     static std::string ValueText(const ScriptValue& value) {
-        ScriptValue copy{kValueNone, {}, nullptr};
-        CopyValue(&copy, &value, false);
-        std::string text;
-        if (ValueToText(&copy)) {
-            uint32_t n = 0;
-            const unsigned char* chars = ValueChars(&copy, &n);
-            text.assign(reinterpret_cast<const char*>(chars), n);
-        }
-        DiscardValue(&copy);
-        return text;
+        return test_support::TextOfValue(value);
     }
     static std::string GetClass(ClassRecord* cls, const std::string& word, const std::string& modifier = "") {
         Counted c(word);

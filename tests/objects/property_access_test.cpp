@@ -17,6 +17,7 @@
 #include "script/script_errors.h"
 #include "script/script_value.h"
 #include "stackdb/keva.h"
+#include "support/value_text.h"
 
 namespace {
 
@@ -86,16 +87,7 @@ protected:
     }
     static int32_t Request(CommonToken token) { return PropertyRequest(CommonPropertyId(token)); }
     static std::string Result() {
-        ScriptValue copy{kValueNone, {}, nullptr};
-        CopyValue(&copy, &ResultRegister, false);
-        std::string text;
-        if (ValueToText(&copy)) {
-            uint32_t n = 0;
-            const unsigned char* chars = ValueChars(&copy, &n);
-            text.assign(reinterpret_cast<const char*>(chars), n);
-        }
-        DiscardValue(&copy);
-        return text;
+        return test_support::TextOfValue(ResultRegister);
     }
 
     ClassRecord* cls_ = nullptr;

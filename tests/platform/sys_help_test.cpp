@@ -10,7 +10,7 @@
 
 #include "platform/sys/config_folder.h"
 #include "platform/sys/sys_constants.h"
-#include "platform/util_temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 

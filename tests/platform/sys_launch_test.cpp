@@ -11,7 +11,7 @@
 
 #include "platform/sys/sys_constants.h"
 #include "platform/util/paths.h"
-#include "platform/util_temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/util/charset.h"
 #include "platform/util/handles.h"
 #include "platform/util/resources.h"
-#include "platform/util_temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 

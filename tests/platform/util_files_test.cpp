@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/util/files.h"
-#include "util_temp_folder.h"
+#include "support/temp_folder.h"
 #include "util_test_support.h"
 
 namespace {

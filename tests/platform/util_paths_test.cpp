@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/util/paths.h"
-#include "util_temp_folder.h"
+#include "support/temp_folder.h"
 #include "util_test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/util/util.h"
-#include "util_temp_folder.h"
+#include "support/temp_folder.h"
 #include "util_test_support.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "script/script_errors.h"
 #include "script/script_value.h"
 #include "script_test_support.h"
+#include "support/value_text.h"
 
 namespace script_test {
 
@@ -80,16 +81,7 @@ private:
 
 // The text of any value (numbers by the numberformat), without changing it.
 inline std::string TextOfValue(const ScriptValue& value) {
-    ScriptValue copy{kValueNone, {}, nullptr};
-    CopyValue(&copy, &value, false);
-    std::string text;
-    if (ValueToText(&copy)) {
-        uint32_t n = 0;
-        const unsigned char* chars = ValueChars(&copy, &n);
-        text.assign(reinterpret_cast<const char*>(chars), n);
-    }
-    DiscardValue(&copy);
-    return text;
+    return test_support::TextOfValue(value);
 }
 
 struct Outcome {

@@ -32,7 +32,7 @@
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
 #include "stackdb/keva_imports.h"
-#include "tests/objects/real_stack_fixture.h"
+#include "support/real_stack_fixture.h"
 
 namespace {
 

@@ -34,16 +34,12 @@
 #include "script/script_value.h"
 #include "stackdb/keva.h"
 #include "stackdb/keva_imports.h"
+#include "support/counted.h"
 
 namespace {
 
-struct Counted {
-    unsigned char bytes[256] = {};
-    explicit Counted(const std::string& text) {
-        bytes[0] = uint8_t(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
-    }
-};
+using test_support::Counted;
+
 
 // A handler that notes its tag and parameters in the global trail and then
 // passes (or not).

@@ -43,17 +43,13 @@
 #include "stackdb/keva_constants.h"
 #include "stackdb/keva_imports.h"
 #include "stackdb/object_store.h"
+#include "support/counted.h"
+#include "support/value_text.h"
 
 namespace {
 
-struct Counted {
-    unsigned char bytes[256] = {};
-    explicit Counted(const std::string& text) {
-        bytes[0] = uint8_t(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
-    }
-    operator unsigned char*() { return bytes; }
-};
+using test_support::Counted;
+
 
 // Script text as the scanner reads it, ended by a return and a zero byte.
 struct Line {
@@ -65,16 +61,7 @@ struct Line {
 };
 
 std::string ResultText() {
-    ScriptValue copy{kValueNone, {}, nullptr};
-    CopyValue(&copy, &ResultRegister, false);
-    std::string text;
-    if (ValueToText(&copy)) {
-        uint32_t n = 0;
-        const unsigned char* chars = ValueChars(&copy, &n);
-        text.assign(reinterpret_cast<const char*>(chars), n);
-    }
-    DiscardValue(&copy);
-    return text;
+    return test_support::TextOfValue(ResultRegister);
 }
 
 uint32_t IdOf(ObjectHandle object) { return uint32_t(Send<intptr_t()>(object, kSelGetID)); }

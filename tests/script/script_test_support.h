@@ -7,22 +7,14 @@
 #include "shell/class_table.h"
 #include "objects/dictionary.h"
 #include "script/registries.h"
+#include "support/counted.h"
 
 namespace script_test {
 
-struct Counted {
-    unsigned char bytes[256] = {};
-    explicit Counted(const std::string& text) {
-        size_t n = text.size() < 255 ? text.size() : 255;
-        bytes[0] = static_cast<unsigned char>(n);
-        for (size_t i = 0; i < n; ++i) bytes[i + 1] = static_cast<unsigned char>(text[i]);
-    }
-    operator const unsigned char*() const { return bytes; }
-};
+using test_support::Counted;
+using test_support::Text;
 
-inline std::string Text(const unsigned char* counted) {
-    return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]);
-}
+
 
 // Script text as the scanner reads it: the characters, then a zero byte.
 // The buffer is exactly that long, so a read past the end is caught.

@@ -42,17 +42,12 @@
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
 #include "stackdb/keva_imports.h"
+#include "support/counted.h"
 
 namespace {
 
-struct Counted {
-    unsigned char bytes[256] = {};
-    explicit Counted(const std::string& text) {
-        bytes[0] = uint8_t(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
-    }
-    operator unsigned char*() { return bytes; }
-};
+using test_support::Counted;
+
 
 Stack* g_stack = nullptr;
 Card* g_card = nullptr;

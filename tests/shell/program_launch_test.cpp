@@ -10,7 +10,7 @@
 
 #include "platform/sys/launch.h"
 #include "platform/sys/sys_constants.h"
-#include "platform/util_temp_folder.h"
+#include "support/temp_folder.h"
 #include "platform/win/win.h"
 #include "shell/program_launch.h"
 

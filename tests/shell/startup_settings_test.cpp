@@ -10,7 +10,7 @@
 #include "objects/class_registration.h"
 #include "platform/sys/config_folder.h"
 #include "platform/util/pstring.h"
-#include "platform/util_temp_folder.h"
+#include "support/temp_folder.h"
 #include "runtime/korvin.h"
 #include "script/registries.h"
 #include "shell/class_table.h"

@@ -10,7 +10,7 @@
 #include "objects/card_part.h"
 #include "objects/component_base.h"
 #include "objects/part_data.h"
-#include "objects/real_stack_fixture.h"
+#include "support/real_stack_fixture.h"
 #include "stackdb/block_record.h"
 #include "stackdb/free_extents.h"
 

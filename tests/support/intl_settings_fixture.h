@@ -11,7 +11,7 @@
 #include "platform/sys/config_folder.h"
 #include "platform/sys/profile.h"
 #include "platform/util/ticks.h"
-#include "platform/util_temp_folder.h"
+#include "support/temp_folder.h"
 #include "services/intl_settings.h"
 
 inline int64_t FixedTestNow() { return 3793774830LL; }

@@ -21,20 +21,12 @@
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
 #include "stackdb/keva_imports.h"
+#include "support/counted.h"
 
 namespace real_stack {
 
-struct Counted {
-    unsigned char bytes[256] = {};
-    explicit Counted(const std::string& text) {
-        bytes[0] = uint8_t(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
-    }
-    operator unsigned char*() { return bytes; }
-};
-inline std::string Text(const unsigned char* counted) {
-    return std::string(reinterpret_cast<const char*>(counted + 1), counted[0]);
-}
+using test_support::Counted;
+using test_support::Text;
 
 class RealStackTest : public ::testing::Test {
 protected:
