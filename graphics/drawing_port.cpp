@@ -374,27 +374,27 @@ void RealizePortState(uint16_t mask) {
     GraphicsPort* port = g_current;
     if (port == nullptr) return;
     mask |= kChangeForeColor | kChangeBackColor;
-    const uint16_t todo = port->changes & mask;
-    if (todo & (kChangePenVisibility | kChangePenSize)) port->penMustBeRecreated = true;
-    if (todo & kChangePenMode) {
+    const uint16_t pending = port->changes & mask;
+    if (pending & (kChangePenVisibility | kChangePenSize)) port->penMustBeRecreated = true;
+    if (pending & kChangePenMode) {
         const int mode = port->penMode >= 0 && port->penMode <= 16 ? port->penMode : 0;
         win::SetROP2(port->dc, kPenRop2[mode]);
     }
-    if (todo & kChangePenPattern) RealizePenPatternBrush(port);
-    if (todo & kChangeForeColor) {
+    if (pending & kChangePenPattern) RealizePenPatternBrush(port);
+    if (pending & kChangeForeColor) {
         win::SetTextColor(port->dc, ColorToDevice(port->foreColor, IsPrinter(port)));
         port->penMustBeRecreated = true;
         RefreshSolidBrushes(port);
     }
-    if (todo & kChangeBackColor) {
+    if (pending & kChangeBackColor) {
         win::SetBkColor(port->dc, ColorToDevice(port->backColor, IsPrinter(port)));
         RefreshSolidBrushes(port);
     }
-    if (todo & kChangePenLocation) {
+    if (pending & kChangePenLocation) {
         const win::POINT p = LocalToDevice(port->penLocation.h, port->penLocation.v);
         win::MoveTo(port->dc, p.x, p.y);
     }
-    port->changes &= uint16_t(~todo);
+    port->changes &= uint16_t(~pending);
 }
 
 void RealizePortPen() {
