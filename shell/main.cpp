@@ -26,6 +26,7 @@
 #include "shell/filter_dialogs.h"
 #include "shell/startup_command_line.h"
 #include "shell/startup_settings.h"
+#include "shell/undo_manager.h"
 #include "stackdb/codec/block_codec.h"
 #include "stackdb/keva.h"
 #include "stackdb/save_groups.h"
@@ -180,6 +181,8 @@ int main(int argc, char** argv) {
     if (frame != nullptr && win::IsWindow(frame)) win::DestroyWindow(frame);
     const bool fatal = PendingFatalMessageId != 0;
     if (fatal) ShowPendingFatalMessage(frame != nullptr);
+    // The pending undo lets go of its target before the classes go.
+    FreeUndoRecords();
     // Every help file opened is told to close.
     CloseHelpFiles();
 
