@@ -6,30 +6,14 @@
 #include "platform/util/errors.h"
 #include "platform/util/handles.h"
 #include "platform/win/win_types.h"
+#include "resources/graphics_images.h"
 
-// Resource kinds of the program's own pictures in a module: cursors (and
-// the system icons) as {hot x, hot y, width, height (16 bits each), AND
-// rows, XOR rows}, rows of ((width + 15) / 16) × 2 bytes, most significant
-// bit leftmost; bitmaps as {width, height, mono rows padded to 16 bits, 1
-// white}.
-inline constexpr uint16_t kProgramCursorKind = 1;
-inline constexpr uint16_t kWindowsCursorKind = 10;
-inline constexpr uint16_t kBitmapResourceKind = 11;
-inline constexpr uint16_t kSystemIconPictureKind = 12;
-
-// Cursor numbers and resource ids.
+// Cursor numbers; the resource kinds and ids are resources/graphics_images.h's.
 inline constexpr int16_t kFirstBrushCursor = 25;          // 25 to 56: resources 2001 to 2032
 inline constexpr int16_t kLastBrushCursor = 56;
-inline constexpr int16_t kBrushResourceOffset = 1976;     // brush n is bitmap and cursor n + 1976
 inline constexpr int16_t kToolCursorOffset = 990;         // 10 to 24: resources 1000 to 1014
-inline constexpr uint16_t kBrowseCursorId = 1000;
-inline constexpr uint16_t kIBeamCursorId = 1015;
-inline constexpr uint16_t kCrossCursorId = 1016;
-inline constexpr uint16_t kPlusCursorId = 1017;
-inline constexpr int16_t kDefaultBusyCursorId = 4001;
 inline constexpr int16_t kWaitCursorNumber = 4;
 inline constexpr int16_t kArrowCursorNumber = 5;
-inline constexpr int kBrushImageBytes = 32;
 
 // The built-in cursor names in table order: {number, name}.
 struct CursorNameRow {

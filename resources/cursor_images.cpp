@@ -1,7 +1,7 @@
 // The program's own cursor pictures, drawn for this program. Each row is a
 // text picture, top row first, 32 columns at most: '.' leaves the screen
 // alone, 'X' is black, 'o' white, 'i' inverts; missing columns and rows are
-// '.'. Resource ids are those of the cursor numbers (graphics/cursors.h).
+// '.'. Resource ids are those of the cursor numbers (graphics/cursors.h maps numbers to them).
 #include "resources/graphics_images.h"
 
 #include <iterator>

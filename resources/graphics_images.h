@@ -4,6 +4,25 @@
 #pragma once
 #include <cstdint>
 
+// Resource kinds of the program's own pictures in a module: cursors (and
+// the system icons) as {hot x, hot y, width, height (16 bits each), AND
+// rows, XOR rows}, rows of ((width + 15) / 16) × 2 bytes, most significant
+// bit leftmost; bitmaps as {width, height, mono rows padded to 16 bits, 1
+// white}.
+inline constexpr uint16_t kProgramCursorKind = 1;
+inline constexpr uint16_t kWindowsCursorKind = 10;
+inline constexpr uint16_t kBitmapResourceKind = 11;
+inline constexpr uint16_t kSystemIconPictureKind = 12;
+
+// Resource ids of the cursors and brushes.
+inline constexpr int16_t kBrushResourceOffset = 1976;     // brush n is bitmap and cursor n + 1976
+inline constexpr uint16_t kBrowseCursorId = 1000;
+inline constexpr uint16_t kIBeamCursorId = 1015;
+inline constexpr uint16_t kCrossCursorId = 1016;
+inline constexpr uint16_t kPlusCursorId = 1017;
+inline constexpr int16_t kDefaultBusyCursorId = 4001;
+inline constexpr int kBrushImageBytes = 32;
+
 // Letters of the pictures: '.' transparent (a brush: not painted), 'X'
 // black, 'o' white, 'i' inverted. Rows may be shorter than the picture;
 // missing pixels are '.'.
@@ -29,6 +48,5 @@ extern const int kBrushPictureCount;
 extern const IconPicture* const kSystemIconPictures;
 extern const int kSystemIconPictureCount;
 
-// Adds every picture to the program's resource module in the kinds of
-// graphics/cursors.h.
+// Adds every picture to the program's resource module in the kinds above.
 void RegisterGraphicsResources();

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/cursors.h"
 #include "platform/util/resources.h"
 #include "resources/graphics_images.h"
 
