@@ -12,10 +12,12 @@
 #include "graphics/hypercard_bitmap.h"
 #include "graphics/packed_rows.h"
 #include "graphics/pixel_map.h"
+#include "graphics/shapes.h"
 #include "platform/gfx/gdi.h"
 #include "platform/util/memory_release.h"
 #include "platform/util/owned_memory.h"
 #include "platform/util/rect.h"
+#include "runtime/call.h"
 
 namespace {
 
@@ -61,23 +63,65 @@ void DeleteDeviceBitmap(PixelBuffer* b) { ReleaseDescriptorBitmap(&b->bits); }
 // Expanded handle of the buffer's bounds; null when memory is short.
 Handle NewExpandedHandle(PixelBuffer* b) { return AllocBlockHandle(GetExpandedSize(b)); }
 
-// Makes the device bitmap from stored packed or HyperCard data.
-bool BitmapFromStored(PixelBuffer* b, Handle stored, uint8_t storedState) {
-    DeleteDeviceBitmap(b);
-    CalcBoundsRect(b);
-    OwnedHandle expanded(NewExpandedHandle(b));
-    if (!expanded) return false;
-    {
-        HandleLock rows(expanded.get());
-        HandleLock data(stored);
-        // A damaged stream leaves the rows white.
-        UnpackPictureInto(data.data(), GetHandleSize(stored), rows.data() + b->rowOffset, ExpandedRowBytes(b),
-                          b->bounds, b->storedRect, kUnpackCopy, b->dataMode, b->effectiveMode,
-                          storedState == kBufferHyperCard);
+PixelBuffer* (*g_maker)() = nullptr;
+
+// The rows of the expanded handle, for the printing target's header.
+const uint8_t* ExpandedRows(const PixelBuffer* b) {
+    return static_cast<const uint8_t*>(HandleData(b->pixels)) + b->rowOffset;
+}
+
+// Printing: the picture as expanded rows behind a pixel-map header.
+bool LockForPrinting(PixelBuffer* b, BitmapDescriptor* out) {
+    bool ok = true;
+    if (b->state != kBufferExpanded || b->pixels == nullptr) {
+        OwnedHandle stored(std::exchange(b->pixels, nullptr));
+        const uint8_t was = b->state;
+        CalcBoundsRect(b);
+        if (was == kBufferLive && HasDeviceBitmap(b)) {
+            b->pixels = CapturePixels(b, nullptr, nullptr);
+        } else if ((was == kBufferPacked || was == kBufferHyperCard) && stored) {
+            b->pixels = ExpandPacked(b, stored.get());
+        } else {
+            b->pixels = NewExpandedHandle(b);
+        }
+        ok = b->pixels != nullptr;
+        b->state = kBufferExpanded;
     }
+    const int32_t rowBytes = ExpandedRowBytes(b);
+    if (ok) {
+        Handle header = MakePixelMapHeader(ExpandedRows(b), rowBytes, b->bounds, ModeBits(b->effectiveMode),
+                                           b->printHeader);
+        if (header == nullptr) ok = false;
+        else b->printHeader = header;
+    }
+    if (!ok) return false;
+    if (out) *out = PixelMapDescriptor(b->printHeader, b->bounds, rowBytes);
+    return true;
+}
+
+}  // namespace
+
+Handle ExpandPacked(PixelBuffer* b, Handle stored) {
+    CalcBoundsRect(b);
+    Handle expanded = NewExpandedHandle(b);
+    if (expanded == nullptr || stored == nullptr) return expanded;
+    HandleLock rows(expanded);
+    HandleLock data(stored);
+    // A damaged stream leaves the rows white.
+    UnpackPictureInto(data.data(), GetHandleSize(stored), rows.data() + b->rowOffset, ExpandedRowBytes(b), b->bounds,
+                      b->storedRect, kUnpackCopy, b->dataMode, b->effectiveMode, b->state == kBufferHyperCard);
+    return expanded;
+}
+
+bool BitmapFromStored(PixelBuffer* b, Handle stored) {
+    DeleteDeviceBitmap(b);
+    OwnedHandle expanded(ExpandPacked(b, stored));
+    if (!expanded) return false;
     return BitmapFromPixels(expanded.get(), &b->bits, LocalBounds(b), b->bounds, ModeBits(b->effectiveMode),
                             b->rowOffset);
 }
+
+namespace {
 
 }  // namespace
 
@@ -85,20 +129,44 @@ int BoundsAlignment(int mode) { return mode == 0 ? 32 : mode == 1 ? 8 : 16; }
 
 int BitsPerPixelOfMode(int mode) { return ModeBits(mode); }
 
-PixelBuffer* NewPixelBuffer() {
-    auto* b = new PixelBuffer;
+void InitPixelBuffer(PixelBuffer* b, void* owner) {
+    *b = PixelBuffer{};
+    b->owner = owner;
     b->rect = b->bounds = b->storedRect = b->bits.bounds = SharedBoundsRect;
     g.buffers.push_back(b);
+}
+
+void FinishPixelBuffer(PixelBuffer* b) {
+    auto it = std::find(g.buffers.begin(), g.buffers.end(), b);
+    if (it != g.buffers.end()) {
+        // The purge goes on from the buffer that followed this one.
+        const size_t at = size_t(it - g.buffers.begin());
+        g.buffers.erase(it);
+        if (g.purgePosition >= at && g.purgePosition > 0) --g.purgePosition;
+    }
+    DeleteDeviceBitmap(b);
+    if (b->printHeader) FreePixelMapHeader(b->printHeader);
+    b->printHeader = nullptr;
+    FreeHandle(b->pixels);
+    b->pixels = nullptr;
+}
+
+void SetPixelBufferMaker(PixelBuffer* (*maker)()) { g_maker = maker; }
+
+PixelBuffer* NewPixelBuffer() {
+    if (g_maker != nullptr) return g_maker();
+    auto* b = new PixelBuffer;
+    InitPixelBuffer(b, nullptr);
     return b;
 }
 
 void FreePixelBuffer(PixelBuffer* b) {
     if (b == nullptr) return;
-    auto it = std::find(g.buffers.begin(), g.buffers.end(), b);
-    if (it != g.buffers.end()) g.buffers.erase(it);
-    DeleteDeviceBitmap(b);
-    if (b->printHeader) FreePixelMapHeader(b->printHeader);
-    FreeHandle(b->pixels);
+    if (b->owner != nullptr) {
+        Release(b->owner);
+        return;
+    }
+    FinishPixelBuffer(b);
     delete b;
 }
 
@@ -233,6 +301,7 @@ bool TryCompress(PixelBuffer* b) {
 
 bool LockPixels(PixelBuffer* b, BitmapDescriptor* out) {
     ++b->lockCount;
+    if (b->target == kTargetPrinting) return LockForPrinting(b, out);
     bool ok = true;
     OwnedHandle stored;
     const uint8_t was = b->state;
@@ -246,7 +315,7 @@ bool LockPixels(PixelBuffer* b, BitmapDescriptor* out) {
     }
     if ((was != kBufferLive || !HasDeviceBitmap(b)) && !EmptyPortRect(b->rect)) {
         if ((was == kBufferPacked || was == kBufferHyperCard) && stored) {
-            ok = BitmapFromStored(b, stored.get(), was);
+            ok = BitmapFromStored(b, stored.get());
         } else if (was == kBufferExpanded && stored) {
             CalcBoundsRect(b);
             GetExpandedSize(b);
@@ -342,18 +411,142 @@ void Copy(PixelBuffer* b, const PortRect& source, const PortRect& destination, i
         return;
     }
     PortRect from;
-    if (SectPortRect(source, b->rect, &from)) {
+    if ((b->target != kTargetPrinting || HasPixelsToDraw(b)) && SectPortRect(source, b->rect, &from)) {
         PortRect to = destination;
         if (RectWidth(source) == RectWidth(destination) && RectHeight(source) == RectHeight(destination))
             OffsetPortRect(&to, int16_t(from.left - source.left), int16_t(from.top - source.top)),
                 to.right = int16_t(to.left + RectWidth(from)), to.bottom = int16_t(to.top + RectHeight(from));
         else
             from = source;
-        b->bits.bounds = b->bounds;
-        CopyBitsToPort(&b->bits, nullptr, from, to, mode);
+        if (b->target == kTargetPrinting) {
+            CopyBitsToPort(&d, nullptr, from, to, mode);
+        } else {
+            b->bits.bounds = b->bounds;
+            CopyBitsToPort(&b->bits, nullptr, from, to, mode);
+        }
     }
     Unlock(b);
 }
+
+void CopyTransparent(PixelBuffer* b, const PortRect& rect, ColorValue color) {
+    const ColorValue fore = GetPortForeColor(), back = GetPortBackColor();
+    SetPortColors(kPaletteWhite, kPaletteBlack);
+    Copy(b, rect, rect, kModeBic);
+    if (color != kPaletteWhite && color != kRgbWhite) {
+        SetPortColors(kPaletteWhite, color);
+        Copy(b, rect, rect, kModeOr);
+    }
+    SetPortForeColor(fore);
+    SetPortBackColor(back);
+}
+
+void CopyThroughPattern(PixelBuffer* b, const PortRect& rect, const Pattern& pattern) {
+    Pattern before;
+    GetPortPenPattern(&before);
+    SetPortPenPattern(pattern);
+    Copy(b, rect, rect, kModeThroughPenPattern);
+    SetPortPenPattern(before);
+}
+
+ColorValue GetPixelColorAt(PixelBuffer* b, PortPoint point) {
+    if (!SetPort(b)) return kPaletteWhite;
+    const ColorValue color = GetPixelColor(point);
+    ResetPort();
+    return color;
+}
+
+PixelBuffer* FindBufferOfPort(const GraphicsPort* port) {
+    if (port == nullptr) return nullptr;
+    for (int level = 0; level < g.openLevels; ++level)
+        if (g.monoPorts[level] == port || g.colorPorts[level] == port) return g.levels[level].buffer;
+    return nullptr;
+}
+
+void BeginPrint(PixelBuffer* b) {
+    b->target = kTargetPrinting;
+    if (b->state == kBufferLive && HasDeviceBitmap(b)) {
+        Handle captured = CapturePixels(b, nullptr, b->pixels);
+        if (captured == nullptr) return;
+        b->pixels = captured;
+        b->state = kBufferExpanded;
+    }
+}
+
+void EndPrint(PixelBuffer* b) {
+    b->target = kTargetNormal;
+    if (b->printHeader) FreePixelMapHeader(b->printHeader);
+    b->printHeader = nullptr;
+    if (b->bits.rowBytes < 0) b->bits.rowBytes = 0;
+}
+
+void SetForScreen(PixelBuffer* b, bool flag) { b->target = flag ? kTargetScreen : kTargetNormal; }
+void SetForPrinter(PixelBuffer* b, bool flag) { b->target = flag ? kTargetPrinting : kTargetNormal; }
+
+bool HasPixelsToDraw(const PixelBuffer* b) {
+    if (b->state != kBufferExpanded) return true;
+    if (b->pixels == nullptr) return false;
+    const uint32_t size = GetHandleSize(b->pixels);
+    const uint64_t rowsEnd = uint64_t(b->rowOffset) + uint64_t(std::max(0, int(RectHeight(b->bounds)))) *
+                                                          uint64_t(std::max(0, int(ExpandedRowBytes(b))));
+    if (rowsEnd > size) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(HandleData(b->pixels));
+    return std::any_of(p + b->rowOffset, p + rowsEnd, [](uint8_t v) { return v != 0; });
+}
+
+bool DuplicatePixelBuffer(const PixelBuffer* source, PixelBuffer* target) {
+    if (source == target) return true;
+    DeleteDeviceBitmap(target);
+    DiscardPixels(target);
+    if (target->printHeader) FreePixelMapHeader(target->printHeader);
+    target->printHeader = nullptr;
+    target->rect = source->rect;
+    target->bounds = source->bounds;
+    target->storedRect = source->storedRect;
+    target->state = source->state;
+    target->mode = source->mode;
+    target->effectiveMode = source->effectiveMode;
+    target->dataMode = source->dataMode;
+    target->target = source->target;
+    target->rowOffset = source->rowOffset;
+    target->lockCount = 0;
+    target->mustRebuild = false;
+    target->bits = BitmapDescriptor{};
+    target->bits.bounds = source->bits.bounds;
+    bool ok = true;
+    if (source->pixels != nullptr) {
+        target->pixels = DuplicateHandle(source->pixels);
+        ok = target->pixels != nullptr;
+    }
+    if (ok && HasDeviceBitmap(source)) ok = DuplicateBitmap(&source->bits, &target->bits);
+    if (!ok) {
+        DeleteDeviceBitmap(target);
+        DiscardPixels(target);
+        target->state = kBufferLive;
+        target->storedRect = PortRect{0, 0, 0, 0};
+    }
+    return ok;
+}
+
+Handle TakePixels(PixelBuffer* b) {
+    if (!LockPixels(b, nullptr)) {
+        Unlock(b);
+        return nullptr;
+    }
+    Handle pixels = CapturePixels(b, nullptr, b->pixels);
+    b->pixels = nullptr;
+    if (pixels != nullptr && GetHandleSize(pixels) >= 10) {
+        uint8_t* p = static_cast<uint8_t*>(HandleData(pixels));
+        Put16(p, uint16_t(b->rect.top));
+        Put16(p + 2, uint16_t(b->rect.left));
+        Put16(p + 4, uint16_t(b->rect.bottom));
+        Put16(p + 6, uint16_t(b->rect.right));
+        Put16(p + 8, uint16_t(b->rowOffset));
+    }
+    Unlock(b);
+    return pixels;
+}
+
+bool IsShownReduced(const PixelBuffer* b) { return b->mode == 1 && b->effectiveMode == 3 && b->pixels == nullptr; }
 
 bool Compare(PixelBuffer* a, PixelBuffer* b) {
     Compress(a);

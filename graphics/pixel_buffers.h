@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "graphics/graphics_types.h"
+
+struct GraphicsPort;
 #include "platform/util/handles.h"
 
 enum PixelBufferState : uint8_t {
@@ -55,13 +57,23 @@ struct PixelBuffer {
     bool mustRebuild = false;
     BitmapDescriptor bits{};      // the device bitmap
     Handle printHeader = nullptr; // pixel-map header while printing
+    void* owner = nullptr;        // the runtime object holding the buffer, if any
 };
 
 // Made with the shared default rectangle, no pixels, live; in the list of
-// all buffers until freed.
+// all buffers until freed. Once the pixel image class is registered the
+// buffer is that of a new pixel image object (its `owner`), which
+// FreePixelBuffer releases.
 PixelBuffer* NewPixelBuffer();
 void FreePixelBuffer(PixelBuffer* buffer);
 int CountPixelBuffers();
+// The same for a buffer inside other storage (a runtime object): defaults
+// and the list of all buffers; Finish frees what it holds and leaves the list.
+void InitPixelBuffer(PixelBuffer* buffer, void* owner);
+void FinishPixelBuffer(PixelBuffer* buffer);
+// Set by the pixel image class while it is registered: makes the object
+// whose buffer NewPixelBuffer answers.
+void SetPixelBufferMaker(PixelBuffer* (*maker)());
 
 // Alignment of bounds in pixels for an effective mode: 32 one bit, 8 for
 // 256 colours, 16 for 16 greys and colours.
@@ -90,6 +102,31 @@ Handle CapturePixels(PixelBuffer* buffer, uint32_t* size, Handle existing);
 // A new white device bitmap of the bounds (none for an empty rectangle).
 void RebuildBitmap(PixelBuffer* buffer);
 void DiscardPixels(PixelBuffer* buffer);
+// The stored data decoded into a new expanded handle of the bounds at the
+// effective mode's depth (a damaged stream leaves its rows white); null
+// when memory is short.
+Handle ExpandPacked(PixelBuffer* buffer, Handle stored);
+// The device bitmap made anew from stored packed or HyperCard data.
+bool BitmapFromStored(PixelBuffer* buffer, Handle stored);
+
+// Printing: the picture is held as expanded rows, handed to bit copies
+// through a pixel-map header; EndPrint gives the header up.
+void BeginPrint(PixelBuffer* buffer);
+void EndPrint(PixelBuffer* buffer);
+void SetForScreen(PixelBuffer* buffer, bool flag);
+void SetForPrinter(PixelBuffer* buffer, bool flag);
+// False only for expanded rows that are all blank.
+bool HasPixelsToDraw(const PixelBuffer* buffer);
+
+// Copies of a buffer: the stored pixels, the device bitmap, the rectangles,
+// state, modes, target and row offset (lock count and rebuild flag 0).
+// False when memory is short (the target is then left empty).
+bool DuplicatePixelBuffer(const PixelBuffer* source, PixelBuffer* target);
+// The captured rows handed over: the rectangle (8 bytes) and the row offset
+// (2 bytes) in the handle's first 10 bytes; the buffer holds no pixels after.
+Handle TakePixels(PixelBuffer* buffer);
+// Set mode 256 colours shown at 16 (effective mode 3), with no pixels held.
+bool IsShownReduced(const PixelBuffer* buffer);
 
 // Drawing into the buffer: the buffer becomes the current port (levels nest
 // up to kMaxPortLevels); ResetPort ends the last level.
@@ -99,6 +136,16 @@ void ResetAllPorts();
 
 // Draws the picture into the current port.
 void Copy(PixelBuffer* buffer, const PortRect& source, const PortRect& destination, int16_t mode);
+// A one-bit picture's set pixels in the colour, the others leaving the port
+// alone (the port's colours are kept).
+void CopyTransparent(PixelBuffer* buffer, const PortRect& rect, ColorValue color);
+// The picture through the pattern (mode 16 with it as the pen pattern for
+// the call).
+void CopyThroughPattern(PixelBuffer* buffer, const PortRect& rect, const Pattern& pattern);
+// The colour of the buffer's pixel at a point of its rectangle.
+ColorValue GetPixelColorAt(PixelBuffer* buffer, PortPoint point);
+// The buffer open at the level whose cached port this is, or null.
+PixelBuffer* FindBufferOfPort(const GraphicsPort* port);
 
 bool Compare(PixelBuffer* a, PixelBuffer* b);
 

@@ -28,6 +28,8 @@
 #include "objects/stack_info.h"
 #include "objects/stack_object.h"
 #include "objects/stack_resources.h"
+// The graphics classes.
+#include "graphics/pixel_classes.h"
 // The script engine's classes.
 #include "script/chunks.h"
 #include "script/script_object.h"
@@ -54,8 +56,8 @@ const ClassRegistration kSimpleObjectRegistration = {
 const BuiltinClass kBuiltinClasses[] = {
     {kClassIdObject, 0, 19, 0, 42, &kObjectRegistration},
     {kClassIdSimpleObject, 0, 6, 0, 41, &kSimpleObjectRegistration},
-    {kClassIdPixelBuffer, kClassIdSimpleObject, 34, 4, 105, nullptr},
-    {kClassIdPixelImage, kClassIdPixelBuffer, 10, 14, 104, nullptr},
+    {kClassIdPixelBuffer, kClassIdSimpleObject, 34, 4, 105, &kPixelBufferRegistration},
+    {kClassIdPixelImage, kClassIdPixelBuffer, 10, 14, 104, &kPixelImageRegistration},
     {kClassIdDictionary, kClassIdSimpleObject, 16, 2, 69, &kDictionaryRegistration},
     {kClassIdSortedDictionary, kClassIdDictionary, 3, 9, 117, &kSortedDictionaryRegistration},
     {kClassIdSortedNameDictionary, kClassIdSortedDictionary, 0, 1, 87, &kSortedNameDictionaryRegistration},
