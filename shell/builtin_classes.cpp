@@ -29,6 +29,7 @@
 #include "objects/stack_object.h"
 #include "objects/stack_resources.h"
 // The graphics classes.
+#include "graphics/icon_classes.h"
 #include "graphics/pixel_classes.h"
 // The script engine's classes.
 #include "script/chunks.h"
@@ -63,7 +64,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdSortedNameDictionary, kClassIdSortedDictionary, 0, 1, 87, &kSortedNameDictionaryRegistration},
     {kClassIdNameDictionary, kClassIdSortedDictionary, 1, 5, 86, &kNameDictionaryRegistration},
     {kClassIdResource, kClassIdSimpleObject, 17, 3, 111, &kResourceRegistration},
-    {kClassIdIcon, kClassIdResource, 3, 11, 74, nullptr},
+    {kClassIdIcon, kClassIdResource, 3, 11, 74, &kIconRegistration},
     {kClassIdCursor, kClassIdResource, 1, 6, 65, &kCursorRegistration},
     {kClassIdVisualEffectManager, kClassIdSimpleObject, 14, 2, 151, nullptr},
     {kClassIdVisualEffect, kClassIdSimpleObject, 7, 2, 150, nullptr},
@@ -108,9 +109,9 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdResourceItem, kClassIdPersistentObject, 2, 9, 92, &kResourceItemRegistration},
     {kClassIdMenuItem, kClassIdResourceItem, 36, 10, 82, nullptr},
     {kClassIdMenu, kClassIdResourceContainer, 18, 10, 79, nullptr},
-    {kClassIdIconInfo, kClassIdInfoRecord, 2, 7, 76, nullptr},
-    {kClassIdIconData, kClassIdResourceItem, 0, 3, 75, nullptr},
-    {kClassIdIconLibrary, kClassIdResourceContainer, 0, 3, 77, nullptr},
+    {kClassIdIconInfo, kClassIdInfoRecord, 2, 7, 76, &kIconInfoRegistration},
+    {kClassIdIconData, kClassIdResourceItem, 0, 3, 75, &kIconDataRegistration},
+    {kClassIdIconLibrary, kClassIdResourceContainer, 0, 3, 77, &kIconLibraryRegistration},
     {kClassIdApplication, kClassIdCommandHandler, 11, 3, 38, nullptr},
     {kClassIdStackInfo, kClassIdInfoRecord, 13, 7, 118, &kStackInfoRegistration},
     {kClassIdCardInfo, kClassIdInfoRecord, 2, 7, 0, &kCardInfoRegistration},
