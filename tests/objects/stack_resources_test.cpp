@@ -237,7 +237,11 @@ TEST_F(StackResourcesTest, ClassesRegisteredUnderTheirSuperclasses) {
     EXPECT_EQ(g_metricsRead, 1);
     const BuiltinClass* icon = FindClassRow(BuiltinClassTable(), kClassIdIcon);
     ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(icon->registration, nullptr);
+    // The icon class lives with the drawing code and stands under Resource too.
+    ASSERT_NE(icon->registration, nullptr);
+    ClassRecord* iconClass = *icon->registration->classVariable;
+    ASSERT_NE(iconClass, nullptr);
+    EXPECT_EQ(iconClass->superclass, ResourceClass);
 }
 
 TEST_F(StackResourcesTest, InitEmptiesTheObject) {
