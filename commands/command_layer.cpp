@@ -1,5 +1,6 @@
 #include "commands/command_layer.h"
 
+#include "commands/answer_commands.h"
 #include "commands/clock_input_functions.h"
 #include "commands/convert_command.h"
 #include "platform/util/pstring.h"
@@ -11,6 +12,9 @@
 namespace {
 
 constexpr CountedWord kWordConvert("convert");
+constexpr CountedWord kWordAnswer("answer");
+constexpr CountedWord kWordAsk("ask");
+constexpr CountedWord kWordConfirm("confirm");
 
 bool IsDateText(const unsigned char* text, uint32_t length) {
     unsigned char counted[256];
@@ -22,6 +26,9 @@ bool IsDateText(const unsigned char* text, uint32_t length) {
 
 void InstallCommandLayer() {
     InstallBuiltinCommandBody(kWordConvert, &ConvertCommand);
+    InstallBuiltinCommandBody(kWordAnswer, &AnswerCommand);
+    InstallBuiltinCommandBody(kWordAsk, &AskCommand);
+    InstallBuiltinCommandBody(kWordConfirm, &ConfirmCommand);
     InstallClockInputFunctions();
     SetDateTextParser(&IsDateText);
 }

@@ -8,6 +8,7 @@ const ProgramStringTable* const kProgramStringTables[] = {
     &kRuntimeStringTable,
     &kModificationStringTable,
     &kGraphicsStringTable,
+    &kDialogStringTable,
 };
 
 }  // namespace

@@ -14,6 +14,7 @@ struct ProgramStringTable {
 extern const ProgramStringTable kRuntimeStringTable;
 extern const ProgramStringTable kModificationStringTable;
 extern const ProgramStringTable kGraphicsStringTable;
+extern const ProgramStringTable kDialogStringTable;
 
 // The fatal message of a drawing object that could not be created.
 inline constexpr uint16_t kMsgMemoryExhausted = 183;

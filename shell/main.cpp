@@ -30,6 +30,7 @@
 #include "stackdb/codec/block_codec.h"
 #include "stackdb/keva.h"
 #include "stackdb/save_groups.h"
+#include "ui/dialog_layer.h"
 
 namespace {
 
@@ -158,6 +159,9 @@ int main(int argc, char** argv) {
         SetCursorByNumber(kWaitCursorNumber);
     }
     win::HWND frame = windows ? CreateFrameWindow() : nullptr;
+    // Dialogs and message boxes are owned by the frame and counted by the layer.
+    SetDialogLayerWindows(frame, documentArea);
+    InstallDialogLayer();
     // Help requests name the frame.
     SetHelpWindow(frame);
     // Drawing is prepared before the classes register: the documents measure

@@ -28,6 +28,15 @@ struct OPENFILENAME {
     WORD nFileOffset = 0;                // out: where the name starts in lpstrFile
     WORD nFileExtension = 0;             // out: where the extension starts (0: none)
     const char* lpstrDefExt = nullptr;   // added to a typed name without an extension
+    // With OFN_ENABLETEMPLATE: a dialog resource of the module that holds the
+    // standard controls and the program's own (1038 Help, shown with
+    // OFN_SHOWHELP; 1040 Read Only, hidden with OFN_HIDEREADONLY).
+    HINSTANCE hInstance = nullptr;
+    const char* lpTemplateName = nullptr;
+    // With OFN_ENABLEHOOK: sees every message first (WM_INITDIALOG after the
+    // dialog's own set-up, with this record as lParam); TRUE skips the rest.
+    DLGPROC lpfnHook = nullptr;
+    LPARAM lCustData = 0;
 };
 
 BOOL GetOpenFileName(OPENFILENAME* ofn);

@@ -36,6 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int kHelp = 1038, kReadOnly = 1040;
 constexpr int kNameLabel = 1090, kName = 1152, kFiles = 1120, kFolderLabel = 1091, kFolder = 1088, kFolders = 1121,
               kTypeLabel = 1089, kTypes = 1136, kDriveLabel = 1092, kDrives = 1137;
 
@@ -111,6 +112,8 @@ struct FileDialog {
     std::vector<std::string> patterns;   // those shown now
     std::string result;
 };
+
+bool Hooked(const OPENFILENAME* ofn) { return (ofn->Flags & OFN_ENABLEHOOK) && ofn->lpfnHook; }
 
 FileDialog* Of(HWND dlg) { return reinterpret_cast<FileDialog*>(GetWindowLongPtr(dlg, DWL_USER)); }
 
@@ -220,6 +223,10 @@ void Accept(HWND dlg, FileDialog* d) {
             return;
     }
     d->result = full;
+    if (GetDlgItem(dlg, kReadOnly) != nullptr) {
+        if (IsDlgButtonChecked(dlg, kReadOnly)) d->ofn->Flags |= OFN_READONLY;
+        else d->ofn->Flags &= ~OFN_READONLY;
+    }
     EndDialog(dlg, IDOK);
 }
 
@@ -242,9 +249,16 @@ LRESULT FileProc(HWND dlg, UINT m, WPARAM w, LPARAM l) {
         SendDlgItemMessage(dlg, kName, EM_LIMITTEXT, 259, 0);
         SetDlgItemText(dlg, kName, first.empty() ? PatternText(d->patterns).c_str() : first.c_str());
         Fill(dlg, d);
+        if (HWND readOnly = GetDlgItem(dlg, kReadOnly)) {
+            if (d->ofn->Flags & OFN_HIDEREADONLY) ShowWindow(readOnly, SW_HIDE);
+            else CheckDlgButton(dlg, kReadOnly, (d->ofn->Flags & OFN_READONLY) ? BST_CHECKED : BST_UNCHECKED);
+        }
+        if (HWND help = GetDlgItem(dlg, kHelp); help && !(d->ofn->Flags & OFN_SHOWHELP)) ShowWindow(help, SW_HIDE);
+        if (Hooked(d->ofn)) d->ofn->lpfnHook(dlg, m, w, reinterpret_cast<LPARAM>(d->ofn));
         return TRUE;
     }
     FileDialog* d = Of(dlg);
+    if (d && Hooked(d->ofn) && d->ofn->lpfnHook(dlg, m, w, l)) return TRUE;
     if (!d || m != WM_COMMAND) return FALSE;
     int id = LOWORD(DWORD(w));
     WORD code = HIWORD(DWORD(w));
@@ -319,8 +333,15 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
         std::string name = FileNameOfPath(first);
         std::memcpy(ofn->lpstrFile, name.c_str(), name.size() + 1);
     }
-    DialogTemplate t = FileTemplate(save ? "FileSave" : "FileOpen",
-                                    ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open"));
+    const char* caption = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
+    DialogTemplate t = FileTemplate(save ? "FileSave" : "FileOpen", caption);
+    if ((ofn->Flags & OFN_ENABLETEMPLATE) && ofn->lpTemplateName) {
+        if (!LoadDialogTemplate(reinterpret_cast<ModuleHandle>(ofn->hInstance), ofn->lpTemplateName, &t, nullptr)) {
+            ui::g_commonDialogError = CDERR_FINDRESFAILURE;
+            return FALSE;
+        }
+        t.caption = caption;
+    }
     LRESULT r = DialogBoxIndirectParam(t, ofn->hwndOwner, FileProc, reinterpret_cast<LPARAM>(&d));
     if (r != IDOK) {
         if (r < 0) ui::g_commonDialogError = CDERR_INITIALIZATION;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include "platform/ui/ui.h"
 #include "platform/win/headless.h"
+#include "support/sdl_dialog_report.h"
 
 using namespace win;
 
@@ -45,24 +46,7 @@ int main() {
     }
     t.name = "ClickOk";
     SetDialogTestHook([](HWND dlg, const std::string&) {
-        ShowWindow(dlg, SW_SHOW);
-        UpdateWindow(dlg);
-        PumpMessages();
-        COLORREF caption = GetSysColor(COLOR_ACTIVECAPTION);
-        auto shot = CaptureScreen();
-        int cx = -1, cy = -1;
-        for (int y = 0; shot && y < shot->height() && cy < 0; ++y)
-            for (int x = 0; x < shot->width(); ++x)
-                if (shot->pixel(x, y) == caption) {
-                    cx = x;
-                    cy = y;
-                    break;
-                }
-        RECT ok;
-        GetWindowRect(GetDlgItem(dlg, IDOK), &ok);
-        std::printf("ready %u %d %d %d %d\n", unsigned(caption), cx, cy, int(ok.left + ok.right) / 2,
-                    int(ok.top + ok.bottom) / 2);
-        std::fflush(stdout);
+        sdl_demo::ReportDialogReady(dlg, IDOK);
     });
     LRESULT r = DialogBoxIndirectParam(t, nullptr, Proc, 0);
     std::printf("answer %ld\n", long(r));

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -123,6 +124,42 @@ protected:
         fs::remove_all(dir_, ec);
     }
     std::string Display() const { return ":" + std::to_string(display_); }
+
+    // Starts the demo program on the SDL backend with its output in `out`,
+    // waits for its "ready" line (sdl_demo::ReportDialogReady), finds its
+    // caption on the X server's screenshot and clicks the reported button
+    // there (XTest through xdotool).
+    void ClickReportedButton(const char* program, const fs::path& out) {
+        std::string cmd = "DISPLAY=" + Display() +
+                          " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + program + " >" +
+                          out.string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(WaitForText(out, "ready ")) << ReadFile(out);
+        // Give the backend a moment to show the frame it drew.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        unsigned caption = 0;
+        int cx = 0, cy = 0, bx = 0, by = 0;
+        std::string text = ReadFile(out);
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("ready "), "ready %u %d %d %d %d", &caption, &cx, &cy, &bx, &by), 5)
+            << text;
+        ASSERT_GE(cx, 0) << "the demo found no caption on its own screen";
+        fs::path shot = dir_ / "screen.xwd";
+        ASSERT_EQ(std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()), 0);
+        Xwd xwd;
+        ASSERT_TRUE(xwd.load(shot));
+        int sx = -1, sy = -1;
+        for (int y = 0; y < xwd.height && sy < 0; ++y)
+            for (int x = 0; x < xwd.width; ++x)
+                if (xwd.at(x, y) == caption) {
+                    sx = x;
+                    sy = y;
+                    break;
+                }
+        ASSERT_GE(sx, 0) << "the dialog's caption is not on the X screen";
+        std::string click = "DISPLAY=" + Display() + " xdotool mousemove " + std::to_string(bx + (sx - cx)) + " " +
+                            std::to_string(by + (sy - cy)) + " sleep 0.2 click 1";
+        ASSERT_EQ(std::system(click.c_str()), 0);
+    }
 
     fs::path dir_;
     int display_ = 0;
