@@ -37,6 +37,7 @@
 #include "script/registries.h"
 #include "script/variables.h"
 // The shell's views, whose rows stand among the object model's.
+#include "shell/card_view.h"
 #include "shell/command_handler.h"
 #include "shell/component_view.h"
 #include "shell/default_part_view.h"
@@ -116,7 +117,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdStackInfo, kClassIdInfoRecord, 13, 7, 118, &kStackInfoRegistration},
     {kClassIdCardInfo, kClassIdInfoRecord, 2, 7, 0, &kCardInfoRegistration},
     {kClassIdCard, kClassIdContainerObject, 18, 29, 49, &kCardRegistration},
-    {kClassIdCardView, kClassIdView, 64, 24, 132, nullptr},
+    {kClassIdCardView, kClassIdView, 64, 24, 132, &kCardViewRegistration},
     {kClassIdBackgroundInfo, kClassIdInfoRecord, 2, 7, 40, &kBackgroundInfoRegistration},
     {kClassIdBackground, kClassIdContainerObject, 13, 26, 39, &kBackgroundRegistration},
     {kClassIdComponentBase, kClassIdPersistentObject, 85, 25, 50, &kComponentBaseRegistration},
