@@ -1,6 +1,7 @@
 // CardView (VCrd): part lists, drawing, printing hooks, hit testing and the
 // selection.
 #include "shell/card_view.h"
+#include "shell/card_view_operations.h"
 
 #include <cstring>
 
@@ -840,13 +841,16 @@ intptr_t VCrd_Update(CardView* self, ObjectHandle sender, Selector selector, int
 
 intptr_t VCrd_Validate(CardView*) { return 0; }
 
+// In method-table order.
 const MethodBinding kNewOperations[] = {
+    Bind<&VCrd_CardIdle>(SelectorOf("CardIdle")),
     Bind<&VCrd_ChangedEditMode>(kSelChangedEditMode),
     Bind<&VCrd_ChangedPaintTool>(kSelChangedPaintTool),
     Bind<&VCrd_Close>(kSelClose),
     Bind<&VCrd_EndPrint>(kSelEndPrint),
     Bind<&VCrd_GetCapture>(kSelGetCapture),
     Bind<&VCrd_GetClickObject>(kSelGetClickObject),
+    Bind<&VCrd_GetClickPoint>(SelectorOf("GetClickPoint")),
     Bind<&VCrd_GetEditBkGnd>(kSelGetEditBkGnd),
     Bind<&VCrd_GetEditTool>(kSelGetEditTool),
     Bind<&VCrd_GetInEditMode>(kSelGetInEditMode),
@@ -864,23 +868,74 @@ const MethodBinding kNewOperations[] = {
     Bind<&VCrd_SetCapture>(kSelSetCapture),
     Bind<&VCrd_SetClickObject>(kSelSetClickObject),
     Bind<&VCrd_Zero>(kSelNoOpSetting),
+    Bind<&VCrd_SetFocus>(SelectorOf("SetFocus")),
     Bind<&VCrd_SetSelectedObject>(kSelSetSelectedObject),
+    Bind<&VCrd_TabToNextField>(SelectorOf("TabToNextField")),
+    Bind<&VCrd_UndoAction>(SelectorOf("UndoNewPart")),
+    Bind<&VCrd_UndoAction>(SelectorOf("UndoDeletePart")),
+    Bind<&VCrd_UndoAction>(SelectorOf("UndoDeleteCard")),
+    Bind<&VCrd_UndoAction>(SelectorOf("UndoPartRect")),
+    Bind<&VCrd_Command>(SelectorOf("CmdClear")),
+    Bind<&VCrd_Command>(SelectorOf("CmdCompactStack")),
+    Bind<&VCrd_Command>(SelectorOf("CmdCopy")),
+    Bind<&VCrd_Command>(SelectorOf("CmdCopyCard")),
+    Bind<&VCrd_Command>(SelectorOf("CmdCut")),
+    Bind<&VCrd_Command>(SelectorOf("CmdCutCard")),
+    Bind<&VCrd_Command>(SelectorOf("CmdDeleteStack")),
+    Bind<&VCrd_Command>(SelectorOf("CmdDeleteBackground")),
+    Bind<&VCrd_Command>(SelectorOf("CmdDeleteCard")),
+    Bind<&VCrd_Command>(SelectorOf("CmdDeleteCardComponent")),
+    Bind<&VCrd_Command>(SelectorOf("CmdEditInfo")),
+    Bind<&VCrd_Command>(SelectorOf("CmdEditScript")),
+    Bind<&VCrd_Command>(SelectorOf("CmdFind")),
+    Bind<&VCrd_Command>(SelectorOf("CmdFindSame")),
+    Bind<&VCrd_Command>(SelectorOf("CmdFindSelection")),
+    Bind<&VCrd_Command>(SelectorOf("CmdNavigate")),
+    Bind<&VCrd_Command>(SelectorOf("CmdNewCardComponent")),
+    Bind<&VCrd_Command>(SelectorOf("CmdNewCard")),
+    Bind<&VCrd_Command>(SelectorOf("CmdNewBkgnd")),
+    Bind<&VCrd_Command>(SelectorOf("CmdObjectBack")),
+    Bind<&VCrd_Command>(SelectorOf("CmdObjectCloser")),
+    Bind<&VCrd_Command>(SelectorOf("CmdObjectFarther")),
+    Bind<&VCrd_Command>(SelectorOf("CmdObjectFront")),
+    Bind<&VCrd_Command>(SelectorOf("CmdPaste")),
+    Bind<&VCrd_Command>(SelectorOf("CmdPasteCard")),
+    Bind<&VCrd_Command>(SelectorOf("CmdPrintCard")),
+    Bind<&VCrd_Command>(SelectorOf("CmdSave")),
+    Bind<&VCrd_Command>(SelectorOf("CmdSaveStackAs")),
+    Bind<&VCrd_Command>(SelectorOf("CmdSaveStackCopy")),
+    Bind<&VCrd_Command>(SelectorOf("CmdUndo")),
     Bind<&VCrd_CloseSubObjects>(kSelCloseSubObjects),
     Bind<&VCrd_NeedNotification>(kSelNeedNotification),
 };
 
+intptr_t VCrd_InitClass(ClassRecord*) { return 0; }
+
 const MethodBinding kOverrides[] = {
+    Bind<&VCrd_CommandKeyPressed>(kSelCommandKeyPressed),
     Bind<&VCrd_Draw>(kSelDraw),
     Bind<&VCrd_Free>(kSelFree),
+    Bind<&VCrd_Idle>(kSelIdle),
     Bind<&VCrd_Init>(kSelInit),
+    Bind<&VCrd_KeyPressed>(kSelKeyPressed),
     Bind<&VCrd_MarkReferences>(kSelMarkReferences),
+    Bind<&VCrd_MouseAdjust>(kSelMouseAdjust),
+    Bind<&VCrd_MouseDown>(kSelMouseDown),
+    Bind<&VCrd_RMouseDown>(kSelRMouseDown),
+    Bind<&VCrd_MouseStillDown>(kSelMouseStillDown),
+    Bind<&VCrd_RMouseStillDown>(kSelRMouseStillDown),
+    Bind<&VCrd_MouseUp>(kSelMouseUp),
+    Bind<&VCrd_RMouseUp>(kSelRMouseUp),
     Bind<&VCrd_RectChanged>(kSelRectChanged),
+    Bind<&VCrd_RestoreFocus>(kSelRestoreFocus),
     Bind<&VCrd_SetActive>(kSelSetActive),
     Bind<&VCrd_SetModel>(kSelSetModel),
     Bind<&VCrd_SetRectangle>(kSelSetRectangle),
     Bind<&VCrd_SetParentView>(kSelSetParentView),
+    Bind<&VCrd_SpecialKey>(kSelSpecialKey),
     Bind<&VCrd_Update>(kSelUpdate),
     Bind<&VCrd_Validate>(kSelValidate),
+    Bind<&VCrd_InitClass>(kSelInitClass),
 };
 
 }  // namespace
@@ -984,5 +1039,6 @@ void ReleasePartViews(CardView* self) {
 }
 
 const ClassRegistration kCardViewRegistration = {
-    &CardViewClass, kCommandHandlerClassDataSize, sizeof(CardView), kNewOperations, kOverrides, nullptr, nullptr,
+    &CardViewClass, kCommandHandlerClassDataSize, sizeof(CardView), kNewOperations, kOverrides, &VCrd_InitClass,
+    nullptr,
 };
