@@ -67,18 +67,18 @@ intptr_t VCrd_MouseUp(CardView* self, PortPoint point, uint32_t press) {
     return answer;
 }
 
-intptr_t VCrd_RMouseDown(CardView* self, PortPoint point, uint32_t press) {
+// The right button goes to the part view under the point each time.
+static intptr_t ToPartUnder(CardView* self, Selector event, PortPoint point, uint32_t press) {
     ObjectHandle hit = HitTestCardParts(self, point, kHitSkipCanvasUnlessPainting);
     if (hit == nullptr) return 0;
-    const intptr_t answer = Send<MouseMethod>(hit, kSelRMouseDown, point, press);
+    const intptr_t answer = Send<MouseMethod>(hit, event, point, press);
     Release(hit);
     return answer;
 }
+intptr_t VCrd_RMouseDown(CardView* self, PortPoint point, uint32_t press) {
+    return ToPartUnder(self, kSelRMouseDown, point, press);
+}
 intptr_t VCrd_RMouseStillDown(CardView*, PortPoint, uint32_t) { return 0; }
 intptr_t VCrd_RMouseUp(CardView* self, PortPoint point, uint32_t press) {
-    ObjectHandle hit = HitTestCardParts(self, point, kHitSkipCanvasUnlessPainting);
-    if (hit == nullptr) return 0;
-    const intptr_t answer = Send<MouseMethod>(hit, kSelRMouseUp, point, press);
-    Release(hit);
-    return answer;
+    return ToPartUnder(self, kSelRMouseUp, point, press);
 }
