@@ -1,6 +1,7 @@
 // In-place rewrites of a save, held back and made behind an undo record.
 #include "stackdb/format/in_place_writes.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -20,6 +21,17 @@ struct HeldWrite {
 bool holding = false;
 int16_t heldFile = -1;
 std::vector<HeldWrite> held;
+// Files whose last failed save left its undo record at their end.
+std::vector<int16_t> undoLeftIn;
+
+void NoteUndoLeft(int16_t fh) {
+    if (std::find(undoLeftIn.begin(), undoLeftIn.end(), fh) != undoLeftIn.end()) return;
+    try {
+        undoLeftIn.push_back(fh);
+    } catch (const std::bad_alloc&) {
+        // Without the note the record still goes back at the next open.
+    }
+}
 
 // The undo record: a block header (type kUndoBlockType), the magic and the
 // count, then per write its offset, length and the bytes it replaced; its
@@ -144,6 +156,7 @@ bool MakeHeldInPlaceWrites(bool synchronise, bool* undoLeft) {
         // undo record stays for the next open.
         if (PutBack(fh, undo, place) && _GTN_FILESETLENGTH(fh, place)) return fail();
         *undoLeft = true;
+        NoteUndoLeft(fh);
         return fail();
     }
     // Cut off, the undo record must be gone for good before the save's
@@ -152,6 +165,7 @@ bool MakeHeldInPlaceWrites(bool synchronise, bool* undoLeft) {
         *undoLeft = _GTN_FILELENGTH(fh) > place;
         if (*undoLeft && _GTN_FILEWRITELONGAT(fh, 0, place + allocated - 4) && commit())
             *undoLeft = false;
+        if (*undoLeft) NoteUndoLeft(fh);
         return fail();
     }
     held.clear();
@@ -185,4 +199,14 @@ bool RollBackTornRewrite(int16_t fh) {
                     ? GetLE32(undo.data() + kDiskUsedLengthOffset)
                     : kUndoFields);
     return PutBack(fh, undo, place) && _GTN_FILESETLENGTH(fh, place) && _GTN_FILECOMMIT(fh);
+}
+
+bool SettleLeftUndoRecord(int16_t fh) {
+    auto it = std::find(undoLeftIn.begin(), undoLeftIn.end(), fh);
+    if (it == undoLeftIn.end()) return true;
+    // The records whose rewrites it undoes were marked changed when the save
+    // failed: the next save writes them again.
+    if (!RollBackTornRewrite(fh)) return false;
+    undoLeftIn.erase(it);
+    return true;
 }

@@ -31,3 +31,9 @@ void DropHeldInPlaceWrites();
 // Puts back the bytes an undo record at the end of the file holds and cuts
 // it off; true when there was none or it was put back.
 bool RollBackTornRewrite(int16_t file);
+// A save that failed and left its undo record behind: before the program
+// writes to the file again, the record's bytes go back and the record is cut
+// off. Were it left, a later write would put it behind new blocks, and the
+// next open would put stale bytes back over what a later save wrote there.
+// True when nothing was left or it is settled now.
+bool SettleLeftUndoRecord(int16_t file);

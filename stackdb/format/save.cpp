@@ -501,11 +501,16 @@ void RemarkChangedDirectories(int16_t file) {
 // One save of a file, from its first write to its flush.
 class SaveRound {
 public:
-    explicit SaveRound(int16_t file) : file_(file), lengthBefore_(_GTN_FILELENGTH(file)) {
+    // What a failed save left at the end of the file goes back first: the
+    // save then starts from a file that the next open leaves as it is.
+    explicit SaveRound(int16_t file) : file_(file), settled_(SettleLeftUndoRecord(file)) {
+        lengthBefore_ = _GTN_FILELENGTH(file);
         BeginPendingReleases();
         placedBlocks.clear();
         HoldInPlaceWrites(file);
     }
+    // False when the file could not be settled: nothing may be written then.
+    bool Ready() const { return settled_; }
     SaveRound(const SaveRound&) = delete;
     SaveRound& operator=(const SaveRound&) = delete;
 
@@ -569,7 +574,8 @@ private:
     }
 
     int16_t file_;
-    uint32_t lengthBefore_;
+    bool settled_;
+    uint32_t lengthBefore_ = 0;
 };
 
 }  // namespace
@@ -582,7 +588,7 @@ bool DriverSave(BlockRecord* r) {
         return false;
     SaveRound round(r->fileHandle);
     BlockRecord* header = HeaderOfFile(r->fileHandle);
-    bool ok = SaveRecord(r);
+    bool ok = round.Ready() && SaveRecord(r);
     if (ok && type == kBlockTypeCard) {
         BlockRecord* background = BackgroundOf(r);
         if (background && RecordNeedsSave(background)) ok = SaveRecord(background);
@@ -612,7 +618,7 @@ bool SaveRecordsTogether(BlockRecord* const* records, size_t count) {
     if (count == 0) return true;
     const int16_t fh = records[0]->fileHandle;
     SaveRound round(fh);
-    bool ok = true;
+    bool ok = round.Ready();
     for (size_t i = 0; ok && i < count; ++i) {
         BlockRecord* r = records[i];
         if (r->fileHandle != fh || r->type == kBlockTypeStackHeader) continue;
@@ -631,7 +637,7 @@ bool DriverRelease(BlockRecord* r) {
     const uint16_t type = r->type;
     if (type != kBlockTypeCard && type != kBlockTypeBackground && type != kBlockTypeResource) return false;
     SaveRound round(r->fileHandle);
-    bool ok = ReleaseRecordSpace(r);
+    bool ok = round.Ready() && ReleaseRecordSpace(r);
     if (ok && type == kBlockTypeCard) {
         BlockRecord* background = BackgroundOf(r);
         if (background && RecordNeedsSave(background)) ok = SaveRecord(background);

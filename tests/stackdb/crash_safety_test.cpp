@@ -194,7 +194,9 @@ TEST_P(CrashSafety, AGroupOfSavesFlushesTheFileOnceAtItsEnd) {
 
 // A write cut short (a full disk) at any write of the save, after which the
 // program goes on: the save fails, the file keeps its blocks on the grid, and
-// saving again writes everything, which then reads back.
+// saving again writes everything, which then reads back. The same when every
+// later write of the failed save fails too (the disk came back only after
+// it), so that the failed save could not take back its rewrites in place.
 TEST_P(CrashSafety, ShortWriteThenSavingAgainKeepsEverything) {
     const std::string path = folder_ / "short.sta";
     BuildOld(path);
@@ -209,9 +211,11 @@ TEST_P(CrashSafety, ShortWriteThenSavingAgainKeepsEverything) {
         writes = FileWriteCount();
         s.Close();
     }
+    for (bool sticky : {false, true})
     for (uint32_t bytes : {1u, 12u, 100u}) {
         for (uint32_t n = 1; n <= writes; ++n) {
-            SCOPED_TRACE(std::to_string(bytes) + " bytes at write " + std::to_string(n));
+            SCOPED_TRACE(std::to_string(bytes) + " bytes at write " + std::to_string(n) +
+                         (sticky ? ", later writes failing" : ""));
             WriteFile(path, oldFile);
             StackContent expected;
             {
@@ -219,12 +223,15 @@ TEST_P(CrashSafety, ShortWriteThenSavingAgainKeepsEverything) {
                 ASSERT_NE(s.header, nullptr);
                 Change(s);
                 ClearFileFaults();
-                FailNthFileWrite(n, bytes, false);
+                FailNthFileWrite(n, bytes, sticky);
                 const bool saved = SaveChanges(s);
                 ClearFileFaults();
                 // A write of the save's end (the flush of the free list) may be
-                // the one cut short; either way the file stays on the grid.
-                EXPECT_EQ((ReadFile(path).size() - kPreambleLength) % kBlockUnit, 0u) << saved;
+                // the one cut short; either way the file stays on the grid
+                // (unless nothing more could reach it).
+                if (!sticky) {
+                    EXPECT_EQ((ReadFile(path).size() - kPreambleLength) % kBlockUnit, 0u) << saved;
+                }
                 ASSERT_TRUE(s.Save());
                 expected = s.Content();
                 s.Close();

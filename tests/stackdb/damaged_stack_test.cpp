@@ -341,6 +341,25 @@ TEST_P(DamagedStack, EveryInterruptedSaveLeavesEachObjectOldOrNew) {
     std::string where;
     ASSERT_TRUE(Read(&before, &error, &where)) << where << " " << error;
     auto change = [&](ObjectHandle stack) {
+        // A card new in this save, with a large info and a part of its own.
+        // A save that failed in its rewrites in place left their undo record
+        // at the end of the file, the close's save went on behind it, and the
+        // next open put the stale bytes back: the card was listed without
+        // its info.
+        ObjectHandle first = _GTN_GETBKGNDBYNUMBER(stack, 0);
+        ASSERT_NE(first, nullptr);
+        auto freshName = P("fresh");
+        ObjectHandle fresh = _GTN_CREATECARD(stack, freshName.data(), -1, first);
+        Release(first);
+        ASSERT_NE(fresh, nullptr);
+        SetBytes(InfoOf(fresh), Pattern(2000, 80));
+        auto ownName = P("fresh part");
+        ObjectHandle own = _GTN_CREATECARDCC(fresh, g_fieldClass, ownName.data(), -1, false);
+        ASSERT_NE(own, nullptr);
+        SetBytes(TextOf(own), Pattern(300, 81));
+        SetBytes(InfoOf(own), Pattern(200, 82));
+        Release(own);
+        Release(fresh);
         SetBytes(InfoOf(stack), Pattern(900, 50));
         ObjectHandle bg = _GTN_GETBKGNDBYNUMBER(stack, 1);
         ASSERT_NE(bg, nullptr);
