@@ -461,6 +461,8 @@ win::POINT LocalToDevice(int h, int v) {
 
 // ---- Start-up and shutdown --------------------------------------------------------
 
+win::HWND GraphicsDocumentArea() { return g_documentArea; }
+
 int GraphicsInit(win::HWND frame, win::HWND documentArea) {
     g_noDeviceBits = win::GetPrivateProfileInt("Init", "NoDeviceBits", 0, kSettingsFileName) != 0;
     SelectPort(nullptr);

@@ -144,6 +144,8 @@ win::POINT LocalToDevice(int h, int v);
 int GraphicsInit(win::HWND frame = nullptr, win::HWND documentArea = nullptr);
 void GraphicsTerm();
 bool IsGraphicsStarted();
+// The document area window given to GraphicsInit, or null.
+win::HWND GraphicsDocumentArea();
 // The boolean NoDeviceBits of section Init, read at start-up.
 bool NoDeviceBitsSetting();
 

@@ -1,9 +1,11 @@
 // A scene of the pixel code for the display-path test: the five system
-// icons plotted and a one-bit pixel buffer copied, inside a pure green
+// icons plotted, a one-bit pixel buffer copied and a brush bitmap resource
+// drawn stretched, inside a pure green
 // frame that places the scene on the screen. Drawn into the current port.
 #pragma once
 #include "graphics/bit_copies.h"
 #include "graphics/color_model.h"
+#include "graphics/dib_files.h"
 #include "graphics/drawing_port.h"
 #include "graphics/icons.h"
 #include "graphics/pixel_buffers.h"
@@ -35,6 +37,8 @@ inline void Draw() {
     ResetPort();
     Copy(buffer, rect, PortRect{56, 8, 80, 108}, 0);
     FreePixelBuffer(buffer);
+    // The first brush's bitmap, twice its size.
+    DrawBitmapResource(nullptr, 2001, PortRect{56, 120, 88, 152}, 0);
 }
 
 }  // namespace pixels_scene
