@@ -121,12 +121,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(win::InitWindowSystem(200, 150));
         GraphicsTest::SetUp();
-        win::WNDCLASS wc{};
-        wc.lpfnWndProc = win::DefWindowProc;
-        wc.lpszClassName = "DibTestWindow";
-        win::RegisterClass(&wc);
-        window = win::CreateWindow("DibTestWindow", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 100, 80, nullptr,
-                                   nullptr, nullptr, nullptr);
+        window = porttest::NewTestWindow("DibTestWindow");
         ASSERT_NE(window, nullptr);
         g_window = window;
         g_asked = 0;

@@ -78,12 +78,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(win::InitWindowSystem(200, 150));
         GraphicsTest::SetUp();
-        win::WNDCLASS wc{};
-        wc.lpfnWndProc = win::DefWindowProc;
-        wc.lpszClassName = "PortTestWindow";
-        win::RegisterClass(&wc);
-        window = win::CreateWindow("PortTestWindow", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 100, 80, nullptr,
-                                   nullptr, nullptr, nullptr);
+        window = porttest::NewTestWindow("PortTestWindow");
         ASSERT_NE(window, nullptr);
     }
     void TearDown() override {

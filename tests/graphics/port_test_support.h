@@ -11,6 +11,7 @@
 #include "graphics/drawing_port.h"
 #include "platform/gfx/gdi.h"
 #include "platform/gfx/gdi_objects.h"
+#include "platform/win/win.h"
 
 namespace porttest {
 
@@ -76,6 +77,17 @@ protected:
     void SetUp() override { ASSERT_EQ(GraphicsInit(), 0); }
     void TearDown() override { GraphicsTerm(); }
 };
+
+// A visible 100 × 80 popup window of a plain class, in the window system
+// the caller started; null when it cannot be made.
+inline win::HWND NewTestWindow(const char* className) {
+    win::WNDCLASS wc{};
+    wc.lpfnWndProc = win::DefWindowProc;
+    wc.lpszClassName = className;
+    win::RegisterClass(&wc);
+    return win::CreateWindow(className, "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr,
+                             nullptr, nullptr);
+}
 
 // Both depths a port draws on.
 class PortDepthTest : public GraphicsTest, public ::testing::WithParamInterface<int> {};
