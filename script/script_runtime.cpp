@@ -432,6 +432,12 @@ void SetStartedFromMessageBox(bool started) { Runtime.startedFromMessageBox = st
 bool GetStartedFromMessageBox() { return Runtime.startedFromMessageBox; }
 int32_t TopLevelNesting() { return Runtime.nesting; }
 
+namespace {
+void (*ExecutionEndHook)() = nullptr;
+}  // namespace
+
+void SetExecutionEndHook(void (*hook)()) { ExecutionEndHook = hook; }
+
 void EndTopLevelExecution() {
     ResetMessageState();
     ResetEvaluator();
@@ -448,6 +454,7 @@ void EndTopLevelExecution() {
     SetItemDelimiter(',');
     // A break ends with the execution it stopped.
     ClearUserBreak();
+    if (ExecutionEndHook != nullptr) ExecutionEndHook();
 }
 
 void ExecuteCommandLine(const std::string& line) {

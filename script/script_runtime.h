@@ -72,6 +72,9 @@ bool GetSystemMessagesHeld();
 void SetStartedFromMessageBox(bool started);
 bool GetStartedFromMessageBox();
 void EndTopLevelExecution();
+// Called at the end of every outermost execution, after the engine's own
+// reset (the application restores its per-run settings); null: none.
+void SetExecutionEndHook(void (*hook)());
 int32_t TopLevelNesting();
 
 // A line typed into the message box: a command, or an expression whose

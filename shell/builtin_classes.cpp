@@ -38,6 +38,8 @@
 #include "script/variables.h"
 // The shell's views, whose rows stand among the object model's.
 #include "shell/card_view.h"
+#include "shell/application.h"
+#include "shell/application_base.h"
 #include "shell/command_handler.h"
 #include "shell/component_view.h"
 #include "shell/default_part_view.h"
@@ -113,7 +115,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdIconInfo, kClassIdInfoRecord, 2, 7, 76, &kIconInfoRegistration},
     {kClassIdIconData, kClassIdResourceItem, 0, 3, 75, &kIconDataRegistration},
     {kClassIdIconLibrary, kClassIdResourceContainer, 0, 3, 77, &kIconLibraryRegistration},
-    {kClassIdApplication, kClassIdCommandHandler, 11, 3, 38, nullptr},
+    {kClassIdApplication, kClassIdCommandHandler, 11, 3, 38, &kApplicationRegistration},
     {kClassIdStackInfo, kClassIdInfoRecord, 13, 7, 118, &kStackInfoRegistration},
     {kClassIdCardInfo, kClassIdInfoRecord, 2, 7, 0, &kCardInfoRegistration},
     {kClassIdCard, kClassIdContainerObject, 18, 29, 49, &kCardRegistration},
@@ -146,7 +148,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdCanvas, kClassIdBitmapObject, 0, 9, 47, nullptr},
     {kClassIdWindowHandler, kClassIdViewContainer, 99, 19, 158, nullptr},
     {kClassIdCardWindow, kClassIdWindowHandler, 18, 28, 51, nullptr},
-    {kClassIdTarnApplication, kClassIdApplication, 210, 9, 108, nullptr},
+    {kClassIdTarnApplication, kClassIdApplication, 210, 9, 108, &kTarnApplicationRegistration},
     {kClassIdFrameWindowPeer, kClassIdObject, 21, 1, 95, nullptr},
     {kClassIdMessageBoxWindow, kClassIdToolWindow, 21, 10, 85, nullptr},
     {kClassIdColorPatternWindow, kClassIdToolWindow, 2, 8, 61, nullptr},

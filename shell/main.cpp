@@ -23,7 +23,9 @@
 #include "services/char_translation.h"
 #include "services/intl_settings.h"
 #include "shell/class_table.h"
+#include "shell/application.h"
 #include "shell/filter_dialogs.h"
+#include "shell/message_window.h"
 #include "shell/startup_command_line.h"
 #include "shell/startup_settings.h"
 #include "shell/undo_manager.h"
@@ -181,7 +183,16 @@ int main(int argc, char** argv) {
     if (frame != nullptr && ProgramSettings().delayMainWindow) win::ShowWindow(frame, win::SW_SHOW);
 
     if (windows) SetCursorByNumber(kArrowCursorNumber);
+    // The application object of the class table's application class runs
+    // once: the recent files, the home stack and the start stacks.
+    ObjectHandle application = TarnApplicationClass != nullptr ? NewObject(TarnApplicationClass) : nullptr;
+    SetMessageWindowOwner(frame);
+    if (application != nullptr) Send<OperationMethod>(application, kSelRun);
     RunFrameWindow(frame);
+    if (application != nullptr) {
+        Send<OperationMethod>(application, kSelQuit);
+        Release(application);
+    }
     if (frame != nullptr && win::IsWindow(frame)) win::DestroyWindow(frame);
     const bool fatal = PendingFatalMessageId != 0;
     if (fatal) ShowPendingFatalMessage(frame != nullptr);
