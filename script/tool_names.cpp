@@ -121,8 +121,8 @@ bool GetPaintToolName(int16_t tool, unsigned char* counted) {
 
 bool GetModeToolName(int16_t tool, unsigned char* counted) {
     counted[0] = 0;
-    if (tool < kFirstClassTool) return false;
-    ClassRecord* classRecord = GetClassById(int16_t(tool - kFirstClassTool));
+    if (tool < kToolFirstClass) return false;
+    ClassRecord* classRecord = GetClassById(int16_t(tool - kToolFirstClass));
     if (classRecord == nullptr) return false;
     SendClass<ClassTextMethod>(classRecord, kSelGetClassName, counted);
     return true;
@@ -130,11 +130,11 @@ bool GetModeToolName(int16_t tool, unsigned char* counted) {
 
 bool CurrentToolName(unsigned char* counted) {
     const int16_t tool = ApplicationEditTool();
-    if (tool == kBrowseTool) {
+    if (tool == kToolBrowse) {
         CopyPString(kWordBrowse, counted);
         return true;
     }
-    if (tool == kPaintingTool) return GetPaintToolName(ApplicationPaintTool(), counted);
+    if (tool == kToolPainting) return GetPaintToolName(ApplicationPaintTool(), counted);
     return GetModeToolName(tool, counted);
 }
 
@@ -142,12 +142,12 @@ int32_t ParseToolName(int16_t* tool) {
     if (TheTokenState.tokenCode != kTokenWord) return kNotATool;
     // Edit tools by word or by class name.
     if (AcceptWord(kWordBrowse)) {
-        *tool = kBrowseTool;
+        *tool = kToolBrowse;
         AcceptWord(kWordTool);
         return kEditToolName;
     }
     if (AcceptWord(kWordCanvas)) {
-        *tool = kPaintingTool;
+        *tool = kToolPainting;
         AcceptWord(kWordTool);
         return kEditToolName;
     }
@@ -156,7 +156,7 @@ int32_t ParseToolName(int16_t* tool) {
         const int16_t id = FindNameId(ClassTable, TheTokenState.word, &found);
         if (id >= 0 && found != nullptr) {
             NextToken();
-            *tool = int16_t(id + kFirstClassTool);
+            *tool = int16_t(id + kToolFirstClass);
             AcceptWord(kWordTool);
             return kEditToolName;
         }

@@ -8,9 +8,9 @@
 
 // Edit tools: 0 browse, 1 painting, n >= 2 the tool that makes objects of the
 // class with class-table id n - 2.
-inline constexpr int16_t kBrowseTool = 0;
-inline constexpr int16_t kPaintingTool = 1;
-inline constexpr int16_t kFirstClassTool = 2;
+inline constexpr int16_t kToolBrowse = 0;
+inline constexpr int16_t kToolPainting = 1;
+inline constexpr int16_t kToolFirstClass = 2;
 
 // The application's current tools, asked of the application object
 // (GetEditTool, GetPaintTool); 0 without one.

@@ -107,7 +107,7 @@ intptr_t Tarn_Init(TarnApplication* self) {
     self->newDocumentStyle = 4;
     self->newDialogStyle = 2;
     self->newPaletteStyle = 7;
-    self->oldEditTool = kFirstClassTool;
+    self->oldEditTool = kToolFirstClass;
     self->busyCursorId = DefaultBusyCursorId();
     self->textArrows = 1;
     self->openWithNewWindow = 1;
@@ -337,9 +337,9 @@ intptr_t Tarn_SendChangeModeMessage(TarnApplication* self, ObjectHandle target, 
     std::string line;
     unsigned char name[256] = {0};
     if (selector == kSelSetEditTool) {
-        if (value == kBrowseTool) line = "changemode browse";
-        else if (value == kPaintingTool) line = "changemode paint";
-        else if (self->oldEditTool <= kPaintingTool) line = "changemode build";
+        if (value == kToolBrowse) line = "changemode browse";
+        else if (value == kToolPainting) line = "changemode paint";
+        else if (self->oldEditTool <= kToolPainting) line = "changemode build";
         else if (GetModeToolName(value, name)) line = "choosetool " + Counted2String(name);
         else return 0;
     } else if (selector == kSelSetPaintTool) {
@@ -365,8 +365,8 @@ ObjectHandle ModelOf(ObjectHandle view) {
 }  // namespace
 intptr_t Tarn_SetEditTool(TarnApplication* self, int16_t tool) {
     if (tool == self->editTool) return 0;
-    if (self->editToolGuard == 0 && tool >= kFirstClassTool && self->editTarget != nullptr) {
-        ClassRecord* toolClass = GetClassById(int16_t(tool - kFirstClassTool));
+    if (self->editToolGuard == 0 && tool >= kToolFirstClass && self->editTarget != nullptr) {
+        ClassRecord* toolClass = GetClassById(int16_t(tool - kToolFirstClass));
         ClassRecord* canvas = _GTN_GETCLASSPTR(ClassIdOf("Canv"));
         const bool toolIsCanvas = toolClass != nullptr && canvas != nullptr && _GTN_ISSUPERCLASS(toolClass, canvas);
         ObjectHandle model = ModelOf(self->editTarget);
@@ -382,13 +382,13 @@ intptr_t Tarn_SetEditTool(TarnApplication* self, int16_t tool) {
     for (int32_t i = 0; i < self->idleObjectCount; ++i)
         if ((self->idleObjects[i].mask & kIdleMaskEditTool) != 0)
             Send<UpdateMethod>(self->idleObjects[i].object, kSelUpdate, self, kSelSetEditTool, tool);
-    if (tool == kBrowseTool) Send<AppFlagMethod>(self, kSelSetEditBkGnd, uint8_t(0));
+    if (tool == kToolBrowse) Send<AppFlagMethod>(self, kSelSetEditBkGnd, uint8_t(0));
     Tarn_SendChangeModeMessage(self, nullptr, kSelSetEditTool, tool);
     return 0;
 }
 intptr_t Tarn_GetEditTool(TarnApplication* self) { return self->editTool; }
 intptr_t Tarn_GetOldEditTool(TarnApplication* self) { return self->oldEditTool; }
-intptr_t Tarn_GetInEditMode(TarnApplication* self) { return self->editTool != kBrowseTool ? 1 : 0; }
+intptr_t Tarn_GetInEditMode(TarnApplication* self) { return self->editTool != kToolBrowse ? 1 : 0; }
 intptr_t Tarn_GetPaintTool(TarnApplication* self) { return self->paintTool; }
 namespace {
 
@@ -407,12 +407,12 @@ intptr_t Tarn_SetEditBkGnd(TarnApplication* self, uint8_t flag) {
     const uint8_t on = flag != 0 ? 1 : 0;
     if (on == self->editBkgnd) return 0;
     bool batch = false;
-    if (on != 0 && self->editTool == kBrowseTool) {
+    if (on != 0 && self->editTool == kToolBrowse) {
         SetCursorByNumber(kWaitCursorNumber);
         Send<OperationMethod>(self, kSelOpenChanges);
         batch = true;
         Tarn_SetEditTool(self, self->oldEditTool);
-        if (self->editTool == kBrowseTool) {
+        if (self->editTool == kToolBrowse) {
             Send<OperationMethod>(self, kSelCloseChanges);
             SetCursorByNumber(self->cursorId);
             return 0;
@@ -436,11 +436,11 @@ intptr_t Tarn_SetEditTarget(TarnApplication* self, ObjectHandle view, uint8_t ke
     ObjectHandle old = self->editTarget;
     ObjectHandle model = ModelOf(view);
     const bool classChanged = old == nullptr || (view != nullptr && ClassOf(view) != ClassOf(old));
-    if (view != nullptr && self->editTool != kBrowseTool && classChanged && model != nullptr && !IsCanvasModel(model)) {
+    if (view != nullptr && self->editTool != kToolBrowse && classChanged && model != nullptr && !IsCanvasModel(model)) {
         const int16_t id = GetClassId(ClassOf(model));
         if (id >= 0) {
             self->editToolGuard = 1;
-            Tarn_SetEditTool(self, int16_t(id + kFirstClassTool));
+            Tarn_SetEditTool(self, int16_t(id + kToolFirstClass));
             self->editToolGuard = 0;
         }
     }
@@ -474,8 +474,8 @@ intptr_t Tarn_SetUserLevel(TarnApplication* self, int16_t level) {
     self->userLevel = level;
     if (level == self->requestedUserLevel) return 0;
     self->requestedUserLevel = level;
-    if (level <= kUserLevelTyping) Tarn_SetEditTool(self, kBrowseTool);
-    else if (level == kUserLevelPainting && self->editTool != kPaintingTool) Tarn_SetEditTool(self, kBrowseTool);
+    if (level <= kUserLevelTyping) Tarn_SetEditTool(self, kToolBrowse);
+    else if (level == kUserLevelPainting && self->editTool != kToolPainting) Tarn_SetEditTool(self, kToolBrowse);
     ApplyBlindTyping(self);
     Announce(self, kSelChanged, kSelSetUserLevel, level);
     return 0;

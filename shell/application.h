@@ -170,15 +170,11 @@ const ApplicationHost& TheApplicationHost();
 // The object, from its Init until its Free, is the engine's application
 // object and answers the modification checks' user level and usermodify.
 
-// The operations other parts of the program call by selector.
-inline constexpr Selector kSelGetEditTool = SelectorOf("GetEditTool");
-inline constexpr Selector kSelSetEditTool = SelectorOf("SetEditTool");
+// The operations other parts of the program call by selector
+// (GetEditTool, SetEditTool, SetPaintTool, GetEditBkGnd, SetEditBkGnd: shell/card_view.h).
 inline constexpr Selector kSelGetOldEditTool = SelectorOf("GetOldEditTool");
 inline constexpr Selector kSelGetPaintTool = SelectorOf("GetPaintTool");
-inline constexpr Selector kSelSetPaintTool = SelectorOf("SetPaintTool");
 // kSelGetInEditMode: shell/component_view.h.
-inline constexpr Selector kSelGetEditBkGnd = SelectorOf("GetEditBkGnd");
-inline constexpr Selector kSelSetEditBkGnd = SelectorOf("SetEditBkGnd");
 // kSelGetUserLevel, kSelSetUserLevel: objects/stack_info.h (the stack's have the same names).
 inline constexpr Selector kSelGetUserModify = SelectorOf("GetUserModify");
 inline constexpr Selector kSelGetBlindTyping = SelectorOf("GetBlindTyping");

@@ -4,6 +4,7 @@
 
 #include "objects/component_info.h"
 #include "shell/application.h"
+#include "shell/card_view.h"
 #include "shell/component_view.h"
 #include "stackdb/keva_constants.h"
 

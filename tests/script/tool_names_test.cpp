@@ -108,7 +108,7 @@ TEST_F(ToolNamesTest, ToolWordsAreRead) {
             EXPECT_EQ(tool, c.tool) << c.text;
         }
         if (c.kind == kEditToolName && c.tool < 0) {
-            EXPECT_GE(tool, kFirstClassTool) << c.text;
+            EXPECT_GE(tool, kToolFirstClass) << c.text;
             unsigned char name[256];
             ASSERT_TRUE(GetModeToolName(tool, name));
             EXPECT_EQ(Text(name), "card");
