@@ -129,6 +129,13 @@ int BoundsAlignment(int mode) { return mode == 0 ? 32 : mode == 1 ? 8 : 16; }
 
 int BitsPerPixelOfMode(int mode) { return ModeBits(mode); }
 
+int PixelDepthOfMode(const BitmapDescriptor* descriptor, int mode, int16_t* rowBytes) {
+    if (rowBytes) *rowBytes = descriptor != nullptr ? DescriptorRowBytes(descriptor) : 0;
+    return ModeBits(mode);
+}
+
+int PixelZeroQuery() { return 0; }
+
 void InitPixelBuffer(PixelBuffer* b, void* owner) {
     *b = PixelBuffer{};
     b->owner = owner;

@@ -79,6 +79,11 @@ void SetPixelBufferMaker(PixelBuffer* (*maker)());
 // 256 colours, 16 for 16 greys and colours.
 int BoundsAlignment(int mode);
 int BitsPerPixelOfMode(int mode);
+// The same for callers holding a descriptor: its row bytes go to
+// `rowBytes` when asked (0 without a bitmap).
+int PixelDepthOfMode(const BitmapDescriptor* descriptor, int mode, int16_t* rowBytes);
+// The answer of the pixel code's empty query entry: always 0.
+int PixelZeroQuery();
 void CalcBoundsRect(PixelBuffer* buffer);
 // Row bytes of the expanded rows of the bounds.
 int32_t ExpandedRowBytes(const PixelBuffer* buffer);

@@ -256,6 +256,18 @@ TEST_F(PixelClasses, TheBaseClassesSmallAnswers) {
     EXPECT_EQ(Send<PixelNoArgMethod>(o, kSelIsShownReduced), 0);
 }
 
+TEST_F(PixelClasses, DepthsOfTheColourModes) {
+    PixelBufferObject* o = Make(PortRect{0, 0, 4, 40}, 0);
+    int16_t rowBytes = -1;
+    EXPECT_EQ(PixelDepthOfMode(&o->buffer.bits, 0, &rowBytes), 1);
+    EXPECT_EQ(rowBytes, 12);   // 40 pixels have bounds of 96 at one bit
+    EXPECT_EQ(PixelDepthOfMode(nullptr, 1, &rowBytes), 8);
+    EXPECT_EQ(rowBytes, 0);
+    EXPECT_EQ(PixelDepthOfMode(nullptr, 2, nullptr), 4);
+    EXPECT_EQ(PixelDepthOfMode(nullptr, 3, nullptr), 4);
+    EXPECT_EQ(PixelZeroQuery(), 0);
+}
+
 TEST_F(PixelClasses, MemoryPressurePacksImagesThroughTheClass) {
     PixelBufferObject* o = Make(PortRect{0, 0, 16, 32}, 0);
     Paint(o, PortRect{0, 0, 4, 4});
