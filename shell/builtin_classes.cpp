@@ -40,6 +40,9 @@
 #include "shell/card_view.h"
 #include "shell/application.h"
 #include "shell/application_base.h"
+#include "shell/card_window.h"
+#include "shell/window_handler.h"
+#include "shell/window_peer.h"
 #include "shell/command_handler.h"
 #include "shell/component_view.h"
 #include "shell/default_part_view.h"
@@ -83,7 +86,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdCommandHandler, kClassIdObject, 17, 5, 62, &kCommandHandlerRegistration},
     {kClassIdViewContainer, kClassIdCommandHandler, 11, 0, 147, &kViewContainerRegistration},
     {kClassIdView, kClassIdViewContainer, 19, 15, 144, &kViewRegistration},
-    {kClassIdWindowPeer, kClassIdObject, 64, 6, 96, nullptr},
+    {kClassIdWindowPeer, kClassIdObject, 64, 6, 96, &kWindowPeerRegistration},
     {kClassIdMenuView, kClassIdView, 22, 3, 153, nullptr},
     {kClassIdMenuBarView, kClassIdMenuView, 9, 9, 80, nullptr},
     {kClassIdSystemMenuBar, kClassIdMenuBarView, 8, 23, 120, nullptr},
@@ -146,8 +149,8 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdBitmapObject, kClassIdCardPart, 14, 29, 42, nullptr},
     {kClassIdPaintObject, kClassIdBitmapObject, 6, 5, 98, nullptr},
     {kClassIdCanvas, kClassIdBitmapObject, 0, 9, 47, nullptr},
-    {kClassIdWindowHandler, kClassIdViewContainer, 99, 19, 158, nullptr},
-    {kClassIdCardWindow, kClassIdWindowHandler, 18, 28, 51, nullptr},
+    {kClassIdWindowHandler, kClassIdViewContainer, 99, 19, 158, &kWindowHandlerRegistration},
+    {kClassIdCardWindow, kClassIdWindowHandler, 18, 28, 51, &kCardWindowRegistration},
     {kClassIdTarnApplication, kClassIdApplication, 210, 9, 108, &kTarnApplicationRegistration},
     {kClassIdFrameWindowPeer, kClassIdObject, 21, 1, 95, nullptr},
     {kClassIdMessageBoxWindow, kClassIdToolWindow, 21, 10, 85, nullptr},

@@ -1,0 +1,547 @@
+// Card windows and navigation over a real stack in the headless window
+// system, with a frame and its document area: the message order of the
+// first card, of going to the next card and to the card already shown, of
+// a new window, of closing (kept by "closewindow", a failed save answered
+// both ways), moving and sizing; a stack without cards; a card change inside
+// "closecard"; the window properties through scripts; the scale and scroll
+// mapping; and the pixels of a card window at scales 1, 2 and 4, scrolled,
+// with the area outside the card.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "card_fixture.h"
+#include "graphics/color_model.h"
+#include "graphics/drawing_port.h"
+#include "platform/win/headless.h"
+#include "platform/win/win.h"
+#include "script/command_table.h"
+#include "script/native_variables.h"
+#include "script/script_runtime.h"
+#include "shell/card_navigation.h"
+#include "shell/card_window.h"
+#include "shell/window_peer.h"
+#include "shell/window_references.h"
+#include "stackdb/file_faults.h"
+#include "stackdb/keva_constants.h"
+
+namespace {
+
+using card_fixture::CardFixture;
+using test_support::Counted;
+
+win::HWND g_client = nullptr;
+
+win::LRESULT FrameProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == win::WM_CREATE) {
+        win::CLIENTCREATESTRUCT client{nullptr, 100};
+        g_client = win::CreateWindow("MDICLIENT", nullptr, win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPCHILDREN, 0,
+                                     0, 0, 0, window, nullptr, nullptr, &client);
+        return 0;
+    }
+    return win::DefFrameProc(window, g_client, message, wParam, lParam);
+}
+
+// Every message the stack script sees goes into the global "trace".
+const char* const kTracedMessages[] = {
+    "beforedisplay", "startup", "openstack", "openbackground", "opencard", "openwindow", "closecard",
+    "closebackground", "closestack", "closewindow", "movewindow", "sizewindow", "activatewindow",
+    "deactivatewindow", "quit",
+};
+
+int g_saveAnswer = 1;
+int g_saveDialogs = 0;
+int SaveFailedDialog() {
+    ++g_saveDialogs;
+    return g_saveAnswer;
+}
+
+class CardWindowTest : public CardFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(win::InitWindowSystemWith("headless", 800, 600));
+        win::WNDCLASS frameClass{};
+        frameClass.lpfnWndProc = FrameProc;
+        frameClass.lpszClassName = "TestFrame";
+        win::RegisterClass(&frameClass);
+        frame_ = win::CreateWindow("TestFrame", "Frame", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 0, 0, 800, 600,
+                                   nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(frame_, nullptr);
+        GraphicsInit(frame_, g_client);
+        SetPeerFrame(frame_, g_client);
+        CardFixture::SetUp();
+        application_ = WindowApplication{};
+        application_.saveFailedDialog = &SaveFailedDialog;
+        SetWindowApplication(&application_);
+        InstallWindowReferences();
+        g_saveAnswer = 1;
+        g_saveDialogs = 0;
+        std::string script;
+        for (const char* m : kTracedMessages)
+            script += std::string("on ") + m + "\rglobal trace\rput \"" + m + " \" after trace\rpass " + m + "\rend " + m +
+                      "\r";
+        SetScript(stack_, script);
+        ClearTrace();
+    }
+    void TearDown() override {
+        CloseWindows(kScopeAll);
+        ResetNavigation();
+        // Without an application object the command-handler slots keep
+        // the last window active.
+        SendClass<OperationMethod>(CommandHandlerClass, kSelReleaseAllHandlers);
+        SetReferenceEnvironment(nullptr);
+        SetWindowApplication(nullptr);
+        ClearFileFaults();
+        CardFixture::TearDown();
+        GraphicsTerm();
+        SetPeerFrame(nullptr, nullptr);
+        win::ShutdownWindowSystem();
+        g_client = nullptr;
+    }
+    void SetScript(ObjectHandle object, const std::string& text) {
+        Handle h = AllocHandle(uint32_t(text.size()));
+        std::memcpy(HandleData(h), text.data(), text.size());
+        Send<SetScriptMethod>(object, kSelSetScript, h);
+        FreeHandle(h);
+    }
+    std::string Global(const std::string& name) {
+        std::string text;
+        const Counted n(name);
+        const int32_t lines = CountVariableLines(true, n);
+        for (int32_t i = 1; i <= lines; ++i) {
+            unsigned char line[256] = {0};
+            if (GetVariableLine(true, n, i, line)) text += test_support::Text(line);
+        }
+        return text;
+    }
+    std::string Trace() { return Global("trace"); }
+    static std::string WithoutActivation(const std::string& trace) {
+        std::string out;
+        size_t at = 0;
+        while (at < trace.size()) {
+            const size_t end = trace.find(' ', at);
+            const std::string word = trace.substr(at, end - at);
+            if (word != "activatewindow" && word != "deactivatewindow") out += word + " ";
+            at = end == std::string::npos ? trace.size() : end + 1;
+        }
+        return out;
+    }
+    void ClearTrace() { SetVariableText(Counted("trace"), Counted(""), true); }
+    Card* NewCard() {
+        auto* card = reinterpret_cast<Card*>(Hold(Send<CreateSubObjectMethod>(
+            stack_, kSelCreateSubObject, CardClass, reinterpret_cast<intptr_t>(background_),
+            static_cast<const unsigned char*>(nullptr), int32_t(-1))));
+        return card;
+    }
+    ObjectHandle Front() { return Hold(reinterpret_cast<intptr_t>(FindFrontCardWindow())); }
+    CardWindow* FrontWindow() { return AsCardWindow(Front()); }
+    // The line's message-box result or "error N".
+    std::string Run(const std::string& line) {
+        ExecuteCommandLine(line);
+        if (HasPendingError()) {
+            const int32_t id = GetPendingErrorId();
+            ClearPendingError();
+            return "error " + std::to_string(id);
+        }
+        return "";
+    }
+    std::string Value(const std::string& expression) {
+        const std::string error = Run("put " + expression + " into it");
+        if (!error.empty()) return error;
+        unsigned char line[256] = {0};
+        return GetVariableLine(false, Counted("it"), 1, line) ? test_support::Text(line) : Global("it");
+    }
+    // The card window's client area pixel (screen capture).
+    uint32_t ClientPixel(CardWindow* window, int x, int y) {
+        win::POINT p{x, y};
+        win::ClientToScreen(AsPeer(window->window.peer)->window, &p);
+        auto screen = win::CaptureScreen();
+        return screen->pixel(p.x, p.y) & 0x00ffffff;
+    }
+
+    win::HWND frame_ = nullptr;
+    WindowApplication application_{};
+};
+
+TEST_F(CardWindowTest, TheFirstCardGetsItsOpenMessagesInOrder) {
+    ASSERT_EQ(GoToCard(card_, kOpenRecordHistory | kOpenSendMessages), 0);
+    EXPECT_EQ(Trace(), "beforedisplay startup openstack openbackground opencard openwindow ");
+    CardWindow* window = FrontWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->stack, stack_);
+    EXPECT_TRUE(IsCurrentCard(card_));
+    ObjectHandle view = window->window.view;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ClassOf(view), CardViewClass);
+    EXPECT_EQ(AsView(view)->model, card_);
+    EXPECT_NE(AsPeer(window->window.peer)->window, nullptr);
+    EXPECT_EQ(win::GetParent(AsPeer(window->window.peer)->window), g_client);
+    EXPECT_TRUE(win::IsWindowVisible(AsPeer(window->window.peer)->window));
+    // The caption is the stack's name.
+    char caption[64] = {0};
+    win::GetWindowText(AsPeer(window->window.peer)->window, caption, 64);
+    EXPECT_EQ(std::string(caption), "CARDS.STA");
+}
+
+TEST_F(CardWindowTest, GoingToTheNextCardClosesAndOpensOnlyTheCard) {
+    Card* second = NewCard();
+    ASSERT_NE(second, nullptr);
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    ClearTrace();
+    EXPECT_TRUE(GoToRelativeCard(5, false, kOpenRecordHistory | kOpenSendMessages | kOpenCloseOld));
+    EXPECT_EQ(Trace(), "closecard beforedisplay opencard ");
+    EXPECT_TRUE(IsCurrentCard(second));
+    // The card already shown: nothing at all.
+    ClearTrace();
+    EXPECT_EQ(GoToCard(second, kOpenRecordHistory | kOpenSendMessages | kOpenCloseOld), 0);
+    EXPECT_EQ(Trace(), "");
+    // "startup" came only once.
+    ClearTrace();
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages | kOpenCloseOld);
+    EXPECT_EQ(Trace(), "closecard beforedisplay opencard ");
+}
+
+TEST_F(CardWindowTest, ANewWindowSendsNoCloseMessages) {
+    Card* second = NewCard();
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    ClearTrace();
+    CardOpenRequest request{second, 1, 0, kApplicationStyle, kOpenRecordHistory, 0, 0, nullptr};
+    OpenWindowRequest(request, false);
+    // Activation moves to the new window; nothing closes.
+    EXPECT_EQ(WithoutActivation(Trace()), "beforedisplay opencard openwindow ");
+    EXPECT_EQ(Trace().find("close"), std::string::npos);
+    EXPECT_EQ(CountWindows(CardWindowClass, kScopeDocuments), 2);
+    EXPECT_TRUE(IsCurrentCard(second));
+}
+
+TEST_F(CardWindowTest, AClosewindowHandlerKeepsTheWindow) {
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    SetScript(card_, "on closewindow\rend closewindow\r");
+    ObjectHandle window = Front();
+    ClearTrace();
+    Send<WindowCloseMethod>(window, kSelClose, uint8_t(1));
+    EXPECT_EQ(CountWindows(CardWindowClass, kScopeAll), 1);
+    EXPECT_NE(AsWindowHandler(window)->peer, nullptr);
+    EXPECT_TRUE(IsCurrentCard(card_));
+    // Without the handler it goes, with the close messages.
+    SetScript(card_, "");
+    Send<WindowCloseMethod>(window, kSelClose, uint8_t(1));
+    EXPECT_EQ(CountWindows(CardWindowClass, kScopeAll), 0);
+    EXPECT_EQ(Trace(), "closewindow closecard closebackground closestack ");
+    EXPECT_FALSE(HasCurrentCardView());
+}
+
+TEST_F(CardWindowTest, MovingSendsMovewindowAndSizingSizewindowFirst) {
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    CardWindow* window = FrontWindow();
+    // The system window's own move reaches the handler as a move only.
+    ClearTrace();
+    win::HWND hwnd = AsPeer(window->window.peer)->window;
+    win::SetWindowPos(hwnd, nullptr, 20, 30, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+    EXPECT_EQ(Trace(), "movewindow ");
+    PortRect rect = window->window.rectangle;
+    ClearTrace();
+    OffsetPortRect(&rect, 10, 7);
+    Send<WindowRectMethod>(window, kSelStoreFrameRect, &rect);
+    EXPECT_EQ(Trace(), "movewindow ");
+    // Sizing from the top-left corner: "sizewindow", then "movewindow".
+    ClearTrace();
+    rect.top = int16_t(rect.top - 5);
+    rect.left = int16_t(rect.left - 5);
+    Send<WindowRectMethod>(window, kSelStoreFrameRect, &rect);
+    EXPECT_EQ(Trace(), "sizewindow movewindow ");
+    ClearTrace();
+    rect.right = int16_t(rect.right + 3);
+    Send<WindowRectMethod>(window, kSelStoreFrameRect, &rect);
+    EXPECT_EQ(Trace(), "sizewindow ");
+}
+
+TEST_F(CardWindowTest, ASaveFailureAtCloseAsksAndFollowsTheAnswer) {
+    ASSERT_TRUE(_GTN_SAVESTACK(stack_, 0, 0));
+    Card* second = NewCard();
+    ASSERT_TRUE(_GTN_SAVESTACK(stack_, 0, 0));
+    GoToCard(second, kOpenRecordHistory | kOpenSendMessages);
+    ObjectHandle window = Front();
+    ASSERT_NE(_GTN_CACHEFINDCARD(0, 0, AsPersistent(second)->objectId), nullptr) << "the shown card is cached";
+    card_ = second;
+    NewPart(false, CardPartClass, PortRect{0, 0, 10, 10});
+    FailNthFileWrite(1, 0, true);
+    g_saveAnswer = 1;   // Cancel: the window stays
+    Send<WindowCloseMethod>(window, kSelClose, uint8_t(1));
+    EXPECT_EQ(g_saveDialogs, 1);
+    EXPECT_EQ(CountWindows(CardWindowClass, kScopeAll), 1);
+    g_saveAnswer = 0;   // Continue without saving: it closes
+    Send<WindowCloseMethod>(window, kSelClose, uint8_t(1));
+    EXPECT_EQ(g_saveDialogs, 2);
+    EXPECT_EQ(CountWindows(CardWindowClass, kScopeAll), 0);
+    ClearFileFaults();
+}
+
+TEST_F(CardWindowTest, OpeningAStackFileShowsItsFirstCardOrReportsWhy) {
+    ASSERT_TRUE(_GTN_SAVESTACK(stack_, 0, 0));
+    EXPECT_TRUE(OpenStackFile(Counted(Path("CARDS.STA")), 0, 0));
+    ObjectHandle window = Front();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(AsCardWindow(window)->stack, stack_);
+    // A file that is no stack opens nothing and leaves no window.
+    CloseWindows(kScopeAll);
+    {
+        FILE* f = std::fopen(Path("JUNK.STA").c_str(), "wb");
+        std::fputs("not a stack at all, just some text", f);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(OpenStackFile(Counted(Path("JUNK.STA")), 0, 0));
+    EXPECT_NE(LastOpenStackError(), 0);
+    EXPECT_EQ(CountWindows(CardWindowClass, kScopeAll), 0);
+    EXPECT_FALSE(OpenStackFile(Counted(Path("MISSING.STA")), 0, 0));
+    EXPECT_EQ(CountWindows(CardWindowClass, kScopeAll), 0);
+}
+
+// A "go" that goes to the next card, standing in for the command, which
+// calls the navigation the same way.
+void NextCardBody() { GoToRelativeCard(5, false, kOpenRecordHistory | kOpenSendMessages | kOpenCloseOld); }
+
+TEST_F(CardWindowTest, ACardChangeInsideClosecardIsFollowed) {
+    Card* second = NewCard();
+    Card* third = NewCard();
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    const CommandBody before = BuiltinCommandBody(Counted("go"));
+    ASSERT_TRUE(InstallBuiltinCommandBody(Counted("go"), &NextCardBody));
+    SetScript(second, "on closecard\rglobal trace\rput \"closecard \" after trace\rgo\rend closecard\r");
+    GoToCard(second, kOpenRecordHistory | kOpenSendMessages | kOpenCloseOld);
+    ClearTrace();
+    // Leaving the second card for the first: its close handler goes to the
+    // third card instead, which the first card's change then leaves.
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages | kOpenCloseOld);
+    InstallBuiltinCommandBody(Counted("go"), before);
+    EXPECT_TRUE(HasCurrentCardView());
+    ObjectHandle shown = CardOfWindow(Front());
+    EXPECT_TRUE(shown == card_ || shown == third) << Trace();
+    Release(shown);
+    // The close handler ran once and the third card was opened on the way.
+    EXPECT_EQ(Trace().find("closecard "), 0u) << Trace();
+    EXPECT_NE(Trace().find("opencard"), std::string::npos) << Trace();
+}
+
+TEST_F(CardWindowTest, WindowPropertiesThroughScripts) {
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    CardWindow* window = FrontWindow();
+    struct Case {
+        const char* line;
+        const char* expression;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"set the scale of card window 1 to 7", "the scale of card window 1", "5"},
+        {"set the scale of card window 1 to 0", "the scale of card window 1", "0"},
+        {"set the windowtitle of card window 1 to \"nosize\"", "the windowtitle of card window 1", "nosize"},
+        {"set the windowtype of card window 1 to \"Hello\"", "the windowtype of card window 1", "Hello"},
+        {"set the scrollframe of card window 1 to false", "the scrollframe of card window 1", "false"},
+        {"set the scrollframe of card window 1 to true", "the scrollframe of card window 1", "true"},
+        {"set the type of card window 1 to \"palette\"", "the type of card window 1", "standard"},
+        {"set the visible of card window 1 to true", "the visible of card window 1", "true"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = Run(c.line);
+        if (std::string(c.line).find("type of") != std::string::npos &&
+            std::string(c.line).find("windowtype") == std::string::npos)
+            EXPECT_EQ(error, "error 144") << c.line;
+        else
+            EXPECT_EQ(error, "") << c.line;
+        EXPECT_EQ(Value(c.expression), c.expected) << c.expression;
+    }
+    EXPECT_EQ(window->window.scale, 1);
+    Run("set the scale of card window 1 to 7");
+    EXPECT_EQ(window->window.scale, 32);
+    Run("set the scale of card window 1 to 0");
+    // The label is the caption.
+    char caption[64] = {0};
+    win::GetWindowText(AsPeer(window->window.peer)->window, caption, 64);
+    EXPECT_EQ(std::string(caption), "Hello");
+    // The rect and the name through the common property layer.
+    const std::string rect = Value("the rect of card window 1");
+    EXPECT_FALSE(rect.empty());
+    EXPECT_EQ(Value("the name of card window 1"), "CARDS.STA");
+    EXPECT_EQ(Value("the id of card window 1"), std::to_string(window->window.id));
+    // The view is the card's long name.
+    EXPECT_NE(Value("the view of card window 1").find("card"), std::string::npos);
+}
+
+TEST_F(CardWindowTest, HidingADialogWindowIsRefused) {
+    Card* second = NewCard();
+    ObjectHandle window = Hold(reinterpret_cast<intptr_t>(CreateCardWindow(second, kDialogKind | kStylePlain, nullptr, nullptr)));
+    ASSERT_NE(window, nullptr);
+    GoToCardInWindow(second, kOpenRecordHistory | kOpenSendMessages, window);
+    // The front dialog is window number 0 of all windows.
+    ObjectHandle first = Hold(reinterpret_cast<intptr_t>(FindWindowByNumber(CardWindowClass, 0, kScopeAll)));
+    EXPECT_EQ(first, window);
+    EXPECT_EQ(Run("set the visible of dialog window 1 to false"), "error 367");
+    EXPECT_EQ(Run("set the visible of dialog window 1 to true"), "");
+    EXPECT_NE(AsWindowHandler(window)->flags & kWinVisible, 0);
+}
+
+struct ScaleCase {
+    int16_t scale;
+    PortPoint origin;
+    PortPoint view;
+    PortPoint window;
+};
+
+TEST_F(CardWindowTest, ViewAndWindowPointsMapAtEveryScale) {
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    CardWindow* window = FrontWindow();
+    auto* peer = AsPeer(window->window.peer);
+    const ScaleCase cases[] = {
+        {1, {0, 0}, {10, 20}, {10, 20}},    {2, {0, 0}, {10, 20}, {20, 40}}, {4, {5, 6}, {10, 20}, {20, 56}},
+        {-2, {0, 0}, {10, 20}, {5, 10}},    {-2, {0, 0}, {11, 21}, {5, 10}},
+    };
+    for (const ScaleCase& c : cases) {
+        window->window.scale = c.scale;
+        window->window.origin = c.origin;
+        const PortPoint w = PeerViewToWindow(peer, c.view);
+        EXPECT_EQ(w.v, c.window.v) << c.scale;
+        EXPECT_EQ(w.h, c.window.h) << c.scale;
+    }
+    window->window.scale = 2;
+    window->window.origin = PortPoint{0, 0};
+    const PortPoint back = PeerWindowToView(peer, PortPoint{21, 41});
+    EXPECT_EQ(back.v, 10);
+    EXPECT_EQ(back.h, 20);
+    window->window.scale = 1;
+}
+
+TEST_F(CardWindowTest, LineAndPageStepsFollowTheScale) {
+    struct StepCase {
+        int16_t scale;
+        int32_t extent;
+        int32_t line;
+        int32_t page;
+    };
+    const StepCase cases[] = {{1, 200, 16, 184}, {2, 200, 8, 92}, {-2, 200, 8, 408}, {4, 10, 4, 1}, {16, 8, 1, 1}};
+    for (const StepCase& c : cases) {
+        int32_t line = 0, page = 0;
+        ScrollSteps(c.scale, c.extent, &line, &page);
+        EXPECT_EQ(line, c.line) << c.scale;
+        EXPECT_EQ(page, c.page) << c.scale;
+    }
+}
+
+// The fixture card: a black solid part on the background and a framed card
+// part over it.
+class CardWindowPixelTest : public CardWindowTest {
+protected:
+    CardWindow* ShowFixture() {
+        NewPart(true, card_fixture::g_solidPartClass, PortRect{10, 10, 30, 30});
+        NewPart(false, CardPartClass, PortRect{20, 20, 40, 40});
+        GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+        CardWindow* window = FrontWindow();
+        win::PumpMessages();
+        return window;
+    }
+};
+
+TEST_F(CardWindowPixelTest, TheCardIsPaintedAtScaleOne) {
+    CardWindow* window = ShowFixture();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ClientPixel(window, 2, 2), kWhite);
+    EXPECT_EQ(ClientPixel(window, 12, 12), kBlack);
+    EXPECT_EQ(ClientPixel(window, 25, 25), kWhite);
+    EXPECT_EQ(ClientPixel(window, 20, 35), kBlack);
+}
+
+TEST_F(CardWindowPixelTest, ScaleTwoMagnifiesAndScaleFourDrawsTheGrid) {
+    CardWindow* window = ShowFixture();
+    Send<WindowWordMethod>(window, kSelSetScale, int16_t(2));
+    const PortPoint zero{0, 0};
+    Send<WindowPointMethod>(window, kSelSetOrigin, &zero);
+    win::PumpMessages();
+    EXPECT_EQ(ClientPixel(window, 24, 24), kBlack);    // view (12, 12)
+    EXPECT_EQ(ClientPixel(window, 50, 50), kWhite);    // view (25, 25)
+    EXPECT_EQ(ClientPixel(window, 8, 8), kWhite);      // view (4, 4)
+    Send<WindowWordMethod>(window, kSelSetScale, int16_t(4));
+    Send<WindowPointMethod>(window, kSelSetOrigin, &zero);
+    win::PumpMessages();
+    // Inside a white magnified pixel, and on its grid line.
+    EXPECT_EQ(ClientPixel(window, 9, 9), kWhite);
+    EXPECT_EQ(ClientPixel(window, 8, 9), 0x00808080u);
+    EXPECT_EQ(ClientPixel(window, 49, 49), kBlack);    // view (12, 12)
+}
+
+TEST_F(CardWindowPixelTest, AScrolledCardAndTheAreaOutsideIt) {
+    CardWindow* window = ShowFixture();
+    application_.autoAdjustWindowSize = [] { return false; };
+    SetWindowApplication(&application_);
+    const PortRect narrow{window->window.rectangle.top, window->window.rectangle.left,
+                          int16_t(window->window.rectangle.top + 100), int16_t(window->window.rectangle.left + 100)};
+    Send<WindowRectMethod>(window, kSelSetRectangle, &narrow);
+    const PortPoint origin{10, 10};
+    Send<WindowPointMethod>(window, kSelSetOrigin, &origin);
+    win::PumpMessages();
+    // View (12, 12) is now at window (2, 2).
+    EXPECT_EQ(window->window.origin.v, origin.v);
+    EXPECT_EQ(ClientPixel(window, 2, 2), kBlack);
+    // A card smaller than the window: the rest shows the pattern 88 00 22 00.
+    const PortRect small{0, 0, 50, 60};
+    Send<SetRectangleMethod>(background_, kSelSetRectangle, &small);
+    ObjectHandle view = window->window.view;
+    Send<SetViewRectMethod>(view, kSelSetRectangle, &small);
+    const PortRect content{window->window.rectangle.top, window->window.rectangle.left,
+                           int16_t(window->window.rectangle.top + 120), int16_t(window->window.rectangle.left + 160)};
+    Send<WindowRectMethod>(window, kSelSetRectangle, &content);
+    const PortPoint zero{0, 0};
+    Send<WindowPointMethod>(window, kSelSetOrigin, &zero);
+    Send<InvalidateRectMethod>(window, kSelInvalidateViewRect, &small, view);
+    win::InvalidateRect(AsPeer(window->window.peer)->window, nullptr, win::TRUE);
+    win::PumpMessages();
+    // In colour the area outside the card takes standard colour 0xF7.
+    const int16_t mode = GetDrawingColorMode();
+    SetDrawingColorMode(1);
+    win::InvalidateRect(AsPeer(window->window.peer)->window, nullptr, win::TRUE);
+    win::PumpMessages();
+    EXPECT_EQ(ClientPixel(window, 100, 100), uint32_t(ColorToRgb(ColorValue(0x010000F7))) & 0x00ffffff);
+    // In black and white it is the pattern 88 00 22 00: row 64 (0x88)
+    // has two pixels set in eight, row 65 none, row 66 (0x22) two.
+    SetDrawingColorMode(0);
+    win::InvalidateRect(AsPeer(window->window.peer)->window, nullptr, win::TRUE);
+    win::PumpMessages();
+    for (int row = 64; row < 68; ++row) {
+        int ink = 0;
+        for (int x = 64; x < 72; ++x)
+            if (ClientPixel(window, x, row) == kBlack) ++ink;
+        EXPECT_EQ(ink, row % 2 == 0 ? 2 : 0) << row;
+    }
+    EXPECT_EQ(ClientPixel(window, 64, 64), kBlack);
+    EXPECT_EQ(ClientPixel(window, 66, 66), kBlack);
+    SetDrawingColorMode(mode);
+}
+
+TEST_F(CardWindowTest, AScrollMovesPixelsOnlyBeyondThirtyTwo) {
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    CardWindow* window = FrontWindow();
+    win::PumpMessages();
+    // A second scroll before the first is flushed becomes an invalidation.
+    Send<DeferRedrawMethod>(window, kSelDeferRedraw, uint8_t(1));
+    const PortRect area{0, 0, 60, 60};
+    const PortPoint delta{40, 0};
+    Send<ScrollRectMethod>(window, kSelScrollViewRect, &area, &delta, static_cast<ObjectHandle>(nullptr));
+    EXPECT_EQ(window->window.scrollPending, 1);
+    Send<ScrollRectMethod>(window, kSelScrollViewRect, &area, &delta, static_cast<ObjectHandle>(nullptr));
+    EXPECT_EQ(window->window.scrollPending, 0);
+    Send<DeferRedrawMethod>(window, kSelDeferRedraw, uint8_t(0));
+    EXPECT_TRUE(EmptyPortRect(window->window.pendingRect));
+}
+
+TEST_F(CardWindowTest, CascadeNeedsTwoDocumentWindows) {
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    EXPECT_EQ(SendClass<CommandMethod>(CardWindowClass, SelectorOf("CmdMDICascade"), uint16_t(0), 0u,
+                                       static_cast<void*>(nullptr)),
+              0);
+    Card* second = NewCard();
+    CardOpenRequest request{second, 1, 0, kApplicationStyle, kOpenRecordHistory, 0, 0, nullptr};
+    OpenWindowRequest(request, false);
+    EXPECT_EQ(SendClass<CommandMethod>(CardWindowClass, SelectorOf("CmdMDICascade"), uint16_t(0), 0u,
+                                       static_cast<void*>(nullptr)),
+              1);
+}
+
+}  // namespace
