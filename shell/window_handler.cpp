@@ -226,15 +226,11 @@ intptr_t WNHD_FrameRectChanged(WindowHandler* self, const PortRect* frame) {
     return 0;
 }
 
-intptr_t WNHD_GetFlag(WindowHandler* self, uint16_t bit) { return Flag(self, bit) ? 1 : 0; }
-intptr_t WNHD_GetActive(WindowHandler* self) { return WNHD_GetFlag(self, kWinActive); }
-intptr_t WNHD_GetActiveWhenIcon(WindowHandler* self) { return WNHD_GetFlag(self, kWinActiveWhenIcon); }
-intptr_t WNHD_GetAllowClose(WindowHandler* self) { return WNHD_GetFlag(self, kWinAllowClose); }
-intptr_t WNHD_GetAllowIconify(WindowHandler* self) { return WNHD_GetFlag(self, kWinAllowIconify); }
-intptr_t WNHD_GetSizeBox(WindowHandler* self) { return WNHD_GetFlag(self, kWinSizeBox); }
-intptr_t WNHD_GetAllowZoom(WindowHandler* self) { return WNHD_GetFlag(self, kWinAllowZoom); }
+template <uint16_t Bit>
+intptr_t WNHD_GetFlagOf(WindowHandler* self) {
+    return Flag(self, Bit) ? 1 : 0;
+}
 intptr_t WNHD_GetBufferedDraw(WindowHandler* self) { return self->bufferedDraw; }
-intptr_t WNHD_GetCanBeActive(WindowHandler* self) { return WNHD_GetFlag(self, kWinCanBeActive); }
 intptr_t WNHD_GetDisposeOnClose(WindowHandler* self) { return self->disposeOnClose; }
 intptr_t WNHD_GetScrollPending(WindowHandler* self) { return self->scrollPending; }
 intptr_t WNHD_GetDrawRects(WindowHandler* self, PortRect* rect, PortRect* second) {
@@ -249,7 +245,6 @@ intptr_t WNHD_GetFrameRect(WindowHandler* self, PortRect* out) {
     return 0;
 }
 intptr_t WNHD_GetIcon(WindowHandler*) { return 0; }
-intptr_t WNHD_GetIconic(WindowHandler* self) { return WNHD_GetFlag(self, kWinIconic); }
 intptr_t WNHD_GetID(WindowHandler* self) { return intptr_t(self->id); }
 intptr_t WNHD_GetLabel(WindowHandler* self, unsigned char* out) {
     GetCountedField(self->label, out);
@@ -311,7 +306,6 @@ intptr_t WNHD_GetRectangle(WindowHandler* self, PortRect* out) {
     if (out != nullptr) *out = self->rectangle;
     return 0;
 }
-intptr_t WNHD_GetExtraOption(WindowHandler* self) { return WNHD_GetFlag(self, kWinExtraOption); }
 intptr_t WNHD_GetRightFooter(WindowHandler* self, unsigned char* out) {
     GetCountedField(self->rightFooter, out);
     return 0;
@@ -321,13 +315,10 @@ intptr_t WNHD_GetScrollFlags(WindowHandler* self) { return self->scrollFlags; }
 intptr_t WNHD_GetStack(WindowHandler*) { return 0; }
 intptr_t WNHD_GetStyle(WindowHandler* self) { return self->type & kWindowStyleMask; }
 intptr_t WNHD_GetType(WindowHandler* self) { return self->type & kWindowKindMask; }
-intptr_t WNHD_GetTitlebar(WindowHandler* self) { return WNHD_GetFlag(self, kWinTitlebar); }
-intptr_t WNHD_GetVisible(WindowHandler* self) { return WNHD_GetFlag(self, kWinVisible); }
 intptr_t WNHD_GetView(WindowHandler* self) {
     Retain(self->view);
     return reinterpret_cast<intptr_t>(self->view);
 }
-intptr_t WNHD_GetZoomed(WindowHandler* self) { return WNHD_GetFlag(self, kWinZoomed); }
 
 intptr_t WNHD_Iconified(WindowHandler* self, uint8_t flag) {
     SetFlagBit(self, kWinIconic, flag != 0);
@@ -357,21 +348,14 @@ void SetWindowFlag(WindowHandler* self, uint16_t bit, bool on) {
     if (self->peer != nullptr && attribute >= 0) PeerSetWindowAttribute(PeerOf(self), attribute, on);
 }
 
-intptr_t WNHD_SetActiveWhenIcon(WindowHandler* self, uint8_t f) {
-    SetWindowFlag(self, kWinActiveWhenIcon, f != 0);
-    return 0;
-}
-intptr_t WNHD_SetAllowClose(WindowHandler* self, uint8_t f) {
-    SetWindowFlag(self, kWinAllowClose, f != 0);
+template <uint16_t Bit>
+intptr_t WNHD_SetFlagOf(WindowHandler* self, uint8_t f) {
+    SetWindowFlag(self, Bit, f != 0);
     return 0;
 }
 intptr_t WNHD_SetAllowIconify(WindowHandler* self, uint8_t f) {
     if (f == 0 && Flag(self, kWinIconic)) Send<WindowFlagMethod>(self, SelectorOf("SetIconic"), uint8_t(0));
     SetWindowFlag(self, kWinAllowIconify, f != 0);
-    return 0;
-}
-intptr_t WNHD_SetSizeBox(WindowHandler* self, uint8_t f) {
-    SetWindowFlag(self, kWinSizeBox, f != 0);
     return 0;
 }
 intptr_t WNHD_SetAllowZoom(WindowHandler* self, uint8_t f) {
@@ -500,10 +484,6 @@ intptr_t WNHD_SetRectangle(WindowHandler* self, const PortRect* rect) {
     if (self->peer != nullptr) PeerMoveToContentRect(PeerOf(self), *rect);
     return 1;
 }
-intptr_t WNHD_SetExtraOption(WindowHandler* self, uint8_t f) {
-    SetWindowFlag(self, kWinExtraOption, f != 0);
-    return 0;
-}
 intptr_t WNHD_SetRightFooter(WindowHandler* self, const unsigned char* text) {
     SetCountedField(&self->rightFooter, text);
     return 0;
@@ -541,10 +521,6 @@ intptr_t WNHD_SetType(WindowHandler* self, uint16_t kind) {
                                               : (g_app.application != nullptr ? g_app.application() : nullptr);
     self->handler.nextHandler = next;
     return 1;
-}
-intptr_t WNHD_SetTitlebar(WindowHandler* self, uint8_t f) {
-    SetWindowFlag(self, kWinTitlebar, f != 0);
-    return 0;
 }
 intptr_t WNHD_SetView(WindowHandler* self, ObjectHandle view) {
     if (view == self->view) return 0;
@@ -1122,20 +1098,20 @@ const MethodBinding kNewOperations[] = {
     Bind<&WNHD_StoreFrameRect>(kSelStoreFrameRect),
     Bind<&WNHD_Create>(kSelCreate),
     Bind<&WNHD_FrameRectChanged>(kSelFrameRectChanged),
-    Bind<&WNHD_GetActive>(kSelGetActive),
-    Bind<&WNHD_GetActiveWhenIcon>(SelectorOf("GetActiveWhenIcon")),
-    Bind<&WNHD_GetAllowClose>(SelectorOf("GetAllowClose")),
-    Bind<&WNHD_GetAllowIconify>(SelectorOf("GetAllowIconify")),
-    Bind<&WNHD_GetSizeBox>(SelectorOf("GetSizeBox")),
-    Bind<&WNHD_GetAllowZoom>(SelectorOf("GetAllowZoom")),
+    Bind<&WNHD_GetFlagOf<kWinActive>>(kSelGetActive),
+    Bind<&WNHD_GetFlagOf<kWinActiveWhenIcon>>(SelectorOf("GetActiveWhenIcon")),
+    Bind<&WNHD_GetFlagOf<kWinAllowClose>>(SelectorOf("GetAllowClose")),
+    Bind<&WNHD_GetFlagOf<kWinAllowIconify>>(SelectorOf("GetAllowIconify")),
+    Bind<&WNHD_GetFlagOf<kWinSizeBox>>(SelectorOf("GetSizeBox")),
+    Bind<&WNHD_GetFlagOf<kWinAllowZoom>>(SelectorOf("GetAllowZoom")),
     Bind<&WNHD_GetBufferedDraw>(SelectorOf("GetBufferedDraw")),
-    Bind<&WNHD_GetCanBeActive>(SelectorOf("GetCanBeActive")),
+    Bind<&WNHD_GetFlagOf<kWinCanBeActive>>(SelectorOf("GetCanBeActive")),
     Bind<&WNHD_GetDisposeOnClose>(SelectorOf("GetDisposeOnClose")),
     Bind<&WNHD_GetScrollPending>(SelectorOf("GetScrollPending")),
     Bind<&WNHD_GetDrawRects>(SelectorOf("GetDrawRects")),
     Bind<&WNHD_GetFrameRect>(SelectorOf("GetFrameRect")),
     Bind<&WNHD_GetIcon>(SelectorOf("GetIcon")),
-    Bind<&WNHD_GetIconic>(SelectorOf("GetIconic")),
+    Bind<&WNHD_GetFlagOf<kWinIconic>>(SelectorOf("GetIconic")),
     Bind<&WNHD_GetID>(kSelGetID),
     Bind<&WNHD_GetLabel>(kSelGetLabel),
     Bind<&WNHD_GetLayer>(SelectorOf("GetLayer")),
@@ -1146,7 +1122,7 @@ const MethodBinding kNewOperations[] = {
     Bind<&WNHD_GetOrigin>(SelectorOf("GetOrigin")),
     Bind<&WNHD_GetLongName>(kSelGetLongName),
     Bind<&WNHD_GetRectangle>(kSelGetRectangle),
-    Bind<&WNHD_GetExtraOption>(SelectorOf("GetExtraOption")),
+    Bind<&WNHD_GetFlagOf<kWinExtraOption>>(SelectorOf("GetExtraOption")),
     Bind<&WNHD_GetRightFooter>(SelectorOf("GetRightFooter")),
     Bind<&WNHD_GetScale>(SelectorOf("GetScale")),
     Bind<&WNHD_GetScrollFlags>(SelectorOf("GetScrollFlags")),
@@ -1154,17 +1130,17 @@ const MethodBinding kNewOperations[] = {
     Bind<&WNHD_GetPropertyById>(kSelGetPropertyById),
     Bind<&WNHD_GetStyle>(kSelGetStyle),
     Bind<&WNHD_GetType>(kSelGetType),
-    Bind<&WNHD_GetTitlebar>(SelectorOf("GetTitlebar")),
-    Bind<&WNHD_GetVisible>(kSelGetVisible),
+    Bind<&WNHD_GetFlagOf<kWinTitlebar>>(SelectorOf("GetTitlebar")),
+    Bind<&WNHD_GetFlagOf<kWinVisible>>(kSelGetVisible),
     Bind<&WNHD_GetView>(kSelGetView),
-    Bind<&WNHD_GetZoomed>(SelectorOf("GetZoomed")),
+    Bind<&WNHD_GetFlagOf<kWinZoomed>>(SelectorOf("GetZoomed")),
     Bind<&WNHD_Iconified>(kSelIconified),
     Bind<&WNHD_Opened>(kSelOpened),
     Bind<&WNHD_Redraw>(kSelRedraw),
-    Bind<&WNHD_SetActiveWhenIcon>(SelectorOf("SetActiveWhenIcon")),
-    Bind<&WNHD_SetAllowClose>(SelectorOf("SetAllowClose")),
+    Bind<&WNHD_SetFlagOf<kWinActiveWhenIcon>>(SelectorOf("SetActiveWhenIcon")),
+    Bind<&WNHD_SetFlagOf<kWinAllowClose>>(SelectorOf("SetAllowClose")),
     Bind<&WNHD_SetAllowIconify>(SelectorOf("SetAllowIconify")),
-    Bind<&WNHD_SetSizeBox>(SelectorOf("SetSizeBox")),
+    Bind<&WNHD_SetFlagOf<kWinSizeBox>>(SelectorOf("SetSizeBox")),
     Bind<&WNHD_SetAllowZoom>(SelectorOf("SetAllowZoom")),
     Bind<&WNHD_SetBufferedDraw>(SelectorOf("SetBufferedDraw")),
     Bind<&WNHD_SetCanBeActive>(SelectorOf("SetCanBeActive")),
@@ -1183,13 +1159,13 @@ const MethodBinding kNewOperations[] = {
     Bind<&WNHD_SetOrigin>(kSelSetOrigin),
     Bind<&WNHD_SetPropertyById>(kSelSetPropertyById),
     Bind<&WNHD_SetRectangle>(kSelSetRectangle),
-    Bind<&WNHD_SetExtraOption>(SelectorOf("SetExtraOption")),
+    Bind<&WNHD_SetFlagOf<kWinExtraOption>>(SelectorOf("SetExtraOption")),
     Bind<&WNHD_SetRightFooter>(SelectorOf("SetRightFooter")),
     Bind<&WNHD_SetScale>(kSelSetScale),
     Bind<&WNHD_SetScrollFlags>(SelectorOf("SetScrollFlags")),
     Bind<&WNHD_SetStyle>(kSelSetStyle),
     Bind<&WNHD_SetType>(kSelSetType),
-    Bind<&WNHD_SetTitlebar>(SelectorOf("SetTitlebar")),
+    Bind<&WNHD_SetFlagOf<kWinTitlebar>>(SelectorOf("SetTitlebar")),
     Bind<&WNHD_SetView>(kSelSetView),
     Bind<&WNHD_SetVisible>(kSelSetVisible),
     Bind<&WNHD_SetZoomed>(SelectorOf("SetZoomed")),
