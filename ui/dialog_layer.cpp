@@ -8,7 +8,9 @@
 #include "platform/util/resources.h"
 #include "resources/dialog_resource_ids.h"
 #include "script/script_alert.h"
+#include "script/script_runtime.h"
 #include "services/char_translation.h"
+#include "ui/alert_dialogs.h"
 #include "ui/answer_dialogs.h"
 
 namespace {
@@ -228,4 +230,8 @@ void PumpPaintMessages() {
 void InstallDialogLayer() {
     RegisterDialogTemplates();
     SetScriptAlertHost(&ShowScriptAlert);
+    // The script editor is not the layer's: the application installs a report
+    // that also opens it.
+    static const ErrorReportHost kReport{&ShowScriptErrorReport, nullptr};
+    SetErrorReportHost(&kReport);
 }

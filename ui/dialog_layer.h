@@ -90,6 +90,6 @@ const char* ProgramString(uint16_t id, char* buffer, int size);
 void CountedToWindows(const unsigned char* counted, char* buffer);
 void WindowsToCounted(const char* text, unsigned char* counted);
 
-// Installs the layer where the script engine and the database look for it:
-// the script alert host. Harmless to call again.
+// Installs the layer where the script engine looks for it: the script alert
+// host and the error report's dialog. Harmless to call again.
 void InstallDialogLayer();
