@@ -68,3 +68,14 @@ inline constexpr uint16_t kDlgAskPasswordPlain = 2166;
 
 // Registers every template above as a resource of the program.
 void RegisterDialogTemplates();
+
+// The icon selector's presets (preset n is resource 999 + n of this kind)
+// and the strips of 24-pixel images they show (control_images.cpp).
+inline constexpr uint16_t kIconSelectPresetKind = 16;
+inline constexpr uint16_t kPresetLineSizes = 1000;       // preset 1: sizes 1 to 6
+inline constexpr uint16_t kPresetBrushShapes = 1001;     // preset 2: the 32 brushes
+inline constexpr uint16_t kPresetPolygonShapes = 1002;   // preset 3: 3, 4, 5, 6 and 8 sides
+inline constexpr uint16_t kPresetColorButtons = 1003;    // preset 4: the four colour slots as buttons
+inline constexpr uint16_t kPresetColorSlots = 1004;      // preset 5: colours and pattern
+inline constexpr uint16_t kPresetColorMode = 1005;       // preset 6: the colour-mode toggle
+void RegisterControlImages();

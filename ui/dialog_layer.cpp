@@ -12,6 +12,7 @@
 #include "services/char_translation.h"
 #include "ui/alert_dialogs.h"
 #include "ui/answer_dialogs.h"
+#include "ui/icon_select.h"
 
 namespace {
 
@@ -229,9 +230,16 @@ void PumpPaintMessages() {
 
 void InstallDialogLayer() {
     RegisterDialogTemplates();
+    RegisterControlImages();
+    RegisterDialogControlClasses();
     SetScriptAlertHost(&ShowScriptAlert);
     // The script editor is not the layer's: the application installs a report
     // that also opens it.
     static const ErrorReportHost kReport{&ShowScriptErrorReport, nullptr};
     SetErrorReportHost(&kReport);
+}
+
+void RegisterDialogControlClasses() {
+    win::RegisterControlClasses();
+    RegisterIconSelectClass();
 }

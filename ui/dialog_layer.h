@@ -93,3 +93,5 @@ void WindowsToCounted(const char* text, unsigned char* counted);
 // Installs the layer where the script engine looks for it: the script alert
 // host and the error report's dialog. Harmless to call again.
 void InstallDialogLayer();
+// The program's own control classes ("iconselect", "colorselect", ...).
+void RegisterDialogControlClasses();
