@@ -12,6 +12,7 @@
 #include "services/char_translation.h"
 #include "ui/alert_dialogs.h"
 #include "ui/answer_dialogs.h"
+#include "ui/color_select.h"
 #include "ui/icon_select.h"
 
 namespace {
@@ -242,4 +243,5 @@ void InstallDialogLayer() {
 void RegisterDialogControlClasses() {
     win::RegisterControlClasses();
     RegisterIconSelectClass();
+    RegisterColorSelectClass();
 }
