@@ -111,7 +111,7 @@ const DialogTemplateSource kTemplates[] = {
 
     {kDlgLineSize,
      "DIALOG 0 0 153 41 \"Line Size\" " TITLED " | DS_CENTER\n"
-     "CONTROL \"iconselect\" \"\" 1022 4 4 84 16 WS_BORDER | 0x86\n"
+     "CONTROL \"iconselect\" \"\" 1022 4 4 84 16 WS_BORDER | 0x81\n"
      "CONTROL \"STATIC\" \"Number of pixels:\" 205 4 26 62 9 SS_LEFT\n"
      "CONTROL \"COMBOBOX\" \"\" 1050 66 24 28 80 CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP\n"
      "CONTROL \"BUTTON\" \"&OK\" 1000 104 4 44 14 BS_DEFPUSHBUTTON | WS_TABSTOP\n"
