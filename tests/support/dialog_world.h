@@ -31,6 +31,30 @@ inline win::LRESULT RecordActivation(win::HWND window, win::UINT message, win::W
     return win::DefWindowProc(window, message, wParam, lParam);
 }
 
+// A parent window that notes the WM_COMMAND notifications of its controls:
+// the control id, and the low and high words of lParam.
+struct Notice {
+    int id, item, code;
+};
+inline std::vector<Notice>& Notices() {
+    static std::vector<Notice> notices;
+    return notices;
+}
+inline win::LRESULT NoticeParentProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == win::WM_COMMAND)
+        Notices().push_back({int(wParam), int(win::LOWORD(win::DWORD(lParam))), int(win::HIWORD(win::DWORD(lParam)))});
+    return win::DefWindowProc(window, message, wParam, lParam);
+}
+inline win::HWND MakeNoticeParent() {
+    Notices().clear();
+    win::WNDCLASS wc{};
+    wc.lpfnWndProc = NoticeParentProc;
+    wc.lpszClassName = "NoticeParent";
+    win::RegisterClass(&wc);
+    return win::CreateWindow("NoticeParent", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                             nullptr, nullptr);
+}
+
 // The text of a dialog's control.
 inline std::string ItemText(win::HWND dialog, int id) { return win::GetDlgItemString(dialog, id); }
 

@@ -9,30 +9,12 @@ using namespace dialog_test;
 
 namespace {
 
-struct Notice {
-    int swatch, code;
-};
-std::vector<Notice>& Notices() {
-    static std::vector<Notice> n;
-    return n;
-}
-win::LRESULT ParentProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    if (message == win::WM_COMMAND)
-        Notices().push_back({int(win::LOWORD(win::DWORD(lParam))), int(win::HIWORD(win::DWORD(lParam)))});
-    return win::DefWindowProc(window, message, wParam, lParam);
-}
 
 class ColorSelectTest : public DialogWorld {
 protected:
     void SetUp() override {
         DialogWorld::SetUp();
-        Notices().clear();
-        win::WNDCLASS wc{};
-        wc.lpfnWndProc = ParentProc;
-        wc.lpszClassName = "ColorSelectParent";
-        win::RegisterClass(&wc);
-        parent = win::CreateWindow("ColorSelectParent", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                                   nullptr, nullptr, nullptr);
+        parent = MakeNoticeParent();
     }
     win::HWND Make(int16_t mode, int width, int height) {
         win::HWND c = win::CreateWindow(kColorSelectClass, "", win::WS_CHILD | win::WS_VISIBLE, 10, 10, width, height,
@@ -69,7 +51,7 @@ TEST_F(ColorSelectTest, ModeZeroHalvesTheControlAndTheRightHalfPicksOne) {
     win::InjectClick(p.x, p.y);
     win::PumpMessages();
     ASSERT_EQ(Notices().size(), 1u);
-    EXPECT_EQ(Notices()[0].swatch, 1);
+    EXPECT_EQ(Notices()[0].item, 1);
     EXPECT_EQ(Notices()[0].code, kColorSelectPicked);
     EXPECT_EQ(win::SendMessage(control, kColorSelectGetSelection, 0, 0), 1);
 }
@@ -106,7 +88,7 @@ TEST_F(ColorSelectTest, DraggingNotifiesOncePerSwatchEnteredAndAReleaseOnTheSele
     win::InjectMouseUp(to.x, to.y);
     win::PumpMessages();
     std::vector<int> swatches;
-    for (const Notice& n : Notices()) swatches.push_back(n.swatch);
+    for (const Notice& n : Notices()) swatches.push_back(n.item);
     // Entering 1, 2 and 3, then the release on 3 picks it.
     EXPECT_EQ(swatches, (std::vector<int>{1, 2, 3, 3}));
     Notices().clear();

@@ -9,18 +9,6 @@ using namespace dialog_test;
 
 namespace {
 
-struct Notice {
-    int id, item, code;
-};
-std::vector<Notice>& Notices() {
-    static std::vector<Notice> n;
-    return n;
-}
-win::LRESULT ParentProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    if (message == win::WM_COMMAND)
-        Notices().push_back({int(wParam), int(win::LOWORD(win::DWORD(lParam))), int(win::HIWORD(win::DWORD(lParam)))});
-    return win::DefWindowProc(window, message, wParam, lParam);
-}
 
 // A mono strip of `images` cells, black where `black` says (cell, x, y).
 win::HBITMAP Strip(int images, bool (*black)(int cell, int x, int y)) {
@@ -36,13 +24,7 @@ class IconSelectTest : public DialogWorld {
 protected:
     void SetUp() override {
         DialogWorld::SetUp();
-        Notices().clear();
-        win::WNDCLASS wc{};
-        wc.lpfnWndProc = ParentProc;
-        wc.lpszClassName = "IconSelectParent";
-        win::RegisterClass(&wc);
-        parent = win::CreateWindow("IconSelectParent", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                                   nullptr, nullptr, nullptr);
+        parent = MakeNoticeParent();
     }
     win::HWND Make(win::DWORD style, int width, int height, int id = 7) {
         win::HWND c = win::CreateWindow(kIconSelectClass, "", win::WS_CHILD | win::WS_VISIBLE | style, 10, 10, width,
