@@ -22,12 +22,14 @@
 #include "script/help_files.h"
 #include "services/char_translation.h"
 #include "services/intl_settings.h"
+#include "shell/card_navigation.h"
 #include "shell/class_table.h"
 #include "shell/application.h"
 #include "shell/filter_dialogs.h"
 #include "shell/message_window.h"
 #include "shell/startup_command_line.h"
 #include "shell/startup_settings.h"
+#include "shell/startup_windows.h"
 #include "shell/undo_manager.h"
 #include "stackdb/codec/block_codec.h"
 #include "stackdb/keva.h"
@@ -150,6 +152,7 @@ int main(int argc, char** argv) {
     KevaImportTable imports{};
     imports.compressBlock = &CompressBlock;
     imports.expandBlock = &ExpandBlock;
+    imports.getCurrentStack = &GetCurrentStack;
     _GTN_SETKEVAIMPORTS(&imports);
     // LUMBRA.INI: a missing or damaged file leaves every setting at its default.
     ReadStartupSettings();
@@ -187,8 +190,11 @@ int main(int argc, char** argv) {
     // once: the recent files, the home stack and the start stacks.
     ObjectHandle application = TarnApplicationClass != nullptr ? NewObject(TarnApplicationClass) : nullptr;
     SetMessageWindowOwner(frame);
+    // The application opens its cards in card windows of the document area.
+    InstallCardWindows(frame, documentArea);
     if (application != nullptr) Send<OperationMethod>(application, kSelRun);
     RunFrameWindow(frame);
+    CloseCardWindows();
     if (application != nullptr) {
         Send<OperationMethod>(application, kSelQuit);
         Release(application);

@@ -11,6 +11,7 @@
 #include "graphics/shapes.h"
 #include "objects/class_registration.h"
 #include "platform/gfx/gdi.h"
+#include "platform/gfx/surface.h"
 #include "platform/win/win.h"
 #include "services/char_translation.h"
 #include "shell/card_view.h"
@@ -238,6 +239,8 @@ void DestroyPeerWindow(WindowPeer* self) {
     win::HWND window = self->window;
     self->window = self->shownWindow = nullptr;
     self->type = kNoPeerType;
+    // The frame's destruction may have taken the window already.
+    if (!win::IsWindow(window)) return;
     win::SetWindowLongPtr(window, 0, 0);
     if ((self->previousOwner != nullptr || self->frameWasDisabled == 0) && g_frame != nullptr &&
         self->frameWasDisabled == 0 && !IsDocument(HandlerOf(self)->type) &&
@@ -1100,20 +1103,8 @@ void PaintPeer(WindowPeer* self, const PortRect& areaIn) {
             // Offscreen: the view draws its area into an image at its own
             // size, copied to the window at the scale.
             const PortRect viewArea = PeerWindowToViewRect(self, area);
-            const int w = std::max(1, Width(viewArea)), h = std::max(1, Height(viewArea));
-            win::HDC memory = win::CreateCompatibleDC(dc);
-            win::HBITMAP bitmap = win::CreateBitmap(w, h, 1, 32, nullptr);
-            win::HGDIOBJ old = win::SelectObject(memory, bitmap);
-            const win::HDC before = SetCurrentPortDC(memory);
-            SetPortOrigin(viewArea.left, viewArea.top);
-            DrawView(view, viewArea);
-            SetCurrentPortDC(before);
             const PortRect target = PeerViewToWindowRect(self, viewArea);
-            win::StretchBlt(dc, target.left, target.top, Width(target), Height(target), memory, 0, 0, w, h, win::SRCCOPY);
-            if (s >= kGridScale) DrawScaleGrid(dc, area, s, PeerViewToWindow(self, PortPoint{0, 0}));
-            win::SelectObject(memory, old);
-            win::DeleteObject(bitmap);
-            win::DeleteDC(memory);
+            DrawViewScaled(view, viewArea, s, dc, target.left, target.top);
         } else {
             const win::HDC before = SetCurrentPortDC(dc);
             const PortPoint o = handler->origin;
@@ -1129,6 +1120,43 @@ void PaintPeer(WindowPeer* self, const PortRect& areaIn) {
     win::ReleaseDC(self->shownWindow, dc);
     const win::RECT painted = ToRECT(clipped);
     win::ValidateRect(self->shownWindow, &painted);
+}
+
+void DrawViewScaled(ObjectHandle view, const PortRect& viewArea, int16_t scale, win::HDC dc, int x, int y) {
+    if (scale == 0) scale = 1;
+    const int w = std::max(1, Width(viewArea)), h = std::max(1, Height(viewArea));
+    const int tw = scale > 0 ? w * scale : CeilDiv(w, -scale), th = scale > 0 ? h * scale : CeilDiv(h, -scale);
+    win::HDC memory = win::CreateCompatibleDC(dc);
+    win::HBITMAP bitmap = win::CreateBitmap(w, h, 1, 32, nullptr);
+    win::HGDIOBJ old = win::SelectObject(memory, bitmap);
+    const win::HDC before = SetCurrentPortDC(memory);
+    SetPortOrigin(viewArea.left, viewArea.top);
+    EraseViewRect(viewArea);
+    DrawView(view, viewArea);
+    SetCurrentPortDC(before);
+    win::StretchBlt(dc, x, y, tw, th, memory, 0, 0, w, h, win::SRCCOPY);
+    if (scale >= kGridScale) DrawScaleGrid(dc, PortRect{int16_t(y), int16_t(x), int16_t(y + th), int16_t(x + tw)}, scale,
+                                           PortPoint{int16_t(y), int16_t(x)});
+    win::SelectObject(memory, old);
+    win::DeleteObject(bitmap);
+    win::DeleteDC(memory);
+}
+
+std::unique_ptr<gfx::Surface> RenderViewImage(ObjectHandle view, int16_t scale) {
+    if (view == nullptr) return nullptr;
+    const PortRect rect = ViewRectangle(view);
+    if (scale == 0) scale = 1;
+    const int w = std::max(1, Width(rect)), h = std::max(1, Height(rect));
+    const int tw = scale > 0 ? w * scale : CeilDiv(w, -scale), th = scale > 0 ? h * scale : CeilDiv(h, -scale);
+    win::HDC dc = win::CreateCompatibleDC(nullptr);
+    win::HBITMAP bitmap = win::CreateBitmap(tw, th, 1, 32, nullptr);
+    win::HGDIOBJ old = win::SelectObject(dc, bitmap);
+    DrawViewScaled(view, rect, scale, dc, 0, 0);
+    std::unique_ptr<gfx::Surface> image = gfx::DCSurface(dc)->clone();
+    win::SelectObject(dc, old);
+    win::DeleteObject(bitmap);
+    win::DeleteDC(dc);
+    return image;
 }
 
 const ClassRegistration kWindowPeerRegistration = {

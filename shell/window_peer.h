@@ -7,8 +7,10 @@
 // or through an offscreen image when drawing is buffered or scaled.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "graphics/drawing_port.h"
+#include "platform/gfx/surface.h"
 #include "platform/win/win_types.h"
 #include "shell/window_handler.h"
 
@@ -124,6 +126,12 @@ void PeerUpdateArea(WindowPeer* self, const PortRect& area, const PortRect& scro
 // Paints the area (window coordinates) of the view; the rest of the client
 // area right of and below the view gets the document-area pattern.
 void PaintPeer(WindowPeer* self, const PortRect& area);
+// Draws the view's area (view coordinates) into the DC with its top-left
+// corner at (x, y): the view draws into an image at its own size, which is
+// copied at the scale, with the grid from scale 4 up.
+void DrawViewScaled(ObjectHandle view, const PortRect& viewArea, int16_t scale, win::HDC dc, int x, int y);
+// The whole view as an image at the scale (the card_render tool's picture).
+std::unique_ptr<gfx::Surface> RenderViewImage(ObjectHandle view, int16_t scale);
 // The document-area pattern rows (black and white).
 extern const uint8_t kOutsideViewPattern[8];
 // The standard palette entry the outside area takes in colour.

@@ -1,0 +1,143 @@
+// The card windows joined to the application object and the frame.
+#include "shell/startup_windows.h"
+
+#include <string>
+
+#include "objects/property_errors.h"
+#include "platform/ui/ui.h"
+#include "platform/util/resources.h"
+#include "platform/win/win.h"
+#include "shell/application.h"
+#include "shell/card_navigation.h"
+#include "shell/card_view.h"
+#include "shell/card_window.h"
+#include "shell/command_handler.h"
+#include "shell/window_peer.h"
+#include "shell/window_references.h"
+
+namespace {
+
+win::HWND g_frame = nullptr;
+
+// "An error occurred while attempting to save stack changes..."
+constexpr uint16_t kSaveFailedMessage = 160;
+// No window to take a window property.
+constexpr int32_t kErrNoActiveWindow = 145;
+
+ObjectHandle App() { return TheApplicationObject(); }
+
+intptr_t AskApp(Selector selector) {
+    ObjectHandle app = App();
+    return app != nullptr ? Send<intptr_t()>(app, selector) : 0;
+}
+
+bool OpenCardInWindow(ObjectHandle card, bool newWindow, int16_t style, int16_t) {
+    if (card == nullptr) return false;
+    CardOpenRequest request{card, uint8_t(newWindow ? 1 : 0), 0, uint16_t(style), kOpenRecordHistory, 0, 0, nullptr};
+    if (!newWindow) {
+        OpenWindowRequest(request, false);
+        return IsCurrentCard(card);
+    }
+    ObjectHandle view = OpenWindowRequest(request, true);
+    const bool shown = view != nullptr || IsCurrentCard(card);
+    Release(view);
+    return shown;
+}
+
+ObjectHandle CurrentCardViewNotRetained() {
+    ObjectHandle view = GetCurrentCardView();
+    Release(view);   // the navigation keeps it
+    return view;
+}
+
+int32_t WindowProperty(bool set, int32_t request, ChunkList* chunks) {
+    ObjectHandle window = ActiveCardWindow();
+    if (window == nullptr) return kErrNoActiveWindow;
+    const intptr_t answer =
+        Send<PropertyByIdMethod>(window, set ? kSelSetPropertyById : kSelGetPropertyById, request, chunks);
+    Release(window);
+    return int32_t(answer);
+}
+int32_t SetWindowProperty(int32_t request, ChunkList* chunks) { return WindowProperty(true, request, chunks); }
+int32_t GetWindowProperty(int32_t request, ChunkList* chunks) { return WindowProperty(false, request, chunks); }
+
+uint16_t NewWindowStyle(uint16_t kind) {
+    auto* app = static_cast<TarnApplication*>(App());
+    if (app == nullptr) return kStyleZoom;
+    const int16_t style = kind == kPaletteKind ? app->newPaletteStyle
+                          : kind == kDialogKind ? app->newDialogStyle
+                                                : app->newDocumentStyle;
+    return uint16_t(style) & kWindowStyleMask;
+}
+
+int SaveFailedDialog() {
+    unsigned char text[256] = {0};
+    LoadStringResource(text, nullptr, kSaveFailedMessage);
+    const std::string message(reinterpret_cast<const char*>(text + 1), text[0]);
+    // OK continues without saving, Cancel keeps the window.
+    return win::MessageBox(g_frame, message.c_str(), "Lumbra", win::MB_OKCANCEL | win::MB_ICONSTOP) == win::IDOK ? 0
+                                                                                                                : 1;
+}
+
+const WindowApplication kWindowApplication = {
+    &NewWindowStyle,
+    [] { return AskApp(kSelGetLockScreen) != 0; },
+    [] { return AskApp(kSelGetLockMessages) != 0; },
+    nullptr,
+    nullptr,
+    nullptr,
+    [] { return App(); },
+    nullptr,
+    nullptr,
+    &SaveFailedDialog,
+    [](ObjectHandle stack) {
+        if (App() != nullptr) Send<AppObjectMethod>(App(), kSelAddRecentFile, stack);
+    },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+const CardViewApplication kCardViewApplication = {
+    [] { return int16_t(AskApp(kSelGetEditTool)); },
+    [] { return AskApp(kSelGetEditBkGnd) != 0; },
+    [](ObjectHandle view, bool announce) {
+        return App() != nullptr &&
+               Send<AppEditTargetMethod>(App(), kSelSetEditTarget, view, uint8_t(announce ? 1 : 0)) != 0;
+    },
+    nullptr,
+    [] { return int16_t(AskApp(kSelGetPaintTool)); },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+void InstallCardWindows(win::HWND frame, win::HWND documentArea) {
+    g_frame = frame;
+    SetPeerFrame(frame, documentArea);
+    SetWindowApplication(&kWindowApplication);
+    SetCardViewApplication(&kCardViewApplication);
+    InstallWindowReferences();
+    ApplicationHost host = TheApplicationHost();
+    host.openCardInWindow = &OpenCardInWindow;
+    host.currentCardView = &CurrentCardViewNotRetained;
+    host.setWindowProperty = &SetWindowProperty;
+    host.getWindowProperty = &GetWindowProperty;
+    SetApplicationHost(&host);
+}
+
+void CloseCardWindows() {
+    CloseWindows(kScopeAll);
+    SetCurrentCardView(nullptr, kOpenCloseOld);
+    ResetNavigation();
+    SetReferenceEnvironment(nullptr);
+    SetCardViewApplication(nullptr);
+    SetWindowApplication(nullptr);
+    SetPeerFrame(nullptr, nullptr);
+}
