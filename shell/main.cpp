@@ -8,6 +8,7 @@
 
 #include "commands/command_layer.h"
 #include "graphics/cursors.h"
+#include "icons/icon_library.h"
 #include "graphics/drawing_port.h"
 #include "graphics/port_text.h"
 #include "graphics/safe_gdi.h"
@@ -146,6 +147,8 @@ int main(int argc, char** argv) {
     RegisterProgramStrings();
     // The program's own cursors, brushes and system icons.
     RegisterGraphicsResources();
+    // The icon library's icons and cursors, looked for after the program's own.
+    RegisterIconLibrary();
     // The stack database takes the program's codec before it starts; the
     // dialog services are not there yet, so their entries stay empty (the
     // database treats a missing dialog as cancelled).
