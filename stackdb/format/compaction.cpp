@@ -9,12 +9,16 @@
 #include "stackdb/directory.h"
 #include "stackdb/format/blocks.h"
 #include "stackdb/format/header.h"
+#include "stackdb/format/in_place_writes.h"
 #include "stackdb/format/record_roots.h"
 #include "stackdb/format/save.h"
 #include "stackdb/format/free_space.h"
 #include "stackdb/keva.h"
 #include "stackdb/free_extents.h"
+#include "platform/util/errors.h"
 #include "stackdb/keva_constants.h"
+#include "stackdb/library.h"
+#include "stackdb/save_groups.h"
 #include "stackdb/stack_format.h"
 
 namespace {
@@ -119,7 +123,7 @@ bool LoadWholeDirectory(BlockRecord* header, const RootField& f) {
 }
 
 // Corrects one u32 field of a block: in memory when the block is there, and in
-// the file when the block's file image still matches (it was clean, and plain).
+// the file unless the block is encoded there.
 class FieldFixer {
 public:
     FieldFixer(const CompactionShifts& rel, int16_t fh) : rel_(rel), fh_(fh) {}
@@ -179,11 +183,11 @@ bool FixRecord(FieldFixer& fix, BlockRecord* r, uint16_t type, uint32_t pos, uin
     return true;
 }
 
-bool FixEntryBlockInMemory(FieldFixer& fix, BlockRecord* r, bool patchFile) {
+bool FixEntryBlockInMemory(FieldFixer& fix, BlockRecord* r) {
     const bool encoded = (r->flags & kBlockEncoded) != 0;
     if (r->flags & kBlockNextIsLoaded) {
-        if (!fix.Handle(r, kEntryNext, BlockFromId(RecordU32(r, kEntryNext)), patchFile)) return false;
-    } else if (!fix.InMemory(r, kEntryNext, patchFile)) {
+        if (!fix.Handle(r, kEntryNext, BlockFromId(RecordU32(r, kEntryNext)), true)) return false;
+    } else if (!fix.InMemory(r, kEntryNext, true)) {
         return false;
     }
     if (!HasStoredReferences(r->type)) return true;
@@ -191,15 +195,17 @@ bool FixEntryBlockInMemory(FieldFixer& fix, BlockRecord* r, bool patchFile) {
         const uint32_t at = kEntryFirst + kEntrySize * j;
         if (RecordU8(r, at + kDirEntryFlags) & kDirEntryRefIsHandle) {
             if (!fix.Handle(r, at + kDirEntryReference, BlockFromId(RecordU32(r, at + kDirEntryReference)),
-                            patchFile && !encoded))
+                            !encoded))
                 return false;
             continue;
         }
-        if (!fix.InMemory(r, at + kDirEntryReference, patchFile && !encoded)) return false;
+        if (!fix.InMemory(r, at + kDirEntryReference, !encoded)) return false;
     }
     // An encoded block cannot be patched: it is written again whole, over its
-    // own space; when it no longer fits there it stays marked for the save.
-    if (encoded && patchFile && RewriteEncodedBlockInPlace(r)) _GTN_SETBLOCKDIRTY(r, true);
+    // own space. Its references only became smaller and its names are the
+    // same, so it fits there; were it not to, the compaction is undone.
+    if (encoded && !RewriteEncodedBlockInPlace(r)) return false;
+    _GTN_SETBLOCKDIRTY(r, true);
     return true;
 }
 
@@ -246,18 +252,27 @@ uint32_t CompactionShifts::Apply(uint32_t offset) const {
     return offset == 0 ? 0 : uint32_t(int64_t(offset) + Shift(offset));
 }
 
-bool MoveLiveData(int16_t fh, const std::vector<Extent>& extents, uint32_t fileLength) {
+bool MoveLiveBytes(int16_t fh, const std::vector<Extent>& extents, uint32_t fileLength) {
     if (extents.empty()) return true;
     uint32_t write = extents.front().offset;
-    uint64_t freeTotal = 0;
     for (size_t i = 0; i < extents.size(); ++i) {
         const uint32_t from = extents[i].offset + extents[i].size;
         const uint32_t end = i + 1 < extents.size() ? extents[i + 1].offset : fileLength;
-        freeTotal += extents[i].size;
         if (end > from && !_GTN_FILEMOVEBYTES(fh, from, write, end - from)) return false;
         if (end > from) write += end - from;
     }
-    return _GTN_FILESETLENGTH(fh, uint32_t(fileLength - freeTotal));
+    return true;
+}
+
+static uint32_t FreeTotal(const std::vector<Extent>& extents) {
+    uint64_t total = 0;
+    for (const Extent& e : extents) total += e.size;
+    return uint32_t(total);
+}
+
+bool MoveLiveData(int16_t fh, const std::vector<Extent>& extents, uint32_t fileLength) {
+    if (extents.empty()) return true;
+    return MoveLiveBytes(fh, extents, fileLength) && _GTN_FILESETLENGTH(fh, fileLength - FreeTotal(extents));
 }
 
 uint32_t ComputeLiveSize(StackFormatDriver* driver, int16_t fh) {
@@ -289,59 +304,54 @@ uint32_t ComputeLiveSize(StackFormatDriver* driver, int16_t fh) {
     return uint32_t(acc.total_);
 }
 
-CompactResult CompactStackFile(BlockRecord* header) {
+namespace {
+
+bool FileErrorReported() {
+    const int32_t e = GetUtilityError();
+    return GetUtilityErrorModule() == KevaModule() && e >= kErrNoMemory && e <= kErrCantUnlockFile;
+}
+
+// Saves every record of the file that waits to be written, so that the file
+// holds what memory holds and every correction below reaches the file.
+bool SaveWhatWaits(BlockRecord* header) {
+    std::vector<BlockRecord*> waiting;
+    for (BlockRecord* r = _GTN_GETFIRSTBLOCK(); r; r = r->next)
+        if (r->owner == header->owner && r->fileHandle == header->fileHandle && IsStoreRecord(r->type) &&
+            RecordNeedsSave(r))
+            waiting.push_back(r);
+    for (BlockRecord* r : waiting)
+        if (!DriverSave(r)) return false;
+    if (!RecordNeedsSave(header) && !HasHeldSaves(header)) return true;
+    return DriverSave(header);
+}
+
+// The moves and corrections, made behind the undo record: the free list is
+// taken out, the live bytes move down, every offset is corrected in memory
+// and in the file, and the header is written. False at the first failure.
+bool MoveAndCorrect(BlockRecord* header, BlockRecord* list, const std::vector<Extent>& extents,
+                    uint32_t fileLength, uint32_t newEnd) {
     StackFormatDriver* driver = header->owner;
     const int16_t fh = header->fileHandle;
-    const uint32_t fileLength = _GTN_FILELENGTH(fh);
-    const uint32_t live = ComputeLiveSize(driver, fh);
-    if (live == 0xFFFFFFFF || live != fileLength) {
-        _GTN_REPORTSTACKERROR(kErrBadStack);
-        return CompactResult::Unaccounted;
-    }
-    const bool hasList = (RecordU16(header, kHeaderLoadedBits) & kLoadedFreeSpace) ||
-                         RecordU32(header, kHeaderFreeSpaceRoot) != 0;
-    if (!hasList) return CompactResult::NothingToDo;
-    // The directories are loaded before the free list is taken out: a
-    // directory that cannot be read then leaves the stack as it was.
     RootTable roots = RootsOf(kBlockTypeStackHeader);
-    for (size_t i = 0; i < roots.count; ++i)
-        if (roots.fields[i].kind == RootKind::Directory && !LoadWholeDirectory(header, roots.fields[i]))
-            return CompactResult::Failed;
-    BlockRecord* list = GetFreeList(header);
-    if (!list) return CompactResult::Failed;
-    if (FreeExtentList(list->payload).Count() == 0 && list->fileOffset == 0) return CompactResult::NothingToDo;
-    // The list's own block is free space too once the list is gone.
-    if (list->fileOffset && !ReleaseFileSpaceNow(header, list->fileOffset, list->allocatedLength))
-        return CompactResult::Failed;
-    std::vector<Extent> extents;
-    if (!ListExtents(list, fileLength, extents)) {
-        _GTN_REPORTSTACKERROR(kErrBadStack);
-        return CompactResult::Unaccounted;
-    }
     // Take the list out: it becomes the relocation table.
     SetRecordU32(header, kHeaderFreeSpaceRoot, 0);
     SetRecordU16(header, kHeaderLoadedBits, RecordU16(header, kHeaderLoadedBits) & ~kLoadedFreeSpace);
     SetRecordU8(header, kHeaderChangedBits, RecordU8(header, kHeaderChangedBits) & ~kChangedFreeSpace);
     SetRecordU8(header, kHeaderStateBits, RecordU8(header, kHeaderStateBits) & ~kStateRootCleared);
     _GTN_FREEBLOCKRECORD(list);
-    if (extents.empty()) return CompactResult::NothingToDo;
 
-    if (!MoveLiveData(fh, extents, fileLength)) return CompactResult::Failed;
-    const uint32_t newEnd = _GTN_FILELENGTH(fh);
+    if (!MoveLiveBytes(fh, extents, fileLength)) return false;
     const CompactionShifts rel(extents);
 
-    // Records in memory follow their blocks; those that matched the file
-    // before are patched on disk as well.
-    std::unordered_set<BlockRecord*> clean;
+    // Records in memory follow their blocks; all of them match the file, so
+    // they are patched on disk as well.
     for (BlockRecord* r = _GTN_GETFIRSTBLOCK(); r; r = r->next) {
         if (r->owner != driver || r->fileHandle != fh || r->fileOffset == 0) continue;
-        if (!(r->flags & kBlockChanged)) clean.insert(r);
         r->fileOffset = rel.Apply(r->fileOffset);
-        if ((r->flags & kBlockNotLoaded) && !DriverLoadBlock(r, 0)) return CompactResult::Failed;
+        if ((r->flags & kBlockNotLoaded) && !DriverLoadBlock(r, 0)) return false;
         _GTN_SETBLOCKDIRTY(r, true);
     }
-    if (!_GTN_FILEWRITELONGAT(fh, 0, kHeaderFileOffset + kHeaderFreeSpaceRoot - kRecordLinkBytes))
-        return CompactResult::Failed;
+    if (!_GTN_FILEWRITELONGAT(fh, 0, kHeaderFileOffset + kHeaderFreeSpaceRoot - kRecordLinkBytes)) return false;
     for (size_t i = 0; i < roots.count; ++i) {
         const RootField& f = roots.fields[i];
         if (f.kind == RootKind::FreeList || RootIsLoaded(header, f)) continue;
@@ -362,18 +372,18 @@ CompactResult CompactStackFile(BlockRecord* header) {
             flags = r->flags;
             used = r->size - kRecordLinkBytes;
             allocated = r->allocatedLength;
-            if (allocated < kBlockUnit || uint64_t(pos) + allocated > newEnd) return CompactResult::Failed;
+            if (allocated < kBlockUnit || uint64_t(pos) + allocated > newEnd) return false;
         } else if (!ReadBlockInfo(fh, pos, newEnd, &type, &flags, &used, &allocated)) {
-            return CompactResult::Failed;
+            return false;
         }
-        const bool patchFile = !r || clean.count(r) != 0;
         bool ok = true;
-        if (IsStoreRecord(type)) ok = FixRecord(fix, r, type, pos, used, patchFile);
-        else if (IsEntryBlockType(type) && r) ok = FixEntryBlockInMemory(fix, r, patchFile);
+        if (IsStoreRecord(type)) ok = FixRecord(fix, r, type, pos, used, true);
+        else if (IsEntryBlockType(type) && r) ok = FixEntryBlockInMemory(fix, r);
         else if (IsEntryBlockType(type)) ok = FixEntryBlockOnDisk(fix, fh, pos, type, flags, used, rel);
         if (!ok) {
-            _GTN_REPORTSTACKERROR(kErrBadStack);
-            return CompactResult::Failed;
+            // A write or read that failed has reported its own error.
+            if (!FileErrorReported()) _GTN_REPORTSTACKERROR(kErrBadStack);
+            return false;
         }
         pos += allocated;
     }
@@ -382,7 +392,62 @@ CompactResult CompactStackFile(BlockRecord* header) {
                 RecordU8(header, kHeaderChangedBits) | kChangedBackgrounds | kChangedCards | kChangedResources);
     // The header's roots changed; it is scrambled on disk when the stack has a
     // user password, so it is written whole rather than patched.
-    if (!WriteRecordBlock(header)) return CompactResult::Failed;
+    if (!WriteRecordBlock(header)) return false;
     _GTN_SETBLOCKDIRTY(header, true);
+    return true;
+}
+
+}  // namespace
+
+CompactResult CompactStackFile(BlockRecord* header) {
+    const int16_t fh = header->fileHandle;
+    // The file must hold what memory holds (and no undo record of a failed
+    // save) before anything is counted or moved.
+    if (!SettleLeftUndoRecord(fh) || !SaveWhatWaits(header)) return CompactResult::Failed;
+    StackFormatDriver* driver = header->owner;
+    const uint32_t fileLength = _GTN_FILELENGTH(fh);
+    const uint32_t live = ComputeLiveSize(driver, fh);
+    if (live == 0xFFFFFFFF || live != fileLength) {
+        _GTN_REPORTSTACKERROR(kErrBadStack);
+        return CompactResult::Unaccounted;
+    }
+    const bool hasList = (RecordU16(header, kHeaderLoadedBits) & kLoadedFreeSpace) ||
+                         RecordU32(header, kHeaderFreeSpaceRoot) != 0;
+    if (!hasList) return CompactResult::NothingToDo;
+    // The directories are loaded before the free list is taken out: a
+    // directory that cannot be read then leaves the stack as it was.
+    RootTable roots = RootsOf(kBlockTypeStackHeader);
+    for (size_t i = 0; i < roots.count; ++i)
+        if (roots.fields[i].kind == RootKind::Directory && !LoadWholeDirectory(header, roots.fields[i]))
+            return CompactResult::Failed;
+    BlockRecord* list = GetFreeList(header);
+    if (!list) return CompactResult::Failed;
+    if (FreeExtentList(list->payload).Count() == 0 && list->fileOffset == 0) return CompactResult::NothingToDo;
+    // The list's own block is free space too once the list is gone.
+    std::vector<Extent> extents;
+    if (list->fileOffset) extents.push_back({list->fileOffset, list->allocatedLength});
+    if (!ListExtents(list, fileLength, extents)) {
+        _GTN_REPORTSTACKERROR(kErrBadStack);
+        return CompactResult::Unaccounted;
+    }
+    if (extents.empty()) return CompactResult::NothingToDo;
+    const uint32_t newEnd = fileLength - FreeTotal(extents);
+
+    // Everything from the header to the new end may be overwritten: those
+    // bytes are kept in an undo record at the end of the file first. The
+    // file is cut to its new length only when every move and correction is
+    // on the disk, which cuts the undo record off with it; a compaction
+    // stopped before then is put back by the next open.
+    if (!WriteUndoRecordOfRange(fh, kHeaderFileOffset, newEnd)) return CompactResult::Failed;
+    if (!MoveAndCorrect(header, list, extents, fileLength, newEnd) || !_GTN_FILECOMMIT(fh) ||
+        !_GTN_FILESETLENGTH(fh, newEnd) || !_GTN_FILECOMMIT(fh)) {
+        PutBackOrLeaveUndoRecord(fh);
+        RefuseSavesUntilClosed(fh);
+        // The records in memory followed the moves: the stack has to be
+        // opened again, so this is never the untouched file's 212. Its
+        // structure read soundly a moment ago; what failed now is a read.
+        if (!FileErrorReported()) _GTN_REPORTSTACKERROR(kErrReadError);
+        return CompactResult::Failed;
+    }
     return CompactResult::Compacted;
 }

@@ -5,6 +5,10 @@
 // Compaction first proves that the file is fully accounted for; a file that
 // lost space (an interrupted save) or whose structure does not add up is left
 // untouched, and the answer says so.
+//
+// A compaction stopped part-way leaves the file as it was: the bytes it
+// overwrites are kept in an undo record at the end of the file until the
+// file is cut to its new length (see in_place_writes.h).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -48,6 +52,8 @@ private:
     std::vector<int64_t> shifts_;
 };
 
-// Moves the bytes after each extent down over it and cuts the file by the
-// extents' total.
+// Moves the bytes after each extent down over it (the bytes from the end of
+// the last extent up to `fileLength`).
+bool MoveLiveBytes(int16_t fileHandle, const std::vector<Extent>& extents, uint32_t fileLength);
+// The same, and cuts the file by the extents' total.
 bool MoveLiveData(int16_t fileHandle, const std::vector<Extent>& extents, uint32_t fileLength);

@@ -146,6 +146,7 @@ bool DriverClose(BlockRecord* header) {
     // leaves the table either way: it must never be found through a handle
     // that the system may give to another file.
     RemoveOpenFile(header);
+    ForgetFileWrites(fh);
     OpenModes().erase(fh);
     return closed;
 }

@@ -74,6 +74,38 @@ bool PutBack(int16_t fh, const std::vector<uint8_t>& undo, uint32_t place) {
     return ok && _GTN_FILECOMMIT(fh);
 }
 
+// Completes an undo record of `count` writes (the fields and the old bytes
+// laid out after its header) and writes it at `place`, the end of the file.
+// A record that could not be written whole is cut off again.
+bool WriteUndo(int16_t fh, std::vector<uint8_t>& undo, uint32_t count, uint32_t place, bool synchronise) {
+    const uint32_t used = uint32_t(undo.size());
+    const uint32_t allocated = BlockSpaceNeeded(used + kUndoTrailer);
+    try {
+        undo.resize(allocated, 0);
+    } catch (const std::bad_alloc&) {
+        _GTN_REPORTSTACKERROR(kErrNoMemory);
+        return false;
+    }
+    PutLE16(undo.data() + kDiskTypeOffset, kUndoBlockType);
+    PutLE32(undo.data() + kDiskUsedLengthOffset, used);
+    PutLE32(undo.data() + kDiskAllocatedOffset, allocated);
+    PutLE32(undo.data() + kDiskBlockHeaderBytes, kUndoMagic);
+    PutLE32(undo.data() + kDiskBlockHeaderBytes + 4, count);
+    PutLE32(undo.data() + allocated - 12, UndoCheck(undo.data(), allocated - kUndoTrailer));
+    PutLE32(undo.data() + allocated - 8, place);
+    PutLE32(undo.data() + allocated - 4, kUndoMagic);
+    if (_GTN_FILEWRITEAT(fh, undo.data(), allocated, place) != allocated ||
+        (synchronise && !_GTN_FILECOMMIT(fh))) {
+        _GTN_FILESETLENGTH(fh, place);
+        return false;
+    }
+    return true;
+}
+
+// Files whose records in memory no longer match their bytes (a compaction
+// failed part-way): they take no more saves until they are closed.
+std::vector<int16_t> refusingFiles;
+
 }  // namespace
 
 void HoldInPlaceWrites(int16_t file) {
@@ -124,24 +156,10 @@ bool MakeHeldInPlaceWrites(bool synchronise, bool* undoLeft) {
         _GTN_REPORTSTACKERROR(kErrNoMemory);
         return fail();
     }
-    const uint32_t used = uint32_t(undo.size());
-    const uint32_t allocated = BlockSpaceNeeded(used + kUndoTrailer);
     const uint32_t place = FileEndOnGrid(fh);
-    undo.resize(allocated, 0);
-    PutLE16(undo.data() + kDiskTypeOffset, kUndoBlockType);
-    PutLE32(undo.data() + kDiskUsedLengthOffset, used);
-    PutLE32(undo.data() + kDiskAllocatedOffset, allocated);
-    PutLE32(undo.data() + kDiskBlockHeaderBytes, kUndoMagic);
-    PutLE32(undo.data() + kDiskBlockHeaderBytes + 4, uint32_t(held.size()));
-    PutLE32(undo.data() + allocated - 12, UndoCheck(undo.data(), allocated - kUndoTrailer));
-    PutLE32(undo.data() + allocated - 8, place);
-    PutLE32(undo.data() + allocated - 4, kUndoMagic);
     // The undo record and every new block reach the disk before any old byte
     // is overwritten.
-    if (_GTN_FILEWRITEAT(fh, undo.data(), allocated, place) != allocated || !commit()) {
-        _GTN_FILESETLENGTH(fh, place);
-        return fail();
-    }
+    if (!WriteUndo(fh, undo, uint32_t(held.size()), place, synchronise)) return fail();
     bool ok = true;
     for (const HeldWrite& w : held) {
         const uint32_t n = uint32_t(w.bytes.size());
@@ -163,7 +181,7 @@ bool MakeHeldInPlaceWrites(bool synchronise, bool* undoLeft) {
     // releases let anything reuse the old places.
     if (!_GTN_FILESETLENGTH(fh, place) || !commit()) {
         *undoLeft = _GTN_FILELENGTH(fh) > place;
-        if (*undoLeft && _GTN_FILEWRITELONGAT(fh, 0, place + allocated - 4) && commit())
+        if (*undoLeft && _GTN_FILEWRITELONGAT(fh, 0, place + uint32_t(undo.size()) - 4) && commit())
             *undoLeft = false;
         if (*undoLeft) NoteUndoLeft(fh);
         return fail();
@@ -201,7 +219,44 @@ bool RollBackTornRewrite(int16_t fh) {
     return PutBack(fh, undo, place) && _GTN_FILESETLENGTH(fh, place) && _GTN_FILECOMMIT(fh);
 }
 
+bool WriteUndoRecordOfRange(int16_t fh, uint32_t from, uint32_t to) {
+    if (!SettleLeftUndoRecord(fh)) return false;
+    const uint32_t n = to - from;
+    std::vector<uint8_t> undo;
+    try {
+        undo.assign(kUndoFields + 8 + size_t(n), 0);
+    } catch (const std::bad_alloc&) {
+        _GTN_REPORTSTACKERROR(kErrNoMemory);
+        return false;
+    }
+    PutLE32(undo.data() + kUndoFields, from);
+    PutLE32(undo.data() + kUndoFields + 4, n);
+    if (_GTN_FILEREADAT(fh, undo.data() + kUndoFields + 8, n, from) != n) return false;
+    return WriteUndo(fh, undo, 1, FileEndOnGrid(fh), true);
+}
+
+void PutBackOrLeaveUndoRecord(int16_t fh) {
+    if (!RollBackTornRewrite(fh)) NoteUndoLeft(fh);
+}
+
+void RefuseSavesUntilClosed(int16_t fh) {
+    if (std::find(refusingFiles.begin(), refusingFiles.end(), fh) != refusingFiles.end()) return;
+    try {
+        refusingFiles.push_back(fh);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void ForgetFileWrites(int16_t fh) {
+    std::erase(refusingFiles, fh);
+    std::erase(undoLeftIn, fh);
+}
+
 bool SettleLeftUndoRecord(int16_t fh) {
+    if (std::find(refusingFiles.begin(), refusingFiles.end(), fh) != refusingFiles.end()) {
+        _GTN_REPORTSTACKERROR(kErrWriteError);
+        return false;
+    }
     auto it = std::find(undoLeftIn.begin(), undoLeftIn.end(), fh);
     if (it == undoLeftIn.end()) return true;
     // The records whose rewrites it undoes were marked changed when the save

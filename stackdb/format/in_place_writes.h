@@ -35,5 +35,20 @@ bool RollBackTornRewrite(int16_t file);
 // writes to the file again, the record's bytes go back and the record is cut
 // off. Were it left, a later write would put it behind new blocks, and the
 // next open would put stale bytes back over what a later save wrote there.
-// True when nothing was left or it is settled now.
+// True when nothing was left or it is settled now; false also while the file
+// refuses saves (below).
 bool SettleLeftUndoRecord(int16_t file);
+
+// For work that rewrites a whole stretch of the file in place (compaction):
+// an undo record of the bytes [from, to) is written at the end of the file
+// and synchronised. Until the record is cut off (the work ends by cutting the
+// file below it), opening the file for writing puts those bytes back.
+bool WriteUndoRecordOfRange(int16_t file, uint32_t from, uint32_t to);
+// The work failed: the bytes go back and the record is cut off, or, where the
+// file takes no more writes, the record stays for the next save or open.
+void PutBackOrLeaveUndoRecord(int16_t file);
+// The records in memory of a file whose work failed part-way name places the
+// file does not have: it takes no saves (207) until it is closed.
+void RefuseSavesUntilClosed(int16_t file);
+// The file is closed: nothing more is kept for its handle.
+void ForgetFileWrites(int16_t file);

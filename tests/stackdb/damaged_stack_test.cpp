@@ -430,6 +430,85 @@ TEST_P(DamagedStack, EveryInterruptedSaveLeavesEachObjectOldOrNew) {
     }
 }
 
+// Compaction under the same treatment: each write of a compaction (and of the
+// save that follows it) failing with every later write, torn after 12 bytes,
+// or cut short while the program goes on; with and without the safety copy.
+// The file opens and reads exactly what it held before (compaction changes
+// no content), and the stack still saves and compacts afterwards.
+TEST_P(DamagedStack, EveryInterruptedCompactionLeavesEachObjectAsItWas) {
+    std::vector<uint8_t> original;
+    ASSERT_NO_FATAL_FAILURE(BuildOriginal(&original));
+    std::vector<std::string> before, lines;
+    int32_t error = 0;
+    std::string where;
+    ASSERT_TRUE(Read(&before, &error, &where)) << where << " " << error;
+    auto open = [&]() {
+        // The compaction reads the header again, which asks once more.
+        if (GetParam().userPassword && dialogs_.AnswersLeft() < 4)
+            dialogs_.Script({keva_test::Type(GetParam().userPassword), keva_test::Type(GetParam().userPassword),
+                             keva_test::Type(GetParam().userPassword), keva_test::Type(GetParam().userPassword)});
+        return Open("damaged.sta");
+    };
+    uint32_t lastWrites = 0;
+    auto compact = [&](bool safe, uint32_t failAt, uint32_t bytes, bool sticky) {
+        ObjectHandle stack = open();
+        EXPECT_NE(stack, nullptr);
+        if (!stack) return false;
+        EXPECT_GT(_GTN_GETSTACKFREESIZE(stack), 0u);
+        ClearFileFaults();
+        if (failAt) FailNthFileWrite(failAt, bytes, sticky);
+        const bool compacted = _GTN_COMPACTSTACK(stack, safe);
+        lastWrites = FileWriteCount();
+        ClearFileFaults();
+        // A failed compaction closed the stack; otherwise it is closed now.
+        CloseStack(stack);
+        return compacted;
+    };
+    for (bool safe : {false, true}) {
+        keva_test::WriteFile(Path("damaged.sta"), original);
+        ASSERT_TRUE(compact(safe, 0, 0, false));
+        const uint32_t writes = lastWrites;
+        ASSERT_GT(writes, 5u);
+        EXPECT_LT(keva_test::ReadFile(Path("damaged.sta")).size(), original.size());
+        ASSERT_TRUE(Read(&lines, &error, &where)) << where << " " << error;
+        ASSERT_EQ(lines, before);
+        struct Fault {
+            uint32_t bytes;
+            bool sticky;
+        };
+        const std::vector<Fault> faults = safe ? std::vector<Fault>{{0, true}}
+                                               : std::vector<Fault>{{0, true}, {12, true}, {1, false}, {100, false}};
+        for (const Fault& fault : faults) {
+            for (uint32_t n = 1; n <= writes; ++n) {
+                SCOPED_TRACE(std::string(safe ? "safe, " : "") + "write " + std::to_string(n) + " of " +
+                             std::to_string(writes) + " after " + std::to_string(fault.bytes) + " bytes" +
+                             (fault.sticky ? "" : ", the program going on"));
+                keva_test::WriteFile(Path("damaged.sta"), original);
+                compact(safe, n, fault.bytes, fault.sticky);
+                ASSERT_TRUE(Read(&lines, &error, &where)) << "error " << error << " at " << where;
+                EXPECT_EQ(lines, before);
+                if (fault.sticky) continue;
+                // Saved and compacted again, it is the stack it was.
+                ObjectHandle stack = open();
+                ASSERT_NE(stack, nullptr);
+                SetBytes(InfoOf(stack), Pattern(40, 90));
+                EXPECT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+                CloseStack(stack);
+                if (keva_test::ReadFile(Path("damaged.sta")).size() > original.size() - 32) {
+                    EXPECT_TRUE(compact(safe, 0, 0, false));
+                }
+                ASSERT_TRUE(Read(&lines, &error, &where)) << "error " << error << " at " << where;
+                ASSERT_EQ(lines.size(), before.size());
+                for (size_t k = 0; k < lines.size(); ++k) {
+                    if (before[k].rfind("stack info: ", 0) != 0) {
+                        EXPECT_EQ(lines[k], before[k]);
+                    }
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, DamagedStack,
                          ::testing::Values(Variant{"plain", 0, nullptr}, Variant{"compressed", 0x0F, nullptr},
                                            Variant{"compressed_with_password", 0x0F, "secret"}),
