@@ -1,8 +1,12 @@
 #include "commands/command_layer.h"
 
 #include "commands/answer_commands.h"
+#include "commands/arithmetic_commands.h"
 #include "commands/clock_input_functions.h"
 #include "commands/convert_command.h"
+#include "commands/environment_functions.h"
+#include "commands/keyboard_commands.h"
+#include "commands/script_input_commands.h"
 #include "platform/util/pstring.h"
 #include "script/command_table.h"
 #include "script/evaluator_services.h"
@@ -29,6 +33,10 @@ void InstallCommandLayer() {
     InstallBuiltinCommandBody(kWordAnswer, &AnswerCommand);
     InstallBuiltinCommandBody(kWordAsk, &AskCommand);
     InstallBuiltinCommandBody(kWordConfirm, &ConfirmCommand);
+    InstallArithmeticCommands();
+    InstallKeyboardCommands();
+    InstallScriptInputCommands();
     InstallClockInputFunctions();
+    InstallEnvironmentFunctions();
     SetDateTextParser(&IsDateText);
 }

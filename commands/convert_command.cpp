@@ -29,7 +29,6 @@ constexpr CountedWord kWordAbbrev("abbrev");
 constexpr CountedWord kWordAbbreviated("abbreviated");
 constexpr CountedWord kWordDate("date");
 constexpr CountedWord kWordTime("time");
-constexpr CountedWord kWordFrom("from");
 
 constexpr const char* kInvalidDate = "Invalid date";
 

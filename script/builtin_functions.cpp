@@ -7,6 +7,9 @@
 #include "platform/util/numbers.h"
 #include "platform/util/pstring.h"
 #include "platform/util/random.h"
+#include "platform/util/system_info.h"
+#include "objects/component_base.h"
+#include "objects/persistent_operations.h"
 #include "runtime/call.h"
 #include "script/chunks.h"
 #include "script/evaluator.h"
@@ -238,6 +241,45 @@ void Fn_hash(int16_t modifier, int16_t) {
     SetValueBytes(&ResultRegister, digits + 1, digits[0], true);
 }
 
+// The class of a four-character id (first character lowest) or a number:
+// a card part's class gives its class name, any other class "internal".
+void Fn_classbyid(int16_t modifier, int16_t form) {
+    RejectModifier(modifier);
+    ReadFunctionArgument(form);
+    ClassId id = 0;
+    int32_t number = 0;
+    unsigned char text[256];
+    if (GetValueInteger(&ResultRegister, &number)) {
+        id = ClassId(uint32_t(number));
+    } else if (GetValueString(&ResultRegister, text) && text[0] == 4) {
+        id = ClassIdOf(std::string_view(reinterpret_cast<const char*>(text + 1), 4));
+    } else {
+        RaiseScriptError(kErrClassIdExpected);
+    }
+    ClassRecord* found = _GTN_GETCLASSPTR(id);
+    if (found == nullptr) {
+        SetValueEmpty(&ResultRegister, true);
+        return;
+    }
+    if (ComponentBaseClass == nullptr || !_GTN_ISSUPERCLASS(found, ComponentBaseClass)) {
+        SetTextResult("internal");
+        return;
+    }
+    unsigned char name[256] = {0};
+    SendClass<ClassTextMethod>(found, kSelGetClassName, name);
+    SetValueText(&ResultRegister, name, true);
+}
+
+void Fn_heapspace(int16_t modifier, int16_t) {
+    RejectModifier(modifier);
+    SetValueInteger(&ResultRegister, GetFreeHeapSpace(), true);
+}
+
+void Fn_stackspace(int16_t modifier, int16_t) {
+    RejectModifier(modifier);
+    SetValueInteger(&ResultRegister, GetFreeStackSpace(), true);
+}
+
 // ---- Texts -------------------------------------------------------------------------
 
 void Fn_length(int16_t modifier, int16_t form) {
@@ -418,9 +460,11 @@ struct FunctionRow {
 
 const FunctionRow kFunctionTable[] = {
     {"abs", &Fn_abs},         {"annuity", &Fn_annuity},     {"atan", &Fn_atan},
-    {"average", &Fn_average}, {"chartonum", &Fn_chartonum}, {"compound", &Fn_compound},
+    {"average", &Fn_average}, {"chartonum", &Fn_chartonum}, {"classbyid", &Fn_classbyid},
+    {"compound", &Fn_compound},
     {"cos", &Fn_cos},         {"cosh", &Fn_cosh},           {"exp", &Fn_exp},
     {"exp1", &Fn_exp1},       {"exp2", &Fn_exp2},           {"hash", &Fn_hash},
+    {"heapspace", &Fn_heapspace}, {"stackspace", &Fn_stackspace},
     {"ioffset", &Fn_ioffset}, {"length", &Fn_length},       {"lineoffset", &Fn_lineoffset},
     {"lineioffset", &Fn_lineioffset}, {"ln", &Fn_ln},       {"ln1", &Fn_ln1},
     {"log", &Fn_log},         {"log2", &Fn_log2},           {"lower", &Fn_lower},

@@ -317,6 +317,7 @@ bool HasPendingError() { return Runtime.pending; }
 int32_t GetPendingErrorId() { return Runtime.pendingId; }
 int32_t GetPendingErrorExtra() { return Runtime.pendingExtra; }
 int32_t GetPendingErrorOffset() { return Runtime.pending ? Runtime.pendingPlace.offset : -1; }
+bool LastRaiseHadPosition() { return Runtime.lastRaise.script != nullptr && Runtime.lastRaise.offset >= 0; }
 ScriptRecord* GetPendingErrorScript() { return Runtime.pending ? Runtime.pendingPlace.script : nullptr; }
 void ClearPendingError() {
     Runtime.pending = false;

@@ -36,6 +36,9 @@ int32_t GetPendingErrorExtra();
 // The failing character's offset in the running script, -1 when none.
 int32_t GetPendingErrorOffset();
 ScriptRecord* GetPendingErrorScript();
+// Whether the error raised last was raised at a place in a running script
+// (false for one raised in a text being done, or with no handler running).
+bool LastRaiseHadPosition();
 void ClearPendingError();
 // One line per handler an error unwinds through, innermost first.
 void AppendTraceLine(const std::string& line);

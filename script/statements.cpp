@@ -18,11 +18,7 @@ UserBreakPoll TheUserBreakPoll = nullptr;
 void (*TheCloseMainWindow)() = nullptr;
 
 constexpr CountedWord kWordForever("forever");
-constexpr CountedWord kWordFor("for");
 constexpr CountedWord kWordTimes("times");
-constexpr CountedWord kWordUntil("until");
-constexpr CountedWord kWordWhile("while");
-constexpr CountedWord kWordWith("with");
 constexpr CountedWord kWordStep("step");
 constexpr CountedWord kWordIdle("idle");
 

@@ -17,6 +17,9 @@ struct CountedWord : CountedText<N> {
 // The words several parsers and commands share, once each.
 inline constexpr CountedWord kWordA("a");
 inline constexpr CountedWord kWordBox("box");
+inline constexpr CountedWord kWordFile("file");
+inline constexpr CountedWord kWordFor("for");
+inline constexpr CountedWord kWordFrom("from");
 inline constexpr CountedWord kWordFunction("function");
 inline constexpr CountedWord kWordGlobal("global");
 inline constexpr CountedWord kWordHypercard("hypercard");
@@ -36,4 +39,7 @@ inline constexpr CountedWord kWordSystem("system");
 inline constexpr CountedWord kWordTarn("tarn");
 inline constexpr CountedWord kWordThe("the");
 inline constexpr CountedWord kWordTo("to");
+inline constexpr CountedWord kWordUntil("until");
+inline constexpr CountedWord kWordWhile("while");
 inline constexpr CountedWord kWordWindow("window");
+inline constexpr CountedWord kWordWith("with");

@@ -1,0 +1,86 @@
+#include "commands/key_delivery.h"
+
+#include "runtime/call.h"
+#include "script/scanner.h"
+#include "script/script_constants.h"
+#include "script/script_errors.h"
+#include "script/vocabulary.h"
+#include "shell/command_handler.h"
+
+namespace {
+
+constexpr CountedWord kWordShiftKey("shiftkey");
+constexpr CountedWord kWordOptionKey("optionkey");
+constexpr CountedWord kWordAltKey("altkey");
+constexpr CountedWord kWordCommandKey("commandkey");
+constexpr CountedWord kWordCtrlKey("ctrlkey");
+
+const KeyDeliveryHost* Host = nullptr;
+
+bool OfferToAccelerators(uint8_t character, uint16_t keyCode, uint16_t modifiers) {
+    return Host != nullptr && Host->dispatchAccelerator != nullptr &&
+           Host->dispatchAccelerator(character, keyCode, modifiers);
+}
+
+// Two handlers held for one key.
+struct HeldHandlers {
+    ObjectHandle first = nullptr;
+    ObjectHandle second = nullptr;
+    ~HeldHandlers() {
+        Release(first);
+        Release(second);
+    }
+};
+
+bool CallKeyOperation(ObjectHandle handler, Selector operation, uint8_t character, uint16_t keyCode,
+                      uint16_t modifiers) {
+    return Send<KeyMethod>(handler, operation, character, modifiers, uint8_t(keyCode & 0xff)) != 0;
+}
+
+}  // namespace
+
+void SetKeyDeliveryHost(const KeyDeliveryHost* host) { Host = host; }
+
+void DeliverKeyToHandlers(Selector operation, uint8_t character, uint16_t keyCode, uint16_t modifiers) {
+    if (keyCode != 0 && keyCode != 0x200) {
+        if ((keyCode & kCommandKeyFlag) != 0) operation = kSelCommandKeyPressed;
+        if (OfferToAccelerators(character, keyCode, modifiers)) return;
+    } else if ((operation == kSelSpecialKey && character == 0) || character == kEscapeChar) {
+        if (OfferToAccelerators(character, keyCode, modifiers)) return;
+    }
+    HeldHandlers held;
+    held.first = CurrentCommandTarget();
+    held.second = OtherSlotHandler();
+    if (held.first == nullptr) std::swap(held.first, held.second);
+    if (held.first == nullptr) return;
+    if (held.second != nullptr && Host != nullptr && Host->keyOrder != nullptr && Host->keyOrder(held.first) == 1)
+        std::swap(held.first, held.second);
+    // A handler may run scripts; the calling statement goes on from here.
+    const TokenState place = TheTokenState;
+    try {
+        if (!CallKeyOperation(held.first, operation, character, keyCode, modifiers) && held.second != nullptr) {
+            TheTokenState = place;
+            CallKeyOperation(held.second, operation, character, keyCode, modifiers);
+        }
+    } catch (...) {
+        TheTokenState = place;
+        throw;
+    }
+    TheTokenState = place;
+}
+
+uint16_t ReadModifierKeys() {
+    if (!AcceptWord(kWordWith)) return 0;
+    uint16_t modifiers = 0;
+    for (;;) {
+        if (AcceptWord(kWordShiftKey))
+            modifiers |= kModifierShift;
+        else if (AcceptWord(kWordOptionKey) || AcceptWord(kWordAltKey))
+            modifiers |= kModifierAlt;
+        else if (AcceptWord(kWordCommandKey) || AcceptWord(kWordCtrlKey))
+            modifiers |= kModifierControl;
+        else
+            RaiseScriptError(kErrModifierKeyExpected);
+        if (!AcceptToken(kTokenComma)) return modifiers;
+    }
+}
