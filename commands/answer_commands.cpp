@@ -23,10 +23,8 @@
 
 namespace {
 
-constexpr CountedWord kWordFile("file");
 constexpr CountedWord kWordOf("of");
 constexpr CountedWord kWordType("type");
-constexpr CountedWord kWordWith("with");
 constexpr CountedWord kWordAt("at");
 constexpr CountedWord kWordPassword("password");
 constexpr CountedWord kWordClear("clear");
