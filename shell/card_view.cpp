@@ -874,7 +874,7 @@ const MethodBinding kNewOperations[] = {
     Bind<&VCrd_UndoAction>(SelectorOf("UndoNewPart")),
     Bind<&VCrd_UndoAction>(SelectorOf("UndoDeletePart")),
     Bind<&VCrd_UndoAction>(SelectorOf("UndoDeleteCard")),
-    Bind<&VCrd_UndoAction>(SelectorOf("UndoPartRect")),
+    Bind<&CardViewUndoPartRect>(SelectorOf("UndoPartRect")),
     Bind<&VCrd_Command>(SelectorOf("CmdClear")),
     Bind<&VCrd_Command>(SelectorOf("CmdCompactStack")),
     Bind<&VCrd_Command>(SelectorOf("CmdCopy")),

@@ -8,10 +8,10 @@
 #include "shell/card_view.h"
 
 // ---- card_view_input.cpp
-intptr_t VCrd_CardIdle(CardView* self);
+intptr_t VCrd_CardIdle(CardView* self, uint8_t onlyOwners);
 intptr_t VCrd_GetClickPoint(CardView* self, PortPoint* point);
 intptr_t VCrd_SetFocus(CardView* self, uint8_t flag);
-intptr_t VCrd_TabToNextField(CardView* self, uint8_t backward);
+intptr_t VCrd_TabToNextField(CardView* self, ObjectHandle view, uint8_t backwards);
 intptr_t VCrd_CommandKeyPressed(CardView* self, uint8_t character, uint16_t modifiers, uint8_t keyCode);
 intptr_t VCrd_Idle(CardView* self);
 intptr_t VCrd_KeyPressed(CardView* self, uint8_t character, uint16_t modifiers, uint8_t keyCode);
@@ -24,6 +24,9 @@ intptr_t VCrd_RMouseStillDown(CardView* self, PortPoint point, uint32_t press);
 intptr_t VCrd_RMouseUp(CardView* self, PortPoint point, uint32_t press);
 intptr_t VCrd_RestoreFocus(CardView* self);
 intptr_t VCrd_SpecialKey(CardView* self, uint8_t code, uint16_t modifiers, uint8_t keyCode);
+
+// The undo action of a part's move or resize (undo manager codes).
+intptr_t CardViewUndoPartRect(CardView* self, int16_t code, Handle data);
 
 // ---- card_view_commands.cpp: undo actions (mode 0 remember, 1 undo, 2
 // redo, 3 discard) and menu commands (mode 0 asks, 1 performs).
