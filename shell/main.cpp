@@ -35,6 +35,7 @@
 #include "stackdb/codec/block_codec.h"
 #include "stackdb/keva.h"
 #include "stackdb/save_groups.h"
+#include "text/text_edit_record.h"
 #include "ui/dialog_layer.h"
 
 namespace {
@@ -176,10 +177,13 @@ int main(int argc, char** argv) {
     // fonts and read the colour mode through it.
     GraphicsInit(frame, documentArea);
     SetTextTranslator(&DrawingTextToWindows);
+    // The text engine's scrap and its click and blink intervals.
+    TextEditInit();
     // The command layer's bodies go into the engine's tables as it starts.
     InstallCommandLayer();
     SetDocumentServices(&kDocumentServices);
     if (RegisterBuiltinClasses() != 0) {
+        TextEditTerm();
         GraphicsTerm();
         if (windows) win::ShutdownWindowSystem();
         TermUtilityLibrary();
@@ -214,6 +218,7 @@ int main(int argc, char** argv) {
     FreeIntlSettings();
     FreeAllClasses();
     ForgetBuiltinClasses();
+    TextEditTerm();
     GraphicsTerm();
     if (windows) win::ShutdownWindowSystem();
     TermUtilityLibrary();
