@@ -220,7 +220,7 @@ void MeasureTextStyle(TextStyleSpec* spec) {
     if (port == nullptr || spec == nullptr) return;
     TextStyleRecord saved;
     GetPortTextStyle(&saved);
-    SetPortTextStyle(TextStyleRecord{spec->font, spec->face, spec->size});
+    SetPortTextStyle(TextStyleRecord{spec->font, spec->style, spec->size});
     TextMetricsRecord metrics{};
     GetPortFontMetrics(&metrics);
     spec->lineHeight = int16_t(metrics.ascent + metrics.descent + metrics.leading);

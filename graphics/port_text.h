@@ -6,23 +6,14 @@
 #include <cstdint>
 
 #include "graphics/graphics_types.h"
+#include "objects/text_style_spec.h"
 
 // One tab stop every 18 pixels, counted from the start of each chunk.
 inline constexpr int kTabStopWidth = 18;
 inline constexpr int kTextChunk = 256;
 
-// The parameter block of a text style: font, face and size are read, line
-// height and ascent written by MeasureTextStyle.
-struct TextStyleSpec {
-    int16_t font;
-    int16_t face;
-    int16_t size;
-    int16_t alignment;
-    ColorValue color;
-    int16_t lineHeight;
-    int16_t ascent;
-    int16_t flags;
-};
+// TextStyleSpec (objects/text_style_spec.h): MeasureTextStyle reads its
+// font, style and size and writes its line height and ascent.
 
 void SetPortTextStyle(const TextStyleRecord& style);
 void GetPortTextStyle(TextStyleRecord* out);

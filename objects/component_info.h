@@ -26,6 +26,7 @@
 // with the flags. Every setter that changes something marks the record
 // modified and announces the change to its dependents (the part).
 #pragma once
+#include "objects/text_style_spec.h"
 #include <cstdint>
 
 #include "objects/document_graphics.h"
@@ -102,19 +103,7 @@ inline constexpr uint16_t kTextInfoClassDataSize =
 ComponentInfoClassVariables& ComponentInfoClassVariablesOf(ClassRecord* infoClass);
 TextInfoClassVariables& TextInfoClassVariablesOf(ClassRecord* infoClass);
 
-// The record through which text attributes travel between parts, their
-// views and the text editors. `flags` tells the receiver of a change which
-// attributes it carries (the mask bits below).
-struct TextStyleSpec {
-    int16_t font;
-    int16_t style;
-    int16_t size;
-    int16_t alignment;
-    uint32_t textColor;
-    int16_t lineHeight;
-    int16_t ascent;
-    uint16_t flags;
-};
+// TextStyleSpec: objects/text_style_spec.h.
 
 // Bits of the mask of SetTextAttributes and GetTextAttributes and of the
 // spec's flags.

@@ -47,6 +47,7 @@
 #include "shell/component_view.h"
 #include "shell/default_part_view.h"
 #include "shell/views.h"
+#include "text/text_edit_view.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdFrameWindowPeer, kClassIdObject, 21, 1, 95, nullptr},
     {kClassIdMessageBoxWindow, kClassIdToolWindow, 21, 10, 85, nullptr},
     {kClassIdColorPatternWindow, kClassIdToolWindow, 2, 8, 61, nullptr},
-    {kClassIdTextEditView, kClassIdView, 51, 18, 121, nullptr},
+    {kClassIdTextEditView, kClassIdView, 51, 18, 121, &kTextEditViewRegistration},
     {kClassIdPaintTextView, kClassIdTextEditView, 2, 5, 102, nullptr},
     {kClassIdScrollBarView, kClassIdView, 3, 8, 116, nullptr},
     {kClassIdTextFieldData, kClassIdPartData, 0, 3, 127, nullptr},

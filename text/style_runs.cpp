@@ -129,7 +129,7 @@ size_t RunStartingAt(TextEditRecord* record, uint16_t offset) {
 void MeasureRunStyle(RunStyle* style) {
     TextStyleSpec spec{};
     spec.font = style->font;
-    spec.face = style->face;
+    spec.style = style->face;
     spec.size = style->size;
     MeasureTextStyle(&spec);
     style->height = spec.lineHeight;
@@ -205,9 +205,9 @@ RunStyle RunStyleFromSpec(const TextStyleSpec& spec) {
     style.height = spec.lineHeight;
     style.ascent = spec.ascent;
     style.font = spec.font;
-    style.face = spec.face;
+    style.face = spec.style;
     style.size = spec.size;
-    style.color = RgbFromColorValue(spec.color);
+    style.color = RgbFromColorValue(spec.textColor);
     return style;
 }
 
@@ -542,7 +542,7 @@ void TextEditSetStyle(TextEditRecord* record, uint16_t mode, const RunStyle& sty
 
 bool TextEditSetPlainStyle(TextEditRecord* record, const TextStyleSpec& style) {
     if (IsStyledRecord(record)) return false;
-    const uint16_t mode = uint16_t(style.flags);
+    const uint16_t mode = style.flags;
     bool changed = false;
     auto set = [&](int16_t* field, int16_t value) {
         if (*field != value) {
@@ -551,13 +551,13 @@ bool TextEditSetPlainStyle(TextEditRecord* record, const TextStyleSpec& style) {
         }
     };
     if (mode & kStyleFont) set(&record->font, style.font);
-    if (mode & kStyleFace) set(&record->face, (mode & kStyleToggleFace) ? int16_t(record->face ^ style.face) : style.face);
+    if (mode & kStyleFace) set(&record->face, (mode & kStyleToggleFace) ? int16_t(record->face ^ style.style) : style.style);
     if ((mode & kStyleSize) && style.size > 0) {
         set(&record->size, style.size);
         if (!(mode & kStyleLineHeight)) {
             TextStyleSpec measured{};
             measured.font = record->font;
-            measured.face = record->face;
+            measured.style = record->face;
             measured.size = record->size;
             GraphicsPort* previous = nullptr;
             if (record->port != nullptr) previous = ExchangePort(record->port);

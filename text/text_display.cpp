@@ -550,7 +550,7 @@ void TextEditTextBox(const uint8_t* text, int32_t count, const PortRect& box, co
     if (!multiLine) {
         TextStyleRecord saved{};
         GetPortTextStyle(&saved);
-        if (style != nullptr) SetPortTextStyle(TextStyleRecord{style->font, style->face, style->size});
+        if (style != nullptr) SetPortTextStyle(TextStyleRecord{style->font, style->style, style->size});
         const int32_t room = RectWidth(box) - 1;
         int32_t width = MeasureTextRun(text, uint32_t(count) << 16);
         if (width > room) {

@@ -16,6 +16,7 @@
 #include "platform/util/handles.h"
 #include "platform/util/rect.h"
 #include "runtime/call.h"
+#include "objects/card_part.h"
 
 struct GraphicsPort;
 struct StyleRecord;
@@ -149,9 +150,8 @@ int32_t TextEditLinesFitting(TextEditRecord* record, int32_t line, bool forward)
 int32_t TextEditMaxTopLine(TextEditRecord* record);
 bool TextEditIsOffsetVisible(TextEditRecord* record, uint16_t offset);
 
-// What the height source answers when flag 0x40 is set.
-inline constexpr Selector kSelGetTextHeight = SelectorOf("GetTextHeight");
-inline constexpr Selector kSelGetTextAscent = SelectorOf("GetTextAscent");
+// What the height source answers when flag 0x40 is set (kSelGetTextHeight,
+// kSelGetTextAscent: objects/card_part.h).
 using TextMetricMethod = intptr_t();
 
 // ---- Line layout and recalculation

@@ -265,7 +265,7 @@ TEST_F(TextEngineTest, ADamagedStyleBlockIsRefused) {
 TEST_F(TextEngineTest, PlainRecordsChangeTheirOneStyle) {
     auto record = Plain("abc");
     TextStyleSpec spec{};
-    spec.face = kFaceBold;
+    spec.style = kFaceBold;
     spec.flags = kStyleFace;
     EXPECT_TRUE(TextEditSetPlainStyle(record.get(), spec));
     EXPECT_FALSE(TextEditSetPlainStyle(record.get(), spec));
