@@ -323,18 +323,27 @@ void TextOpClick(TextEditRecord* record, ObjectHandle view, PortPoint point, uin
     TextEditClick(point, shift, record);
 }
 
-bool TextOpKey(TextEditRecord* record, ObjectHandle view, uint8_t character, uint16_t) {
-    if (!CanInsert(record, 1)) return false;
+namespace {
+
+// A key that reaches the engine: one step of a typing undo group.
+bool TypeKey(TextEditRecord* record, ObjectHandle view, uint8_t key) {
     Remember(view, kSelUndoTyping);
     bool used = false;
     {
         ChangeBracket bracket(record, view);
-        used = TextEditKey(character, record);
+        used = TextEditKey(key, record);
         bracket.Recalc(used ? kRecalcTextChanged : kRecalcKeyUnused);
     }
     if (KeepsUndo(view)) MarkUndoContinuable();
     gTypingPosition = record->selectionStart;
     return used;
+}
+
+}  // namespace
+
+bool TextOpKey(TextEditRecord* record, ObjectHandle view, uint8_t character, uint16_t) {
+    if (!CanInsert(record, 1)) return false;
+    return TypeKey(record, view, character);
 }
 
 bool TextOpSpecialKey(TextEditRecord* record, ObjectHandle view, uint8_t key, uint16_t modifiers) {
@@ -354,16 +363,7 @@ bool TextOpSpecialKey(TextEditRecord* record, ObjectHandle view, uint8_t key, ui
     if (modifiers & (kModCommand | kModAlt | kModOther)) return false;
     if (key != kKeyBackspace && !CanInsert(record, 1)) return false;
     if (record->hiliteStart != record->hiliteEnd) return false;
-    Remember(view, kSelUndoTyping);
-    bool used = false;
-    {
-        ChangeBracket bracket(record, view);
-        used = TextEditKey(key, record);
-        bracket.Recalc(used ? kRecalcTextChanged : kRecalcKeyUnused);
-    }
-    if (KeepsUndo(view)) MarkUndoContinuable();
-    gTypingPosition = record->selectionStart;
-    return used;
+    return TypeKey(record, view, key);
 }
 
 bool TextOpCursorKey(TextEditRecord* record, ObjectHandle view, uint8_t key, uint16_t modifiers) {
