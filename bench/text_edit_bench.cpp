@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_TypeOneKey/iterations:1000/repeats:9", "BM_FullLayout/repeats:9", "us");
+    reporter.PrintRatio("BM_TypeOneKey", "BM_FullLayout", "us");
     benchmark::Shutdown();
     return 0;
 }
