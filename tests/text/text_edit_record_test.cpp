@@ -9,6 +9,13 @@
 
 namespace {
 
+// An owner that gives every line the same height and ascent.
+struct Owner {
+    ObjectHeader header;
+};
+intptr_t Owner_GetTextHeight(Owner*) { return 30; }
+intptr_t Owner_GetTextAscent(Owner*) { return 21; }
+
 using texttest::Bytes;
 using texttest::Starts;
 using texttest::TextEngineTest;
@@ -127,6 +134,33 @@ TEST_F(TextEngineTest, AStyledRecordMarksItselfAndKeepsHeightsPerLine) {
     const int16_t h = TextEditGetLineHeight(record.get(), 0);
     EXPECT_GT(h, 0);
     EXPECT_EQ(TextEditGetTotalHeight(record.get()), 2 * h);
+}
+
+TEST_F(TextEngineTest, AStyledRecordWithAFixedHeightAsksItsOwner) {
+    MethodBinding ops[] = {
+        Bind<&Owner_GetTextHeight>(kSelGetTextHeight),
+        Bind<&Owner_GetTextAscent>(kSelGetTextAscent),
+    };
+    ClassRecord* ownerClass = _GTN_NEWCLASS2(ClassIdOf("tOwn"), _GTN_INITOBJECT(), kObjectClassDataSize, 2, 0,
+                                             sizeof(Owner), 0, ops, nullptr);
+    ASSERT_NE(ownerClass, nullptr);
+    Owner* owner = NewObject<Owner>(ownerClass);
+    ASSERT_NE(owner, nullptr);
+    auto record = Styled("one\rtwo\rthree");
+    RunStyle large{};
+    large.size = 24;
+    TextEditSetSelection(0, 3, record.get(), false);
+    TextEditSetStyle(record.get(), kStyleSize, large, false);
+    record->heightSource = owner;
+    record->flags |= kTextFlagFixedHeight;
+    for (int line = 0; line < 3; ++line) {
+        EXPECT_EQ(TextEditGetLineHeight(record.get(), line), 30) << line;
+        EXPECT_EQ(TextEditGetLineAscent(record.get(), line), 21) << line;
+    }
+    EXPECT_EQ(TextEditGetTotalHeight(record.get()), 90);
+    EXPECT_EQ(TextEditLineAtVertical(record.get(), 65), 2);
+    record->heightSource = nullptr;
+    Release(owner);
 }
 
 TEST_F(TextEngineTest, SettersStoreWhatTheyAreGiven) {
