@@ -3,16 +3,8 @@
 // checked against the sum it must give; beside the count loop and the calls,
 // CPython doing the same work, timed inside python3 in the same run.
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <string>
 #include "bench_medians.h"
-#include "message_object_double.h"
-#include "shell/class_table.h"
-#include "script/message_box.h"
-#include "script/message_path.h"
-#include "script/registries.h"
-#include "script/script_runtime.h"
-#include "script/script_value.h"
+#include "script_bench_engine.h"
 
 namespace {
 
@@ -53,83 +45,6 @@ const char* const kScript[] = {
     "end handlerCalls",
 };
 
-class Engine {
-public:
-    Engine() {
-        // Each run starts from a fresh class registry, as the tests do.
-        FreeAllClasses();
-        ForgetBuiltinClasses();
-        RegisterBuiltinClasses();
-        std::string text;
-        for (const char* line : kScript) text += std::string(line) + "\r";
-        world_.card.SetScript(text);
-    }
-    ~Engine() {
-        ShutdownScriptEngine();
-        FreeAllClasses();
-        ForgetBuiltinClasses();
-    }
-    // Runs the line, whose value the message box shows, and checks it.
-    void Run(benchmark::State& state, const char* line, const char* expected) {
-        for (auto _ : state) {
-            ResetMessageBoxText();
-            ExecuteCommandLine(line);
-            if (HasPendingError()) {
-                state.SkipWithError(ComposeErrorText(GetPendingErrorId(), 0).c_str());
-                ClearPendingError();
-                break;
-            }
-            state.PauseTiming();
-            const std::string shown = MessageBoxText();
-            state.ResumeTiming();
-            if (shown != expected) {
-                state.SkipWithError(("gave " + shown + ", not " + expected).c_str());
-                break;
-            }
-        }
-    }
-
-private:
-    static std::string MessageBoxText() {
-        ScriptValue value{kValueNone, {}, nullptr};
-        GetMessageBoxContents(&value, nullptr, false);
-        unsigned char text[256] = {};
-        GetValueStringMax(&value, text, 255);
-        DiscardValue(&value);
-        return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-    }
-
-    script_test::DoubleWorld world_;
-};
-
-// Runs a python3 program that times its own work and prints the seconds and
-// the result; the benchmark's time is what python3 measured (its start-up is
-// left out).
-void RunPython(benchmark::State& state, const char* program, const char* expected) {
-    const std::string command = std::string("python3 -c '") + program + "'";
-    for (auto _ : state) {
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) {
-            state.SkipWithError("python3 did not start");
-            break;
-        }
-        char line[256] = {};
-        const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-        const int status = pclose(pipe);
-        double seconds = 0;
-        char result[128] = {};
-        if (!read || status != 0 || std::sscanf(line, "%lf %127s", &seconds, result) != 2) {
-            state.SkipWithError("python3 failed");
-            break;
-        }
-        if (std::string(result) != expected) {
-            state.SkipWithError((std::string("python3 gave ") + result).c_str());
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
-}
-
 const char* const kPythonLoop =
     "import time\n"
     "def count_loop():\n"
@@ -160,28 +75,28 @@ const char* const kPythonCalls =
 constexpr int kRepetitions = 5;
 
 void BM_RepeatWithMillion(benchmark::State& state) {
-    Engine engine;
+    ScriptBenchEngine engine(kScript);
     engine.Run(state, "countLoop()", "500000500000");
 }
 BENCHMARK(BM_RepeatWithMillion)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
-void BM_PythonForLoop(benchmark::State& state) { RunPython(state, kPythonLoop, "500000500000"); }
+void BM_PythonForLoop(benchmark::State& state) { RunTimedPython(state, kPythonLoop, "500000500000"); }
 BENCHMARK(BM_PythonForLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(kRepetitions);
 
 void BM_ItemReads100k(benchmark::State& state) {
-    Engine engine;
+    ScriptBenchEngine engine(kScript);
     // Item i of "1,2,...,1000," is i: 100 times the sum of 1 to 1000.
     engine.Run(state, "itemReads()", "50050000");
 }
 BENCHMARK(BM_ItemReads100k)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 void BM_HandlerCalls100k(benchmark::State& state) {
-    Engine engine;
+    ScriptBenchEngine engine(kScript);
     engine.Run(state, "handlerCalls()", "5000150000");
 }
 BENCHMARK(BM_HandlerCalls100k)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
-void BM_PythonFunctionCalls(benchmark::State& state) { RunPython(state, kPythonCalls, "5000150000"); }
+void BM_PythonFunctionCalls(benchmark::State& state) { RunTimedPython(state, kPythonCalls, "5000150000"); }
 BENCHMARK(BM_PythonFunctionCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(kRepetitions);
 
 }  // namespace

@@ -4,12 +4,21 @@
 #include <cstdlib>
 #include <thread>
 
+#include "objects/component_base.h"
+#include "objects/component_filters.h"
+#include "objects/persistent_operations.h"
+#include "platform/util/errors.h"
+#include "platform/util/pstring.h"
 #include "platform/util/ticks.h"
 #include "platform/win/win.h"
 #include "script/chunks.h"
 #include "script/command_table.h"
 #include "script/destinations.h"
 #include "script/evaluator.h"
+#include "script/object_path.h"
+#include "script/reference_resolution.h"
+#include "script/script_runtime.h"
+#include "stackdb/contracts/class_ids.h"
 #include "script/scanner.h"
 #include "script/script_constants.h"
 #include "script/script_errors.h"
@@ -25,6 +34,7 @@ constexpr CountedWord kWordDivide("divide");
 constexpr CountedWord kWordWait("wait");
 constexpr CountedWord kWordBeep("beep");
 constexpr CountedWord kWordExport("export");
+constexpr CountedWord kWordImport("import");
 constexpr CountedWord kWordBy("by");
 constexpr CountedWord kWordPaint("paint");
 constexpr CountedWord kWordSecs("secs");
@@ -233,6 +243,88 @@ void ExportCommand() {
     EvaluateExpression();
 }
 
+namespace {
+
+// Frees the chunk list and releases the target on every way out of import.
+struct ImportState {
+    ChunkList* chunks = nullptr;
+    ObjectHandle target = nullptr;
+    ~ImportState() {
+        FreeChunkList(chunks);
+        Release(target);
+    }
+};
+
+// A filter's failure: its text becomes the result; a number without a text is raised.
+void ReportSoftly(int32_t error) {
+    std::string text = ScriptErrorText(error);
+    if (text.empty()) RaiseScriptError(error);
+    SetResult(text);
+}
+
+// The first canvas of a card or background, retained, or null.
+ObjectHandle FirstCanvasOf(ObjectHandle owner) {
+    ClassRecord* canvas = _GTN_GETCLASSPTR(kClassIdCanvas);
+    if (owner == nullptr || canvas == nullptr) return nullptr;
+    return reinterpret_cast<ObjectHandle>(
+        Send<SubObjectByNumberMethod>(owner, kSelGetSubObjectByNumber, canvas, intptr_t(0), int32_t(0)));
+}
+
+}  // namespace
+
+void ImportCommand() {
+    unsigned char format[256] = {0}, file[256] = {0};
+    int16_t preposition = -1;
+    if (AcceptWord(kWordFrom)) {
+        AcceptWord(kWordFile);
+        EvaluateString(file);
+    } else {
+        if (TheTokenState.tokenCode != kTokenWord) RaiseScriptError(kErrCantUnderstandLocation);
+        preposition = LookupPreposition(TheTokenState.word);
+        if (preposition < 0) {
+            // The format's name; paint is the bitmap filter's.
+            if (EqualPStringsByMode(TheTokenState.word, kWordPaint, 0))
+                CStringToPString("bitmap", format);
+            else
+                CopyPString(TheTokenState.word, format);
+            NextToken();
+            if (!AcceptWord(kWordFrom)) RaiseScriptError(kErrFromExpected);
+            AcceptWord(kWordFile);
+            EvaluateString(file);
+        }
+    }
+    ImportState state;
+    if (preposition < 0 && !AtEndOfStatement()) {
+        if (TheTokenState.tokenCode != kTokenWord) RaiseScriptError(kErrCantUnderstandLocation);
+        preposition = LookupPreposition(TheTokenState.word);
+        if (preposition < 0) RaiseScriptError(kErrCantUnderstandLocation);
+    }
+    if (preposition < 0 || AtEndOfStatement()) {
+        preposition = IntoPrepositionId();
+    } else {
+        NextToken();
+        state.chunks = ParseChunkChain(nullptr, false, false);
+    }
+    if (AtEndOfStatement()) {
+        ObjectHandle card = GetThisCardObject();
+        if (card == nullptr) RaiseScriptError(kErrObjectDoesNotExist);
+        state.target = FirstCanvasOf(card);
+        Release(card);
+    } else if ((state.target = ResolvePartReference()) == nullptr) {
+        ObjectHandle owner = ResolveCardReference();
+        if (owner == nullptr) owner = ResolveBackgroundReference();
+        if (owner == nullptr) RaiseScriptError(kErrObjectDoesNotExist);
+        state.target = FirstCanvasOf(owner);
+        Release(owner);
+    }
+    if (state.target == nullptr || !_GTN_CLASSUNDERSTANDS(ClassOf(state.target), kSelImport))
+        RaiseScriptError(kErrObjectDoesNotExist);
+    if (Send<PartFilterNameMethod>(state.target, kSelCanImport, format) == 0) return ReportSoftly(kErrNoImportFilter);
+    if (Send<PartImportMethod>(state.target, kSelImport, state.chunks, uint16_t(preposition), file, format) == 0)
+        return ReportSoftly(GetUtilityError());
+    ClearResult();
+}
+
 void InstallArithmeticCommands() {
     InstallBuiltinCommandBody(kWordAdd, &AddCommand);
     InstallBuiltinCommandBody(kWordSubtract, &SubtractCommand);
@@ -241,4 +333,5 @@ void InstallArithmeticCommands() {
     InstallBuiltinCommandBody(kWordWait, &WaitCommand);
     InstallBuiltinCommandBody(kWordBeep, &BeepCommand);
     InstallBuiltinCommandBody(kWordExport, &ExportCommand);
+    InstallBuiltinCommandBody(kWordImport, &ImportCommand);
 }

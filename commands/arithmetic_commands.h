@@ -29,5 +29,6 @@ void DivideCommand();
 void WaitCommand();
 void BeepCommand();
 void ExportCommand();
+void ImportCommand();
 
 void InstallArithmeticCommands();

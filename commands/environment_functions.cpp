@@ -21,6 +21,7 @@
 #include "script/reference_resolution.h"
 #include "script/registries.h"
 #include "script/scanner.h"
+#include "script/tool_names.h"
 #include "script/script_constants.h"
 #include "script/script_errors.h"
 #include "script/script_runtime.h"
@@ -123,8 +124,9 @@ void Fn_diskspace(int16_t modifier, int16_t) {
 }
 
 void Fn_tool(int16_t, int16_t) {
-    std::string name = Has(&EnvironmentHost::toolName) ? Host->toolName() : std::string("browse");
-    SetText(name + " tool");
+    unsigned char name[256] = {0};
+    CurrentToolName(name);
+    SetText(FromCounted(name) + " tool");
 }
 
 void Fn_debuginfo(int16_t, int16_t) {
@@ -132,7 +134,11 @@ void Fn_debuginfo(int16_t, int16_t) {
     SetText(GetTraceText());
 }
 
-void Fn_sound(int16_t, int16_t) { SetText(Has(&EnvironmentHost::soundName) ? Host->soundName() : std::string("done")); }
+void Fn_sound(int16_t, int16_t) {
+    unsigned char name[256] = {0};
+    GetCurrentSoundName(name);
+    SetText(FromCounted(name));
+}
 
 void Fn_empty(int16_t, int16_t) { SetEmpty(); }
 

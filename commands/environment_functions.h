@@ -6,7 +6,7 @@
 // readprofile, getfilename, exists, pointinrect, popupmenuselect, the
 // selection functions, the click texts and selectedbutton.
 //
-// What other parts of the program keep (the tool, the sound, the find, the
+// What other parts of the program keep (the find, the
 // card history, the menus, the selection and the click, the buttons of a
 // family, dialogs and popup menus) comes through EnvironmentHost; without an
 // entry the state is "none" and the function gives the empty value.
@@ -24,8 +24,6 @@ struct FoundState {
 };
 
 struct EnvironmentHost {
-    std::string (*toolName)();              // the current tool's name without " tool"
-    std::string (*soundName)();             // "done" when no sound plays
     bool (*foundState)(FoundState* state);
     std::vector<std::string> (*menuNames)();
     // The long names of the cards of the card history, in its order (gone

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/command_layer.h"
+#include "shell/application_script_hosts.h"
 #include "graphics/cursors.h"
 #include "icons/icon_library.h"
 #include "graphics/drawing_port.h"
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
     TextEditInit();
     // The command layer's bodies go into the engine's tables as it starts.
     InstallCommandLayer();
+    InstallApplicationScriptHosts();
     SetDocumentServices(&kDocumentServices);
     if (RegisterBuiltinClasses() != 0) {
         TextEditTerm();

@@ -42,8 +42,6 @@ bool HasFamily = true;
 std::string HilitedButton;
 
 const EnvironmentHost kHost{
-    [] { return std::string("field"); },
-    [] { return std::string("harpsichord"); },
     [](FoundState* state) {
         *state = Found;
         return true;
@@ -197,8 +195,6 @@ TEST_F(EnvironmentFunctionsTest, ReportersOverTheHost) {
     PopupAnswer = 1;
     HilitedButton = "card button \"b\"";
     const LineCase cases[] = {
-        {"the tool", "field tool"},
-        {"the sound", "harpsichord"},
         {"the foundtext", "abc"},
         {"the foundchunk", "char 1 to 3 of card field 1"},
         {"the foundfield", "card field 1"},

@@ -1,0 +1,118 @@
+#include "shell/application_script_hosts.h"
+
+#include "commands/environment_functions.h"
+#include "commands/script_input_commands.h"
+#include "runtime/call.h"
+#include "script/registries.h"
+#include "script/tool_names.h"
+#include "shell/application.h"
+#include "shell/card_navigation.h"
+#include "shell/card_view.h"
+#include "shell/component_view.h"
+#include "stackdb/contracts/class_ids.h"
+#include "ui/file_dialogs.h"
+#include "platform/util/pstring.h"
+
+namespace {
+
+using FlagMethod = intptr_t(uint8_t flag);
+using ToolMethod = intptr_t(int16_t tool);
+using PartMethod = intptr_t(ObjectHandle part);
+
+// The application object, not retained; null before it exists.
+TarnApplication* Application() { return static_cast<TarnApplication*>(TheApplicationObject()); }
+
+void SetLock(LockProperty property, bool lock) {
+    TarnApplication* application = Application();
+    if (application == nullptr) return;
+    static const Selector kSetters[] = {kSelSetLockScreen, SelectorOf("SetLockRecent"), SelectorOf("SetLockMessages"),
+                                        SelectorOf("SetLockErrorDialogs")};
+    Send<FlagMethod>(application, kSetters[int(property)], uint8_t(lock ? 1 : 0));
+}
+
+int32_t ScreenLockCount() {
+    TarnApplication* application = Application();
+    return application != nullptr ? application->lockScreenCount : 0;
+}
+
+int32_t DragSpeed() {
+    TarnApplication* application = Application();
+    return application != nullptr ? int32_t(Send<intptr_t()>(application, kSelGetDragSpeed)) : 0;
+}
+
+void DeselectAll() {
+    ObjectHandle view = GetCurrentCardView();
+    if (view != nullptr) Send<SetSelectedObjectMethod>(view, kSelSetSelectedObject, nullptr, uint8_t(1), uint8_t(0));
+    Release(view);
+}
+
+bool ShowsPart(ObjectHandle part) {
+    ObjectHandle view = GetCurrentCardView();
+    bool shows = view != nullptr && Send<PartMethod>(view, kSelShowsPart, part) != 0;
+    Release(view);
+    return shows;
+}
+
+// The tool of a part's class: the class-table id + 2.
+int16_t ToolOfPart(ObjectHandle part) {
+    for (int32_t i = 0, n = CountClasses(); i < n; ++i)
+        if (GetClassById(int16_t(i)) == ClassOf(part)) return int16_t(kToolFirstClass + i);
+    return kToolBrowse;
+}
+
+// The editing tool follows the part (a canvas paints; another part takes its
+// own tool unless an editing tool is on), then the part is selected.
+void SelectPartAsObject(ObjectHandle part) {
+    TarnApplication* application = Application();
+    if (application != nullptr) {
+        if (ClassOf(part)->classId == kClassIdCanvas)
+            Send<ToolMethod>(application, kSelSetEditTool, kToolPainting);
+        else if (Send<intptr_t()>(application, kSelGetInEditMode) == 0)
+            Send<ToolMethod>(application, kSelSetEditTool, ToolOfPart(part));
+    }
+    ObjectHandle view = GetCurrentCardView();
+    if (view != nullptr) Send<PartMethod>(view, kSelSelectPart, part);
+    Release(view);
+}
+
+ObjectHandle ClickCardSelection() {
+    ObjectHandle view = GetCurrentCardView();
+    ObjectHandle selected = view != nullptr ? reinterpret_cast<ObjectHandle>(Send<intptr_t()>(view, kSelGetSelectedObject))
+                                            : nullptr;
+    Release(view);
+    return selected;
+}
+
+ObjectHandle ClickObject() {
+    ObjectHandle view = GetCurrentCardView();
+    ObjectHandle clicked = view != nullptr ? reinterpret_cast<ObjectHandle>(Send<intptr_t()>(view, kSelGetClickObject))
+                                           : nullptr;
+    Release(view);
+    return clicked;
+}
+
+// getfilename: the open-file dialog with no proposed path.
+bool ChooseFile(const std::string& prompt, const std::string& filters, std::string* path) {
+    unsigned char answer[256] = {0}, countedPrompt[256], types[256];
+    CStringToPString(prompt.c_str(), countedPrompt);
+    CStringToPString(filters.c_str(), types);
+    if (!ScriptFileDialog(answer, countedPrompt, types, false) || answer[0] == 0) return false;
+    path->assign(reinterpret_cast<const char*>(answer + 1), answer[0]);
+    return true;
+}
+
+const ScriptInputHost kScriptInput{
+    &SetLock,     &ScreenLockCount, nullptr,      nullptr,      nullptr, nullptr, &GetCurrentCardView,
+    &DragSpeed,   nullptr,          &DeselectAll, &ShowsPart,   &SelectPartAsObject,
+};
+
+const EnvironmentHost kEnvironment{
+    nullptr, nullptr, nullptr, nullptr, &ChooseFile, nullptr, &ClickCardSelection, &ClickObject, nullptr,
+};
+
+}  // namespace
+
+void InstallApplicationScriptHosts() {
+    SetScriptInputHost(&kScriptInput);
+    SetEnvironmentHost(&kEnvironment);
+}
