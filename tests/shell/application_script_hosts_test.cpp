@@ -11,6 +11,7 @@
 #include "script/message_box.h"
 #include "script/script_runtime.h"
 #include "shell/card_navigation.h"
+#include "support/value_text.h"
 
 namespace {
 
@@ -47,12 +48,7 @@ protected:
         }
         ScriptValue value{kValueNone, {}, nullptr};
         GetMessageBoxContents(&value, nullptr, false);
-        std::string text;
-        if (ValueToText(&value)) {
-            uint32_t n = 0;
-            const unsigned char* chars = ValueChars(&value, &n);
-            if (chars != nullptr) text.assign(reinterpret_cast<const char*>(chars), n);
-        }
+        std::string text = test_support::TextOfValue(value);
         DiscardValue(&value);
         return text;
     }
