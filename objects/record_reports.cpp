@@ -1,6 +1,8 @@
 // Change-report entries of record comparisons.
 #include "objects/record_reports.h"
 
+#include <cstring>
+
 #include "objects/document_graphics.h"
 #include "objects/property_access.h"
 #include "platform/util/change_report.h"
@@ -96,4 +98,50 @@ void ReportAlignmentChange(Handle report, int32_t otherValue, int32_t ownValue,
     TextAlignToText(int16_t(otherValue), other);
     TextAlignToText(int16_t(ownValue), own);
     ReportPropertyChange(report, name, other, own, delimiter);
+}
+
+void ReportNamedValueChange(Handle report, int16_t otherValue, int16_t ownValue, const ValueTableEntry* table,
+                            const unsigned char* name, uint8_t delimiter) {
+    if (otherValue == ownValue) return;
+    unsigned char other[256];
+    unsigned char own[256];
+    auto text = [&](int16_t value, unsigned char* out) {
+        const char* word = table != nullptr ? NameForValue(table, value) : nullptr;
+        if (word != nullptr)
+            CStringToPString(word, out);
+        else
+            LongToPString(out, value);
+    };
+    text(otherValue, other);
+    text(ownValue, own);
+    ReportPropertyChange(report, name, other, own, delimiter);
+}
+
+void ReportCharChange(Handle report, uint8_t otherValue, uint8_t ownValue, const unsigned char* name,
+                      uint8_t delimiter) {
+    if (otherValue == ownValue) return;
+    // The delimiter itself would split the entry: it shows as a blank.
+    const unsigned char other[2] = {1, otherValue == delimiter ? uint8_t(' ') : otherValue};
+    const unsigned char own[2] = {1, ownValue == delimiter ? uint8_t(' ') : ownValue};
+    ReportPropertyChange(report, name, other, own, delimiter);
+}
+
+void ReportHandleTextChange(Handle report, Handle otherText, Handle ownText, const unsigned char* name,
+                            uint8_t delimiter) {
+    const uint32_t otherSize = otherText != nullptr ? GetHandleSize(otherText) : 0;
+    const uint32_t ownSize = ownText != nullptr ? GetHandleSize(ownText) : 0;
+    if (otherSize == ownSize &&
+        (otherSize == 0 || std::memcmp(HandleData(otherText), HandleData(ownText), otherSize) == 0))
+        return;
+    unsigned char other[256];
+    unsigned char own[256];
+    auto text = [](Handle h, uint32_t size, unsigned char* out) {
+        const uint32_t n = size < 255 ? size : 255;
+        out[0] = uint8_t(n);
+        if (n != 0) std::memcpy(out + 1, HandleData(h), n);
+    };
+    text(otherText, otherSize, other);
+    text(ownText, ownSize, own);
+    ReportPropertyChange(report, name, otherText != nullptr ? other : nullptr, ownText != nullptr ? own : nullptr,
+                         delimiter);
 }

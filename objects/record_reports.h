@@ -29,3 +29,16 @@ void ReportFontChange(Handle report, int32_t otherValue, int32_t ownValue,
 // Text alignments as "left", "center", "right" or "aligned", when they differ.
 void ReportAlignmentChange(Handle report, int32_t otherValue, int32_t ownValue,
                            const unsigned char* name, uint8_t delimiter);
+// Two 16-bit values as their names in a table of {name, value} (a value the
+// table does not name as decimal text), when they differ.
+struct ValueTableEntry;
+void ReportNamedValueChange(Handle report, int16_t otherValue, int16_t ownValue, const ValueTableEntry* table,
+                            const unsigned char* name, uint8_t delimiter);
+// Two characters as one-character texts, a character equal to the delimiter
+// shown as a blank, when they differ.
+void ReportCharChange(Handle report, uint8_t otherValue, uint8_t ownValue, const unsigned char* name,
+                      uint8_t delimiter);
+// Two text handles (raw bytes, at most 255 shown; null for none), when
+// their bytes differ.
+void ReportHandleTextChange(Handle report, Handle otherText, Handle ownText, const unsigned char* name,
+                            uint8_t delimiter);

@@ -369,6 +369,38 @@ void GetMouseLocation(int16_t* v, int16_t* h) {
     if (h != nullptr) *h = point.h;
 }
 
+bool CardWindowMouseLocation(PortPoint* point) {
+    ObjectHandle window = FindFrontCardWindow();
+    if (window == nullptr) return false;
+    const bool shown = Send<MouseLocMethod>(window, kSelGetMouseLoc, point) >= 0;
+    Release(window);
+    return shown;
+}
+
+bool CardViewClickLocation(PortPoint* point) {
+    if (g_currentView == nullptr || point == nullptr) return false;
+    *point = AsCardView(g_currentView)->clickPoint;
+    return true;
+}
+
+bool FrontCardWindowName(std::string* name) {
+    ObjectHandle window = FindFrontCardWindow();
+    if (window == nullptr || name == nullptr) {
+        Release(window);
+        return false;
+    }
+    unsigned char text[256] = {0};
+    Send<GetLongNameMethod>(window, kSelGetLongName, uint8_t(1), int16_t(0), text);
+    name->assign(reinterpret_cast<const char*>(text + 1), text[0]);
+    Release(window);
+    return true;
+}
+
+void RecordClickLocation() {
+    PortPoint point{0, 0};
+    if (g_currentView != nullptr && CardWindowMouseLocation(&point)) AsCardView(g_currentView)->clickPoint = point;
+}
+
 void ResetNavigation() {
     ObjectHandle view = g_currentView;
     g_currentView = nullptr;

@@ -5,6 +5,9 @@
 // dialog window, and opening a stack into a new or the current window.
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "platform/util/rect.h"
 
 #include "runtime/korvin.h"
 
@@ -61,5 +64,13 @@ ObjectHandle CreateCardWindow(ObjectHandle card, uint16_t style, const int16_t* 
 int32_t LastOpenStackError();
 // The mouse in the frontmost card window's view coordinates ((0, 0) without one).
 void GetMouseLocation(int16_t* v, int16_t* h);
+// What the mouse functions read of the card windows: the mouse in the
+// frontmost card window's view coordinates, the current card view's click
+// point, the long name of the frontmost card window, and the mouse kept as
+// the click point (a click the script took itself); false without a window.
+bool CardWindowMouseLocation(PortPoint* point);
+bool CardViewClickLocation(PortPoint* point);
+bool FrontCardWindowName(std::string* name);
+void RecordClickLocation();
 // Gives up the navigation state (shutdown, tests).
 void ResetNavigation();

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "commands/clock_input_functions.h"
 #include "objects/property_errors.h"
 #include "platform/ui/ui.h"
 #include "platform/util/resources.h"
@@ -116,6 +117,13 @@ const CardViewApplication kCardViewApplication = {
     nullptr,
 };
 
+const CardWindowInput kCardWindowInput = {
+    &CardWindowMouseLocation,
+    &CardViewClickLocation,
+    &FrontCardWindowName,
+    &RecordClickLocation,
+};
+
 }  // namespace
 
 void InstallCardWindows(win::HWND frame, win::HWND documentArea) {
@@ -124,6 +132,7 @@ void InstallCardWindows(win::HWND frame, win::HWND documentArea) {
     SetWindowApplication(&kWindowApplication);
     SetCardViewApplication(&kCardViewApplication);
     InstallWindowReferences();
+    SetCardWindowInput(&kCardWindowInput);
     ApplicationHost host = TheApplicationHost();
     host.openCardInWindow = &OpenCardInWindow;
     host.currentCardView = &CurrentCardViewNotRetained;
@@ -137,6 +146,7 @@ void CloseCardWindows() {
     SetCurrentCardView(nullptr, kOpenCloseOld);
     ResetNavigation();
     SetReferenceEnvironment(nullptr);
+    SetCardWindowInput(nullptr);
     SetCardViewApplication(nullptr);
     SetWindowApplication(nullptr);
     SetPeerFrame(nullptr, nullptr);

@@ -4,6 +4,7 @@
 
 #include "dictionary_test_support.h"
 #include "stackdb/contracts/record_object.h"
+#include "objects/property_access.h"
 #include "objects/record_reports.h"
 #include "platform/util/string_handles.h"
 #include "shell/class_table.h"
@@ -282,6 +283,26 @@ TEST(RecordReports, FlagNumberAndBooleanEntries) {
     ReportBooleanChange(report, 0, 2, Counted("b"), 0);
     EXPECT_EQ(ReportText(report),
               "own set,false,true\rother set;true;false\rn,-3,12\rb,false,true\r");
+}
+
+TEST(RecordReports, NamedValueCharacterAndHandleTextEntries) {
+    static const ValueTableEntry kWords[] = {{"left", 0}, {"center", 1}, {"right", -1}, {nullptr, 0}};
+    Handle report = AllocHandle(0);
+    ReportNamedValueChange(report, 1, 1, kWords, Counted("same"), 0);
+    ReportNamedValueChange(report, 0, -1, kWords, Counted("align"), 0);
+    ReportNamedValueChange(report, 1, 7, kWords, Counted("align"), 0);
+    ReportCharChange(report, 'a', 'a', Counted("c"), ',');
+    ReportCharChange(report, 'a', ',', Counted("c"), ',');
+    Handle one = AllocHandle(3);
+    Handle two = AllocHandle(3);
+    std::memcpy(HandleData(one), "abc", 3);
+    std::memcpy(HandleData(two), "abc", 3);
+    ReportHandleTextChange(report, one, two, Counted("h"), 0);
+    std::memcpy(HandleData(two), "abd", 3);
+    ReportHandleTextChange(report, one, two, Counted("h"), 0);
+    EXPECT_EQ(ReportText(report), "align,left,right\ralign,center,7\rc,a, \rh,abc,abd\r");
+    FreeHandle(one);
+    FreeHandle(two);
 }
 
 TEST(RecordReports, TextEntries) {

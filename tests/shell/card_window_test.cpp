@@ -531,6 +531,30 @@ TEST_F(CardWindowTest, AScrollMovesPixelsOnlyBeyondThirtyTwo) {
     EXPECT_TRUE(EmptyPortRect(window->window.pendingRect));
 }
 
+TEST_F(CardWindowTest, TheMouseAndClickLocationsAreInViewCoordinates) {
+    PortPoint point{1, 1};
+    EXPECT_FALSE(CardWindowMouseLocation(&point));
+    EXPECT_FALSE(CardViewClickLocation(&point));
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    CardWindow* window = FrontWindow();
+    win::POINT screen{30, 20};
+    win::ClientToScreen(AsPeer(window->window.peer)->window, &screen);
+    win::InjectMouseMove(screen.x, screen.y);
+    win::PumpMessages();
+    ASSERT_TRUE(CardWindowMouseLocation(&point));
+    EXPECT_EQ(point.h, 30);
+    EXPECT_EQ(point.v, 20);
+    int16_t v = 0, h = 0;
+    GetMouseLocation(&v, &h);
+    EXPECT_EQ(h, 30);
+    RecordClickLocation();
+    ASSERT_TRUE(CardViewClickLocation(&point));
+    EXPECT_EQ(point.h, 30);
+    std::string name;
+    ASSERT_TRUE(FrontCardWindowName(&name));
+    EXPECT_EQ(name, "window \"CARDS.STA\"");
+}
+
 TEST_F(CardWindowTest, CascadeNeedsTwoDocumentWindows) {
     GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
     EXPECT_EQ(SendClass<CommandMethod>(CardWindowClass, SelectorOf("CmdMDICascade"), uint16_t(0), 0u,
