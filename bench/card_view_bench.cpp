@@ -87,7 +87,11 @@ struct World {
                                    0, nullptr, overrides);
         Placeholder_InitClass(partClass);
         std::random_device seed;
-        folder = std::filesystem::temp_directory_path() / ("card-view-bench-" + std::to_string(seed()));
+        // In memory where there is such a folder: the saves that every
+        // message's end makes are timed by the disk otherwise.
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+        folder = base / ("card-view-bench-" + std::to_string(seed()));
         std::filesystem::create_directories(folder);
         const std::string path = (folder / "BENCH.STA").string();
         unsigned char counted[256];

@@ -200,6 +200,8 @@ intptr_t CWin_StoreFrameRect(CardWindow* self, const PortRect* rect) {
 }
 
 intptr_t CWin_Free(CardWindow* self) {
+    ObjectHandle app = WindowApp().application != nullptr ? WindowApp().application() : nullptr;
+    if (app != nullptr) Send<DependentMethod>(app, kSelRemoveDependent, self);
     ReleaseStack(self);
     if (g_currentCardWindow == self) g_currentCardWindow = nullptr;
     if (g_currentDialogWindow == self) g_currentDialogWindow = nullptr;
@@ -250,6 +252,9 @@ intptr_t CWin_Init(CardWindow* self) {
     self->stack = nullptr;
     self->paletteHold = 0;
     self->activeInDialog = 0;
+    // The window follows the application's tools as its dependent.
+    ObjectHandle application = WindowApp().application != nullptr ? WindowApp().application() : nullptr;
+    if (application != nullptr) Send<DependentMethod>(application, kSelAddDependent, self);
     return 0;
 }
 
@@ -474,8 +479,54 @@ intptr_t CWin_RectChanged(CardWindow* self, ObjectHandle view, const PortRect* r
     return SendSuper<RectChangedMethod>(CardWindowClass, self, kSelRectChanged, view, rect);
 }
 
+// The shown card deleted: the window goes to the card now at its number
+// (the last card when it was the last), else to the first card.
+void ShownCardDeleted(CardWindow* self, const DeleteNotice* notice) {
+    ObjectHandle shown = ShownCard(self);
+    if (shown == nullptr || notice == nullptr || notice->handle != ObjectHandleId(shown)) return;
+    const int32_t count = int32_t(Send<SubObjectCountMethod>(self->stack, kSelGetSubObjectCount, CardClass));
+    if (count <= 0) return;
+    int32_t number = notice->number < count ? notice->number : count - 1;
+    if (number < 0) number = 0;
+    auto card = reinterpret_cast<ObjectHandle>(
+        Send<SubObjectByNumberMethod>(self->stack, kSelGetSubObjectByNumber, CardClass, intptr_t(0), number));
+    if (card == nullptr) return;
+    GoToCardInWindow(card, kOpenRecordHistory | kOpenSendMessages | kOpenCloseOld, self);
+    Release(card);
+}
+
+// A change of the application's tools: document windows keep and follow
+// them, palettes and dialogs leave them to the application.
+void ToolChanged(CardWindow* self, Selector selector, intptr_t value) {
+    if (WindowKind(Base(self)) != kDocumentKind) return;
+    const bool background = selector == kSelSetEditBkGnd;
+    const int16_t oldTool = self->editTool;
+    if (background) {
+        self->editBackground = value != 0 ? 1 : 0;
+        CWin_UpdateWindowTitle(self);
+    } else {
+        self->editTool = int16_t(value);
+    }
+    ObjectHandle view = ViewOf(self);
+    if (!IsCardViewObject(view)) return;
+    Send<ChangedEditModeMethod>(view, kSelChangedEditMode, selector, value);
+    if (background || oldTool == kBrowseTool || self->editTool == kBrowseTool) Send<OperationMethod>(view, kSelSelfRedraw);
+}
+
 intptr_t CWin_Update(CardWindow* self, ObjectHandle sender, Selector selector, intptr_t value) {
-    if (sender != nullptr && sender == self->stack && selector == kSelSetName) CWin_UpdateWindowTitle(self);
+    if (sender != nullptr && sender == self->stack) {
+        if (selector == kSelSetName) CWin_UpdateWindowTitle(self);
+        if (selector == kSelDelete) ShownCardDeleted(self, reinterpret_cast<const DeleteNotice*>(value));
+    }
+    ObjectHandle app = WindowApp().application != nullptr ? WindowApp().application() : nullptr;
+    if (sender != nullptr && sender == app) {
+        if (selector == kSelSetEditTool || selector == kSelSetEditBkGnd) {
+            ToolChanged(self, selector, value);
+            return 0;
+        }
+        if (selector == kSelSetPaintTool && IsCardViewObject(ViewOf(self)))
+            Send<intptr_t(intptr_t)>(ViewOf(self), kSelChangedPaintTool, value);
+    }
     return SendSuper<UpdateMethod>(CardWindowClass, self, kSelUpdate, sender, selector, value);
 }
 

@@ -555,6 +555,19 @@ TEST_F(CardWindowTest, TheMouseAndClickLocationsAreInViewCoordinates) {
     EXPECT_EQ(name, "window \"CARDS.STA\"");
 }
 
+TEST_F(CardWindowTest, DeletingTheShownCardShowsTheCardNowAtItsNumber) {
+    Card* second = NewCard();
+    Card* third = NewCard();
+    GoToCard(second, kOpenRecordHistory | kOpenSendMessages);
+    Retain(second);
+    ASSERT_TRUE(_GTN_DELETECARD(second));
+    EXPECT_TRUE(IsCurrentCard(third));
+    // The last card deleted: the card before it.
+    Retain(third);
+    ASSERT_TRUE(_GTN_DELETECARD(third));
+    EXPECT_TRUE(IsCurrentCard(card_));
+}
+
 TEST_F(CardWindowTest, CascadeNeedsTwoDocumentWindows) {
     GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
     EXPECT_EQ(SendClass<CommandMethod>(CardWindowClass, SelectorOf("CmdMDICascade"), uint16_t(0), 0u,
