@@ -281,9 +281,44 @@ BlockRecord* BackgroundOf(const BlockRecord* card) {
     return BlockFromId(RecordU32(card, kRecBackgroundLink));
 }
 
+// Backgrounds whose save a group holds back with their stack's header, by
+// file and record id: a card saved in a group changes its background's card
+// count, and rewriting the background in place behind an undo record for
+// every card would cost more than the card's own save.
+std::vector<std::pair<int16_t, uint32_t>> heldBackgrounds;
+
+bool HoldBackgroundSave(BlockRecord* background) {
+    const std::pair<int16_t, uint32_t> key{background->fileHandle, background->id};
+    if (std::find(heldBackgrounds.begin(), heldBackgrounds.end(), key) != heldBackgrounds.end()) return true;
+    try {
+        heldBackgrounds.push_back(key);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Saved in the same round as the header, before it (a background that moved
+// marks its directory entry for the header's save). One that fails stays
+// held for the next header save.
+bool SaveHeldBackgrounds(int16_t fh) {
+    for (auto it = heldBackgrounds.begin(); it != heldBackgrounds.end();) {
+        if (it->first != fh) {
+            ++it;
+            continue;
+        }
+        BlockRecord* b = BlockFromId(it->second);
+        if (b && b->fileHandle == fh && b->type == kBlockTypeBackground && RecordNeedsSave(b) && !SaveRecord(b))
+            return false;
+        it = heldBackgrounds.erase(it);
+    }
+    return true;
+}
+
 bool SaveHeaderIfNeeded(int16_t fh) {
     BlockRecord* header = HeaderOfFile(fh);
     if (!header) return false;
+    if (!SaveHeldBackgrounds(fh)) return false;
     if (!RecordNeedsSave(header)) return true;
     return SaveRecord(header);
 }
@@ -588,10 +623,13 @@ bool DriverSave(BlockRecord* r) {
         return false;
     SaveRound round(r->fileHandle);
     BlockRecord* header = HeaderOfFile(r->fileHandle);
-    bool ok = round.Ready() && SaveRecord(r);
+    bool ok = round.Ready() && (type != kBlockTypeStackHeader || SaveHeldBackgrounds(r->fileHandle)) &&
+              SaveRecord(r);
     if (ok && type == kBlockTypeCard) {
         BlockRecord* background = BackgroundOf(r);
-        if (background && RecordNeedsSave(background)) ok = SaveRecord(background);
+        if (background && RecordNeedsSave(background)) {
+            if (!(header && SaveGroupIsOpen() && HoldBackgroundSave(background))) ok = SaveRecord(background);
+        }
     }
     // Inside a save group the record is on disk, but nothing on disk names
     // its new place yet: the header's save, the releases and the flush wait

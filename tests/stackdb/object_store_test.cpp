@@ -2,6 +2,8 @@
 // save, close and reopen; placeholders keep what they cannot read.
 #include "object_store_support.h"
 #include "stackdb/file_faults.h"
+#include "stackdb/format/save.h"
+#include "stackdb/save_groups.h"
 
 namespace store_test {
 namespace {
@@ -42,6 +44,43 @@ Built BuildStack(ObjectHandle stack) {
     }
     Release(bg);
     return b;
+}
+
+// Cards saved one by one inside a save group leave their background's save
+// (its card count changes with every new card) to the group's end, which
+// writes it with the header: the file the group's end leaves lists every card
+// and the background counts them.
+TEST_F(StoreTest, AGroupSavesTheBackgroundOfItsCardsWithTheHeader) {
+    ObjectHandle stack = Create("group.sta");
+    ASSERT_NE(stack, nullptr);
+    ObjectHandle bg = NewBackground(stack, nullptr, -1, 0);
+    ASSERT_NE(bg, nullptr);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    BlockRecord* bgRecord = StoreRecordOf(bg);
+    ASSERT_NE(bgRecord, nullptr);
+    BeginSaveGroup();
+    for (int i = 0; i < 5; ++i) {
+        ObjectHandle card = NewCard(stack, nullptr, -1, bg, 0);
+        ASSERT_NE(card, nullptr);
+        BlockRecord* record = StoreRecordOf(card);
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->owner->DriverSave(record));
+        Release(card);
+    }
+    EXPECT_TRUE(RecordNeedsSave(bgRecord));
+    EXPECT_TRUE(EndSaveGroup());
+    EXPECT_FALSE(RecordNeedsSave(bgRecord));
+    keva_test::WriteFile(Path("copy.sta"), keva_test::ReadFile(Path("group.sta")));
+    ObjectHandle copy = Open("copy.sta");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(_GTN_GETCARDCOUNT(copy), 5u);
+    ObjectHandle copyBg = _GTN_GETBKGNDBYNUMBER(copy, 0);
+    ASSERT_NE(copyBg, nullptr);
+    EXPECT_EQ(RecordU32(StoreRecordOf(copyBg), kRecBackgroundLink), 5u);
+    Release(copyBg);
+    CloseStack(copy);
+    Release(bg);
+    CloseStack(stack);
 }
 
 TEST_F(StoreTest, IdsFollowTheSharedCounter) {
