@@ -36,6 +36,7 @@
 #include "objects/document_services.h"
 #include "script/user_break.h"
 #include "shell/application_internal.h"
+#include "shell/card_view_operations.h"
 #include "shell/startup_settings.h"
 #include "shell/undo_manager.h"
 #include "stackdb/keva.h"
@@ -807,7 +808,11 @@ ObjectHandle OpenStackAt(const unsigned char* path, int16_t mode) {
         SendClass<OpenRootMethod>(StackClass, kSelOpenRoot, uint32_t(0), mode, path));
 }
 
-void SetApplicationHost(const ApplicationHost* host) { g_host = host != nullptr ? *host : ApplicationHost{}; }
+void SetApplicationHost(const ApplicationHost* host) {
+    g_host = host != nullptr ? *host : ApplicationHost{};
+    // The card views show a failed save's error where the application does.
+    SetCardViewErrorReporter(g_host.showPendingError);
+}
 const ApplicationHost& TheApplicationHost() { return g_host; }
 
 ObjectHandle TheApplicationObject() { return g_application; }

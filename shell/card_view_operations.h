@@ -32,3 +32,12 @@ intptr_t CardViewUndoPartRect(CardView* self, int16_t code, Handle data);
 // redo, 3 discard) and menu commands (mode 0 asks, 1 performs).
 intptr_t VCrd_UndoAction(CardView* self, intptr_t mode, intptr_t record);
 intptr_t VCrd_Command(CardView* self, uint16_t mode, uint32_t argument, void* query);
+intptr_t VCrd_CmdUndo(CardView* self, uint16_t mode, uint32_t argument, void* query);
+intptr_t VCrd_CmdSave(CardView* self, uint16_t mode, uint32_t argument, void* query);
+intptr_t VCrd_CmdObjectBack(CardView* self, uint16_t mode, uint32_t argument, void* query);
+intptr_t VCrd_CmdObjectCloser(CardView* self, uint16_t mode, uint32_t argument, void* query);
+intptr_t VCrd_CmdObjectFarther(CardView* self, uint16_t mode, uint32_t argument, void* query);
+intptr_t VCrd_CmdObjectFront(CardView* self, uint16_t mode, uint32_t argument, void* query);
+// Where a failed save's pending error is shown (the program installs it).
+void SetCardViewErrorReporter(void (*show)());
+void ShowCardViewPendingError();

@@ -348,4 +348,59 @@ TEST_F(CardViewInputTest, ReturnKeyReachesTheCardOnlyInAModalWindow) {
     FreeCardView(view);
 }
 
+TEST_F(CardViewInputTest, LayerCommandsMoveTheSelectedPart) {
+    ObjectHandle a = NewPart(false, CardPartClass, PortRect{0, 0, 10, 10});
+    ObjectHandle b = NewPart(false, CardPartClass, PortRect{0, 0, 10, 10});
+    ObjectHandle c = NewPart(false, CardPartClass, PortRect{0, 0, 10, 10});
+    CardView* view = NewCardView();
+    Tool(view, 2);
+    auto command = [&](const char* name, uint16_t mode) {
+        return Send<intptr_t(uint16_t, uint32_t, void*)>(view, SelectorOf(name), mode, 0u, nullptr);
+    };
+    // Without a selection nothing moves.
+    EXPECT_EQ(command("CmdObjectFront", 0), 0);
+    ObjectHandle viewA = PartViewAt(view, 0, false);
+    Send<SetSelectedObjectMethod>(view, kSelSetSelectedObject, viewA, uint8_t(0), uint8_t(0));
+    EXPECT_EQ(command("CmdObjectBack", 0), 0);
+    EXPECT_EQ(command("CmdObjectFarther", 0), 0);
+    EXPECT_EQ(command("CmdObjectFront", 0), 1);
+    EXPECT_EQ(command("CmdObjectFront", 1), 1);
+    EXPECT_EQ(AsView(PartEntries(view->cardList)[2].view)->model, a);
+    EXPECT_EQ(command("CmdObjectCloser", 0), 0);
+    EXPECT_EQ(command("CmdObjectFarther", 1), 1);
+    EXPECT_EQ(AsView(PartEntries(view->cardList)[1].view)->model, a);
+    EXPECT_EQ(command("CmdObjectBack", 1), 1);
+    EXPECT_EQ(AsView(PartEntries(view->cardList)[0].view)->model, a);
+    EXPECT_EQ(AsView(PartEntries(view->cardList)[1].view)->model, b);
+    EXPECT_EQ(AsView(PartEntries(view->cardList)[2].view)->model, c);
+    EXPECT_EQ(command("CmdObjectBack", 2), 0);   // other modes answer 0
+    Release(viewA);
+    FreeCardView(view);
+}
+
+TEST_F(CardViewInputTest, TheUndoCommandTakesOnlyThisViewsAction) {
+    ObjectHandle part = NewPart(false, CardPartClass, PortRect{20, 20, 60, 60});
+    CardView* view = NewCardView();
+    CardView* other = NewCardView();
+    auto undo = [&](CardView* v, uint16_t mode) {
+        return Send<intptr_t(uint16_t, uint32_t, void*)>(v, SelectorOf("CmdUndo"), mode, 0u, nullptr);
+    };
+    EXPECT_EQ(undo(view, 0), 0);
+    Tool(view, 2);
+    Down(view, PortPoint{40, 40});
+    Up(view, PortPoint{50, 50});
+    EXPECT_TRUE(Same(RectOf(part), PortRect{30, 30, 70, 70}));
+    EXPECT_EQ(undo(view, 0), 1);
+    // Another view of the same card shares it; a view with nothing pending of its own does not.
+    EXPECT_EQ(undo(other, 0), 1);
+    EXPECT_EQ(undo(view, 1), 1);
+    EXPECT_TRUE(Same(RectOf(part), PortRect{20, 20, 60, 60}));
+    // Save is there for a stored stack.
+    EXPECT_EQ(Send<intptr_t(uint16_t, uint32_t, void*)>(view, SelectorOf("CmdSave"), uint16_t(0), 0u, nullptr), 1);
+    EXPECT_EQ(Send<intptr_t(uint16_t, uint32_t, void*)>(view, SelectorOf("CmdSave"), uint16_t(1), 0u, nullptr), 1);
+    FreeUndoRecords();
+    FreeCardView(other);
+    FreeCardView(view);
+}
+
 }  // namespace
