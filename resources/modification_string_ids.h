@@ -13,3 +13,7 @@ inline constexpr uint16_t kMsgAuthoringLevel = 16;           // "authoring level
 inline constexpr uint16_t kMsgCantModifyData = 171;          // "can't modify data of "
 inline constexpr uint16_t kMsgCantModifyInfo = 172;          // "can't modify info or script of "
 inline constexpr uint16_t kMsgStackIsReadOnly = 176;         // "stack is read only"
+// The deletion warnings: the title, then what is about to go.
+inline constexpr uint16_t kMsgDeleteStackWarning = 351;
+inline constexpr uint16_t kMsgDeleteWarningTitle = 352;
+inline constexpr uint16_t kMsgDeleteBackgroundWarning = 353;

@@ -17,6 +17,12 @@ const StringResource kModificationStrings[] = {
     {kMsgCantModifyData, "can't modify data of "},
     {kMsgCantModifyInfo, "can't modify info or script of "},
     {kMsgStackIsReadOnly, "stack is read only"},
+    // A file is never deleted from a dialog that does not say so.
+    {kMsgDeleteStackWarning,
+     "Delete this stack? Its file is removed from the disk with all its cards and backgrounds. This cannot be undone."},
+    {kMsgDeleteWarningTitle, "Delete"},
+    {kMsgDeleteBackgroundWarning,
+     "Delete this background? Every card of the background is deleted with it. This cannot be undone."},
 };
 
 }  // namespace

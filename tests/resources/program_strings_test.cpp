@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "platform/util/resources.h"
+#include "resources/modification_string_ids.h"
 #include "resources/program_strings.h"
 #include "runtime/call.h"
 
@@ -28,6 +29,18 @@ TEST(ProgramStringsTest, RuntimeErrorTextsAreExact) {
         {335, "Unimplemented method called for "},
     };
     for (const auto& c : cases) EXPECT_EQ(Load(c.id), c.text) << c.id;
+}
+
+TEST(ProgramStringsTest, TheDeletionWarningsHaveTexts) {
+    RegisterProgramStrings();
+    // A stack file must never be deleted from a dialog without words.
+    EXPECT_EQ(Load(kMsgDeleteWarningTitle), "Delete");
+    for (uint16_t id : {kMsgDeleteStackWarning, kMsgDeleteBackgroundWarning}) {
+        const std::string text = Load(id);
+        EXPECT_NE(text, "<absent>") << id;
+        EXPECT_NE(text.find("cannot be undone"), std::string::npos) << id;
+    }
+    EXPECT_NE(Load(kMsgDeleteStackWarning).find("file"), std::string::npos);
 }
 
 std::vector<std::string> messages;
