@@ -143,6 +143,24 @@ bool SetScreenSize(int width, int height) {
     return true;
 }
 
+bool ResizeScreen(int width, int height) {
+    Surface* screen = ScreenSurface().get();
+    if (!screen || !screen->resize(width, height)) return false;
+    const Region bounds(win::RECT{0, 0, width, height});
+    for (const DeviceContext* held : DcRegistry()) {
+        if (held->surface != screen) continue;
+        auto* dc = const_cast<DeviceContext*>(held);
+        // The visible area is in the DC's own coordinates.
+        Region within = bounds;
+        within.offset(-dc->origin.x, -dc->origin.y);
+        dc->visible = dc->visible.intersected(within);
+        dc->invalidateClip();
+        dc->horzRes = width;
+        dc->vertRes = height;
+    }
+    return true;
+}
+
 win::HDC CreateScreenDC() {
     Surface& s = Screen();
     return CreateSurfaceDC(&s, {0, 0}, Region(win::RECT{0, 0, s.width(), s.height()}));

@@ -176,6 +176,10 @@ Surface& Screen();
 // Resizes the screen (cleared to black); false for a bad size and while a
 // DC draws on the screen.
 bool SetScreenSize(int width, int height);
+// Resizes the screen in place, for a host window the person resized: the
+// DCs on it keep working, their visible areas cut to the new screen (the
+// window system then gives its own DCs theirs again). Cleared to black.
+bool ResizeScreen(int width, int height);
 // A DC over the whole screen.
 win::HDC CreateScreenDC();
 // A DC over an area of a surface: device (0, 0) lies at `origin` of the

@@ -21,6 +21,16 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, int bitsPerPixel
     return std::unique_ptr<Surface>(new Surface(width, height, bitsPerPixel, stride, std::move(data)));
 }
 
+bool Surface::resize(int width, int height) {
+    std::unique_ptr<Surface> fresh = Create(width, height, bpp_);
+    if (!fresh) return false;
+    width_ = fresh->width_;
+    height_ = fresh->height_;
+    stride_ = fresh->stride_;
+    data_ = std::move(fresh->data_);
+    return true;
+}
+
 uint32_t Surface::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     if (bpp_ == 1) return (row(y)[x >> 3] >> (7 - (x & 7))) & 1;

@@ -41,6 +41,9 @@ public:
     void fill(uint32_t value);
     // The same pixels in a new surface; null when memory is short.
     std::unique_ptr<Surface> clone() const;
+    // New dimensions in place, cleared to 0; false (and unchanged) for a
+    // size Create refuses or when memory is short.
+    bool resize(int width, int height);
 
 private:
     Surface(int w, int h, int bpp, int stride, std::unique_ptr<uint8_t[]> data);

@@ -36,6 +36,13 @@ public:
     virtual bool getClipboardText(std::string* utf8) = 0;
     virtual bool setClipboardText(const std::string& utf8) = 0;
     virtual void beep() = 0;
+    // Backends that show the program in one host window of the desktop:
+    // its title (Windows character set), and its place and size as the
+    // program asks for them. The others ignore these.
+    virtual bool hostsWindow() const { return false; }
+    virtual void setHostTitle(const std::string&) {}
+    virtual void setHostPosition(int, int) {}
+    virtual void setHostSize(int, int) {}
 };
 
 std::unique_ptr<Backend> MakeHeadlessBackend();
@@ -55,9 +62,12 @@ void QueueText(const std::string& windowsChars);
 void QueueDropFiles(const std::vector<std::string>& utf8Paths, POINT screenPoint);
 // The host window gained or lost the input focus.
 void QueueApplicationActive(bool active);
-// The host asked to close the program's window: WM_CLOSE to the first
-// visible top-level window without an owner.
+// The host asked to close the program's window: the system Close
+// (WM_SYSCOMMAND SC_CLOSE) to the host window, else to the first visible
+// top-level window without an owner.
 void QueueCloseRequest();
+// The person resized the host window: the screen takes the new size.
+void QueueScreenResize(int width, int height);
 // Whether input waits that the queue has not taken yet.
 bool InputPending();
 

@@ -102,13 +102,15 @@ public:
 
     bool start(int width, int height) override {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return false;
-        window_ = SDL_CreateWindow("Lumbra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+        // The host window is the program's window: the person may resize
+        // and maximise it, and the screen follows.
+        window_ = SDL_CreateWindow("Lumbra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_RESIZABLE);
         if (!window_) return fail();
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) return fail();
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!texture_) return fail();
+        if (!makeTexture(width, height)) return fail();
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
         SDL_StartTextInput();
         start_ = SDL_GetTicks();
@@ -148,8 +150,9 @@ public:
     DWORD now() override { return DWORD(SDL_GetTicks() - start_); }
 
     void present() override {
-        if (!texture_) return;
         gfx::Surface& s = gfx::Screen();
+        if (s.width() != textureWidth_ || s.height() != textureHeight_) makeTexture(s.width(), s.height());
+        if (!texture_) return;
         SDL_UpdateTexture(texture_, nullptr, s.row(0), s.stride());
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -188,7 +191,42 @@ public:
 
     void beep() override {}
 
+    bool hostsWindow() const override { return true; }
+    void setHostTitle(const std::string& windowsText) override {
+        if (!window_) return;
+        std::string utf8;
+        for (unsigned char c : windowsText) AppendUtf8(&utf8, kCp1252ToUnicode[c]);
+        SDL_SetWindowTitle(window_, utf8.c_str());
+    }
+    void setHostPosition(int x, int y) override {
+        if (window_) SDL_SetWindowPosition(window_, x, y);
+    }
+    void setHostSize(int width, int height) override {
+        if (window_) SDL_SetWindowSize(window_, width, height);
+    }
+
 private:
+    static void AppendUtf8(std::string* out, uint32_t cp) {
+        if (cp < 0x80) {
+            out->push_back(char(cp));
+        } else if (cp < 0x800) {
+            out->push_back(char(0xC0 | (cp >> 6)));
+            out->push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out->push_back(char(0xE0 | (cp >> 12)));
+            out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out->push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    bool makeTexture(int width, int height) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        textureWidth_ = texture_ ? width : 0;
+        textureHeight_ = texture_ ? height : 0;
+        return texture_ != nullptr;
+    }
+
     bool fail() {
         stop();
         return false;
@@ -251,6 +289,7 @@ private:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) QueueApplicationActive(true);
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) QueueApplicationActive(false);
             else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present();
+            else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) QueueScreenResize(e.window.data1, e.window.data2);
             break;
         default: break;
         }
@@ -259,6 +298,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
     Uint32 start_ = 0;
     std::unordered_map<HCURSOR, SDL_Cursor*> cursors_;
 };

@@ -227,7 +227,8 @@ void ProcessSystemEvents() {
     WinState& s = State();
     for (size_t i = 0; i < s.input.size();) {
         InputEvent& e = s.input[i];
-        if (e.kind != InputEvent::Drop && e.kind != InputEvent::AppActive && e.kind != InputEvent::Close) {
+        if (e.kind != InputEvent::Drop && e.kind != InputEvent::AppActive && e.kind != InputEvent::Close &&
+            e.kind != InputEvent::Resize) {
             ++i;
             continue;
         }
@@ -266,10 +267,14 @@ void ProcessSystemEvents() {
                         if (Live(t)) SendMessage(t, WM_ACTIVATEAPP, TRUE, 0);
                 }
             }
+        } else if (ev.kind == InputEvent::Resize) {
+            ResizeScreenTo(ev.pt.x, ev.pt.y);
+        } else if (s.host && Live(s.host)) {
+            PostMessage(s.host, WM_SYSCOMMAND, SC_CLOSE, 0);
         } else {
             for (HWND t : s.desktop->children)
                 if ((t->style & WS_VISIBLE) && !t->owner) {
-                    PostMessage(t, WM_CLOSE, 0, 0);
+                    PostMessage(t, WM_SYSCOMMAND, SC_CLOSE, 0);
                     break;
                 }
         }
@@ -454,6 +459,14 @@ void QueueCloseRequest() {
     ++g_arrivals;
 }
 
+void QueueScreenResize(int width, int height) {
+    if (!Running()) return;
+    InputEvent e = NewEvent(InputEvent::Resize, State().cursorPos);
+    e.pt = {width, height};
+    State().input.push_back(std::move(e));
+    ++g_arrivals;
+}
+
 bool InputPending() { return Running() && !State().input.empty(); }
 
 void SetDropMaker(DropMaker maker) {
@@ -581,6 +594,24 @@ BOOL WaitMessage() {
     WinState& s = State();
     if (!s.posted.empty() || s.quitPending || !s.input.empty() || AnyPaintPending()) return TRUE;
     return WaitFor(nullptr) ? TRUE : FALSE;
+}
+
+BOOL WaitMessageTimeout(DWORD ms) {
+    if (!Running()) return FALSE;
+    WinState& s = State();
+    if (!s.posted.empty() || s.quitPending || !s.input.empty() || AnyPaintPending()) return TRUE;
+    DWORD due = 0;
+    const bool timer = NextTimerDue(nullptr, &due);
+    const bool virtualClock = s.backend->name() == std::string("headless");
+    // Without a timer only input could come, and the virtual clock brings none.
+    if (virtualClock && !timer) return WaitFor(nullptr) ? TRUE : FALSE;
+    const DWORD limit = Now() + ms;
+    if (!timer || int32_t(limit - due) < 0) due = limit;
+    s.backend->present();
+    s.screenDirty = false;
+    if (int32_t(due - Now()) > 0) s.backend->wait(true, due);
+    s.backend->poll();
+    return TRUE;
 }
 
 BOOL TranslateMessage(const MSG* m) {

@@ -92,6 +92,43 @@ bool InitWindowSystemWith(const std::string& backendName, int width, int height)
     return true;
 }
 
+bool HostWindowMode() { return Running() && g_state->backend && g_state->backend->hostsWindow(); }
+
+void SetHostWindow(HWND hwnd) {
+    if (!Running() || !HostWindowMode()) return;
+    WinState& s = *g_state;
+    s.host = hwnd && Live(hwnd) && hwnd->parent == s.desktop ? hwnd : nullptr;
+    if (!s.host) return;
+    s.backend->setHostTitle(hwnd->text);
+    const int w = gfx::Screen().width(), h = gfx::Screen().height();
+    s.resizingScreen = true;
+    SetWindowPos(hwnd, nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    s.resizingScreen = false;
+}
+
+HWND GetHostWindow() { return Running() && Live(g_state->host) ? g_state->host : nullptr; }
+
+void SetHostWindowPosition(int x, int y) {
+    if (GetHostWindow()) g_state->backend->setHostPosition(x, y);
+}
+
+void ResizeScreenTo(int width, int height) {
+    WinState& s = *g_state;
+    if (width < 1 || height < 1) return;
+    if (width == gfx::Screen().width() && height == gfx::Screen().height()) return;
+    if (!gfx::ResizeScreen(width, height)) return;
+    s.desktop->rect = {0, 0, width, height};
+    s.desktop->client = s.desktop->rect;
+    RefreshDCs();
+    if (HWND host = GetHostWindow()) {
+        s.resizingScreen = true;
+        SetWindowPos(host, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        s.resizingScreen = false;
+    }
+    RefreshDCs();
+    InvalidateScreen(gfx::Region(s.desktop->rect));
+}
+
 void ShutdownWindowSystem() {
     if (!g_state) return;
     WinState& s = *g_state;

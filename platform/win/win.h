@@ -42,6 +42,17 @@ void ShutdownWindowSystem();
 bool WindowSystemRunning();
 // The name of the running backend ("headless", "sdl"), empty when stopped.
 std::string BackendName();
+// Whether the backend shows the program in a window of the host's desktop
+// (SDL), rather than on a fixed screen of its own (headless).
+bool HostWindowMode();
+// Makes a top-level window the content of the host window: it stays at
+// 0, 0 with the screen's size, the host window carries its title, moving
+// or sizing it moves or sizes the host window (and the screen with it), and
+// the host's close button is its system Close. Null ends that.
+void SetHostWindow(HWND hwnd);
+HWND GetHostWindow();
+// Places the host window on the desktop (nothing without a host window).
+void SetHostWindowPosition(int x, int y);
 
 // ---- Classes --------------------------------------------------------------------------
 // Answers a nonzero atom, 0 when the name is taken or the record is bad.
@@ -163,6 +174,10 @@ void PostQuitMessage(int exitCode);
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last);
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove);
 BOOL WaitMessage();
+// Waits at most the milliseconds (the headless clock moves on by them, or
+// to an earlier timer); FALSE when nothing can ever arrive but the time-out
+// itself (headless: no timer, no input, and the idle hook gave nothing).
+BOOL WaitMessageTimeout(DWORD ms);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 BOOL InSendMessage();

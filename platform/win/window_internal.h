@@ -110,7 +110,7 @@ struct Timer {
 };
 
 struct InputEvent {
-    enum Kind { MouseMove, MouseButton, Key, Char, Drop, AppActive, Close } kind = MouseMove;
+    enum Kind { MouseMove, MouseButton, Key, Char, Drop, AppActive, Close, Resize } kind = MouseMove;
     POINT pt{};          // screen
     int button = 0;      // mouse: 0 left, 1 right, 2 middle
     bool down = false;
@@ -184,6 +184,8 @@ struct WinState {
     int cursorCount = 0;     // ShowCursor: shown while >= 0
     bool cursorClipped = false;
     RECT cursorClip{};
+    HWND host = nullptr;          // SetHostWindow: the window the host window shows
+    bool resizingScreen = false;  // ResizeScreenTo is moving the host window
 };
 
 WinState& State();
@@ -243,6 +245,11 @@ void MdiChildDestroyed(HWND child);
 void MdiMaximize(HWND client, HWND child);
 void MdiRestore(HWND client, HWND child);
 void MdiRecalcScroll(HWND client);
+
+// ---- system.cpp ----
+// The screen takes the size (the host window was resized): the desktop, the
+// host window and the DCs follow, and everything repaints.
+void ResizeScreenTo(int width, int height);
 
 // ---- queue.cpp ----
 void ResetQueue();

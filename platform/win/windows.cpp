@@ -830,6 +830,20 @@ BOOL SetWindowPos(HWND w, HWND after, int x, int y, int cx, int cy, UINT flags) 
     }
     wp.cx = std::max(0, wp.cx);
     wp.cy = std::max(0, wp.cy);
+    if (w == s.host && !s.resizingScreen) {
+        // The host window moves and sizes instead; the window fills the screen.
+        if (!(flags & SWP_NOMOVE) && (wp.x != 0 || wp.y != 0)) s.backend->setHostPosition(wp.x, wp.y);
+        if (!(flags & SWP_NOSIZE) && wp.cx > 0 && wp.cy > 0 &&
+            (wp.cx != gfx::Screen().width() || wp.cy != gfx::Screen().height())) {
+            s.backend->setHostSize(wp.cx, wp.cy);
+            ResizeScreenTo(wp.cx, wp.cy);
+            if (!Live(w)) return FALSE;
+        }
+        wp.x = 0;
+        wp.y = 0;
+        wp.cx = gfx::Screen().width();
+        wp.cy = gfx::Screen().height();
+    }
     RECT nr{o.x + wp.x, o.y + wp.y, o.x + wp.x + wp.cx, o.y + wp.y + wp.cy};
     bool moved = nr.left != w->rect.left || nr.top != w->rect.top;
     bool sized = Width(nr) != Width(w->rect) || Height(nr) != Height(w->rect);
@@ -1229,6 +1243,7 @@ LRESULT DefWindowProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETTEXT:
         w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        if (w == State().host) State().backend->setHostTitle(w->text);
         if (HasCaption(w->style) && IsWindowVisible(w)) SendMessage(w, WM_NCPAINT, 1, 0);
         return TRUE;
     case WM_GETTEXT: {
