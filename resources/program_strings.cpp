@@ -9,6 +9,7 @@ const ProgramStringTable* const kProgramStringTables[] = {
     &kModificationStringTable,
     &kGraphicsStringTable,
     &kDialogStringTable,
+    &kShellStringTable,
 };
 
 }  // namespace

@@ -15,6 +15,7 @@ extern const ProgramStringTable kRuntimeStringTable;
 extern const ProgramStringTable kModificationStringTable;
 extern const ProgramStringTable kGraphicsStringTable;
 extern const ProgramStringTable kDialogStringTable;
+extern const ProgramStringTable kShellStringTable;
 
 // The fatal message of a drawing object that could not be created.
 inline constexpr uint16_t kMsgMemoryExhausted = 183;

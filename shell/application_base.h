@@ -1,6 +1,6 @@
 // Application (Appl): the command handler at the end of every chain. It
-// owns the application's system menu bar; the program's application object
-// is of a subclass.
+// owns the application's system menu bar and answers the Quit command; the
+// program's application object is of a subclass.
 #pragma once
 #include <cstdint>
 
@@ -19,3 +19,12 @@ struct Application {
 // New operations of Application, in method-table order.
 inline constexpr Selector kSelRun = SelectorOf("Run");
 inline constexpr Selector kSelQuit = SelectorOf("Quit");
+// kSelGetName: stackdb/object_store.h
+inline constexpr Selector kSelCmdQuit = SelectorOf("CmdQuit");
+inline constexpr Selector kSelGetActiveTarget = SelectorOf("GetActiveTarget");
+inline constexpr Selector kSelGetLocalMenubar = SelectorOf("GetLocalMenubar");
+inline constexpr Selector kSelGetGlobalMenubar = SelectorOf("GetGlobalMenubar");
+inline constexpr Selector kSelGetMenubar = SelectorOf("GetMenubar");
+inline constexpr Selector kSelSetLocalMenubar = SelectorOf("SetLocalMenubar");
+inline constexpr Selector kSelCmdUserMenuItem = SelectorOf("CmdUserMenuItem");
+inline constexpr Selector kSelApplicationHook = SelectorOf("ApplicationHook");

@@ -37,6 +37,7 @@
 #include "script/registries.h"
 #include "script/variables.h"
 // The shell's views, whose rows stand among the object model's.
+#include "shell/application_base.h"
 #include "shell/card_view.h"
 #include "shell/application.h"
 #include "shell/application_base.h"

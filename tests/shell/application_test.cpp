@@ -71,6 +71,8 @@ protected:
     }
     void TearDown() override {
         ClearPendingError();
+        // The application put itself into the document slot as it started.
+        SendClass<intptr_t()>(CommandHandlerClass, kSelReleaseAllHandlers);
         Release(app_);
         EXPECT_EQ(App(), nullptr);
         SetApplicationHost(nullptr);
