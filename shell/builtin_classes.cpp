@@ -45,6 +45,8 @@
 #include "shell/window_handler.h"
 #include "shell/window_peer.h"
 #include "shell/command_handler.h"
+#include "shell/frame_window.h"
+#include "shell/tool_window.h"
 #include "shell/component_view.h"
 #include "shell/default_part_view.h"
 #include "shell/views.h"
@@ -97,7 +99,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdTextChunk, kClassIdChunk, 11, 4, 123, &kTextChunkRegistration},
     {kClassIdVariable, kClassIdSimpleObject, 7, 3, 130, &kVariableRegistration},
     {kClassIdScriptContext, kClassIdSimpleObject, 10, 3, 64, &kScriptContextRegistration},
-    {kClassIdToolWindow, kClassIdCommandHandler, 17, 7, 129, nullptr},
+    {kClassIdToolWindow, kClassIdCommandHandler, 17, 7, 129, &kToolWindowRegistration},
     {kClassIdToolBarWindow, kClassIdToolWindow, 9, 8, 0, nullptr},
     {kClassIdPaintToolBarWindow, kClassIdToolWindow, 1, 6, 103, nullptr},
     {kClassIdRecordObject, kClassIdObject, 7, 2, 93, &kRecordObjectRegistration},
@@ -154,7 +156,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdWindowHandler, kClassIdViewContainer, 99, 19, 158, &kWindowHandlerRegistration},
     {kClassIdCardWindow, kClassIdWindowHandler, 18, 28, 51, &kCardWindowRegistration},
     {kClassIdTarnApplication, kClassIdApplication, 210, 9, 108, &kTarnApplicationRegistration},
-    {kClassIdFrameWindowPeer, kClassIdObject, 21, 1, 95, nullptr},
+    {kClassIdFrameWindowPeer, kClassIdObject, 21, 1, 95, &kFrameWindowPeerRegistration},
     {kClassIdMessageBoxWindow, kClassIdToolWindow, 21, 10, 85, nullptr},
     {kClassIdColorPatternWindow, kClassIdToolWindow, 2, 8, 61, nullptr},
     {kClassIdTextEditView, kClassIdView, 51, 18, 121, &kTextEditViewRegistration},
