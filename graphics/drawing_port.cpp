@@ -1,6 +1,8 @@
 // Ports, their lifecycle and realisation into the platform's device contexts.
 #include "graphics/drawing_port.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 #include "graphics/bit_copies.h"
@@ -522,11 +524,20 @@ void EraseViewRect(const PortRect& rectangle) {
 void FrameViewRect(const PortRect& rectangle) {
     if (g_current != nullptr) DrawRectFrame(rectangle);
 }
+namespace {
+MarchingAntsSource g_antsSource = nullptr;
+}  // namespace
+
+void SetMarchingAntsSource(MarchingAntsSource source) { g_antsSource = source; }
+
 void FrameMarchingAnts(const PortRect& rectangle) {
     if (g_current == nullptr) return;
+    uint8_t rows[8];
+    std::memcpy(rows, kMarchingAntsPattern, sizeof rows);
+    if (g_antsSource != nullptr && !g_antsSource(rows)) return;
     Pattern saved;
     GetPortPenPattern(&saved);
-    SetPortPenPattern(PatternOf(kMarchingAntsPattern));
+    SetPortPenPattern(PatternOf(rows));
     DrawRectBrushFrame(rectangle);
     SetPortPenPattern(saved);
 }

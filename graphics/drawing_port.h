@@ -164,3 +164,8 @@ void FrameViewRect(const PortRect& rectangle);
 void FrameMarchingAnts(const PortRect& rectangle);
 // The selection frame's dotted pattern.
 inline constexpr uint8_t kMarchingAntsPattern[8] = {0xf8, 0xf1, 0xe3, 0xc7, 0x8f, 0x1f, 0x3e, 0x7c};
+// Where the moving frame takes its pattern from once the selection frame
+// animation is installed: false when the animation is off (nothing is
+// framed), else the 8 rows of the pattern to frame with. Null: the fixed one.
+using MarchingAntsSource = bool (*)(uint8_t* pattern);
+void SetMarchingAntsSource(MarchingAntsSource source);

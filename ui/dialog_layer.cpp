@@ -14,6 +14,7 @@
 #include "ui/answer_dialogs.h"
 #include "ui/color_select.h"
 #include "ui/icon_select.h"
+#include "ui/selection_animation.h"
 
 namespace {
 
@@ -234,6 +235,7 @@ void InstallDialogLayer() {
     RegisterControlImages();
     RegisterDialogControlClasses();
     SetScriptAlertHost(&ShowScriptAlert);
+    InstallMarchingAnts();
     // The script editor is not the layer's: the application installs a report
     // that also opens it.
     static const ErrorReportHost kReport{&ShowScriptErrorReport, nullptr};
