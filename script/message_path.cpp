@@ -33,6 +33,7 @@ struct MessageState {
     bool directSend = false;
     bool messageBoxRunning = false;
     const ScriptValue* presetParameter = nullptr;   // the name of factor: its one parameter
+    ExternalHandlerRunner externalRunner = nullptr;
 };
 
 MessageState State;
@@ -371,6 +372,11 @@ const OfFunctionMessages kOfFunctionMessages{&PathHasFunction, &SendOfFunction};
 
 void SetThisCard(MessageObject* card) { State.thisCard = card; }
 void SetThisCardSource(ThisCardSource source) { State.thisCardSource = source; }
+ExternalHandlerRunner SetExternalHandlerRunner(ExternalHandlerRunner runner) {
+    ExternalHandlerRunner before = State.externalRunner;
+    State.externalRunner = runner;
+    return before;
+}
 const OfFunctionMessages* OfFunctionMessageSender() { return &kOfFunctionMessages; }
 MessageRef GetThisCard() { return ThisCard(); }
 void SetLibraryStacks(const std::vector<MessageObject*>& stacks) {
@@ -392,15 +398,24 @@ MessageRef GetThisCardUnlessVisited() {
 int32_t MessageDepth() { return State.depth; }
 
 namespace {
+bool RunExternalHandler(MessageObject* stack, bool function, const unsigned char* name) {
+    return State.externalRunner != nullptr && State.externalRunner(stack, function, name);
+}
+
 bool DeliverToObjectNamed(MessageObject* object, bool function, const unsigned char* name) {
     if (RunObjectHandler(object, function, name)) return true;
     if (MessageClass* cls = object->ComponentClass(); cls != nullptr && RunClassScripts(cls, object, function, name))
         return true;
+    MessageRef stack = object->IsStack() ? MessageRef(object) : MessageRef();
     for (MessageRef owner = object->IsStack() ? MessageRef() : OwnerOf(object); owner; owner = OwnerOf(owner.get())) {
         if (RunObjectHandler(owner.get(), function, name)) return true;
-        if (owner->IsStack()) break;
+        if (owner->IsStack()) {
+            stack = owner;
+            break;
+        }
     }
-    return false;
+    // The stack's own library comes right after the stack's script.
+    return stack && RunExternalHandler(stack.get(), function, name);
 }
 
 bool SendMessageNamed(int16_t kind, const unsigned char* name);
@@ -430,6 +445,7 @@ bool SendMessageNamed(int16_t kind, const unsigned char* name) {
             return true;
     }
     if (DeliverToLibraryStacks(function, thisCardPass, name)) return true;
+    if (RunExternalHandler(nullptr, function, name)) return true;
     if (!State.commandsFirst && kind == kSendCommand && RunBuiltinCommand()) return true;
     return false;
 }

@@ -104,6 +104,14 @@ MessageRef GetThisCard();
 // The library stacks, held by the path until replaced.
 void SetLibraryStacks(const std::vector<MessageObject*>& stacks);
 
+// The external commands and functions: a stack's own library (with the
+// stack) or the extension libraries (null); answers whether one took the
+// message. The scanner stands as for a handler, and is left for the next
+// one when the routine passes the message on. Installed by the shell;
+// answers the runner before.
+using ExternalHandlerRunner = bool (*)(MessageObject* stack, bool function, const unsigned char* name);
+ExternalHandlerRunner SetExternalHandlerRunner(ExternalHandlerRunner runner);
+
 // Handler levels deeper than this raise 81 "recursion too deep" instead of
 // running the stack out.
 inline constexpr int32_t kMaxMessageDepth = 100;

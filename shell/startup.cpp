@@ -1,4 +1,6 @@
 // Start-up, the run and shutdown of the program.
+#include "shell/extension_registry.h"
+#include "shell/external_commands.h"
 #include "shell/startup.h"
 
 #include <cstdio>
@@ -63,9 +65,25 @@ bool g_windowSystem = false;
 bool g_graphicsStarted = false;
 bool g_classesRegistered = false;
 
-// What the documents take from the shell so far: the part filters' dialogs.
+// A stack's own library: the stack object has already made its name.
+Handle LoadStackLibraryFile(const unsigned char* path) { return LoadStackLibrary(path, false); }
+
+// What external commands learn of the windows.
+void FrameClientSize(int32_t* width, int32_t* height) {
+    win::RECT client{};
+    if (AppGlobals.frame != nullptr) win::GetClientRect(AppGlobals.frame, &client);
+    *width = client.right - client.left;
+    *height = client.bottom - client.top;
+}
+void* DocumentAreaWindow() { return AppGlobals.documentArea; }
+const ExternalWindows kExternalWindows{nullptr, &FrameClientSize, nullptr, nullptr, &DocumentAreaWindow};
+
+// What the documents take from the shell so far: the part filters' dialogs
+// and the stack's own library.
 DocumentServices MakeDocumentServices() {
     DocumentServices services{};
+    services.loadStackLibrary = &LoadStackLibraryFile;
+    services.freeStackLibrary = &FreeStackLibrary;
     services.chooseFilterFile = &ImportExportFileDialog;
     services.showFilterOpenedAs = &ShowOpenedAsMessage;
     return services;
@@ -161,7 +179,15 @@ bool RegisterClasses() {
     InstallApplicationScriptHosts();
     SetDocumentServices(&kDocumentServices);
     g_classesRegistered = RegisterBuiltinClasses() == 0;
-    return g_classesRegistered;
+    if (!g_classesRegistered) return false;
+    // The extension folder's libraries, initialised in passes; a failure of
+    // their classes ends start-up without a further message.
+    Trace("LoadExtensions");
+    SetExternalWindows(&kExternalWindows);
+    InstallExternalCommands();
+    if (CreateExtensionRegistry() != 0 || LoadExtensions() != 0 || InitExtensions() != 0) return false;
+    if (GetXDrawProcDictionary() != nullptr) RegisterExtensionDrawClasses();
+    return true;
 }
 
 void ApplyComponentSettings() {
@@ -357,11 +383,15 @@ int ExitInstance() {
     FreeIntlSettings();
     ShowSplashWindow(kSplashClose);
     if (g_classesRegistered) {
+        // The extensions' name dictionaries go while their class is there;
+        // the libraries only after every class (some of them theirs) is gone.
+        ReleaseExtensionDictionaries();
         Trace("FreeAllClasses");
         FreeAllClasses();
         ForgetBuiltinClasses();
         g_classesRegistered = false;
     }
+    FreeExtensions();
     TextEditTerm();
     if (AppGlobals.frame != nullptr && win::IsWindow(AppGlobals.frame)) win::DestroyWindow(AppGlobals.frame);
     DetachMenubarFromFrame();

@@ -414,8 +414,10 @@ std::string WriteScriptProfileString(const char* file, const char* section, cons
     if (!refusal.empty()) return refusal;
     if (section == nullptr || Trim(section).empty()) return "A settings section needs a name.";
     if (key != nullptr && SameName(file, kProgramSettingsName) && SameName(Trim(section), kInitSectionName) &&
-        SameName(Trim(key), kLoadStackLibrariesName)) {
-        return "Scripts can't change " + std::string(kLoadStackLibrariesName) + " in " + kProgramSettingsName + ".";
+        (SameName(Trim(key), kLoadStackLibrariesName) || SameName(Trim(key), kExtensionFolderSettingName))) {
+        const char* name = SameName(Trim(key), kLoadStackLibrariesName) ? kLoadStackLibrariesName
+                                                                          : kExtensionFolderSettingName;
+        return "Scripts can't change " + std::string(name) + " in " + kProgramSettingsName + ".";
     }
     std::string path = ProfileFilePath(file);
     struct stat info;

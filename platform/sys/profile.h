@@ -46,6 +46,8 @@ bool WriteProfileString(const char* section, const char* key, const char* value)
 inline constexpr char kProgramSettingsName[] = "LUMBRA.INI";
 inline constexpr char kInitSectionName[] = "Init";
 inline constexpr char kLoadStackLibrariesName[] = "LoadStackLibraries";
+// The folder extension libraries are loaded from, when not the one beside the program.
+inline constexpr char kExtensionFolderSettingName[] = "ExtensionFolder";
 
 // The host path a profile file name stands for.
 std::string ProfileFilePath(const char* file);
@@ -54,9 +56,9 @@ std::string ProfileFilePath(const char* file);
 // ".ini" (any case), without folders, drive letters or "..", so that a
 // script can only touch settings files of the configuration folder; a file
 // that is a link is refused rather than followed; and the settings of the
-// program's own file that decide what it trusts (kLoadStackLibrariesName)
-// are not scripts' to write, since a stack could otherwise let native code
-// in for the next open. Every script-initiated settings write goes through
+// program's own file that decide what it trusts (kLoadStackLibrariesName and
+// kExtensionFolderSettingName) are not scripts' to write, since a stack
+// could otherwise let native code in for the next start or open. Every script-initiated settings write goes through
 // here. Answers "" on success, else the reason the write was refused or
 // failed.
 std::string WriteScriptProfileString(const char* file, const char* section, const char* key, const char* value);

@@ -324,6 +324,15 @@ TEST_F(ProfileTest, ScriptsCannotSwitchOnStackLibraries) {
     EXPECT_EQ(win::GetPrivateProfileInt("Init", "LoadStackLibraries", 0, "LUMBRA.INI"), 1);
 }
 
+TEST_F(ProfileTest, ScriptsCannotMoveTheExtensionFolder) {
+    const std::string before = "[Init]\nNoLogo=1\n";
+    Write("LUMBRA.INI", before);
+    EXPECT_EQ(win::WriteScriptProfileString("lumbra.ini", " init ", "extensionfolder", "/tmp/elsewhere"),
+              "Scripts can't change ExtensionFolder in LUMBRA.INI.");
+    EXPECT_EQ(Read("LUMBRA.INI"), before);
+    EXPECT_TRUE(win::WritePrivateProfileString("Init", "ExtensionFolder", "/opt/x", "LUMBRA.INI"));
+}
+
 TEST(ConfigurationFolder, DefaultIsBesideTheProgramOrInTheUserFolder) {
     win::SetConfigurationFolder("");
     std::string folder = win::GetConfigurationFolder();
