@@ -80,7 +80,7 @@ const std::vector<std::string> kStartOrder = {
     "InitUtilityLibrary", "RegisterProgramResources", "CheckFreeMemory", "HandOverKevaImports",
     "ReadStartupSettings", "StartWindowSystem", "ShowWaitCursor", "SetFileHandleCount",
     "RegisterWindowClasses", "CreateFrameWindow", "ShowSplashWindow", "InitUtilityDisplay",
-    "GraphicsInit", "RegisterBuiltinClasses", "ApplyDefaultBkgndSize", "CreateApplicationObject",
+    "GraphicsInit", "RegisterBuiltinClasses", "LoadExtensions", "ApplyDefaultBkgndSize", "CreateApplicationObject",
     "InstallStartupMenubar", "RunApplication", "RunMainLoop",
 };
 const std::vector<std::string> kShutdownOrder = {
@@ -157,7 +157,7 @@ TEST_F(StartupSequenceTest, DelayMainWindowShowsTheSplashFirstAndTheFrameLast) {
         "InitUtilityLibrary", "RegisterProgramResources", "CheckFreeMemory", "HandOverKevaImports",
         "ReadStartupSettings", "StartWindowSystem", "ShowWaitCursor", "SetFileHandleCount",
         "ShowSplashWindow", "RegisterWindowClasses", "CreateFrameWindow", "InitUtilityDisplay",
-        "GraphicsInit", "RegisterBuiltinClasses", "ApplyDefaultBkgndSize", "CreateApplicationObject",
+        "GraphicsInit", "RegisterBuiltinClasses", "LoadExtensions", "ApplyDefaultBkgndSize", "CreateApplicationObject",
         "InstallStartupMenubar", "ShowDelayedFrame", "RunApplication", "RunMainLoop",
     };
     EXPECT_EQ(trace_, Joined(expected, kShutdownOrder));
