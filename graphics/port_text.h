@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "graphics/graphics_types.h"
-#include "objects/text_style_spec.h"
+#include "objects/text_style.h"
 
 // One tab stop every 18 pixels, counted from the start of each chunk.
 inline constexpr int kTabStopWidth = 18;
 inline constexpr int kTextChunk = 256;
 
-// TextStyleSpec (objects/text_style_spec.h): MeasureTextStyle reads its
+// TextStyleSpec (objects/text_style.h): MeasureTextStyle reads its
 // font, style and size and writes its line height and ascent.
 
 void SetPortTextStyle(const TextStyleRecord& style);

@@ -26,7 +26,7 @@
 // with the flags. Every setter that changes something marks the record
 // modified and announces the change to its dependents (the part).
 #pragma once
-#include "objects/text_style_spec.h"
+#include "objects/text_style.h"
 #include <cstdint>
 
 #include "objects/document_graphics.h"
@@ -103,7 +103,7 @@ inline constexpr uint16_t kTextInfoClassDataSize =
 ComponentInfoClassVariables& ComponentInfoClassVariablesOf(ClassRecord* infoClass);
 TextInfoClassVariables& TextInfoClassVariablesOf(ClassRecord* infoClass);
 
-// TextStyleSpec: objects/text_style_spec.h.
+// TextStyleSpec: objects/text_style.h.
 
 // Bits of the mask of SetTextAttributes and GetTextAttributes and of the
 // spec's flags.

@@ -129,7 +129,7 @@ typedef int32_t (*LumbraXDrawProcEntry)(const unsigned char* const** names,
  * function, each the library's exported function "name", called as
  * LumbraExternalRoutine with a parameter block. The routine talks back by
  * filling requestCode and requestIn and calling callbackEntry(); the answer
- * is in requestResult (0 done, 1 failed, 2 not implemented) and requestOut.
+ * is in requestResult (0 done, 1 failed, 2 unknown request) and requestOut.
  * Counted text: a length byte and up to 255 characters; C text: ended by a
  * zero byte. */
 #define LUMBRA_EXTERNAL_STRINGS_FIRST 30000
