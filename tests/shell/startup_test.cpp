@@ -3,36 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
-
-TEST(ProgramStartup, StartsAndShutsDownWithExitCodeZeroAndNoMessages) {
-    ASSERT_TRUE(std::filesystem::exists(LUMBRA_PROGRAM)) << LUMBRA_PROGRAM;
-    const std::filesystem::path output =
-        std::filesystem::path(::testing::TempDir()) / "lumbra_startup_output.txt";
-    const std::string command =
-        std::string("\"") + LUMBRA_PROGRAM + "\" >\"" + output.string() + "\" 2>&1";
-    const int status = std::system(command.c_str());
-    const std::string messages = ReadFile(output);
-    std::filesystem::remove(output);
-    // std::system answers the wait status; 0 only for a normal exit with code 0.
-    EXPECT_EQ(status, 0);
-    // A refused class registration would show its message on standard error.
-    EXPECT_EQ(messages, "");
-}
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -41,19 +14,27 @@ struct ProgramRun {
     std::string output;
 };
 
+// Each run writes its output into a folder of its own, so checkouts running
+// their tests at the same time never share a file.
 ProgramRun RunProgram(const std::string& arguments) {
-    const std::filesystem::path output =
-        std::filesystem::path(::testing::TempDir()) /
-        (std::string("lumbra_output_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
+    TempFolder folder;
+    EXPECT_FALSE(folder.path().empty());
+    const std::string output = folder.Make("output.txt");
     const std::string command =
-        std::string("\"") + LUMBRA_PROGRAM + "\" " + arguments + " >\"" + output.string() + "\" 2>&1";
+        std::string("\"") + LUMBRA_PROGRAM + "\" " + arguments + " >\"" + output + "\" 2>&1";
     const int status = std::system(command.c_str());
-    ProgramRun run{status, ReadFile(output)};
-    std::filesystem::remove(output);
-    return run;
+    return ProgramRun{status, folder.Read("output.txt")};
 }
 
 }  // namespace
+
+TEST(ProgramStartup, StartsAndShutsDownWithExitCodeZeroAndNoMessages) {
+    const ProgramRun run = RunProgram("");
+    // std::system answers the wait status; 0 only for a normal exit with code 0.
+    EXPECT_EQ(run.status, 0);
+    // A refused class registration would show its message on standard error.
+    EXPECT_EQ(run.output, "");
+}
 
 TEST(ProgramStartup, HelpPrintsTheUsageAndExitsWithZero) {
     const ProgramRun run = RunProgram("--help");
