@@ -48,5 +48,23 @@ extern const int kBrushPictureCount;
 extern const IconPicture* const kSystemIconPictures;
 extern const int kSystemIconPictureCount;
 
-// Adds every picture to the program's resource module in the kinds above.
+// The fields' scroll bar: each arrow normal, pressed and inactive, and the
+// thumb (bitmaps, 16 x 16).
+inline constexpr uint16_t kScrollUpArrowPressedId = 501;
+inline constexpr uint16_t kScrollUpArrowId = 502;
+inline constexpr uint16_t kScrollUpArrowInactiveId = 503;
+inline constexpr uint16_t kScrollDownArrowPressedId = 504;
+inline constexpr uint16_t kScrollDownArrowId = 505;
+inline constexpr uint16_t kScrollDownArrowInactiveId = 506;
+inline constexpr uint16_t kScrollLeftArrowPressedId = 507;
+inline constexpr uint16_t kScrollLeftArrowId = 508;
+inline constexpr uint16_t kScrollLeftArrowInactiveId = 509;
+inline constexpr uint16_t kScrollRightArrowPressedId = 510;
+inline constexpr uint16_t kScrollRightArrowId = 511;
+inline constexpr uint16_t kScrollRightArrowInactiveId = 512;
+inline constexpr uint16_t kScrollThumbId = 517;
+
+// Adds every picture to the program's resource module in the kinds above
+// (the scroll bar's too).
 void RegisterGraphicsResources();
+void RegisterScrollBarImages();

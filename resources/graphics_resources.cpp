@@ -88,4 +88,5 @@ void RegisterGraphicsResources() {
         const IconPicture& icon = kSystemIconPictures[i];
         Add(kSystemIconPictureKind, icon.id, CursorBytes(icon.rows, kPictureSide, kPictureSide, 0, 0));
     }
+    RegisterScrollBarImages();
 }

@@ -51,6 +51,8 @@
 #include "shell/default_part_view.h"
 #include "shell/views.h"
 #include "text/text_edit_view.h"
+// The card parts.
+#include "parts/field_scroll_bar.h"
 
 namespace {
 
@@ -161,7 +163,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdColorPatternWindow, kClassIdToolWindow, 2, 8, 61, nullptr},
     {kClassIdTextEditView, kClassIdView, 51, 18, 121, &kTextEditViewRegistration},
     {kClassIdPaintTextView, kClassIdTextEditView, 2, 5, 102, nullptr},
-    {kClassIdScrollBarView, kClassIdView, 3, 8, 116, nullptr},
+    {kClassIdScrollBarView, kClassIdView, 3, 8, 116, &kScrollBarViewRegistration},
     {kClassIdTextFieldData, kClassIdPartData, 0, 3, 127, nullptr},
     {kClassIdWPFieldData, kClassIdAdditionalData, 1, 8, 159, nullptr},
     {kClassIdTextFieldInfo, kClassIdTextInfo, 35, 11, 126, nullptr},

@@ -142,7 +142,7 @@ const ExpectedClass kExpectedClasses[] = {
 // The classes this round of work brings into being: each must be registered
 // by the start-up driver.
 const std::vector<const char*> kClassesThisRoundBuilds = {
-    "CINF", "CTXI", "PDAT", "ADAT", "CCmp", "TCmp", "Defa", "defi", "VDef",
+    "CINF", "CTXI", "PDAT", "ADAT", "CCmp", "TCmp", "Defa", "defi", "VDef", "VSCL",
 };
 
 ClassId IdOf(const char* text) {
