@@ -16,12 +16,32 @@ if(LUMBRA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# lumbra_test_libs(<out> LIB...): what a test links for the libraries it names.
+# The program's static libraries become the one shared test program
+# (tests/CMakeLists.txt), so no test carries its own copy of the program.
+function(lumbra_test_libs out)
+  set(libs)
+  set(program OFF)
+  foreach(lib IN LISTS ARGN)
+    if(lib STREQUAL "lumbra_core" OR lib IN_LIST LUMBRA_PROGRAM_STATIC_LIBS)
+      set(program ON)
+    else()
+      list(APPEND libs ${lib})
+    endif()
+  endforeach()
+  if(program)
+    list(APPEND libs lumbra_test_program)
+  endif()
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
 # lumbra_add_test(<name> SOURCES ... [LIBS ...])
 # One GoogleTest executable per unit; each test case becomes its own CTest test.
 function(lumbra_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} lumbra_test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  lumbra_test_libs(libs ${T_LIBS})
+  target_link_libraries(${name} PRIVATE ${libs} lumbra_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   # Each test links most of the program: without position-independent relocations
   # and with compressed debug sections a test build takes about a third less disk.
