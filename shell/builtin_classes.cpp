@@ -53,6 +53,8 @@
 #include "text/text_edit_view.h"
 // The card parts.
 #include "parts/field_scroll_bar.h"
+#include "parts/text_field_data.h"
+#include "parts/text_field_info.h"
 
 namespace {
 
@@ -164,16 +166,16 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdTextEditView, kClassIdView, 51, 18, 121, &kTextEditViewRegistration},
     {kClassIdPaintTextView, kClassIdTextEditView, 2, 5, 102, nullptr},
     {kClassIdScrollBarView, kClassIdView, 3, 8, 116, &kScrollBarViewRegistration},
-    {kClassIdTextFieldData, kClassIdPartData, 0, 3, 127, nullptr},
-    {kClassIdWPFieldData, kClassIdAdditionalData, 1, 8, 159, nullptr},
-    {kClassIdTextFieldInfo, kClassIdTextInfo, 35, 11, 126, nullptr},
-    {kClassIdWPFieldInfo, kClassIdTextFieldInfo, 0, 2, 0, nullptr},
+    {kClassIdTextFieldData, kClassIdPartData, 0, 3, 127, &kTextFieldDataRegistration},
+    {kClassIdWPFieldData, kClassIdAdditionalData, 1, 8, 159, &kWPFieldDataRegistration},
+    {kClassIdTextFieldInfo, kClassIdTextInfo, 35, 11, 126, &kTextFieldInfoRegistration},
+    {kClassIdWPFieldInfo, kClassIdTextFieldInfo, 0, 2, 0, &kWPFieldInfoRegistration},
     {kClassIdTextFieldView, kClassIdComponentView, 30, 33, 157, nullptr},
     {kClassIdWPFieldView, kClassIdTextFieldView, 0, 0, 156, nullptr},
     {kClassIdTextField, kClassIdCardPart, 54, 38, 124, nullptr},
     {kClassIdField, kClassIdTextField, 0, 2, 107, nullptr},
     {kClassIdWPField, kClassIdTextField, 0, 4, 109, nullptr},
-    {kClassIdDBFieldInfo, kClassIdTextFieldInfo, 0, 4, 66, nullptr},
+    {kClassIdDBFieldInfo, kClassIdTextFieldInfo, 0, 4, 66, &kDBFieldInfoRegistration},
     {kClassIdDBFieldView, kClassIdTextFieldView, 0, 1, 155, nullptr},
     {kClassIdDBField, kClassIdTextField, 0, 7, 106, nullptr},
     {kClassIdXDrawInfo, kClassIdTextInfo, 20, 6, 161, nullptr},
