@@ -12,13 +12,6 @@ constexpr uint32_t kHeldChangesGrowth = 2;
 
 ObjectHeader* AsObject(ObjectHandle object) { return static_cast<ObjectHeader*>(object); }
 
-// Frees a runtime block on every way out: an Update may end in a thrown
-// script error.
-struct BlockGuard {
-    void* block;
-    ~BlockGuard() { korvin::FreeMemory(block); }
-};
-
 // Removes entry `index` of the overflow array, keeping the order; the array
 // goes when its last entry does.
 void RemoveOverflowEntry(ObjectHeader* self, int16_t index) {
@@ -72,7 +65,7 @@ void SafeBroadcastToDependents(ObjectHeader* self, Selector selector, Values... 
         if (copy != nullptr)
             std::memcpy(copy, self->overflowDependents, bytes);
     }
-    BlockGuard copyGuard{copy};
+    korvin::OwnedMemory copyOwner(copy);
     for (ObjectHandle dependent : noted) {
         if (dependent == nullptr) break;
         Send<Signature>(dependent, selector, static_cast<ObjectHandle>(self), values...);
@@ -220,7 +213,7 @@ intptr_t Object_CloseChanges(ObjectHeader* self) {
     held->entries = nullptr;
     held->count = 0;
     held->room = 0;
-    BlockGuard entriesGuard{entries};
+    korvin::OwnedMemory entriesOwner(entries);
     if (count == 1)
         Deliver<UpdateMethod>(self, copying, kSelUpdate, entries[0].selector, entries[0].value);
     else
@@ -229,7 +222,7 @@ intptr_t Object_CloseChanges(ObjectHeader* self) {
     if (self->heldChanges == held && held->entries == nullptr) {
         held->entries = entries;   // keep the room for the next batch
         held->room = room;
-        entriesGuard.block = nullptr;
+        entriesOwner.release();
     }
     return 0;
 }

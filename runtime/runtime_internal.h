@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include "runtime/korvin.h"
 
 namespace korvin {
@@ -9,6 +10,20 @@ namespace korvin {
 // Memory through the installed RuntimeMemory; AllocateMemory answers cleared memory.
 void* AllocateMemory(size_t size);
 void FreeMemory(void* block);
+
+// A block of the runtime's memory, freed at scope exit unless released: a
+// delivery may end in a thrown script error.
+class OwnedMemory {
+public:
+    explicit OwnedMemory(void* block = nullptr) : block_(block) {}
+    ~OwnedMemory() { FreeMemory(block_); }
+    OwnedMemory(const OwnedMemory&) = delete;
+    OwnedMemory& operator=(const OwnedMemory&) = delete;
+    void* release() { return std::exchange(block_, nullptr); }
+
+private:
+    void* block_;
+};
 
 // Shows error `number` of the program's string table followed by the class
 // id's four characters (none when withClassId is false).
