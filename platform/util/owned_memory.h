@@ -9,6 +9,12 @@ class OwnedBlock {
 public:
     OwnedBlock() = default;
     explicit OwnedBlock(uint32_t size) : block_(static_cast<uint8_t*>(AllocBlock(size))) {}
+    // Takes over a block that AllocBlock made elsewhere.
+    static OwnedBlock Adopt(void* block) {
+        OwnedBlock owner;
+        owner.block_ = static_cast<uint8_t*>(block);
+        return owner;
+    }
     ~OwnedBlock() { FreeBlock(block_); }
     OwnedBlock(const OwnedBlock&) = delete;
     OwnedBlock& operator=(const OwnedBlock&) = delete;
@@ -18,6 +24,11 @@ public:
         return *this;
     }
     uint8_t* get() const { return block_; }
+    // The block as the record it holds.
+    template <class T>
+    T* As() const {
+        return static_cast<T*>(static_cast<void*>(block_));
+    }
     explicit operator bool() const { return block_ != nullptr; }
     uint8_t* release() { return std::exchange(block_, nullptr); }
 

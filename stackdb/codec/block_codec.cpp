@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "platform/util/errors.h"
+#include "platform/util/owned_memory.h"
+#include "platform/util/scope_exit.h"
 
 namespace {
 
@@ -421,22 +423,17 @@ void SendSymbol(HuffmanModel& model, OutputBitStream& out, int c) {
 }
 
 void HuffmanCompress(const uint8_t* bytes, size_t count, ByteSink& sink) {
-    auto* model = static_cast<HuffmanModel*>(AllocBlock(sizeof(HuffmanModel)));
-    if (model == nullptr) Fail(kThrowNoMemory);
-    try {
-        InitModel(*model);
-        OutputBitStream out(sink);
-        for (size_t i = 0; i < count; ++i) {
-            SendSymbol(*model, out, bytes[i]);
-            UpdateModel(*model, bytes[i]);
-        }
-        SendSymbol(*model, out, kSymbolEnd);
-        out.Close();
-    } catch (...) {
-        FreeBlock(model);
-        throw;
+    OwnedBlock modelBlock(sizeof(HuffmanModel));
+    if (!modelBlock) Fail(kThrowNoMemory);
+    auto* model = modelBlock.As<HuffmanModel>();
+    InitModel(*model);
+    OutputBitStream out(sink);
+    for (size_t i = 0; i < count; ++i) {
+        SendSymbol(*model, out, bytes[i]);
+        UpdateModel(*model, bytes[i]);
     }
-    FreeBlock(model);
+    SendSymbol(*model, out, kSymbolEnd);
+    out.Close();
 }
 
 // Reads a code with the table when the window holds a whole table prefix,
@@ -446,8 +443,9 @@ void HuffmanExpand(InputBitStream& stream, ExpandTarget& target) {
         HuffmanModel model;
         DecodeTable table;
     };
-    auto* work = static_cast<Work*>(AllocBlock(sizeof(Work)));
-    if (work == nullptr) Fail(kThrowNoMemory);
+    OwnedBlock workBlock(sizeof(Work));
+    if (!workBlock) Fail(kThrowNoMemory);
+    Work* work = workBlock.As<Work>();
     // The stream and the output's place are kept here: stores of bytes may
     // alias anything reached through a reference, and would make every
     // weight and bit be read again after each byte.
@@ -455,69 +453,60 @@ void HuffmanExpand(InputBitStream& stream, ExpandTarget& target) {
     uint8_t* out = target.base;
     size_t written = target.count;
     size_t capacity = target.capacity;
-    try {
-        HuffmanModel& model = work->model;
-        DecodeTable& table = work->table;
-        InitModel(model);
-        table.Build(model);
-        const HuffmanNode* nodes = model.nodes;
-        // A model of 515 nodes is at most 257 deep.
-        int16_t path[kSymbolCount + kTableBits + 2];
-        for (;;) {
-            int n = kRootNode;
-            int depth = 0;
-            int c = -1;
-            const int16_t* walked = path;
-            path[0] = kRootNode;
-            unsigned count = 0;
-            uint64_t window = in.Window(&count);
-            if (count >= kTableBits) {
-                const DecodeEntry& e = table.entries[window >> (64 - kTableBits)];
-                depth = e.length;
-                in.Skip(e.length);
-                c = e.symbol;
-                if (c >= 0) {
-                    // The update below stops reading the entry's path at the
-                    // first change of the tree, which is what refreshes it.
-                    walked = e.path;
-                } else {
-                    std::memcpy(path, e.path, sizeof e.path);
-                    n = path[depth];
-                }
+    // What was written stays counted on every way out, a damaged stream included.
+    ScopeExit keepCount([&target, &written] { target.count = written; });
+    HuffmanModel& model = work->model;
+    DecodeTable& table = work->table;
+    InitModel(model);
+    table.Build(model);
+    const HuffmanNode* nodes = model.nodes;
+    // A model of 515 nodes is at most 257 deep.
+    int16_t path[kSymbolCount + kTableBits + 2];
+    for (;;) {
+        int n = kRootNode;
+        int depth = 0;
+        int c = -1;
+        const int16_t* walked = path;
+        path[0] = kRootNode;
+        unsigned count = 0;
+        uint64_t window = in.Window(&count);
+        if (count >= kTableBits) {
+            const DecodeEntry& e = table.entries[window >> (64 - kTableBits)];
+            depth = e.length;
+            in.Skip(e.length);
+            c = e.symbol;
+            if (c >= 0) {
+                // The update below stops reading the entry's path at the
+                // first change of the tree, which is what refreshes it.
+                walked = e.path;
+            } else {
+                std::memcpy(path, e.path, sizeof e.path);
+                n = path[depth];
             }
-            if (c < 0) {
-                while (!nodes[n].childIsLeaf) {
-                    window = in.Window(&count);
-                    if (count == 0) Fail(kThrowInputEnded);
-                    unsigned used = 0;
-                    do {
-                        n = int(nodes[n].child + unsigned(window >> 63));
-                        window <<= 1;
-                        path[++depth] = int16_t(n);
-                        ++used;
-                    } while (!nodes[n].childIsLeaf && used < count);
-                    in.Skip(used);
-                }
-                c = int(nodes[n].child);
+        }
+        if (c < 0) {
+            while (!nodes[n].childIsLeaf) {
+                window = in.Window(&count);
+                if (count == 0) Fail(kThrowInputEnded);
+                unsigned used = 0;
+                do {
+                    n = int(nodes[n].child + unsigned(window >> 63));
+                    window <<= 1;
+                    path[++depth] = int16_t(n);
+                    ++used;
+                } while (!nodes[n].childIsLeaf && used < count);
+                in.Skip(used);
             }
-            if (c == kSymbolEnd) break;
-            if (c == kSymbolEscape) {
-                c = int(in.GetBits(8));
-                // An escape for a byte the model already holds is not a stream
-                // any encoder makes, and adding it twice would corrupt the model.
-                if (model.leaf[c] != -1) Fail(kThrowDamaged);
-                AddSymbol(model, c);
-                table.Refresh(model, model.nodes[model.leaf[c]].parent);
-                if (written == capacity) {
-                    target.count = written;
-                    target.Grow(1);
-                    out = target.base;
-                    capacity = target.capacity;
-                }
-                out[written++] = uint8_t(c);
-                UpdateModel(model, c, &table);
-                continue;
-            }
+            c = int(nodes[n].child);
+        }
+        if (c == kSymbolEnd) break;
+        if (c == kSymbolEscape) {
+            c = int(in.GetBits(8));
+            // An escape for a byte the model already holds is not a stream
+            // any encoder makes, and adding it twice would corrupt the model.
+            if (model.leaf[c] != -1) Fail(kThrowDamaged);
+            AddSymbol(model, c);
+            table.Refresh(model, model.nodes[model.leaf[c]].parent);
             if (written == capacity) {
                 target.count = written;
                 target.Grow(1);
@@ -525,19 +514,22 @@ void HuffmanExpand(InputBitStream& stream, ExpandTarget& target) {
                 capacity = target.capacity;
             }
             out[written++] = uint8_t(c);
-            if (nodes[kRootNode].weight == kMaxRootWeight) {
-                UpdateModel(model, c, &table);
-            } else {
-                UpdateModelAlongPath(model, walked, depth, &table);
-            }
+            UpdateModel(model, c, &table);
+            continue;
         }
-    } catch (...) {
-        target.count = written;
-        FreeBlock(work);
-        throw;
+        if (written == capacity) {
+            target.count = written;
+            target.Grow(1);
+            out = target.base;
+            capacity = target.capacity;
+        }
+        out[written++] = uint8_t(c);
+        if (nodes[kRootNode].weight == kMaxRootWeight) {
+            UpdateModel(model, c, &table);
+        } else {
+            UpdateModelAlongPath(model, walked, depth, &table);
+        }
     }
-    target.count = written;
-    FreeBlock(work);
 }
 
 // ---------------------------------------------------------------------------
@@ -694,55 +686,50 @@ uint32_t InsertString(LzssWork& work, uint32_t p, uint32_t& matchPosition) {
 void LzssCompress(const uint8_t* bytes, size_t count, ByteSink& sink) {
     // The window starts cleared so that the encoding of a short input does not
     // depend on what the memory held before.
-    auto* work = static_cast<LzssWork*>(AllocBlock(sizeof(LzssWork)));
-    if (work == nullptr) Fail(kThrowNoMemory);
-    try {
-        OutputBitStream out(sink);
-        LzssNode* t = work->tree.nodes;
-        uint32_t current = 1;
-        uint32_t lookAhead = 0;
-        size_t next = 0;
-        while (lookAhead < kLookAheadSize && next < count) {
-            work->window.Store(current + lookAhead, bytes[next++]);
-            ++lookAhead;
-        }
-        t[kTreeRoot].child[kLarger] = uint16_t(current);
-        t[current] = {uint16_t(kTreeRoot), {0, 0}};
-        uint32_t matchLength = 0;
-        uint32_t matchPosition = 0;
-
-        while (lookAhead > 0) {
-            if (matchLength > lookAhead) matchLength = lookAhead;
-            uint32_t replaceCount;
-            if (matchLength <= kBreakEven) {
-                out.PutBits((1u << 8) | work->window.bytes[current], 9);
-                replaceCount = 1;
-            } else {
-                out.PutBits((matchPosition << kLengthBits) | (matchLength - kBreakEven - 1),
-                            1 + kIndexBits + kLengthBits);
-                replaceCount = matchLength;
-            }
-            for (uint32_t r = 0; r < replaceCount; ++r) {
-                // Before the window first fills, the position 17 ahead has
-                // never been inserted, so deleting it is a no-op there too.
-                uint32_t ahead = (current + kLookAheadSize) & kWindowMask;
-                DeleteString(t, ahead);
-                if (next < count) {
-                    work->window.Store(ahead, bytes[next++]);
-                } else {
-                    --lookAhead;
-                }
-                current = (current + 1) & kWindowMask;
-                if (lookAhead > 0) matchLength = InsertString(*work, current, matchPosition);
-            }
-        }
-        out.PutBits(kEndPosition, 1 + kIndexBits);
-        out.Close();
-    } catch (...) {
-        FreeBlock(work);
-        throw;
+    OwnedBlock workBlock(sizeof(LzssWork));
+    if (!workBlock) Fail(kThrowNoMemory);
+    auto* work = workBlock.As<LzssWork>();
+    OutputBitStream out(sink);
+    LzssNode* t = work->tree.nodes;
+    uint32_t current = 1;
+    uint32_t lookAhead = 0;
+    size_t next = 0;
+    while (lookAhead < kLookAheadSize && next < count) {
+        work->window.Store(current + lookAhead, bytes[next++]);
+        ++lookAhead;
     }
-    FreeBlock(work);
+    t[kTreeRoot].child[kLarger] = uint16_t(current);
+    t[current] = {uint16_t(kTreeRoot), {0, 0}};
+    uint32_t matchLength = 0;
+    uint32_t matchPosition = 0;
+
+    while (lookAhead > 0) {
+        if (matchLength > lookAhead) matchLength = lookAhead;
+        uint32_t replaceCount;
+        if (matchLength <= kBreakEven) {
+            out.PutBits((1u << 8) | work->window.bytes[current], 9);
+            replaceCount = 1;
+        } else {
+            out.PutBits((matchPosition << kLengthBits) | (matchLength - kBreakEven - 1),
+                        1 + kIndexBits + kLengthBits);
+            replaceCount = matchLength;
+        }
+        for (uint32_t r = 0; r < replaceCount; ++r) {
+            // Before the window first fills, the position 17 ahead has
+            // never been inserted, so deleting it is a no-op there too.
+            uint32_t ahead = (current + kLookAheadSize) & kWindowMask;
+            DeleteString(t, ahead);
+            if (next < count) {
+                work->window.Store(ahead, bytes[next++]);
+            } else {
+                --lookAhead;
+            }
+            current = (current + 1) & kWindowMask;
+            if (lookAhead > 0) matchLength = InsertString(*work, current, matchPosition);
+        }
+    }
+    out.PutBits(kEndPosition, 1 + kIndexBits);
+    out.Close();
 }
 
 // The window is not kept separately: the expanded bytes are the window, and a
