@@ -6,6 +6,7 @@
 #include "platform/util/case_tables.h"
 #include "platform/util/numbers.h"
 #include "platform/util/pstring.h"
+#include "platform/util/owned_memory.h"
 #include "platform/util/random.h"
 #include "platform/util/system_info.h"
 #include "objects/component_base.h"
@@ -117,14 +118,15 @@ bool IsListSeparator() {
 
 // A list text: numbers separated by commas, returns or tabs; empty items skipped.
 void ReadListText(Running* running) {
-    uint32_t length = 0;
-    unsigned char* copy = CopyValueTextAndChar(&ResultRegister, 0, &length);
-    if (copy == nullptr) RaiseScriptError(kErrRealExpected);
-    for (uint32_t i = 0; i + 1 < length; ++i)
-        if (copy[i] == '\t') copy[i] = kReturnChar;
-    ScannerPlace place;
-    try {
-        StartScanning(copy);
+    {
+        uint32_t length = 0;
+        OwnedBlock copy = OwnedBlock::Adopt(CopyValueTextAndChar(&ResultRegister, 0, &length));
+        if (!copy) RaiseScriptError(kErrRealExpected);
+        unsigned char* text = copy.get();
+        for (uint32_t i = 0; i + 1 < length; ++i)
+            if (text[i] == '\t') text[i] = kReturnChar;
+        ScannerPlace place;   // back before the copy goes
+        StartScanning(text);
         // Separators before the first number are empty items too.
         while (IsListSeparator()) NextToken();
         if (!AtEndOfText()) running->Add(EvaluateReal());
@@ -136,13 +138,7 @@ void ReadListText(Running* running) {
             if (IsListSeparator()) continue;
             running->Add(EvaluateReal());
         }
-    } catch (...) {
-        place.Restore();
-        FreeBlock(copy);
-        throw;
     }
-    place.Restore();
-    FreeBlock(copy);
     if (running->count == 0) RaiseScriptError(kErrRealExpected);
 }
 

@@ -3,6 +3,7 @@
 #include "script/chunks.h"
 
 #include "platform/util/pstring.h"
+#include "platform/util/scope_exit.h"
 #include "script/evaluator.h"
 #include "script/registries.h"
 #include "script/scanner.h"
@@ -59,54 +60,47 @@ int32_t ParseChunkSpecifier(ChunkSpecifier* spec, bool pushOperand) {
         }
         // The evaluations below keep a pending left operand on the stack.
         if (pushOperand) PushOperand();
-        try {
-            if (dimension == kChunkNumberRange) {
-                int32_t from = EvaluateInteger();
-                int32_t to = AcceptWord(kWordTo) ? EvaluateInteger() : from;
-                spec->bounds.range.from = NotNegative(from);
-                spec->bounds.range.to = NotNegative(to);
-            } else if (dimension == kChunkPointRange) {
-                int32_t h1 = 0, v1 = 0;
-                EvaluatePointPair(&h1, &v1);
-                int32_t h2 = h1, v2 = v1;
-                if (AcceptWord(kWordTo)) EvaluatePointPair(&h2, &v2);
-                spec->bounds.points = {NotNegative(h1), NotNegative(v1), NotNegative(h2), NotNegative(v2)};
-            } else {
-                ReadName(spec->bounds.names.first);
-                if (AcceptWord(kWordTo))
-                    ReadName(spec->bounds.names.second);
-                else
-                    CopyPString(spec->bounds.names.first, spec->bounds.names.second);
-            }
-        } catch (...) {
+        ScopeExit pop([pushOperand] {
             if (pushOperand) PopOperand();
-            throw;
+        });
+        if (dimension == kChunkNumberRange) {
+            int32_t from = EvaluateInteger();
+            int32_t to = AcceptWord(kWordTo) ? EvaluateInteger() : from;
+            spec->bounds.range.from = NotNegative(from);
+            spec->bounds.range.to = NotNegative(to);
+        } else if (dimension == kChunkPointRange) {
+            int32_t h1 = 0, v1 = 0;
+            EvaluatePointPair(&h1, &v1);
+            int32_t h2 = h1, v2 = v1;
+            if (AcceptWord(kWordTo)) EvaluatePointPair(&h2, &v2);
+            spec->bounds.points = {NotNegative(h1), NotNegative(v1), NotNegative(h2), NotNegative(v2)};
+        } else {
+            ReadName(spec->bounds.names.first);
+            if (AcceptWord(kWordTo))
+                ReadName(spec->bounds.names.second);
+            else
+                CopyPString(spec->bounds.names.first, spec->bounds.names.second);
         }
-        if (pushOperand) PopOperand();
     }
     if (AcceptWord(kWordOf) || AcceptWord(kWordIn)) return 1;
     return 2;
 }
 
 ChunkList* ParseChunkChain(ChunkList* list, bool requireContainer, bool pushOperand) {
-    bool created = false;
-    try {
-        for (;;) {
-            ChunkSpecifier spec{};
-            int32_t answer = ParseChunkSpecifier(&spec, pushOperand);
-            if (answer == 0) break;
-            if (answer == 2 && requireContainer) RaiseScriptError(kErrOfExpected);
-            if (list == nullptr) {
-                list = NewChunkList();
-                created = true;
-            }
-            AddChunkSpec(list, spec);
-            if (answer == 2) break;
+    OwnedChunkList created;   // a list made here goes when a chunk does not read
+    for (;;) {
+        ChunkSpecifier spec{};
+        int32_t answer = ParseChunkSpecifier(&spec, pushOperand);
+        if (answer == 0) break;
+        if (answer == 2 && requireContainer) RaiseScriptError(kErrOfExpected);
+        if (list == nullptr) {
+            created.reset(NewChunkList());
+            list = created.get();
         }
-    } catch (...) {
-        if (created) FreeChunkList(list);
-        throw;
+        AddChunkSpec(list, spec);
+        if (answer == 2) break;
     }
+    created.release();
     return list;
 }
 

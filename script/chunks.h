@@ -7,6 +7,7 @@
 // Both are called at class level: the receiver is the chunk class record.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 #include "platform/util/handles.h"
 #include "runtime/call.h"
@@ -54,6 +55,24 @@ ChunkList* NewChunkList();
 void FreeChunkList(ChunkList* list);
 void ClearChunkList(ChunkList* list);
 void AddChunkSpec(ChunkList* list, const ChunkSpecifier& spec);
+
+// A chunk list freed at scope exit unless handed on. address() is the slot a
+// parser fills; whatever list it leaves there is owned.
+class OwnedChunkList {
+public:
+    explicit OwnedChunkList(ChunkList* list = nullptr) : list_(list) {}
+    ~OwnedChunkList() { FreeChunkList(list_); }
+    OwnedChunkList(const OwnedChunkList&) = delete;
+    OwnedChunkList& operator=(const OwnedChunkList&) = delete;
+    ChunkList* get() const { return list_; }
+    ChunkList** address() { return &list_; }
+    // Hands the list on; the owner then holds none.
+    ChunkList* release() { return std::exchange(list_, nullptr); }
+    void reset(ChunkList* list = nullptr) { FreeChunkList(std::exchange(list_, list)); }
+
+private:
+    ChunkList* list_;
+};
 bool GetChunkSpec(const ChunkList* list, int32_t n, ChunkSpecifier* out);
 
 // What a SetData or DeleteData changed.

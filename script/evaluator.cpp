@@ -1,5 +1,6 @@
 #include "script/evaluator.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/util/case_tables.h"
 #include "platform/util/numbers.h"
 #include "platform/util/pstring.h"
+#include "platform/util/scope_exit.h"
 #include "script/chunks.h"
 #include "script/evaluator_services.h"
 #include "script/message_box.h"
@@ -409,14 +411,9 @@ bool TryTheFunctionHandler(ChunkList* chunks) {
     EvaluateFactor();
     ScriptValue parameter{kValueNone, {}, nullptr};
     MoveValue(&parameter, &ResultRegister, false);
-    bool handled = false;
-    try {
-        handled = messages->send(name, &parameter);
-    } catch (const ScriptError&) {
-        DiscardValue(&parameter);
-        throw;
-    }
-    DiscardValue(&parameter);
+    ScopeExit discard([&parameter] { DiscardValue(&parameter); });
+    const bool handled = messages->send(name, &parameter);
+    discard.RunNow();
     PopOperand();
     if (!handled) RaiseScriptError(kErrFunctionNotFound);
     Cut(chunks);
@@ -723,16 +720,14 @@ template <class Body>
 void WithSavedOperands(Body body) {
     EvaluationLevel level;
     PushOperand();
-    uint32_t base = OperandStackDepth();
-    try {
-        body();
-    } catch (...) {
+    const uint32_t base = OperandStackDepth();
+    ScopeExit restore([base] {
+        // What the body pushed it pops; it never takes the outer operands.
+        assert(OperandStackDepth() >= base);
         while (OperandStackDepth() > base) PopOperand();
         PopOperand();
-        throw;
-    }
-    while (OperandStackDepth() > base) PopOperand();
-    PopOperand();
+    });
+    body();
 }
 
 template <class Body>
@@ -746,48 +741,42 @@ int32_t Catching(Body body) {
 }
 
 void RunExpression() {
-    ChunkList* chunks = nullptr;
-    try {
-        int32_t depth = 0;
-        for (;;) {
-            if (depth > 0 && (PendingOperator == kOpIsA || PendingOperator == kOpIsNotA)) {
-                bool result = TypeTest(&LeftOperand);
-                SetValueBoolean(&ResultRegister, PendingOperator == kOpIsNotA ? !result : result, true);
-                DiscardValue(&LeftOperand);
-                if (depth == 1)
-                    PendingOperator = kOpNone;
-                else
-                    PopOperand();
-                --depth;
-            } else {
-                ReadFactor(&chunks);
-            }
-            int16_t code = TheTokenState.tokenCode;
-            int16_t op = kOpNone;
-            if (code >= kFirstOperatorToken && code <= kLastOperatorToken &&
-                IsBinaryOperator(int16_t(code - kFirstOperatorToken))) {
-                op = int16_t(code - kFirstOperatorToken);
-                NextToken();
-            }
-            while (depth > 0 && kOperatorTable[PendingOperator].left >= kOperatorTable[op].right) {
-                ApplyOperator(PendingOperator);
-                if (depth == 1)
-                    PendingOperator = kOpNone;
-                else
-                    PopOperand();
-                --depth;
-            }
-            if (op == kOpNone) break;
-            if (depth > 0) PushOperand();
-            ++depth;
-            MoveValue(&LeftOperand, &ResultRegister, true);
-            PendingOperator = op;
+    OwnedChunkList chunks;
+    int32_t depth = 0;
+    for (;;) {
+        if (depth > 0 && (PendingOperator == kOpIsA || PendingOperator == kOpIsNotA)) {
+            bool result = TypeTest(&LeftOperand);
+            SetValueBoolean(&ResultRegister, PendingOperator == kOpIsNotA ? !result : result, true);
+            DiscardValue(&LeftOperand);
+            if (depth == 1)
+                PendingOperator = kOpNone;
+            else
+                PopOperand();
+            --depth;
+        } else {
+            ReadFactor(chunks.address());
         }
-    } catch (...) {
-        FreeChunkList(chunks);
-        throw;
+        int16_t code = TheTokenState.tokenCode;
+        int16_t op = kOpNone;
+        if (code >= kFirstOperatorToken && code <= kLastOperatorToken &&
+            IsBinaryOperator(int16_t(code - kFirstOperatorToken))) {
+            op = int16_t(code - kFirstOperatorToken);
+            NextToken();
+        }
+        while (depth > 0 && kOperatorTable[PendingOperator].left >= kOperatorTable[op].right) {
+            ApplyOperator(PendingOperator);
+            if (depth == 1)
+                PendingOperator = kOpNone;
+            else
+                PopOperand();
+            --depth;
+        }
+        if (op == kOpNone) break;
+        if (depth > 0) PushOperand();
+        ++depth;
+        MoveValue(&LeftOperand, &ResultRegister, true);
+        PendingOperator = op;
     }
-    FreeChunkList(chunks);
 }
 
 }  // namespace
@@ -815,14 +804,8 @@ void EvaluateExpression() {
 
 void EvaluateFactor() {
     WithSavedOperands([] {
-        ChunkList* chunks = nullptr;
-        try {
-            ReadFactor(&chunks);
-        } catch (...) {
-            FreeChunkList(chunks);
-            throw;
-        }
-        FreeChunkList(chunks);
+        OwnedChunkList chunks;
+        ReadFactor(chunks.address());
     });
 }
 

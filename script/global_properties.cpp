@@ -2,6 +2,7 @@
 
 #include "objects/persistent_operations.h"
 #include "objects/property_access.h"
+#include "runtime/retained.h"
 #include "script/chunks.h"
 #include "script/evaluator.h"
 #include "script/evaluator_services.h"
@@ -97,14 +98,6 @@ const EngineProperty kEngineProperties[] = {
     {kWordLockSystemMessages, &SetBooleanSetting<kLockSystemMessages>, &GetBooleanSetting<kLockSystemMessages>},
 };
 
-// Releases the application object on every way out of a request.
-struct HeldApplication {
-    ObjectHandle object = GetApplicationObject();
-    ~HeldApplication() {
-        if (object != nullptr) Release(object);
-    }
-};
-
 int32_t ByTable(int32_t request, ChunkList* chunks, bool set) {
     PropertyHandler setter = nullptr;
     PropertyHandler getter = nullptr;
@@ -121,16 +114,16 @@ void SetApplicationObjectSource(ApplicationObjectSource source) { TheSource = so
 ObjectHandle GetApplicationObject() { return TheSource != nullptr ? TheSource() : nullptr; }
 
 int32_t SetApplicationPropertyById(int32_t request, ChunkList* chunks) {
-    HeldApplication application;
-    if (application.object != nullptr)
-        return int32_t(Send<PropertyByIdMethod>(application.object, kSelSetPropertyById, request, chunks));
+    Retained<> application(GetApplicationObject());
+    if (application)
+        return int32_t(Send<PropertyByIdMethod>(application.get(), kSelSetPropertyById, request, chunks));
     return ByTable(request, chunks, true);
 }
 
 int32_t GetApplicationPropertyById(int32_t request, ChunkList* chunks) {
-    HeldApplication application;
-    if (application.object != nullptr)
-        return int32_t(Send<PropertyByIdMethod>(application.object, kSelGetPropertyById, request, chunks));
+    Retained<> application(GetApplicationObject());
+    if (application)
+        return int32_t(Send<PropertyByIdMethod>(application.get(), kSelGetPropertyById, request, chunks));
     return ByTable(request, chunks, false);
 }
 

@@ -1,7 +1,9 @@
 #include "script/message_path.h"
 
 #include <algorithm>
+#include "platform/util/scope_exit.h"
 #include "runtime/call.h"
+#include "runtime/retained.h"
 #include "script/evaluator.h"
 #include "script/evaluator_services.h"
 #include "script/registries.h"
@@ -37,15 +39,6 @@ struct MessageState {
 };
 
 MessageState State;
-
-// What keeps a script alive while its handler runs.
-struct ScriptHolder {
-    ObjectHandle holder = nullptr;
-    ScriptHolder() = default;
-    ScriptHolder(const ScriptHolder&) = delete;
-    ScriptHolder& operator=(const ScriptHolder&) = delete;
-    ~ScriptHolder() { Release(holder); }
-};
 
 ScriptRecord* ClassScriptOf(MessageClass* cls, ObjectHandle* holder) {
     *holder = nullptr;
@@ -229,19 +222,14 @@ bool RunFoundHandler(ScriptRecord* script, const HandlerEntry& entry, bool funct
     State.me = object;
     State.meClass = classScript;
     State.running.push_back(RunningScript{script, MessageRef(object), classScript});
-    struct Restore {
-        MessageRef me;
-        MessageClass* meClass;
-        const ScriptValue* preset;
-        ~Restore() {
-            State.presetParameter = preset;
-            State.running.pop_back();
-            State.me = std::move(me);
-            State.meClass = meClass;
-            FreeList(State.parameterLists.back());
-            State.parameterLists.pop_back();
-        }
-    } restore{std::move(savedMe), savedClass, preset};
+    ScopeExit restore([&savedMe, savedClass, preset] {
+        State.presetParameter = preset;
+        State.running.pop_back();
+        State.me = std::move(savedMe);
+        State.meClass = savedClass;
+        FreeList(State.parameterLists.back());
+        State.parameterLists.pop_back();
+    });
     if (entry.errorId != 0) {
         TheTokenState.scanPosition = script->TextStart() + entry.errorOffset;
         TheTokenState.tokenCode = kTokenWord;
@@ -260,8 +248,9 @@ bool RunFoundHandler(ScriptRecord* script, const HandlerEntry& entry, bool funct
 }
 
 bool RunObjectHandler(MessageObject* object, bool function, const unsigned char* name) {
-    ScriptHolder hold;
-    ScriptRecord* script = object->HoldScript(&hold.holder);
+    ObjectHandle holder = nullptr;
+    ScriptRecord* script = object->HoldScript(&holder);
+    Retained<> hold(holder);   // keeps the script alive while its handler runs
     if (script == nullptr) return false;
     HandlerEntry entry;
     if (script->FindHandler(name, function, &entry) < 0) return false;
@@ -270,8 +259,9 @@ bool RunObjectHandler(MessageObject* object, bool function, const unsigned char*
 
 bool RunClassScripts(MessageClass* cls, MessageObject* object, bool function, const unsigned char* name) {
     for (; cls != nullptr; cls = cls->superclass) {
-        ScriptHolder hold;
-        ScriptRecord* script = ClassScriptOf(cls, &hold.holder);
+        ObjectHandle holder = nullptr;
+        ScriptRecord* script = ClassScriptOf(cls, &holder);
+        Retained<> hold(holder);   // keeps the script alive while its handler runs
         if (script == nullptr) continue;
         HandlerEntry entry;
         if (script->FindHandler(name, function, &entry) < 0) continue;
@@ -307,15 +297,17 @@ bool DeliverToLibraryStacks(bool function, bool thisCardPassRan, const unsigned 
 }
 
 bool HasFunction(MessageObject* object, const unsigned char* name) {
-    ScriptHolder hold;
-    ScriptRecord* script = object->HoldScript(&hold.holder);
+    ObjectHandle holder = nullptr;
+    ScriptRecord* script = object->HoldScript(&holder);
+    Retained<> hold(holder);   // keeps the script alive while its handler runs
     return script != nullptr && script->FindHandler(name, true, nullptr) >= 0;
 }
 
 bool ClassesHaveFunction(MessageClass* cls, const unsigned char* name) {
     for (; cls != nullptr; cls = cls->superclass) {
-        ScriptHolder hold;
-        ScriptRecord* script = ClassScriptOf(cls, &hold.holder);
+        ObjectHandle holder = nullptr;
+        ScriptRecord* script = ClassScriptOf(cls, &holder);
+        Retained<> hold(holder);   // keeps the script alive while its handler runs
         if (script != nullptr && script->FindHandler(name, true, nullptr) >= 0) return true;
     }
     return false;
@@ -351,10 +343,7 @@ bool PathHasFunction(const unsigned char* name) {
 bool SendOfFunction(const unsigned char* name, const ScriptValue* parameter) {
     const ScriptValue* saved = State.presetParameter;
     State.presetParameter = parameter;
-    struct Restore {
-        const ScriptValue* saved;
-        ~Restore() { State.presetParameter = saved; }
-    } restore{saved};
+    ScopeExit restore([saved] { State.presetParameter = saved; });
     return SendMessageNamed(kSendFunction, name);
 }
 

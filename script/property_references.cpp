@@ -5,6 +5,8 @@
 #include "stackdb/contracts/class_ids.h"
 #include "objects/persistent_operations.h"
 #include "objects/property_access.h"
+#include "platform/util/scope_exit.h"
+#include "runtime/retained.h"
 #include "script/chunks.h"
 #include "script/evaluator.h"
 #include "script/evaluator_services.h"
@@ -28,18 +30,6 @@ bool AtWordOrKeyword() { return TheTokenState.tokenCode == kTokenWord || TheToke
 bool AcceptOfOrIn() { return AcceptWordToken(kWordOf) || AcceptWordToken(kWordIn); }
 
 bool AcceptApplicationName() { return ParseApplicationReference() == kParsed; }
-
-// Frees a chunk list unless it was handed on.
-struct ChunkGuard {
-    ChunkList** chunks;
-    ~ChunkGuard() {
-        if (chunks != nullptr && *chunks != nullptr) {
-            FreeChunkList(*chunks);
-            *chunks = nullptr;
-        }
-    }
-    void Keep() { chunks = nullptr; }
-};
 
 // Steps 6 and 7 of a property word: an object property, a class property
 // word, or a user property name the engine already knows.
@@ -105,17 +95,12 @@ bool RetryWithLoadedOwner(const unsigned char* start, PropertyReference* referen
     ObjectHandle owner = nullptr;
     const unsigned char* afterOwner = nullptr;
     {
-        const bool quiet = SetQuietStackLookup(true);
-        struct Restore {
-            bool quiet;
-            ~Restore() { SetQuietStackLookup(quiet); }
-        } restore{quiet};
-        ChunkList* ownerChunks = nullptr;
-        ChunkGuard guard{&ownerChunks};
+        auto quiet = QuietStackLookupScope();
+        OwnedChunkList ownerChunks;
         // Only an object owner can load a stack and make its user property
         // names known; a class named here leaves the text no property
         // reference.
-        if (TryParseChunkChain(&ownerChunks, false, false) == 0 && TryResolveObjectOrValue(&owner) == 0 &&
+        if (TryParseChunkChain(ownerChunks.address(), false, false) == 0 && TryResolveObjectOrValue(&owner) == 0 &&
             owner != nullptr)
             afterOwner = TokenStart();
     }
@@ -124,26 +109,22 @@ bool RetryWithLoadedOwner(const unsigned char* start, PropertyReference* referen
         return false;
     }
     RescanFrom(start);
+    // Until the reference reads whole, a way out lets go of the owner and
+    // puts the scanner back at the start.
+    ScopeExit backToStart([start] { RescanFrom(start); });
+    Retained<> heldOwner(owner);
     ParsedProperty again;
-    int32_t answer = kNotAPropertyReference;
-    try {
-        answer = ParsePropertyReference(&again);
-    } catch (const ScriptError&) {
-        Release(owner);
-        RescanFrom(start);
-        throw;
-    }
+    const int32_t answer = ParsePropertyReference(&again);
     if (answer != kPropertyRead || again.kind != kObjectPropertyReference) {
         FreeChunkList(again.chunks);
-        Release(owner);
-        RescanFrom(start);
         return false;
     }
+    backToStart.Dismiss();
     reference->kind = again.kind;
     reference->propertyId = again.propertyId;
     reference->modifier = again.modifier;
     reference->chunks = again.chunks;
-    reference->object = owner;
+    reference->object = heldOwner.take();
     reference->ownerIsObject = true;
     RescanFrom(afterOwner);
     return true;
@@ -222,7 +203,11 @@ bool ResolvePropertyOwner(PropertyReference* reference) {
     *reference = PropertyReference{};
     const unsigned char* start = TokenStart();
     ParsedProperty parsed;
-    ChunkGuard guard{&parsed.chunks};
+    // The chunks read stay with the reference only when it resolves.
+    ScopeExit freeChunks([&parsed] {
+        FreeChunkList(parsed.chunks);
+        parsed.chunks = nullptr;
+    });
     const int32_t answer = ParsePropertyReference(&parsed);
     reference->kind = parsed.kind;
     reference->propertyId = parsed.propertyId;
@@ -266,7 +251,7 @@ bool ResolvePropertyOwner(PropertyReference* reference) {
         reference->object = owner;
         reference->ownerIsObject = true;
         reference->chunks = parsed.chunks;
-        guard.Keep();
+        freeChunks.Dismiss();
         return true;
     }
     }
@@ -289,10 +274,7 @@ int32_t GetReferencedProperty(const PropertyReference& reference) { return Prope
 bool ReadPropertyOperand() {
     PropertyReference reference;
     if (!ResolvePropertyOwner(&reference)) return false;
-    struct Hold {
-        PropertyReference* reference;
-        ~Hold() { ReleasePropertyReference(reference); }
-    } hold{&reference};
+    ScopeExit release([&reference] { ReleasePropertyReference(&reference); });
     const int32_t error = GetReferencedProperty(reference);
     if (error != 0) RaiseScriptError(error);
     return true;

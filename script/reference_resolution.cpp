@@ -13,6 +13,8 @@
 #include "platform/util/errors.h"
 #include "platform/util/pstring.h"
 #include "platform/util/random.h"
+#include "platform/util/scope_exit.h"
+#include "runtime/retained.h"
 #include "script/chunks.h"
 #include "script/evaluator_services.h"
 #include "script/object_path.h"
@@ -64,48 +66,15 @@ ObjectHandle Ask(ObjectHandle (*ReferenceEnvironment::*proc)()) {
     return nullptr;
 }
 
-// Releases an object when the guard goes (an exception included).
-class Held {
-public:
-    explicit Held(ObjectHandle object = nullptr) : object_(object) {}
-    ~Held() { Release(object_); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ObjectHandle get() const { return object_; }
-    ObjectHandle take() {
-        ObjectHandle object = object_;
-        object_ = nullptr;
-        return object;
-    }
-    void reset(ObjectHandle object) {
-        Release(object_);
-        object_ = object;
-    }
-
-private:
-    ObjectHandle object_;
-};
-
-// Settings restored on every way out.
-class SettingsGuard {
-public:
-    SettingsGuard(bool dialogs, bool stackWord)
-        : dialogs_(SwapDialogsAllowed(dialogs)), stackWord_(SwapStackWordRequired(stackWord)) {}
-    ~SettingsGuard() { Restore(); }
-    void Restore() {
-        if (restored_) return;
-        restored_ = true;
-        SwapDialogsAllowed(dialogs_);
-        SwapStackWordRequired(stackWord_);
-    }
-    SettingsGuard(const SettingsGuard&) = delete;
-    SettingsGuard& operator=(const SettingsGuard&) = delete;
-
-private:
-    bool dialogs_;
-    bool stackWord_;
-    bool restored_ = false;
-};
+// The resolver's settings for one look-up, put back on every way out.
+auto ResolverSettings(bool dialogs, bool stackWord) {
+    const bool oldDialogs = SwapDialogsAllowed(dialogs);
+    const bool oldStackWord = SwapStackWordRequired(stackWord);
+    return ScopeExit([oldDialogs, oldStackWord] {
+        SwapDialogsAllowed(oldDialogs);
+        SwapStackWordRequired(oldStackWord);
+    });
+}
 
 bool IsA(ObjectHandle object, ClassRecord* classRecord) {
     return object != nullptr && classRecord != nullptr && _GTN_ISCLASS(object, classRecord);
@@ -146,13 +115,13 @@ ClassRecord* MenuItemClass() { return _GTN_GETCLASSPTR(kClassIdMenuItem); }
 
 ObjectHandle CurrentStack() {
     if (ObjectHandle stack = Ask(&ReferenceEnvironment::currentStack)) return stack;
-    Held card(Ask(&ReferenceEnvironment::thisCard));
+    Retained<> card(Ask(&ReferenceEnvironment::thisCard));
     return StackOf(card.get());
 }
 
 ObjectHandle CurrentBackground() {
     if (ObjectHandle background = Ask(&ReferenceEnvironment::currentBackground)) return background;
-    Held card(Ask(&ReferenceEnvironment::thisCard));
+    Retained<> card(Ask(&ReferenceEnvironment::thisCard));
     return BackgroundOfCard(card.get());
 }
 
@@ -172,7 +141,7 @@ ObjectHandle CardOfObject(ObjectHandle object) {
         return object;
     }
     if (!IsCardPart(object)) return nullptr;
-    Held parent(ParentOf(object));
+    Retained<> parent(ParentOf(object));
     if (IsA(parent.get(), CardClass)) return parent.take();
     return nullptr;
 }
@@ -292,23 +261,23 @@ ObjectHandle ResolveStackDescriptor(DescriptorLevel* level) {
 ObjectHandle ResolveBackgroundDescriptor(DescriptorLevel* levels, int32_t count) {
     DescriptorLevel level = levels[0];
     bool ownerGiven = count > 1;
-    Held stack(ownerGiven ? ResolveStackDescriptor(&levels[1]) : CurrentStack());
+    Retained<> stack(ownerGiven ? ResolveStackDescriptor(&levels[1]) : CurrentStack());
     if (stack.get() == nullptr) RaiseScriptError(kErrBackgroundDoesNotExist);
     if (level.by == kByNumber) {
         int32_t total = int32_t(_GTN_GETBKGNDCOUNT(stack.get()));
         if (level.number == kOrdinalThis) {
             if (!ownerGiven) {
-                Held current(CurrentBackground());
+                Retained<> current(CurrentBackground());
                 if (current.get() != nullptr) {
-                    Held itsStack(StackOf(current.get()));
+                    Retained<> itsStack(StackOf(current.get()));
                     if (itsStack.get() == stack.get()) return current.take();
                 }
                 if (current.get() == nullptr) RaiseScriptError(kErrBackgroundDoesNotExist);
             }
             level.number = 1;
         } else if (level.number == kOrdinalNext || level.number == kOrdinalPrevious) {
-            Held current(CurrentBackground());
-            Held itsStack(StackOf(current.get()));
+            Retained<> current(CurrentBackground());
+            Retained<> itsStack(StackOf(current.get()));
             if (current.get() == nullptr || itsStack.get() != stack.get() || total < 1) {
                 level.number = 1;
             } else {
@@ -330,11 +299,11 @@ ObjectHandle ResolveCardDescriptor(DescriptorLevel* levels, int32_t count) {
     DescriptorLevel level = levels[0];
     int32_t qualifier = level.qualifier;
     if (qualifier == kCardOfMe || qualifier == kCardOfTarget) {
-        Held object(Ask(qualifier == kCardOfMe ? &ReferenceEnvironment::me : &ReferenceEnvironment::target));
+        Retained<> object(Ask(qualifier == kCardOfMe ? &ReferenceEnvironment::me : &ReferenceEnvironment::target));
         return OrRaise(CardOfObject(object.get()), kErrCardDoesNotExist);
     }
     if (qualifier == kCardOfWindow) {
-        Held window(ResolveWindowDescriptor(&levels[1]));
+        Retained<> window(ResolveWindowDescriptor(&levels[1]));
         ObjectHandle card = nullptr;
         if (Environment != nullptr && Environment->windowCard != nullptr) card = Environment->windowCard(window.get());
         if (card != nullptr && !IsA(card, CardClass)) {
@@ -350,8 +319,8 @@ ObjectHandle ResolveCardDescriptor(DescriptorLevel* levels, int32_t count) {
         return OrRaise(card, kErrCardDoesNotExist);
     }
     // The stack and background the card is looked for in.
-    Held background;
-    Held stack;
+    Retained<> background;
+    Retained<> stack;
     bool ownerGiven = count > 1;
     if (ownerGiven && levels[1].classRecord == BackgroundClass && BackgroundClass != nullptr) {
         background.reset(ResolveBackgroundDescriptor(&levels[1], count - 1));
@@ -376,7 +345,7 @@ ObjectHandle ResolveCardDescriptor(DescriptorLevel* levels, int32_t count) {
         case kOrdinalThis: position = kPositionGiven; break;
         default: position = level.number == 1 ? kPositionFirst : kPositionNext; break;
         }
-        Held current(Ask(&ReferenceEnvironment::thisCard));
+        Retained<> current(Ask(&ReferenceEnvironment::thisCard));
         if (current.get() == nullptr) RaiseScriptError(kErrCardDoesNotExist);
         ObjectHandle card = _GTN_GETMARKEDCARDBYPOSITION(stack.get(), current.get(), background.get(), position);
         if (card != nullptr && position == kPositionGiven && !_GTN_GETCARDMARKED(card)) {
@@ -388,8 +357,8 @@ ObjectHandle ResolveCardDescriptor(DescriptorLevel* levels, int32_t count) {
     if (level.by == kByNumber) {
         int32_t value = level.number;
         if (value == kOrdinalThis && !ownerGiven) {
-            Held current(Ask(&ReferenceEnvironment::thisCard));
-            Held itsStack(StackOf(current.get()));
+            Retained<> current(Ask(&ReferenceEnvironment::thisCard));
+            Retained<> itsStack(StackOf(current.get()));
             if (current.get() != nullptr && itsStack.get() == stack.get()) return current.take();
             // A current stack other than this card's: its first card.
             if (current.get() == nullptr) RaiseScriptError(kErrCardDoesNotExist);
@@ -397,11 +366,11 @@ ObjectHandle ResolveCardDescriptor(DescriptorLevel* levels, int32_t count) {
         } else if (value == kOrdinalThis) {
             level.number = 1;
         } else if (value == kOrdinalNext || value == kOrdinalPrevious) {
-            Held current(Ask(&ReferenceEnvironment::thisCard));
-            Held itsStack(StackOf(current.get()));
+            Retained<> current(Ask(&ReferenceEnvironment::thisCard));
+            Retained<> itsStack(StackOf(current.get()));
             bool belongs = current.get() != nullptr && itsStack.get() == stack.get();
             if (belongs && background.get() != nullptr) {
-                Held itsBackground(BackgroundOfCard(current.get()));
+                Retained<> itsBackground(BackgroundOfCard(current.get()));
                 belongs = itsBackground.get() == background.get();
             }
             if (!belongs) {
@@ -418,11 +387,11 @@ ObjectHandle ResolveCardDescriptor(DescriptorLevel* levels, int32_t count) {
         }
     }
     level.classRecord = CardClass;
-    Held card(OrRaise(ResolveByDescriptor(stack.get(), &level, background.get()), kErrCardDoesNotExist));
+    Retained<> card(OrRaise(ResolveByDescriptor(stack.get(), &level, background.get()), kErrCardDoesNotExist));
     // The stack finds cards by id and name over all its cards: one of
     // another background than the one named is no card of it.
     if (background.get() != nullptr) {
-        Held itsBackground(BackgroundOfCard(card.get()));
+        Retained<> itsBackground(BackgroundOfCard(card.get()));
         if (itsBackground.get() != background.get()) RaiseScriptError(kErrCardDoesNotExist);
     }
     return card.take();
@@ -441,9 +410,9 @@ ObjectHandle ResolvePartDescriptor(DescriptorLevel* levels, int32_t count) {
     } else if (cls != nullptr && _GTN_CLASSUNDERSTANDS(cls, kSelGetDefaultLayer)) {
         cardLayer = SendClass<intptr_t()>(cls, kSelGetDefaultLayer) != 0;
     }
-    Held card(count > 1 ? ResolveCardDescriptor(&levels[1], count - 1) : Ask(&ReferenceEnvironment::thisCard));
+    Retained<> card(count > 1 ? ResolveCardDescriptor(&levels[1], count - 1) : Ask(&ReferenceEnvironment::thisCard));
     if (card.get() == nullptr) RaiseScriptError(kErrObjectDoesNotExist);
-    Held container;
+    Retained<> container;
     ObjectHandle extra = nullptr;
     if (cardLayer) {
         Retain(card.get());
@@ -457,7 +426,7 @@ ObjectHandle ResolvePartDescriptor(DescriptorLevel* levels, int32_t count) {
         level.by = kByNumber;
         ClassRecord* canvas = _GTN_GETCLASSPTR(kClassIdCanvas);
         if (canvas != nullptr && level.number > 0) {
-            Held picture(SubByNumber(container.get(), canvas, extra, 0));
+            Retained<> picture(SubByNumber(container.get(), canvas, extra, 0));
             if (picture.get() != nullptr) level.number += 1;
         }
     } else if (level.by == kByNumber && level.number < 0) {
@@ -470,7 +439,7 @@ ObjectHandle ResolvePartDescriptor(DescriptorLevel* levels, int32_t count) {
 
 ObjectHandle ResolveIconDescriptor(DescriptorLevel* levels, int32_t count) {
     DescriptorLevel level = levels[0];
-    Held stack(count > 1 ? ResolveStackDescriptor(&levels[1]) : CurrentStack());
+    Retained<> stack(count > 1 ? ResolveStackDescriptor(&levels[1]) : CurrentStack());
     if (stack.get() == nullptr) RaiseScriptError(kErrBackgroundDoesNotExist);
     level.classRecord = IconClass();
     if (level.classRecord == nullptr) return nullptr;
@@ -540,19 +509,19 @@ ObjectHandle MenuLevelIn(ObjectHandle container, DescriptorLevel level, ClassRec
 
 ObjectHandle ResolveMenuDescriptor(DescriptorLevel* levels, int32_t count) {
     int32_t menus = count;
-    Held bar;
+    Retained<> bar;
     if (count > 0 && IsMenubarLevel(levels[count - 1])) {
         menus = count - 1;
         bar.reset(ResolveMenubarDescriptor(&levels[count - 1]));
     }
     if (menus < 1) RaiseScriptError(kErrMenuDoesNotExist);
-    Held menu;
+    Retained<> menu;
     if (bar.get() != nullptr) {
         menu.reset(MenuLevelIn(bar.get(), levels[menus - 1], MenuClass()));
     } else {
         for (int32_t kind : {int32_t(kMenubarSystem), int32_t(kMenubarTemporary)}) {
             if (Environment == nullptr || Environment->menubar == nullptr) break;
-            Held candidate(Environment->menubar(kind));
+            Retained<> candidate(Environment->menubar(kind));
             menu.reset(MenuLevelIn(candidate.get(), levels[menus - 1], MenuClass()));
             if (menu.get() != nullptr) break;
         }
@@ -560,7 +529,7 @@ ObjectHandle ResolveMenuDescriptor(DescriptorLevel* levels, int32_t count) {
     if (menu.get() == nullptr) RaiseScriptError(kErrMenuDoesNotExist);
     // Inner menus: an item of the menu found so far, and that item's submenu.
     for (int32_t at = menus - 2; at >= 0; --at) {
-        Held item(MenuLevelIn(menu.get(), levels[at], MenuItemClass()));
+        Retained<> item(MenuLevelIn(menu.get(), levels[at], MenuItemClass()));
         if (item.get() == nullptr) RaiseScriptError(kErrMenuDoesNotExist);
         menu.reset(Getter(item.get(), kSelGetSubMenu));
         if (menu.get() == nullptr) RaiseScriptError(kErrMenuDoesNotExist);
@@ -569,7 +538,7 @@ ObjectHandle ResolveMenuDescriptor(DescriptorLevel* levels, int32_t count) {
 }
 
 ObjectHandle ResolveMenuItemDescriptor(DescriptorLevel* levels, int32_t count) {
-    Held menu(ResolveMenuDescriptor(&levels[1], count - 1));
+    Retained<> menu(ResolveMenuDescriptor(&levels[1], count - 1));
     return OrRaise(MenuLevelIn(menu.get(), levels[0], MenuItemClass()), kErrMenuItemDoesNotExist);
 }
 
@@ -831,7 +800,7 @@ namespace {
 
 ObjectHandle FirstCardOf(ObjectHandle owner) {
     if (IsA(owner, BackgroundClass)) {
-        Held stack(MasterOf(owner));
+        Retained<> stack(MasterOf(owner));
         return OrRaise(SubByNumber(stack.get(), CardClass, owner, 0), kErrCardDoesNotExist);
     }
     return OrRaise(SubByNumber(owner, CardClass, nullptr, 0), kErrCardDoesNotExist);
@@ -843,12 +812,12 @@ ObjectHandle ResolveGoDestination(bool firstCard) {
     if (ObjectHandle card = ResolveCardReference()) return card;
     if (ObjectHandle background = ResolveBackgroundReference()) {
         if (!firstCard) return background;
-        Held held(background);
+        Retained<> held(background);
         return FirstCardOf(background);
     }
     if (ObjectHandle stack = ResolveStackReference()) {
         if (!firstCard) return stack;
-        Held held(stack);
+        Retained<> held(stack);
         return FirstCardOf(stack);
     }
     return nullptr;
@@ -886,18 +855,12 @@ ObjectHandle FromFactorValue(Resolve resolve, uint32_t bufferSize, ChunkList** c
     CopyValueToScanBuffer(&value, buffer.data(), bufferSize);
     DiscardValue(&value);
     ScannerPlace place;
-    ObjectHandle object = nullptr;
-    try {
-        StartScanning(buffer.data());
-        if (chunks != nullptr) *chunks = ParseChunkChain(*chunks, false, true);
-        object = resolve();
-        if (object != nullptr && TheTokenState.tokenCode != kTokenEndOfLine) {
-            Release(object);
-            object = nullptr;
-        }
-    } catch (...) {
-        place.Restore();
-        throw;
+    StartScanning(buffer.data());
+    if (chunks != nullptr) *chunks = ParseChunkChain(*chunks, false, true);
+    ObjectHandle object = resolve();
+    if (object != nullptr && TheTokenState.tokenCode != kTokenEndOfLine) {
+        Release(object);
+        object = nullptr;
     }
     place.Restore();
     return object;
@@ -909,20 +872,20 @@ ObjectHandle AnyObjectOrValue(ChunkList** chunks, bool afterValue) {
     const unsigned char* start = TokenStart();
     if (chunks != nullptr && *chunks != nullptr) ClearChunkList(*chunks);
     {
-        SettingsGuard settings(false, true);
+        auto settings = ResolverSettings(false, true);
         try {
             if (chunks != nullptr) *chunks = ParseChunkChain(*chunks, false, true);
             ObjectHandle object = ResolveAnyObjectReference();
             if (object == nullptr) RaiseScriptError(kErrSyntaxError);
             return object;
         } catch (const ScriptError& error) {
-            settings.Restore();
+            settings.RunNow();
             if (PassesOn(error.id)) throw;
         }
     }
     RescanFrom(start);
     if (chunks != nullptr && *chunks != nullptr) ClearChunkList(*chunks);
-    SettingsGuard settings(false, true);
+    auto settings = ResolverSettings(false, true);
     ObjectHandle object = nullptr;
     try {
         object = FromFactorValue([] { return ResolveAnyObjectReference(); }, kValueScanBuffer, chunks);
@@ -978,7 +941,7 @@ ObjectHandle ResolveContainerOrValue(int16_t* containerKind) {
 ObjectHandle ResolveScriptObjectOrValue(bool allowStacks) {
     const unsigned char* start = TokenStart();
     {
-        SettingsGuard settings(false, IsStackWordRequired());
+        auto settings = ResolverSettings(false, IsStackWordRequired());
         try {
             ObjectHandle object = ResolveScriptObjectReference(allowStacks);
             if (object == nullptr) RaiseScriptError(kErrSyntaxError);
@@ -991,7 +954,7 @@ ObjectHandle ResolveScriptObjectOrValue(bool allowStacks) {
         }
     }
     RescanFrom(start);
-    SettingsGuard settings(false, IsStackWordRequired());
+    auto settings = ResolverSettings(false, IsStackWordRequired());
     ObjectHandle object = FromFactorValue([allowStacks] { return ResolveScriptObjectReference(allowStacks); },
                                           kValueScanBuffer, nullptr);
     if (object == nullptr) RescanFrom(start);
@@ -1073,7 +1036,7 @@ ObjectHandle ResolveGoDestinationOrValue(bool firstCard) {
     const unsigned char* start = TokenStart();
     StackSearchCancelled = false;
     {
-        SettingsGuard settings(false, IsStackWordRequired());
+        auto settings = ResolverSettings(false, IsStackWordRequired());
         try {
             ObjectHandle destination = ResolveGoDestination(firstCard);
             if (destination == nullptr) RaiseScriptError(kErrSyntaxError);
@@ -1084,7 +1047,7 @@ ObjectHandle ResolveGoDestinationOrValue(bool firstCard) {
     RescanFrom(start);
     ObjectHandle destination = nullptr;
     {
-        SettingsGuard settings(false, IsStackWordRequired());
+        auto settings = ResolverSettings(false, IsStackWordRequired());
         try {
             destination = FromFactorValue([firstCard] { return ResolveGoDestination(firstCard); }, kGoScanBuffer,
                                           nullptr);
@@ -1105,9 +1068,9 @@ ObjectHandle ResolveGoDestinationOrValue(bool firstCard) {
     // A value joined with the rest of the line ("go x of bkgnd 2"), before
     // any dialog: the line may read whole that way.
     {
-        bool quiet = SetQuietStackLookup(true);
+        auto quiet = QuietStackLookupScope();
         destination = GoDestinationFromLine(firstCard, start);
-        SetQuietStackLookup(quiet);
+        quiet.RunNow();
         if (destination != nullptr) return destination;
     }
     // Once more with dialogs, so that a missing stack is asked for.
@@ -1226,8 +1189,8 @@ ObjectHandle OwnerStack() {
 }
 
 int32_t CountCards(bool marked) {
-    Held background;
-    Held stack;
+    Retained<> background;
+    Retained<> stack;
     if (AcceptOf()) {
         const unsigned char* start = TokenStart();
         ObjectDescriptor descriptor;
@@ -1256,7 +1219,7 @@ int32_t CountCards(bool marked) {
 // "[card|bkgnd] <parts> [of <card>]": the parts of the class on the card's
 // or its background's layer.
 int32_t CountParts(int32_t layer, ClassRecord* cls) {
-    Held card;
+    Retained<> card;
     if (AcceptOf()) {
         const unsigned char* start = TokenStart();
         ObjectDescriptor descriptor;
@@ -1276,12 +1239,12 @@ int32_t CountParts(int32_t layer, ClassRecord* cls) {
     else if (layer == 0 && cls != nullptr && _GTN_CLASSUNDERSTANDS(cls, kSelGetDefaultLayer))
         cardLayer = SendClass<intptr_t()>(cls, kSelGetDefaultLayer) != 0;
     if (cardLayer) return SubCount(card.get(), cls);
-    Held background(BackgroundOfCard(card.get()));
+    Retained<> background(BackgroundOfCard(card.get()));
     return SubCount(background.get(), cls);
 }
 
 int32_t CountMenus() {
-    Held bar;
+    Retained<> bar;
     if (AcceptOf()) {
         DescriptorLevel level;
         if (ParseAnyMenubarLevel(&level) != kParsed) RaiseScriptError(kErrNoMenuContext);
@@ -1295,7 +1258,7 @@ int32_t CountMenus() {
 
 int32_t CountMenuItems() {
     if (!AcceptOf()) RaiseScriptError(kErrMenuExpected);
-    Held menu(ResolveMenuReference());
+    Retained<> menu(ResolveMenuReference());
     if (menu.get() == nullptr) RaiseScriptError(kErrMenuDoesNotExist);
     return SubCount(menu.get(), MenuItemClass());
 }
@@ -1306,9 +1269,9 @@ bool CountOfOneObject(int32_t* count) {
     const unsigned char* start = TokenStart();
     // A stack must be written with its word here: "the number of frogs" is
     // no stack named frogs.
-    SettingsGuard settings(false, true);
+    auto settings = ResolverSettings(false, true);
     ObjectHandle window = ResolveWindowReference();
-    Held object(window != nullptr ? window : ResolveScriptObjectReference(true));
+    Retained<> object(window != nullptr ? window : ResolveScriptObjectReference(true));
     if (object.get() == nullptr || !_GTN_UNDERSTANDS(object.get(), kSelGetNumber)) {
         RescanFrom(start);
         return false;
@@ -1324,7 +1287,7 @@ bool CountAt(int16_t modifier, int32_t* count) {
         // its owner (a card within its background).
         ObjectHandle object = AnyObjectOrValue(nullptr, false);
         if (object == nullptr) return false;
-        Held held(object);
+        Retained<> held(object);
         *count = int32_t(Send<GetNumberMethod>(object, kSelGetNumber, uint8_t(0))) + 1;
         return true;
     }
@@ -1339,13 +1302,13 @@ bool CountAt(int16_t modifier, int32_t* count) {
         return false;
     }
     if (AcceptBackgroundsWord()) {
-        Held stack(OwnerStack());
+        Retained<> stack(OwnerStack());
         if (stack.get() == nullptr) RaiseScriptError(kErrBackgroundDoesNotExist);
         *count = int32_t(_GTN_GETBKGNDCOUNT(stack.get()));
         return true;
     }
     if (AcceptPluralTypeWord(kWordIcon)) {
-        Held stack(OwnerStack());
+        Retained<> stack(OwnerStack());
         *count = stack.get() != nullptr && IconClass() != nullptr ? SubCount(stack.get(), IconClass()) : 0;
         return true;
     }
@@ -1400,8 +1363,8 @@ ObjectHandle ObjectNamedByText(const unsigned char* text, uint32_t length, bool 
     if (length > 0) std::memcpy(buffer.data(), text, length);
     buffer[length] = kReturnChar;
     ScannerPlace place;
-    bool quiet = SetQuietStackLookup(true);
-    SettingsGuard settings(false, stackWord);
+    auto quiet = QuietStackLookupScope();
+    auto settings = ResolverSettings(false, stackWord);
     ObjectHandle object = nullptr;
     try {
         StartScanning(buffer.data());
@@ -1413,7 +1376,6 @@ ObjectHandle ObjectNamedByText(const unsigned char* text, uint32_t length, bool 
     } catch (const ScriptError&) {
         object = nullptr;
     }
-    SetQuietStackLookup(quiet);
     return object;
 }
 
@@ -1463,7 +1425,7 @@ bool ServiceObjectExists() { return ObjectExistsAtScanner(); }
 
 bool ServiceTextNamesObjectOfClass(const unsigned char* text, uint32_t length, ClassRecord* classRecord) {
     if (classRecord == nullptr) return false;
-    Held object(ObjectNamedByText(text, length, classRecord != StackClass));
+    Retained<> object(ObjectNamedByText(text, length, classRecord != StackClass));
     if (object.get() == nullptr) return false;
     if (classRecord == _GTN_GETCLASSPTR(kClassIdComponentBase)) return IsCardPart(object.get());
     return _GTN_ISCLASS(object.get(), classRecord);
@@ -1488,11 +1450,8 @@ bool CountObjectsAtScanner(int16_t modifier, int32_t* count) {
 
 bool ObjectExistsAtScanner() {
     const unsigned char* start = TokenStart();
-    struct QuietGuard {
-        bool previous = SetQuietStackLookup(true);
-        ~QuietGuard() { SetQuietStackLookup(previous); }
-    } quiet;
-    SettingsGuard settings(false, true);
+    auto quiet = QuietStackLookupScope();
+    auto settings = ResolverSettings(false, true);
     // A literal reference: one that names nothing answers false, with the
     // scanner after it; one whose specifier does not read is a script error.
     try {

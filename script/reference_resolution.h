@@ -12,6 +12,7 @@
 // cancelled "Where is" or password dialog.
 #pragma once
 #include <cstdint>
+#include "platform/util/scope_exit.h"
 #include "runtime/korvin.h"
 #include "script/object_references.h"
 
@@ -65,6 +66,11 @@ const ReferenceEnvironment* GetReferenceEnvironment();
 bool SwapDialogsAllowed(bool allowed);
 bool SetQuietStackLookup(bool quiet);
 bool IsQuietStackLookup();
+// Quiet stack look-up until the end of the scope, the old setting back after.
+inline auto QuietStackLookupScope() {
+    const bool previous = SetQuietStackLookup(true);
+    return ScopeExit([previous] { SetQuietStackLookup(previous); });
+}
 void SetStackSearchCancelled(bool cancelled);
 bool WasStackSearchCancelled();
 

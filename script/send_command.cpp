@@ -1,6 +1,7 @@
 #include "script/send_command.h"
 
 #include <vector>
+#include "platform/util/scope_exit.h"
 #include "script/evaluator.h"
 #include "script/message_path.h"
 #include "script/registries.h"
@@ -58,11 +59,8 @@ void SendCommand() {
         if (!object) RaiseScriptError(kErrCardDoesNotExist);
     }
     if (text.find_first_not_of(" \t") == std::string::npos) RaiseScriptError(kErrMessageExpected);
-    bool previous = SwapDirectSend(true);
-    struct Restore {
-        bool previous;
-        ~Restore() { SwapDirectSend(previous); }
-    } restore{previous};
+    const bool previous = SwapDirectSend(true);
+    ScopeExit restore([previous] { SwapDirectSend(previous); });
     if (builtinOnly) {
         if (!RunBuiltinText(text)) {
             RememberCommandText(text);

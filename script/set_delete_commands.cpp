@@ -7,6 +7,8 @@
 #include "objects/stack_object.h"
 #include "platform/util/files.h"
 #include "platform/util/pstring.h"
+#include "platform/util/scope_exit.h"
+#include "runtime/retained.h"
 #include "script/chunks.h"
 #include "script/command_table.h"
 #include "script/destinations.h"
@@ -36,19 +38,6 @@ constexpr uint8_t kMaxPropertyName = 31;
 
 bool AcceptOfOrIn() { return AcceptWordToken(kWordOf) || AcceptWordToken(kWordIn); }
 
-// Releases an object on every way out.
-struct HeldObject {
-    ObjectHandle object = nullptr;
-    ~HeldObject() {
-        if (object != nullptr) Release(object);
-    }
-    ObjectHandle Take() {
-        ObjectHandle taken = object;
-        object = nullptr;
-        return taken;
-    }
-};
-
 // The name with every blank taken out.
 void RemoveBlanks(unsigned char* counted) {
     uint8_t kept = 0;
@@ -68,15 +57,15 @@ void DeletePropertyName() {
     if (!AcceptOfOrIn()) RaiseScriptError(kErrOfExpected);
     ClassRecord* classRecord = ResolveClassNameOrValue();
     if (classRecord == nullptr) RaiseScriptError(kErrClassNameExpected);
-    HeldObject stack;
+    Retained<> stack;
     if (AcceptOfOrIn()) {
-        stack.object = ResolveObjectOrValue();
-        if (stack.object == nullptr || StackClass == nullptr || !_GTN_ISCLASS(stack.object, StackClass))
+        stack.reset(ResolveObjectOrValue());
+        if (stack.get() == nullptr || StackClass == nullptr || !_GTN_ISCLASS(stack.get(), StackClass))
             RaiseScriptError(kErrStackNameExpected);
     } else {
-        stack.object = GetCurrentStackObject();
+        stack.reset(GetCurrentStackObject());
     }
-    BlockRecord* record = stack.object != nullptr ? StoreRecordOf(stack.object) : nullptr;
+    BlockRecord* record = stack.get() != nullptr ? StoreRecordOf(stack.get()) : nullptr;
     if (record == nullptr) RaiseScriptError(kErrStackNameExpected);
     FoldPStringCase(name);
     _GTN_NAMETABLEDELETE(record, classRecord->classId, name);
@@ -101,13 +90,12 @@ void DeleteFileCommand() {
     if (open != kNoFileRef) {
         CloseFileRef(open);
     } else if (StackClass != nullptr) {
-        HeldObject stack;
-        stack.object =
-            reinterpret_cast<ObjectHandle>(SendClass<OpenRootMethod>(StackClass, kSelOpenRoot, 0u, kOpenReadWrite, name));
-        if (stack.object != nullptr) {
-            if (!CanDeleteObject(stack.object, false)) RaiseScriptError(kErrCantDelete);
+        Retained<> stack(
+            reinterpret_cast<ObjectHandle>(SendClass<OpenRootMethod>(StackClass, kSelOpenRoot, 0u, kOpenReadWrite, name)));
+        if (stack.get() != nullptr) {
+            if (!CanDeleteObject(stack.get(), false)) RaiseScriptError(kErrCantDelete);
             // Delete takes the reference over.
-            if (Send<OperationMethod>(stack.Take(), kSelDelete) == 0) RaiseScriptError(kErrCantDelete);
+            if (Send<OperationMethod>(stack.take(), kSelDelete) == 0) RaiseScriptError(kErrCantDelete);
             return;
         }
     }
@@ -125,23 +113,21 @@ struct ChunkDeletion {
 };
 
 void DeleteObjectCommand() {
-    HeldObject object;
-    object.object = ResolveObjectOrValue();
-    if (object.object == nullptr) RaiseScriptError(kErrObjectExpected);
-    if (!CanDeleteObject(object.object, false)) RaiseScriptError(kErrCantDelete);
-    const bool isCard = CardClass != nullptr && _GTN_ISCLASS(object.object, CardClass);
-    const bool isBackground = BackgroundClass != nullptr && _GTN_ISCLASS(object.object, BackgroundClass);
+    Retained<> object(ResolveObjectOrValue());
+    if (object.get() == nullptr) RaiseScriptError(kErrObjectExpected);
+    if (!CanDeleteObject(object.get(), false)) RaiseScriptError(kErrCantDelete);
+    const bool isCard = CardClass != nullptr && _GTN_ISCLASS(object.get(), CardClass);
+    const bool isBackground = BackgroundClass != nullptr && _GTN_ISCLASS(object.get(), BackgroundClass);
     if (isCard || isBackground) {
-        HeldObject stack;
-        stack.object = reinterpret_cast<ObjectHandle>(Send<ObjectGetterMethod>(object.object, kSelGetStackObject));
+        Retained<> stack(reinterpret_cast<ObjectHandle>(Send<ObjectGetterMethod>(object.get(), kSelGetStackObject)));
         const intptr_t count =
-            stack.object != nullptr
-                ? Send<SubObjectCountMethod>(stack.object, kSelGetSubObjectCount, ClassOf(object.object))
+            stack.get() != nullptr
+                ? Send<SubObjectCountMethod>(stack.get(), kSelGetSubObjectCount, ClassOf(object.get()))
                 : 0;
         if (count < 2) RaiseScriptError(isCard ? kErrCantDeleteLastCard : kErrCantDeleteLastBackground);
     }
     // Delete sends the delete messages and takes the reference over.
-    if (Send<OperationMethod>(object.Take(), kSelDelete) == 0) RaiseScriptError(kErrCantDelete);
+    if (Send<OperationMethod>(object.take(), kSelDelete) == 0) RaiseScriptError(kErrCantDelete);
 }
 
 }  // namespace
@@ -158,15 +144,10 @@ void SetCommand() {
     PropertyReference reference;
     if (TryParsePropertyReference(&reference) != 0)
         RaiseScriptError(reference.propertyId < 0 ? kErrPropertyExpected : kErrObjectExpected);
-    int32_t error = 0;
-    try {
-        if (!AcceptWordToken(kWordTo)) RaiseScriptError(kErrToExpected);
-        error = SetReferencedProperty(reference);
-    } catch (...) {
-        ReleasePropertyReference(&reference);
-        throw;
-    }
-    ReleasePropertyReference(&reference);
+    ScopeExit release([&reference] { ReleasePropertyReference(&reference); });
+    if (!AcceptWordToken(kWordTo)) RaiseScriptError(kErrToExpected);
+    const int32_t error = SetReferencedProperty(reference);
+    release.RunNow();
     if (error != 0) RaiseScriptError(error);
 }
 
