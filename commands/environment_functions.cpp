@@ -13,6 +13,7 @@
 #include "platform/util/system_info.h"
 #include "platform/win/win.h"
 #include "runtime/call.h"
+#include "runtime/retained.h"
 #include "script/builtin_functions.h"
 #include "script/evaluator.h"
 #include "script/evaluator_services.h"
@@ -73,14 +74,6 @@ std::string LongNameOf(ObjectHandle object, bool owners, int16_t form) {
     Send<GetLongNameMethod>(object, kSelGetLongName, uint8_t(owners ? 1 : 0), form, name);
     return FromCounted(name);
 }
-
-struct Held {
-    ObjectHandle object = nullptr;
-    explicit Held(ObjectHandle o = nullptr) : object(o) {}
-    ~Held() { Release(object); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-};
 
 ObjectHandle ModelOf(ObjectHandle view) {
     return view != nullptr && _GTN_ISCLASS(view, ViewClass) ? AsView(view)->model : nullptr;
@@ -171,8 +164,8 @@ void Fn_foundline(int16_t modifier, int16_t) {
 void Fn_version(int16_t modifier, int16_t form) {
     bool of = AcceptWord(kWordOf);
     if (of || form == kFunctionFormFactor) {
-        Held stack(ResolveStackReference());
-        if (stack.object != nullptr) return SetEmpty();
+        Retained<> stack(ResolveStackReference());
+        if (stack.get() != nullptr) return SetEmpty();
         if (of) RaiseScriptError(kErrStackDoesNotExist);
     }
     if (modifier == -1 || IsShortModifier(modifier) || IsAbbreviatedModifier(modifier)) return SetText(kVersionText);
@@ -226,10 +219,10 @@ void Fn_libraries(int16_t modifier, int16_t) {
     RejectModifier(modifier);
     std::string text;
     for (int32_t i = 0, n = CountLibraryStacks(); i < n; ++i) {
-        Held stack(GetLibraryStack(i));
-        if (stack.object == nullptr) continue;
+        Retained<> stack(GetLibraryStack(i));
+        if (stack.get() == nullptr) continue;
         if (!text.empty()) text += '\r';
-        text += LongNameOf(stack.object, true, 0);
+        text += LongNameOf(stack.get(), true, 0);
     }
     SetText(text);
 }
@@ -259,8 +252,8 @@ void Fn_gotobacklist(int16_t, int16_t form) {
 }
 
 void Fn_definedproperties(int16_t, int16_t) {
-    Held stack(ResolveStackReference());
-    if (stack.object == nullptr) RaiseScriptError(kErrStackNameExpected);
+    Retained<> stack(ResolveStackReference());
+    if (stack.get() == nullptr) RaiseScriptError(kErrStackNameExpected);
     uint32_t classId = 0;
     if (AcceptToken(kTokenComma)) {
         if (TheTokenState.tokenCode != kTokenWord) RaiseScriptError(kErrClassNameExpected);
@@ -268,7 +261,7 @@ void Fn_definedproperties(int16_t, int16_t) {
         if (named == nullptr) RaiseScriptError(kErrSyntaxError);
         classId = named->classId;
     }
-    BlockRecord* record = StoreRecordOf(stack.object);
+    BlockRecord* record = StoreRecordOf(stack.get());
     std::string names;
     for (uint32_t i = 0, n = record != nullptr ? _GTN_NAMETABLECOUNT(record, 0) : 0; i < n; ++i) {
         unsigned char name[256] = {0};
@@ -417,20 +410,19 @@ void Fn_popupmenuselect(int16_t modifier, int16_t) {
 void Fn_selectedtext(int16_t modifier, int16_t) {
     RejectModifier(modifier);
     int16_t kind = 0;
-    Held object;
+    Retained<> object;
     if (TheTokenState.tokenCode != kTokenCloseParen && TheTokenState.tokenCode != kTokenEndOfLine) {
-        object.object = ResolveContainerObject(&kind);
-        if (object.object == nullptr && kind == kContainerMessageBox) RaiseScriptError(kErrObjectReferenceExpected);
+        object.reset(ResolveContainerObject(&kind));
+        if (object.get() == nullptr && kind == kContainerMessageBox) RaiseScriptError(kErrObjectReferenceExpected);
     }
-    if (object.object == nullptr) {
-        Held selection(ClickSelection());
-        object.object = ModelOf(selection.object);
-        Retain(object.object);
+    if (object.get() == nullptr) {
+        Retained<> selection(ClickSelection());
+        object = Retained<>::Share(ModelOf(selection.get()));
     }
-    if (object.object == nullptr || !_GTN_CLASSUNDERSTANDS(ClassOf(object.object), kSelGetSelectedData))
+    if (object.get() == nullptr || !_GTN_CLASSUNDERSTANDS(ClassOf(object.get()), kSelGetSelectedData))
         return SetEmpty();
     ScriptValue content{kValueNone, {}, nullptr};
-    intptr_t error = Send<ContentMethod>(object.object, kSelGetSelectedData, &content);
+    intptr_t error = Send<ContentMethod>(object.get(), kSelGetSelectedData, &content);
     if (error == kErrNoSelectedData) {
         DiscardValue(&content);
         return SetEmpty();
@@ -444,28 +436,28 @@ void Fn_selectedtext(int16_t modifier, int16_t) {
 
 void Fn_selectedchunk(int16_t modifier, int16_t) {
     RejectModifier(modifier);
-    Held view(ClickSelection());
-    SetText(DescriptionOf(view.object, kSelGetSelectedChunkDesc, ModelOf(view.object)));
+    Retained<> view(ClickSelection());
+    SetText(DescriptionOf(view.get(), kSelGetSelectedChunkDesc, ModelOf(view.get())));
 }
 
 void Fn_selectedline(int16_t modifier, int16_t) {
     RejectModifier(modifier);
-    Held view;
+    Retained<> view;
     if (TheTokenState.tokenCode != kTokenCloseParen && TheTokenState.tokenCode != kTokenEndOfLine) {
         ObjectHandle part = nullptr;
         if (TryResolvePart(&part) == 0 && part != nullptr) {
-            view.object = reinterpret_cast<ObjectHandle>(Send<AViewMethod>(part, kSelGetAView, uint8_t(0)));
+            view.reset(reinterpret_cast<ObjectHandle>(Send<AViewMethod>(part, kSelGetAView, uint8_t(0))));
             Release(part);
         }
     }
-    if (view.object == nullptr) view.object = ClickSelection();
-    SetText(DescriptionOf(view.object, kSelGetSelectedLineDesc, ModelOf(view.object)));
+    if (view.get() == nullptr) view.reset(ClickSelection());
+    SetText(DescriptionOf(view.get(), kSelGetSelectedLineDesc, ModelOf(view.get())));
 }
 
 void Fn_selectedobject(int16_t modifier, int16_t) {
     RejectModifier(modifier);
-    Held view(ClickSelection());
-    SetText(LongNameOf(ModelOf(view.object), false, 2));
+    Retained<> view(ClickSelection());
+    SetText(LongNameOf(ModelOf(view.get()), false, 2));
 }
 
 void Fn_selected(int16_t modifier, int16_t form) {
@@ -476,11 +468,11 @@ void Fn_selected(int16_t modifier, int16_t form) {
 
 void Fn_clicktext(int16_t modifier, int16_t) {
     RejectModifier(modifier);
-    Held clicked(ClickObject());
-    if (clicked.object == nullptr || !_GTN_CLASSUNDERSTANDS(ClassOf(clicked.object), kSelGetClickData))
+    Retained<> clicked(ClickObject());
+    if (clicked.get() == nullptr || !_GTN_CLASSUNDERSTANDS(ClassOf(clicked.get()), kSelGetClickData))
         return SetEmpty();
     ScriptValue content{kValueNone, {}, nullptr};
-    if (Send<ContentMethod>(clicked.object, kSelGetClickData, &content) != 0 || content.kind == kValueNone) {
+    if (Send<ContentMethod>(clicked.get(), kSelGetClickData, &content) != 0 || content.kind == kValueNone) {
         DiscardValue(&content);
         return SetEmpty();
     }
@@ -489,16 +481,16 @@ void Fn_clicktext(int16_t modifier, int16_t) {
 
 void Fn_clickchunk(int16_t modifier, int16_t) {
     RejectModifier(modifier);
-    Held clicked(ClickObject());
-    SetText(DescriptionOf(clicked.object, kSelGetClickChunkDesc, clicked.object));
+    Retained<> clicked(ClickObject());
+    SetText(DescriptionOf(clicked.get(), kSelGetClickChunkDesc, clicked.get()));
 }
 
 void Fn_clickline(int16_t modifier, int16_t) {
     RejectModifier(modifier);
-    Held clicked(ClickObject());
-    if (clicked.object == nullptr || ComponentBaseClass == nullptr || !_GTN_ISCLASS(clicked.object, ComponentBaseClass))
+    Retained<> clicked(ClickObject());
+    if (clicked.get() == nullptr || ComponentBaseClass == nullptr || !_GTN_ISCLASS(clicked.get(), ComponentBaseClass))
         return SetEmpty();
-    SetText(DescriptionOf(clicked.object, kSelGetClickLineDesc, clicked.object));
+    SetText(DescriptionOf(clicked.get(), kSelGetClickLineDesc, clicked.get()));
 }
 
 void Fn_selectedbutton(int16_t modifier, int16_t) {

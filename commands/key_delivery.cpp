@@ -1,6 +1,8 @@
 #include "commands/key_delivery.h"
 
+#include "platform/util/scope_exit.h"
 #include "runtime/call.h"
+#include "runtime/retained.h"
 #include "script/scanner.h"
 #include "script/script_constants.h"
 #include "script/script_errors.h"
@@ -22,16 +24,6 @@ bool OfferToAccelerators(uint8_t character, uint16_t keyCode, uint16_t modifiers
            Host->dispatchAccelerator(character, keyCode, modifiers);
 }
 
-// Two handlers held for one key.
-struct HeldHandlers {
-    ObjectHandle first = nullptr;
-    ObjectHandle second = nullptr;
-    ~HeldHandlers() {
-        Release(first);
-        Release(second);
-    }
-};
-
 bool CallKeyOperation(ObjectHandle handler, Selector operation, uint8_t character, uint16_t keyCode,
                       uint16_t modifiers) {
     return Send<KeyMethod>(handler, operation, character, modifiers, uint8_t(keyCode & 0xff)) != 0;
@@ -48,25 +40,20 @@ void DeliverKeyToHandlers(Selector operation, uint8_t character, uint16_t keyCod
     } else if ((operation == kSelSpecialKey && character == 0) || character == kEscapeChar) {
         if (OfferToAccelerators(character, keyCode, modifiers)) return;
     }
-    HeldHandlers held;
-    held.first = CurrentCommandTarget();
-    held.second = OtherSlotHandler();
-    if (held.first == nullptr) std::swap(held.first, held.second);
-    if (held.first == nullptr) return;
-    if (held.second != nullptr && Host != nullptr && Host->keyOrder != nullptr && Host->keyOrder(held.first) == 1)
-        std::swap(held.first, held.second);
+    // Two handlers held for one key.
+    Retained<> first(CurrentCommandTarget());
+    Retained<> second(OtherSlotHandler());
+    if (!first) std::swap(first, second);
+    if (!first) return;
+    if (second && Host != nullptr && Host->keyOrder != nullptr && Host->keyOrder(first.get()) == 1)
+        std::swap(first, second);
     // A handler may run scripts; the calling statement goes on from here.
     const TokenState place = TheTokenState;
-    try {
-        if (!CallKeyOperation(held.first, operation, character, keyCode, modifiers) && held.second != nullptr) {
-            TheTokenState = place;
-            CallKeyOperation(held.second, operation, character, keyCode, modifiers);
-        }
-    } catch (...) {
+    ScopeExit backToPlace([&place] { TheTokenState = place; });
+    if (!CallKeyOperation(first.get(), operation, character, keyCode, modifiers) && second) {
         TheTokenState = place;
-        throw;
+        CallKeyOperation(second.get(), operation, character, keyCode, modifiers);
     }
-    TheTokenState = place;
 }
 
 uint16_t ReadModifierKeys() {

@@ -6,6 +6,7 @@
 #include "commands/key_delivery.h"
 #include "platform/util/pstring.h"
 #include "runtime/call.h"
+#include "runtime/retained.h"
 #include "script/command_table.h"
 #include "script/evaluator.h"
 #include "script/global_properties.h"
@@ -66,12 +67,6 @@ void SendIfUnderstood(ObjectHandle object, Selector selector) {
     if (object != nullptr && _GTN_CLASSUNDERSTANDS(ClassOf(object), selector)) Send<intptr_t()>(object, selector);
 }
 
-// Releases what reset holds.
-struct Held {
-    ObjectHandle object = nullptr;
-    ~Held() { Release(object); }
-};
-
 }  // namespace
 
 uint16_t FunctionKeyCode(int32_t n) {
@@ -100,38 +95,37 @@ void FunctionKeyCommand() { PressSpecialKey(0, FunctionKeyCode(EvaluateInteger()
 
 void ResetCommand() {
     if (TheTokenState.tokenCode != kTokenWord) RaiseScriptError(kErrOperandExpected);
-    Held held;
-    if ((held.object = ResolveMessageWindowReference()) != nullptr ||
-        (held.object = ResolveToolWindowReference()) != nullptr ||
-        (held.object = ResolvePatternWindowReference()) != nullptr) {
-        SendIfUnderstood(held.object, kSelResetLocation);
+    Retained<> window(ResolveMessageWindowReference());
+    if (!window) window.reset(ResolveToolWindowReference());
+    if (!window) window.reset(ResolvePatternWindowReference());
+    if (window) {
+        SendIfUnderstood(window.get(), kSelResetLocation);
         return;
     }
     if (AcceptWord(kWordPaint)) {
-        Held application{GetApplicationObject()};
-        SendIfUnderstood(application.object, kSelResetPainting);
+        Retained<> application(GetApplicationObject());
+        SendIfUnderstood(application.get(), kSelResetPainting);
         return;
     }
     if (AcceptWord(kWordPrinting)) {
-        Held application{GetApplicationObject()};
-        SendIfUnderstood(application.object, kSelResetPrinting);
+        Retained<> application(GetApplicationObject());
+        SendIfUnderstood(application.get(), kSelResetPrinting);
         return;
     }
     if (AcceptWord(kWordMenubar)) {
-        Held application{GetApplicationObject()};
-        if (application.object != nullptr &&
-            _GTN_CLASSUNDERSTANDS(ClassOf(application.object), kSelGetSystemMenu)) {
-            Held menu{reinterpret_cast<ObjectHandle>(Send<intptr_t()>(application.object, kSelGetSystemMenu))};
-            SendIfUnderstood(menu.object, kSelReset);
+        Retained<> application(GetApplicationObject());
+        if (application && _GTN_CLASSUNDERSTANDS(ClassOf(application.get()), kSelGetSystemMenu)) {
+            Retained<> menu(reinterpret_cast<ObjectHandle>(Send<intptr_t()>(application.get(), kSelGetSystemMenu)));
+            SendIfUnderstood(menu.get(), kSelReset);
         }
         return;
     }
     if (AcceptWord(kWordMaxUsedId)) {
         AcceptWord(kWordOf);
-        if ((held.object = ResolveCardReference()) == nullptr &&
-            (held.object = ResolveBackgroundReference()) == nullptr)
-            RaiseScriptError(kErrCardOrBackgroundExpected);
-        _GTN_RESETMAXUSEDID(held.object);
+        Retained<> object(ResolveCardReference());
+        if (!object) object.reset(ResolveBackgroundReference());
+        if (!object) RaiseScriptError(kErrCardOrBackgroundExpected);
+        _GTN_RESETMAXUSEDID(object.get());
         return;
     }
     RaiseScriptError(kErrOperandExpected);
@@ -143,13 +137,10 @@ void DoCommand() {
     std::vector<unsigned char> buffer(text + 1, text + 1 + text[0]);
     buffer.push_back(kReturnChar);
     buffer.push_back(0);
-    const TokenState place = TheTokenState;
+    ScannerPlace place;
     try {
         StartScanning(buffer.data());
-        if (TheTokenState.tokenCode == kTokenEndOfLine) {
-            TheTokenState = place;
-            return;
-        }
+        if (TheTokenState.tokenCode == kTokenEndOfLine) return;
         if (TheTokenState.tokenCode != kTokenWord) RaiseScriptError(kErrMessageExpected);
         unsigned char word[256];
         CopyPString(TheTokenState.word, word);
@@ -159,14 +150,13 @@ void DoCommand() {
             RaiseScriptError(kErrUnknownCommand);
         }
     } catch (const ScriptError& error) {
-        TheTokenState = place;
+        place.Restore();
         // An error of the text itself is reported at the do statement; one
         // raised inside a handler keeps the place it has.
         if (LastRaiseHadPosition()) throw;
         ClearPendingError();
         RaiseScriptError(error.id, error.extra);
     }
-    TheTokenState = place;
 }
 
 void InstallKeyboardCommands() {

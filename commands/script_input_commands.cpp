@@ -9,6 +9,7 @@
 #include "platform/util/ticks.h"
 #include "platform/win/win.h"
 #include "runtime/call.h"
+#include "runtime/retained.h"
 #include "script/chunks.h"
 #include "script/command_table.h"
 #include "script/evaluator.h"
@@ -136,24 +137,16 @@ void LockOrUnlock(bool lock) {
     }
     ClearResult();
     {
-        const TokenState place = TheTokenState;
-        try {
-            SendToCardWindow(std::string(lock ? "lock \"" : "unlock \"") + word + "\"\r");
-        } catch (...) {
-            TheTokenState = place;
-            throw;
-        }
-        TheTokenState = place;
+        ScannerPlace place;
+        SendToCardWindow(std::string(lock ? "lock \"" : "unlock \"") + word + "\"\r");
     }
     SetLock(property, lock);
 }
 
-// The card view held for one command.
-struct HeldView {
-    ObjectHandle view = nullptr;
-    HeldView() : view(Has(&ScriptInputHost::currentCardView) ? Host->currentCardView() : nullptr) {}
-    ~HeldView() { Release(view); }
-};
+// The card view, held for one command.
+Retained<> CurrentCardView() {
+    return Retained<>(Has(&ScriptInputHost::currentCardView) ? Host->currentCardView() : nullptr);
+}
 
 void Mouse(ObjectHandle view, Selector selector, PortPoint point, uint32_t press) {
     if (view != nullptr) Send<intptr_t(PortPoint, uint32_t)>(view, selector, point, press);
@@ -289,17 +282,11 @@ void ClickCommand() {
     LastClick.any = true;
     LastClick.ticks = now;
     LastClick.point = point;
-    HeldView held;
-    if (held.view == nullptr) return;
-    const TokenState place = TheTokenState;
-    try {
-        Mouse(held.view, kSelMouseDown, point, modifiers | (uint32_t(uint16_t(LastClick.count)) << 16));
-        Mouse(held.view, kSelMouseUp, point, modifiers);
-    } catch (...) {
-        TheTokenState = place;
-        throw;
-    }
-    TheTokenState = place;
+    const Retained<> view = CurrentCardView();
+    if (!view) return;
+    ScannerPlace place;
+    Mouse(view.get(), kSelMouseDown, point, modifiers | (uint32_t(uint16_t(LastClick.count)) << 16));
+    Mouse(view.get(), kSelMouseUp, point, modifiers);
 }
 
 void DragCommand() {
@@ -310,34 +297,28 @@ void DragCommand() {
     uint16_t modifiers = ReadModifierKeys();
     uint32_t start = GetTicks();
     int32_t speed = Has(&ScriptInputHost::dragSpeed) ? Host->dragSpeed() : 0;
-    HeldView held;
-    const TokenState place = TheTokenState;
-    try {
-        Mouse(held.view, kSelMouseDown, from, modifiers | (1u << 16));
-        bool stillSent = false;
-        int32_t breakCode = 0;
-        if (speed > 0) {
-            for (;;) {
-                int64_t distance = int64_t(GetTicks() - start) * speed / int64_t(kTicksPerSecond);
-                PortPoint at = InterpolatePoint(from, to, distance);
-                if (at.h == to.h && at.v == to.v) break;
-                Mouse(held.view, kSelMouseStillDown, at, modifiers);
-                stillSent = true;
-                if ((breakCode = PollUserBreak()) != 0) break;
-            }
+    const Retained<> view = CurrentCardView();
+    ScannerPlace place;
+    Mouse(view.get(), kSelMouseDown, from, modifiers | (1u << 16));
+    bool stillSent = false;
+    int32_t breakCode = 0;
+    if (speed > 0) {
+        for (;;) {
+            int64_t distance = int64_t(GetTicks() - start) * speed / int64_t(kTicksPerSecond);
+            PortPoint at = InterpolatePoint(from, to, distance);
+            if (at.h == to.h && at.v == to.v) break;
+            Mouse(view.get(), kSelMouseStillDown, at, modifiers);
+            stillSent = true;
+            if ((breakCode = PollUserBreak()) != 0) break;
         }
-        if (breakCode == 0) breakCode = PollUserBreak();
-        if (breakCode != 0) {
-            TheTokenState = place;
-            RaiseScriptError(breakCode);
-        }
-        if (!stillSent) Mouse(held.view, kSelMouseStillDown, from, modifiers);
-        Mouse(held.view, kSelMouseUp, to, modifiers);
-    } catch (...) {
-        TheTokenState = place;
-        throw;
     }
-    TheTokenState = place;
+    if (breakCode == 0) breakCode = PollUserBreak();
+    if (breakCode != 0) {
+        place.Restore();
+        RaiseScriptError(breakCode);
+    }
+    if (!stillSent) Mouse(view.get(), kSelMouseStillDown, from, modifiers);
+    Mouse(view.get(), kSelMouseUp, to, modifiers);
 }
 
 void TypeCommand() {
