@@ -11,32 +11,32 @@ ClassRecord* CardPartClass = nullptr;
 namespace {
 
 intptr_t TCmp_SetTextAttributes(CardPart* self, uint16_t mask, TextStyleSpec* spec) {
-    InfoHold hold(self);
-    if (hold.info != nullptr && spec != nullptr) SetInfoTextAttributes(hold.info, mask, spec);
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() != nullptr && spec != nullptr) SetInfoTextAttributes(hold.get(), mask, spec);
     return 0;
 }
 
 intptr_t TCmp_GetTextAttributes(CardPart* self, uint16_t* mask, TextStyleSpec* spec) {
-    InfoHold hold(self);
-    if (hold.info == nullptr || spec == nullptr) return 0;
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() == nullptr || spec == nullptr) return 0;
     uint16_t given = 0;
-    Send<GetTextAttributesMethod>(hold.info, kSelGetTextAttributes, &given, spec);
+    Send<GetTextAttributesMethod>(hold.get(), kSelGetTextAttributes, &given, spec);
     if (mask != nullptr) *mask = given;
     return 0;
 }
 
 // One attribute set through a spec that holds only it.
 intptr_t SetOne(CardPart* self, uint16_t mask, TextStyleSpec spec) {
-    InfoHold hold(self);
-    if (hold.info != nullptr) SetInfoTextAttributes(hold.info, mask, &spec);
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() != nullptr) SetInfoTextAttributes(hold.get(), mask, &spec);
     return 0;
 }
 
 // The spec the info record fills; all zero without an info record.
 TextStyleSpec Attributes(CardPart* self) {
     TextStyleSpec spec{};
-    InfoHold hold(self);
-    if (hold.info != nullptr) GetInfoTextAttributes(hold.info, &spec);
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() != nullptr) GetInfoTextAttributes(hold.get(), &spec);
     return spec;
 }
 

@@ -195,32 +195,27 @@ intptr_t Cmp_SetAddDataObject(ComponentBase* self, ObjectHandle record) {
 }
 
 // A content record fetched (made when missing) for one call.
-struct RecordHold {
-    RecordHold(ComponentBase* self, Selector getter)
-        : record(reinterpret_cast<ObjectHandle>(Send<PartRecordGetMethod>(self, getter, uint8_t(1)))) {}
-    ~RecordHold() { Release(record); }
-    RecordHold(const RecordHold&) = delete;
-    RecordHold& operator=(const RecordHold&) = delete;
-    ObjectHandle record;
-};
+Retained<> HoldPartRecord(ComponentBase* self, Selector getter) {
+    return Retained<>(reinterpret_cast<ObjectHandle>(Send<PartRecordGetMethod>(self, getter, uint8_t(1))));
+}
 
 intptr_t Cmp_GetDataHandle(ComponentBase* self, uint8_t copy) {
-    RecordHold hold(self, kSelGetPartDataObject);
-    return hold.record != nullptr ? Send<PartCopyGetMethod>(hold.record, kSelGetDataHandle, copy) : 0;
+    const Retained<> hold = HoldPartRecord(self, kSelGetPartDataObject);
+    return hold.get() != nullptr ? Send<PartCopyGetMethod>(hold.get(), kSelGetDataHandle, copy) : 0;
 }
 intptr_t Cmp_SetDataHandle(ComponentBase* self, Handle handle) {
-    RecordHold hold(self, kSelGetPartDataObject);
-    if (hold.record != nullptr) Send<PartHandleSetMethod>(hold.record, kSelSetDataHandle, handle);
+    const Retained<> hold = HoldPartRecord(self, kSelGetPartDataObject);
+    if (hold.get() != nullptr) Send<PartHandleSetMethod>(hold.get(), kSelSetDataHandle, handle);
     else FreeHandle(handle);
     return 0;
 }
 intptr_t Cmp_GetAddData(ComponentBase* self, uint8_t copy) {
-    RecordHold hold(self, kSelGetAddDataObject);
-    return hold.record != nullptr ? Send<PartCopyGetMethod>(hold.record, kSelGetAddData, copy) : 0;
+    const Retained<> hold = HoldPartRecord(self, kSelGetAddDataObject);
+    return hold.get() != nullptr ? Send<PartCopyGetMethod>(hold.get(), kSelGetAddData, copy) : 0;
 }
 intptr_t Cmp_SetAddData(ComponentBase* self, Handle value) {
-    RecordHold hold(self, kSelGetAddDataObject);
-    if (hold.record != nullptr) SetAdditionalData(hold.record, value);
+    const Retained<> hold = HoldPartRecord(self, kSelGetAddDataObject);
+    if (hold.get() != nullptr) SetAdditionalData(hold.get(), value);
     else DisposeAddDataValue(value);   // through the class the value names
     return 0;
 }
@@ -362,12 +357,12 @@ intptr_t Cmp_GetLongName(ComponentBase* self, uint8_t withOwner, int16_t form, u
 // ---- Info-record properties ------------------------------------------------------
 
 intptr_t InfoGet(ComponentBase* self, Selector getter) {
-    InfoHold hold(self);
-    return hold.info != nullptr ? Send<intptr_t()>(hold.info, getter) : 0;
+    const Retained<> hold = HoldInfoRecord(self);
+    return hold.get() != nullptr ? Send<intptr_t()>(hold.get(), getter) : 0;
 }
 intptr_t InfoSetColor(ComponentBase* self, Selector setter, uint32_t color) {
-    InfoHold hold(self);
-    if (hold.info != nullptr) Send<PartColorSetMethod>(hold.info, setter, color);
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() != nullptr) Send<PartColorSetMethod>(hold.get(), setter, color);
     return 0;
 }
 
@@ -379,18 +374,18 @@ intptr_t Cmp_SetForeColor(ComponentBase* self, uint32_t c) { return InfoSetColor
 intptr_t Cmp_SetTextColor(ComponentBase* self, uint32_t c) { return InfoSetColor(self, kSelSetTextColor, c); }
 intptr_t Cmp_GetStyle(ComponentBase* self) { return int8_t(InfoGet(self, kSelGetStyle)); }
 intptr_t Cmp_SetStyle(ComponentBase* self, int8_t style) {
-    InfoHold hold(self);
-    if (hold.info != nullptr) Send<intptr_t(uint8_t)>(hold.info, kSelSetStyle, uint8_t(style));
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() != nullptr) Send<intptr_t(uint8_t)>(hold.get(), kSelSetStyle, uint8_t(style));
     return 0;
 }
 intptr_t Cmp_GetEnable(ComponentBase* self) { return InfoGet(self, kSelGetEnable) != 0 ? 1 : 0; }
 intptr_t Cmp_SetEnable(ComponentBase* self, uint8_t enable) {
-    InfoHold hold(self);
-    return hold.info != nullptr ? Send<PartFlagSetMethod>(hold.info, kSelSetEnable, uint8_t(enable != 0)) : 0;
+    const Retained<> hold = HoldInfoRecord(self);
+    return hold.get() != nullptr ? Send<PartFlagSetMethod>(hold.get(), kSelSetEnable, uint8_t(enable != 0)) : 0;
 }
 intptr_t Cmp_GetVisualInfo(ComponentBase* self, VisualInfo* visualInfo) {
-    InfoHold hold(self);
-    if (hold.info != nullptr) Send<PartVisualInfoMethod>(hold.info, kSelGetVisualInfo, visualInfo);
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() != nullptr) Send<PartVisualInfoMethod>(hold.get(), kSelGetVisualInfo, visualInfo);
     return 0;
 }
 
@@ -504,17 +499,17 @@ void DropUnsavedChanges(ComponentBase* self, uint32_t saveMask) {
 intptr_t SetProtection(ComponentBase* self, uint8_t value, Selector getter, Selector setter, uint16_t saveMode,
                        uint32_t clearMask) {
     {
-        InfoHold hold(self);
-        if (hold.info == nullptr) return 0;
+        const Retained<> hold = HoldInfoRecord(self);
+        if (hold.get() == nullptr) return 0;
         if (value != 0) {
-            if (SetInfoBit(hold.info, setter, true)) Send<SaveObjectMethod>(self, kSelSaveObject, saveMode);
+            if (SetInfoBit(hold.get(), setter, true)) Send<SaveObjectMethod>(self, kSelSaveObject, saveMode);
             return 0;
         }
-        if (!InfoBit(hold.info, getter)) return 0;
+        if (!InfoBit(hold.get(), getter)) return 0;
     }
     DropUnsavedChanges(self, clearMask);
-    InfoHold hold(self);
-    if (hold.info != nullptr) SetInfoBit(hold.info, setter, false);
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() != nullptr) SetInfoBit(hold.get(), setter, false);
     return 0;
 }
 
@@ -531,27 +526,27 @@ intptr_t Cmp_SetCantModifyAllFlags(ComponentBase* self, uint8_t value) {
     bool infoWasSet = false;
     bool dataWasSet = false;
     {
-        InfoHold hold(self);
-        if (hold.info == nullptr) return 0;
+        const Retained<> hold = HoldInfoRecord(self);
+        if (hold.get() == nullptr) return 0;
         if (value != 0) {
-            const bool info = SetInfoBit(hold.info, kSelSetCantModifyInfo, true);
-            const bool data = SetInfoBit(hold.info, kSelSetCantModifyData, true);
+            const bool info = SetInfoBit(hold.get(), kSelSetCantModifyInfo, true);
+            const bool data = SetInfoBit(hold.get(), kSelSetCantModifyData, true);
             const uint16_t mode = uint16_t((info ? kSaveInfoPart : 0) | (data ? kSaveDataPart : 0));
             if (mode != 0) Send<SaveObjectMethod>(self, kSelSaveObject, mode);
             return 0;
         }
-        infoWasSet = InfoBit(hold.info, kSelGetCantModifyInfo);
-        dataWasSet = InfoBit(hold.info, kSelGetCantModifyData);
+        infoWasSet = InfoBit(hold.get(), kSelGetCantModifyInfo);
+        dataWasSet = InfoBit(hold.get(), kSelGetCantModifyData);
         if (!infoWasSet && !dataWasSet) return 0;
     }
     const uint32_t mask = infoWasSet && dataWasSet ? 0
                           : dataWasSet             ? (kPartMaskInfo | kPartMaskScript)
                                                    : (kPartMaskText | kPartMaskAddData);
     DropUnsavedChanges(self, mask);
-    InfoHold hold(self);
-    if (hold.info == nullptr) return 0;
-    if (infoWasSet) SetInfoBit(hold.info, kSelSetCantModifyInfo, false);
-    if (dataWasSet) SetInfoBit(hold.info, kSelSetCantModifyData, false);
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() == nullptr) return 0;
+    if (infoWasSet) SetInfoBit(hold.get(), kSelSetCantModifyInfo, false);
+    if (dataWasSet) SetInfoBit(hold.get(), kSelSetCantModifyData, false);
     return 0;
 }
 

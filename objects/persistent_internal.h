@@ -4,18 +4,14 @@
 #include <cstdint>
 
 #include "runtime/call.h"
+#include "runtime/retained.h"
 
 struct ChunkList;
 struct PersistentObject;
 
-// The object's info record, retained for the scope (null when none can be had).
-struct InfoHold {
-    explicit InfoHold(ObjectHandle object);
-    ~InfoHold();
-    InfoHold(const InfoHold&) = delete;
-    InfoHold& operator=(const InfoHold&) = delete;
-    ObjectHandle info;
-};
+// The object's info record, retained for the caller's scope (null when none
+// can be had).
+Retained<> HoldInfoRecord(ObjectHandle object);
 
 intptr_t PersistentSetPropertyById(PersistentObject* self, int32_t request, ChunkList* chunk);
 intptr_t PersistentGetPropertyById(PersistentObject* self, int32_t request, ChunkList* chunk);

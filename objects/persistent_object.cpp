@@ -58,16 +58,10 @@ void SetPersistentClassNames(ClassRecord* classRecord, const unsigned char* clas
 
 // ---- Fetching the info record for one call ---------------------------------
 
-InfoHold::InfoHold(ObjectHandle object) {
-    info = P(object)->infoRecord;
-    if (info != nullptr) {
-        Retain(info);
-    } else {
-        info = reinterpret_cast<ObjectHandle>(
-            Send<FlagGetterMethod>(object, kSelGetInfoObject, uint8_t(1)));
-    }
+Retained<> HoldInfoRecord(ObjectHandle object) {
+    if (ObjectHandle info = P(object)->infoRecord) return Retained<>::Share(info);
+    return Retained<>(reinterpret_cast<ObjectHandle>(Send<FlagGetterMethod>(object, kSelGetInfoObject, uint8_t(1))));
 }
-InfoHold::~InfoHold() { Release(info); }
 
 namespace {
 
@@ -218,49 +212,49 @@ intptr_t K_HasAddData(PersistentObject* self) { return DataOf(self)->parts.addDa
 // ---- Info-record properties ------------------------------------------------
 
 intptr_t K_GetLabel(PersistentObject* self, unsigned char* buffer) {
-    InfoHold hold(self);
-    if (hold.info != nullptr) Send<InfoGetTextMethod>(hold.info, kSelGetLabel, buffer);
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() != nullptr) Send<InfoGetTextMethod>(hold.get(), kSelGetLabel, buffer);
     return 0;
 }
 intptr_t K_SetLabel(PersistentObject* self, const unsigned char* text) {
-    InfoHold hold(self);
-    return hold.info != nullptr ? Send<InfoSetTextMethod>(hold.info, kSelSetLabel, text) : 0;
+    const Retained<> hold = HoldInfoRecord(self);
+    return hold.get() != nullptr ? Send<InfoSetTextMethod>(hold.get(), kSelSetLabel, text) : 0;
 }
 intptr_t K_GetHelpText(PersistentObject* self, unsigned char* buffer) {
-    InfoHold hold(self);
-    if (hold.info != nullptr) Send<InfoGetTextMethod>(hold.info, kSelGetHelpText, buffer);
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() != nullptr) Send<InfoGetTextMethod>(hold.get(), kSelGetHelpText, buffer);
     return 0;
 }
 intptr_t K_SetHelpText(PersistentObject* self, const unsigned char* text) {
-    InfoHold hold(self);
-    return hold.info != nullptr ? Send<InfoSetTextMethod>(hold.info, kSelSetHelpText, text) : 0;
+    const Retained<> hold = HoldInfoRecord(self);
+    return hold.get() != nullptr ? Send<InfoSetTextMethod>(hold.get(), kSelSetHelpText, text) : 0;
 }
 intptr_t K_GetRectangle(PersistentObject* self, PortRect* rect) {
-    InfoHold hold(self);
-    if (hold.info != nullptr) Send<InfoGetRectMethod>(hold.info, kSelGetRectangle, rect);
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() != nullptr) Send<InfoGetRectMethod>(hold.get(), kSelGetRectangle, rect);
     return 0;
 }
 intptr_t K_SetRectangle(PersistentObject* self, const PortRect* rect) {
-    InfoHold hold(self);
-    return hold.info != nullptr ? Send<InfoSetRectMethod>(hold.info, kSelSetRectangle, rect) : 0;
+    const Retained<> hold = HoldInfoRecord(self);
+    return hold.get() != nullptr ? Send<InfoSetRectMethod>(hold.get(), kSelSetRectangle, rect) : 0;
 }
 intptr_t K_GetLocation(PersistentObject* self, PortPoint* point) {
-    InfoHold hold(self);
-    if (hold.info != nullptr) Send<InfoGetPointMethod>(hold.info, kSelGetLocation, point);
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() != nullptr) Send<InfoGetPointMethod>(hold.get(), kSelGetLocation, point);
     return 0;
 }
 intptr_t K_SetLocation(PersistentObject* self, const PortPoint* point) {
-    InfoHold hold(self);
-    return hold.info != nullptr ? Send<InfoSetPointMethod>(hold.info, kSelSetLocation, point) : 0;
+    const Retained<> hold = HoldInfoRecord(self);
+    return hold.get() != nullptr ? Send<InfoSetPointMethod>(hold.get(), kSelSetLocation, point) : 0;
 }
 
 intptr_t InfoFlag(PersistentObject* self, Selector getter) {
-    InfoHold hold(self);
-    return hold.info != nullptr ? (Send<InfoFlagGetMethod>(hold.info, getter) != 0) : 1;
+    const Retained<> hold = HoldInfoRecord(self);
+    return hold.get() != nullptr ? (Send<InfoFlagGetMethod>(hold.get(), getter) != 0) : 1;
 }
 intptr_t SetInfoFlag(PersistentObject* self, Selector setter, uint8_t value) {
-    InfoHold hold(self);
-    if (hold.info != nullptr) Send<InfoFlagSetMethod>(hold.info, setter, uint8_t(value != 0));
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() != nullptr) Send<InfoFlagSetMethod>(hold.get(), setter, uint8_t(value != 0));
     return 0;
 }
 
@@ -275,17 +269,17 @@ intptr_t K_SetCantDeleteFlag(PersistentObject* self, uint8_t v) {
 intptr_t K_GetCantModifyDataFlag(PersistentObject* self) { return InfoFlag(self, kSelGetCantModifyData); }
 intptr_t K_GetCantModifyInfoFlag(PersistentObject* self) { return InfoFlag(self, kSelGetCantModifyInfo); }
 intptr_t K_GetCantModifyFlag(PersistentObject* self) {
-    InfoHold hold(self);
-    if (hold.info == nullptr) return 1;
-    return Send<InfoFlagGetMethod>(hold.info, kSelGetCantModifyInfo) != 0 ||
-           Send<InfoFlagGetMethod>(hold.info, kSelGetCantModifyData) != 0;
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() == nullptr) return 1;
+    return Send<InfoFlagGetMethod>(hold.get(), kSelGetCantModifyInfo) != 0 ||
+           Send<InfoFlagGetMethod>(hold.get(), kSelGetCantModifyData) != 0;
 }
 intptr_t K_GetCantDelete(PersistentObject* self) { return InfoFlag(self, kSelGetCantDelete); }
 
 intptr_t K_SetCantModifyFlag(PersistentObject* self, uint8_t value) {
-    InfoHold hold(self);
-    if (hold.info == nullptr) return 0;
-    const bool changed = Send<InfoFlagSetMethod>(hold.info, kSelSetCantModify, uint8_t(value != 0)) != 0;
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() == nullptr) return 0;
+    const bool changed = Send<InfoFlagSetMethod>(hold.get(), kSelSetCantModify, uint8_t(value != 0)) != 0;
     if (changed && value != 0)
         Send<SaveObjectMethod>(self, kSelSaveObject, uint16_t(kSaveDataPart | kSaveInfoPart));
     return 0;
@@ -293,16 +287,16 @@ intptr_t K_SetCantModifyFlag(PersistentObject* self, uint8_t value) {
 
 intptr_t SetLockBit(PersistentObject* self, uint8_t value, Selector getter, Selector setter,
                     uint16_t part) {
-    InfoHold hold(self);
-    if (hold.info == nullptr) return 0;
+    const Retained<> hold = HoldInfoRecord(self);
+    if (hold.get() == nullptr) return 0;
     if (value != 0) {
-        if (Send<InfoFlagSetMethod>(hold.info, setter, uint8_t(1)) != 0)
+        if (Send<InfoFlagSetMethod>(hold.get(), setter, uint8_t(1)) != 0)
             Send<SaveObjectMethod>(self, kSelSaveObject, part);
-    } else if (Send<InfoFlagGetMethod>(hold.info, getter) != 0) {
+    } else if (Send<InfoFlagGetMethod>(hold.get(), getter) != 0) {
         // Records loaded while locked were never meant to be written: they
         // go before the lock does.
         Send<ReleaseRecordsMethod>(self, kSelReleaseRecords, uint8_t(0));
-        Send<InfoFlagSetMethod>(hold.info, setter, uint8_t(0));
+        Send<InfoFlagSetMethod>(hold.get(), setter, uint8_t(0));
     }
     return 0;
 }
@@ -316,8 +310,8 @@ intptr_t K_SetCantModifyInfoFlag(PersistentObject* self, uint8_t value) {
 intptr_t LockLevel(PersistentObject* self, Selector which) {
     if (_GTN_ISCOPYINGSTACK()) return 0;
     {
-        InfoHold hold(self);
-        if (hold.info == nullptr || Send<InfoFlagGetMethod>(hold.info, which) != 0) return 1;
+        const Retained<> hold = HoldInfoRecord(self);
+        if (hold.get() == nullptr || Send<InfoFlagGetMethod>(hold.get(), which) != 0) return 1;
     }
     if (self->owner == nullptr) return 0;
     // A read-only stack's -1 reaches its objects unchanged.
@@ -332,18 +326,18 @@ intptr_t K_GetCantModify(PersistentObject* self) {
 }
 
 intptr_t K_GetUserProperty(PersistentObject* self, int16_t propertyId) {
-    InfoHold hold(self);
-    return hold.info != nullptr ? Send<InfoGetUserPropertyMethod>(hold.info, kSelGetUserProperty, propertyId) : 0;
+    const Retained<> hold = HoldInfoRecord(self);
+    return hold.get() != nullptr ? Send<InfoGetUserPropertyMethod>(hold.get(), kSelGetUserProperty, propertyId) : 0;
 }
 intptr_t K_GetUserPropertyNames(PersistentObject* self, ClassId classId, uint8_t separator) {
-    InfoHold hold(self);
-    return hold.info != nullptr ? Send<InfoGetUserPropertyNamesMethod>(hold.info, kSelGetUserPropertyNames,
+    const Retained<> hold = HoldInfoRecord(self);
+    return hold.get() != nullptr ? Send<InfoGetUserPropertyNamesMethod>(hold.get(), kSelGetUserPropertyNames,
                                                                       classId, separator)
                                 : 0;
 }
 intptr_t K_SetUserProperty(PersistentObject* self, int16_t propertyId, Handle value) {
-    InfoHold hold(self);
-    return hold.info != nullptr ? Send<InfoSetUserPropertyMethod>(hold.info, kSelSetUserProperty,
+    const Retained<> hold = HoldInfoRecord(self);
+    return hold.get() != nullptr ? Send<InfoSetUserPropertyMethod>(hold.get(), kSelSetUserProperty,
                                                                  ClassOf(self)->classId, propertyId, value)
                                 : 0;
 }
