@@ -8,6 +8,9 @@ namespace {
 
 constexpr ErrorTextEntry kErrorTexts[] = {
     {11, "Can't delete "},
+    {17, "Can't create a card"},
+    {18, "Can't create a background"},
+    {19, "Can't create a card component"},
     {41, "The requested file was not recognized as a stack."},
     {45, "can't understand the location"},
     {46, "unknown chunk name"},

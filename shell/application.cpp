@@ -812,6 +812,7 @@ void SetApplicationHost(const ApplicationHost* host) {
     g_host = host != nullptr ? *host : ApplicationHost{};
     // The card views show a failed save's error where the application does.
     SetCardViewErrorReporter(g_host.showPendingError);
+    if (host == nullptr) RemoveCardViewServices();
 }
 const ApplicationHost& TheApplicationHost() { return g_host; }
 

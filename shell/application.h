@@ -165,6 +165,10 @@ struct ApplicationHost {
     bool (*stepBack)(ObjectHandle* card);   // true with the card retained
 };
 void SetApplicationHost(const ApplicationHost* host);
+// The card views' dialogs and key navigation of the running program; the
+// application host's removal (null) takes them away again.
+void InstallCardViewServices();
+void RemoveCardViewServices();
 const ApplicationHost& TheApplicationHost();
 
 // The object, from its Init until its Free, is the engine's application

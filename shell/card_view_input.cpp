@@ -721,6 +721,8 @@ intptr_t VCrd_TabToNextField(CardView* self, ObjectHandle view, uint8_t backward
     return 0;
 }
 
+void EndCardViewPartDrag(CardView* self) { EndPartDrag(self); }
+
 // The undo action of a move or resize: the rectangle it replaced.
 intptr_t CardViewUndoPartRect(CardView*, int16_t code, Handle data) {
     auto* stored = GetHandleSize(data) >= sizeof(RectUndo) ? static_cast<RectUndo*>(HandleData(data)) : nullptr;

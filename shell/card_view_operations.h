@@ -4,7 +4,9 @@
 // actions and the menu commands.
 #pragma once
 #include <cstdint>
+#include <functional>
 
+#include "shell/card_navigation.h"
 #include "shell/card_view.h"
 
 // ---- card_view_input.cpp
@@ -25,19 +27,89 @@ intptr_t VCrd_RMouseUp(CardView* self, PortPoint point, uint32_t press);
 intptr_t VCrd_RestoreFocus(CardView* self);
 intptr_t VCrd_SpecialKey(CardView* self, uint8_t code, uint16_t modifiers, uint8_t keyCode);
 
+// Ends a running move or resize of a part.
+void EndCardViewPartDrag(CardView* self);
 // The undo action of a part's move or resize (undo manager codes).
 intptr_t CardViewUndoPartRect(CardView* self, int16_t code, Handle data);
 
-// ---- card_view_commands.cpp: undo actions (mode 0 remember, 1 undo, 2
-// redo, 3 discard) and menu commands (mode 0 asks, 1 performs).
-intptr_t VCrd_UndoAction(CardView* self, intptr_t mode, intptr_t record);
-intptr_t VCrd_Command(CardView* self, uint16_t mode, uint32_t argument, void* query);
-intptr_t VCrd_CmdUndo(CardView* self, uint16_t mode, uint32_t argument, void* query);
-intptr_t VCrd_CmdSave(CardView* self, uint16_t mode, uint32_t argument, void* query);
-intptr_t VCrd_CmdObjectBack(CardView* self, uint16_t mode, uint32_t argument, void* query);
-intptr_t VCrd_CmdObjectCloser(CardView* self, uint16_t mode, uint32_t argument, void* query);
-intptr_t VCrd_CmdObjectFarther(CardView* self, uint16_t mode, uint32_t argument, void* query);
-intptr_t VCrd_CmdObjectFront(CardView* self, uint16_t mode, uint32_t argument, void* query);
-// Where a failed save's pending error is shown (the program installs it).
+// ---- card_view_commands.cpp: undo actions (codes of the undo manager:
+// 0 remember, 1 undo, 2 redo, 3 discard) and menu commands (mode 0 asks, 1
+// performs; argument from the menu command; the last parameter unused).
+intptr_t VCrd_UndoNewPart(CardView* self, int16_t code, Handle data);
+intptr_t VCrd_UndoDeletePart(CardView* self, int16_t code, Handle data);
+intptr_t VCrd_UndoDeleteCard(CardView* self, int16_t code, Handle data);
+using CardViewCommand = intptr_t(CardView* self, uint16_t mode, uint32_t argument, void* query);
+CardViewCommand VCrd_CmdUndo, VCrd_CmdCut, VCrd_CmdCopy, VCrd_CmdPaste, VCrd_CmdClear, VCrd_CmdDeleteCardComponent,
+    VCrd_CmdCopyCard, VCrd_CmdCutCard, VCrd_CmdPasteCard, VCrd_CmdDeleteCard, VCrd_CmdDeleteBackground,
+    VCrd_CmdDeleteStack, VCrd_CmdNewCard, VCrd_CmdNewBkgnd, VCrd_CmdNewCardComponent, VCrd_CmdObjectBack,
+    VCrd_CmdObjectCloser, VCrd_CmdObjectFarther, VCrd_CmdObjectFront, VCrd_CmdEditInfo, VCrd_CmdEditScript,
+    VCrd_CmdNavigate, VCrd_CmdFind, VCrd_CmdFindSame, VCrd_CmdFindSelection, VCrd_CmdSave, VCrd_CmdSaveStackAs,
+    VCrd_CmdSaveStackCopy, VCrd_CmdCompactStack, VCrd_CmdPrintCard;
+
+// Where a failed command's pending error is shown (the program installs it).
 void SetCardViewErrorReporter(void (*show)());
 void ShowCardViewPendingError();
+// Sets the pending error to the program's error and shows it.
+void ShowCardViewError(int32_t error);
+
+// Errors the card view's commands show.
+inline constexpr int32_t kErrCantCreateCard = 17;
+inline constexpr int32_t kErrCantCreateBackground = 18;
+inline constexpr int32_t kErrCantCreatePart = 19;
+inline constexpr int32_t kErrTextNotFound = 164;
+inline constexpr int32_t kErrSaveToOpenFile = 173;
+
+// What the card view's commands ask of the dialogs and windows. The program
+// installs the dialogs; tests install doubles. A null dialog is a cancel;
+// null window entries use card navigation's own.
+struct CardViewServices {
+    // The save dialog: the path (counted, 256 bytes) in: proposed, out: the
+    // choice; the chosen format's type id (0: the stack's own); flags in:
+    // 1 when the result is to be opened, out: bit 0 a new window.
+    bool (*saveStackDialog)(unsigned char* path, uint32_t* format, uint16_t* flags);
+    // The warning of a deletion, with its title and text ids; true for OK.
+    bool (*confirmWarning)(uint16_t titleId, uint16_t textId);
+    // The find dialog: the text (counted, 256 bytes) and its option bits.
+    bool (*askFindText)(unsigned char* text, uint16_t* flags);
+    // The progress of a conversion to another format.
+    bool (*conversionProgress)(uint16_t code, uintptr_t value);
+    // Prints the view's image; null: no printer to print on.
+    bool (*printCard)(CardView* view);
+    int32_t (*goToCardInWindow)(ObjectHandle card, uint16_t flags, ObjectHandle window);
+    // Answers the request's card view (retained) when asked, else null.
+    ObjectHandle (*openCardRequest)(const CardOpenRequest& request, bool wantView);
+};
+void SetCardViewServices(const CardViewServices* services);
+const CardViewServices& CardViewServicesInUse();
+
+// Find option bits of the card view's find (the find dialog's).
+inline constexpr uint16_t kCardFindLiteral = 4;
+inline constexpr uint16_t kCardFindCaseSensitive = 8;
+inline constexpr uint16_t kCardFindBackwards = 16;
+// Finds the text from this card (or the stack's first card) and shows the
+// hit; false, with error 164 shown, when there is none.
+bool FindTextFromCardView(CardView* self, const unsigned char* text, uint16_t options, bool fromThisCard);
+
+// ---- card_view_save.cpp: Save As and Save a Copy.
+// The steps of putting a copy in another format in place of the stack's own
+// open file; tests replace them to fail one at a time. Null: the real ones.
+struct StackReplaceSteps {
+    bool (*writeCopy)(ObjectHandle stack, uint32_t format, unsigned char* path, bool (*progress)(uint16_t, uintptr_t));
+    bool (*renameFile)(const unsigned char* from, const unsigned char* to);
+    // Opens the file with the format's driver (retained), or null.
+    ObjectHandle (*openStack)(uint32_t format, ClassRecord* stackClass, unsigned char* path);
+    // Closes the stack without saving and deletes its file (the reference taken over).
+    bool (*deleteStack)(ObjectHandle stack);
+};
+void SetStackReplaceSteps(const StackReplaceSteps* steps);
+// The real steps, for doubles that wrap them.
+const StackReplaceSteps& RealStackReplaceSteps();
+// Save As (open the result) or Save a Copy.
+void SaveStackAs(CardView* self, bool openResult);
+// The stack saved in the format in place of its own open file: written to a
+// new file, the old file set aside, the new one renamed to the old one's
+// path, then the old one deleted; on any failure before the last step the
+// old file is back in place and the stack still open. `opened` sees the new
+// stack before the old one goes (the window moves to it). The new stack
+// (retained), or null with the error pending.
+ObjectHandle ReplaceStackInFormat(ObjectHandle stack, uint32_t format, const std::function<void(ObjectHandle)>& opened);

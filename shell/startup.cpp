@@ -306,6 +306,7 @@ bool CreateApplicationObject() {
     SetApplicationObject(TheApplication);
     // The application opens its cards in card windows of the document area.
     InstallCardWindows(AppGlobals.frame, AppGlobals.documentArea);
+    InstallCardViewServices();
     return true;
 }
 

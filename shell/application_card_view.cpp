@@ -1,0 +1,47 @@
+// What the card views' commands and keys use of the program: the save, find
+// and warning dialogs, the conversion progress, and card navigation by the
+// keys. Installed with the application's windows.
+#include "shell/application.h"
+
+#include "platform/win/win.h"
+#include "shell/card_navigation.h"
+#include "shell/card_view_input.h"
+#include "shell/card_view_operations.h"
+#include "ui/alert_dialogs.h"
+#include "ui/file_dialogs.h"
+#include "ui/find_dialogs.h"
+#include "ui/recent_dialogs.h"
+
+namespace {
+
+bool ConfirmWarning(uint16_t titleId, uint16_t textId) {
+    return WarningDialog(nullptr, titleId, nullptr, textId, nullptr, 0, nullptr) == win::IDOK;
+}
+
+bool Progress(uint16_t code, uintptr_t value) { return ConvertingProgress(int16_t(code), intptr_t(value)); }
+
+const CardViewServices kCardViewServices = {
+    &SaveStackDialog, &ConfirmWarning, &AskFindText, &Progress, nullptr, nullptr, nullptr,
+};
+
+bool GoRelative(CardView*, int16_t position, int16_t mode) { return GoToRelativeCard(position, false, uint16_t(mode)); }
+
+// Back and forth through the cards seen: the application's Back command.
+bool StepHistory(CardView*, int16_t direction, int16_t) {
+    if (direction != 0 || App() == nullptr) return false;
+    return Send<AppCommandMethod>(App(), kSelCmdGoBack, uint16_t(1), uint32_t(0), static_cast<void*>(nullptr)) != 0;
+}
+
+const CardNavigation kCardNavigation = {&GoRelative, &StepHistory};
+
+}  // namespace
+
+void InstallCardViewServices() {
+    SetCardViewServices(&kCardViewServices);
+    SetCardNavigation(&kCardNavigation);
+}
+
+void RemoveCardViewServices() {
+    SetCardViewServices(nullptr);
+    SetCardNavigation(nullptr);
+}
