@@ -154,7 +154,7 @@ TEST(ErrorTexts, TableAndComposedTexts) {
     for (const auto& c : cases) EXPECT_STREQ(FindScriptErrorText(c.id), c.text) << c.id;
     EXPECT_EQ(FindScriptErrorText(42), nullptr);
     EXPECT_EQ(FindScriptErrorText(200), nullptr);
-    EXPECT_EQ(ScriptErrorTextCount(), 182u);
+    EXPECT_EQ(ScriptErrorTextCount(), 185u);
     EXPECT_EQ(ComposeErrorText(200, 0), "Unknown Error # : 200");
     EXPECT_EQ(ComposeErrorText(5, 77), "Unknown Error # : 5 (Res:77)");
     RememberCommandText("  averyveryveryverylongcommandwordindeed and more");
