@@ -12,6 +12,7 @@
 #include "script/user_break.h"
 #include "shell/application_internal.h"
 #include "stackdb/keva.h"
+#include "ui/menu_root.h"
 
 namespace {
 
@@ -254,7 +255,17 @@ intptr_t SetUserLanguageChanged(Self* self, uint8_t flag) {
     self->userLanguageChanged = flag != 0 ? 1 : 0;
     return 0;
 }
-intptr_t GetSystemMenu(Self*) { return 0; }   // menu roots come with the menus
+// The menu roots live with the menus; answered retained.
+intptr_t GetSystemMenu(Self*) {
+    ObjectHandle root = SystemMenuRoot();
+    Retain(root);
+    return reinterpret_cast<intptr_t>(root);
+}
+intptr_t GetTempMenu(Self*) {
+    ObjectHandle root = TemporaryMenuRoot();
+    Retain(root);
+    return reinterpret_cast<intptr_t>(root);
+}
 intptr_t GetFrameWindow(Self*) { return 0; }
 intptr_t ShowMenubar(Self* self, uint8_t flag) {
     if (self->base.menuBar == nullptr) return 0;
@@ -353,7 +364,7 @@ const MethodBinding kTarnApplicationOperations[] = {
     Bind<&GetActiveModel>(SelectorOf("GetActiveModel")),
     Bind<&Tarn_GetEditTarget>(kSelGetEditTarget),
     Bind<&GetSystemMenu>(SelectorOf("GetSystemMenu")),
-    Bind<&GetSystemMenu>(SelectorOf("GetTempMenu")),
+    Bind<&GetTempMenu>(SelectorOf("GetTempMenu")),
     Bind<&GetText<&TextAttributes::align>>(SelectorOf("GetTextAlign")),
     Bind<&Tarn_GetTextAttributes>(kSelGetTextAttributes),
     Bind<&Tarn_GetTextArrows>(kSelGetTextArrows),

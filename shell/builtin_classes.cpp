@@ -30,6 +30,9 @@
 #include "objects/stack_resources.h"
 // The graphics classes.
 #include "graphics/icon_classes.h"
+#include "ui/menu_objects.h"
+#include "ui/menu_root.h"
+#include "ui/menu_views.h"
 #include "graphics/pixel_classes.h"
 // The script engine's classes.
 #include "script/chunks.h"
@@ -95,10 +98,10 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdViewContainer, kClassIdCommandHandler, 11, 0, 147, &kViewContainerRegistration},
     {kClassIdView, kClassIdViewContainer, 19, 15, 144, &kViewRegistration},
     {kClassIdWindowPeer, kClassIdObject, 64, 6, 96, &kWindowPeerRegistration},
-    {kClassIdMenuView, kClassIdView, 22, 3, 153, nullptr},
-    {kClassIdMenuBarView, kClassIdMenuView, 9, 9, 80, nullptr},
-    {kClassIdSystemMenuBar, kClassIdMenuBarView, 8, 23, 120, nullptr},
-    {kClassIdPopupMenuView, kClassIdMenuView, 4, 7, 152, nullptr},
+    {kClassIdMenuView, kClassIdView, 22, 3, 153, &kMenuViewRegistration},
+    {kClassIdMenuBarView, kClassIdMenuView, 9, 9, 80, &kMenuBarViewRegistration},
+    {kClassIdSystemMenuBar, kClassIdMenuBarView, 8, 23, 120, &kSystemMenuBarRegistration},
+    {kClassIdPopupMenuView, kClassIdMenuView, 4, 7, 152, &kPopupMenuViewRegistration},
     {kClassIdChunk, kClassIdSimpleObject, 3, 1, 59, &kChunkRegistration},
     {kClassIdTextChunk, kClassIdChunk, 11, 4, 123, &kTextChunkRegistration},
     {kClassIdVariable, kClassIdSimpleObject, 7, 3, 130, &kVariableRegistration},
@@ -117,12 +120,12 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdContainerObject, kClassIdPersistentObject, 1, 2, 89, &kContainerObjectRegistration},
     {kClassIdResourceContainer, kClassIdContainerObject, 0, 13, 91, &kResourceContainerRegistration},
     {kClassIdRootObject, kClassIdContainerObject, 9, 12, 112, &kRootObjectRegistration},
-    {kClassIdMenuRoot, kClassIdRootObject, 6, 3, 84, nullptr},
-    {kClassIdMenuInfo, kClassIdInfoRecord, 6, 6, 81, nullptr},
-    {kClassIdMenuItemInfo, kClassIdInfoRecord, 24, 7, 83, nullptr},
+    {kClassIdMenuRoot, kClassIdRootObject, 6, 3, 84, &kMenuRootRegistration},
+    {kClassIdMenuInfo, kClassIdInfoRecord, 6, 6, 81, &kMenuInfoRegistration},
+    {kClassIdMenuItemInfo, kClassIdInfoRecord, 24, 7, 83, &kMenuItemInfoRegistration},
     {kClassIdResourceItem, kClassIdPersistentObject, 2, 9, 92, &kResourceItemRegistration},
-    {kClassIdMenuItem, kClassIdResourceItem, 36, 10, 82, nullptr},
-    {kClassIdMenu, kClassIdResourceContainer, 18, 10, 79, nullptr},
+    {kClassIdMenuItem, kClassIdResourceItem, 36, 10, 82, &kMenuItemRegistration},
+    {kClassIdMenu, kClassIdResourceContainer, 18, 10, 79, &kMenuRegistration},
     {kClassIdIconInfo, kClassIdInfoRecord, 2, 7, 76, &kIconInfoRegistration},
     {kClassIdIconData, kClassIdResourceItem, 0, 3, 75, &kIconDataRegistration},
     {kClassIdIconLibrary, kClassIdResourceContainer, 0, 3, 77, &kIconLibraryRegistration},

@@ -254,6 +254,7 @@ struct BuiltBar {
 
 win::HMENU g_activeView = nullptr;
 DoMenuSender g_sender = nullptr;
+const MenuRoutingHooks* g_hooks = nullptr;
 
 bool DefaultDoMenuSender(const std::string& text) { return SendToCardWindowObject(text, kSendSystem); }
 
@@ -354,10 +355,14 @@ ObjectHandle CommandTaker(const BuiltinMenuItem& item, QueryRecord* record) {
 void SetActiveMenuView(win::HMENU view) { g_activeView = view; }
 win::HMENU ActiveMenuView() { return g_activeView; }
 
-void PrepareMenubar(win::HMENU) { SetActiveMenuView(g_bar.bar); }
+void PrepareMenubar(win::HMENU menu) {
+    if (g_hooks != nullptr && g_hooks->initMenu(menu)) return;
+    SetActiveMenuView(g_bar.bar);
+}
 
 void PreparePopupMenu(win::HMENU popup, int) {
     if (popup == nullptr) return;
+    if (g_hooks != nullptr && g_hooks->initPopup(popup)) return;
     auto found = g_bar.popups.find(popup);
     if (found == g_bar.popups.end()) return;
     for (const BuiltinMenuItem& item : MenuItems(found->second)) {
@@ -408,6 +413,7 @@ bool SendDoMenu(unsigned command) {
 }
 
 bool DoMenuCommand(win::HWND, unsigned command) {
+    if (g_hooks != nullptr) return g_hooks->command(command);
     if (g_activeView == nullptr) SetActiveMenuView(g_bar.bar);
     if (g_bar.items.find(command) == g_bar.items.end()) {
         SetActiveMenuView(nullptr);
@@ -418,6 +424,7 @@ bool DoMenuCommand(win::HWND, unsigned command) {
 
 bool QuitCommand(win::HWND window, win::WPARAM systemCommand) {
     if ((systemCommand & 0xFFF0) != win::SC_CLOSE) return false;
+    if (g_hooks != nullptr && g_hooks->quit()) return true;
     if (g_bar.bar != nullptr && g_bar.items.count(kQuitItemId) != 0) {
         SetActiveMenuView(g_bar.bar);
         DoMenuCommand(window, kQuitItemId);
@@ -470,7 +477,10 @@ void DetachMenubarFromFrame() {
     SetActiveMenuView(nullptr);
 }
 
-bool MenubarVisible() { return g_bar.bar != nullptr && g_bar.visible; }
+bool MenubarVisible() {
+    if (g_hooks != nullptr) return g_hooks->menubarVisible();
+    return g_bar.bar != nullptr && g_bar.visible;
+}
 
 void SetMenubarVisible(bool visible) {
     if (g_bar.bar == nullptr || g_bar.frame == nullptr || visible == g_bar.visible) return;
@@ -479,3 +489,5 @@ void SetMenubarVisible(bool visible) {
 }
 
 void SetDoMenuSender(DoMenuSender sender) { g_sender = sender; }
+
+void SetMenuRoutingHooks(const MenuRoutingHooks* hooks) { g_hooks = hooks; }

@@ -66,6 +66,18 @@ void DetachMenubarFromFrame();
 bool MenubarVisible();
 void SetMenubarVisible(bool visible);
 
+// The menu objects' road, once the menu layer installs it: each hook
+// answers whether it took the message; the built-in table above stands in
+// only while none is installed.
+struct MenuRoutingHooks {
+    bool (*initMenu)(win::HMENU menu);
+    bool (*initPopup)(win::HMENU popup);
+    bool (*command)(unsigned command);
+    bool (*quit)();
+    bool (*menubarVisible)();
+};
+void SetMenuRoutingHooks(const MenuRoutingHooks* hooks);
+
 // Where "domenu" goes: the current card's path, unless a test installs a
 // recorder. Answers whether a script handled it.
 using DoMenuSender = bool (*)(const std::string& messageText);

@@ -48,6 +48,7 @@
 #include "stackdb/save_groups.h"
 #include "text/text_edit_record.h"
 #include "ui/dialog_layer.h"
+#include "ui/menu_startup.h"
 
 namespace {
 
@@ -197,6 +198,15 @@ void ApplyComponentSettings() {
 
 bool InstallMenubar() {
     Trace("InstallStartupMenubar");
+    // The menu objects' bar when the application holds one; the built-in
+    // table otherwise.
+    ObjectHandle bar = TheApplication != nullptr
+                           ? reinterpret_cast<ObjectHandle>(Send<intptr_t()>(TheApplication, kSelGetMenubar))
+                           : nullptr;
+    if (bar != nullptr) {
+        Release(bar);
+        return ::InstallStartupMenubar(ProgramSettings().menubarId) == 0;
+    }
     return InstallStartupMenubar(AppGlobals.frame, ProgramSettings().menubarId) == 0;
 }
 
@@ -368,6 +378,7 @@ int ExitInstance() {
     TheApplication = nullptr;
     SetApplicationObject(nullptr);
     Release(application);
+    TerminateMenus();
     if (g_classesRegistered) {
         Trace("ShutdownScriptEngine");
         ShutdownScriptEngine();

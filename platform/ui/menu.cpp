@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include "platform/ui/ui_internal.h"
+#include "platform/util/resources.h"
 
 namespace win::ui {
 namespace {
@@ -961,6 +962,52 @@ std::vector<HWND> OpenMenuWindows() {
     if (g_track)
         for (const Level& l : g_track->levels) out.push_back(l.window);
     return out;
+}
+
+HMENU LoadMenu(HINSTANCE instance, LPCSTR name) {
+    if (!name) return nullptr;
+    auto module = reinterpret_cast<ModuleHandle>(instance);
+    Handle h = IS_INTRESOURCE(name) ? LoadModuleResourceById(module, uint16_t(reinterpret_cast<uintptr_t>(name)), RT_MENU)
+                                    : LoadModuleResource(module, name, RT_MENU);
+    if (!h) return nullptr;
+    const auto* p = static_cast<const uint8_t*>(HandleData(h));
+    const uint32_t size = GetHandleSize(h);
+    auto u16 = [&](uint32_t at) { return uint16_t(p[at] | (p[at + 1] << 8)); };
+    HMENU menu = nullptr;
+    uint32_t at = 4;
+    bool ok = size >= 4 && u16(0) == 0 && u16(2) == 0;
+    if (ok) menu = CreateMenu();
+    while (ok && at < size) {
+        if (at + 4 > size) {
+            ok = false;
+            break;
+        }
+        const uint16_t flags = u16(at), id = u16(at + 2);
+        at += 4;
+        const uint32_t start = at;
+        while (at < size && p[at] != 0) ++at;
+        if (at >= size) {
+            ok = false;
+            break;
+        }
+        const std::string text(reinterpret_cast<const char*>(p + start), at - start);
+        ++at;
+        // Templates here hold no pop-ups: those are made by their builders.
+        if (flags & MF_POPUP) {
+            ok = false;
+            break;
+        }
+        const UINT kept = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+        if (id == 0 && text.empty()) AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+        else AppendMenu(menu, MF_STRING | kept, id, text.c_str());
+        if (flags & 0x80) break;
+    }
+    FreeHandle(h);
+    if (!ok && menu) {
+        DestroyMenu(menu);
+        menu = nullptr;
+    }
+    return menu;
 }
 
 }  // namespace win

@@ -135,6 +135,12 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
 BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT position, RECT* rect);
 // The popup windows of the menu being tracked, outermost first (tests).
 std::vector<HWND> OpenMenuWindows();
+// A menu from a resource of kind RT_MENU: a plain template (u16 version 0,
+// u16 header size 0, then items of u16 flags, u16 id and a zero-terminated
+// text; MF_END 0x80 marks the last, an id of 0 with an empty text is a
+// separator); name may be "#n" or MAKEINTRESOURCE(n). Null when absent or
+// damaged.
+HMENU LoadMenu(HINSTANCE instance, LPCSTR name);
 // Installs the menu bar into the window system; RegisterControlClasses does it.
 void InstallMenuBar();
 
