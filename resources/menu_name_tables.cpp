@@ -20,7 +20,7 @@ const char* const kEnglishMenuNames[] = {
     nullptr,
 };
 
-const HyperCardMenuId kHyperCardMenuIds[] = {
+const HyperCardIdEntry kHyperCardMenuIds[] = {
     {"New Stack...", 1001},   {"Open Stack...", 1002},  {"Close Stack...", 1003}, {"Text Style...", 1501},
     {"About HyperCard", 1708}, {"Page Setup...", 1011}, {"Print Field...", 0},    {"Print Stack...", 0},
     {"Audio", 0},              {"Audio Help", 0},        {"Help", 0},              {"Scroll", 0},
@@ -32,7 +32,7 @@ const HyperCardMenuId kHyperCardMenuIds[] = {
     {"Stant", 0},              {"Distort", 0},           {"Perspective", 0},       {nullptr, 0},
 };
 
-const HyperCardMenuRename kHyperCardMenuRenames[] = {
+const HyperCardRenameEntry kHyperCardMenuRenames[] = {
     {"Button Info...", "Info of Button"}, {"Field Info...", "Info of Field"}, {"Card Info...", "Info of Card"},
     {"Bkgnd Info...", "Info of Bkgnd"},   {"Stack Info...", "Info of Stack"}, {nullptr, nullptr},
 };

@@ -18,13 +18,13 @@ const char* BuiltinMenuTemplates();
 
 // The English names of the built-in items, in table order (null-ended).
 extern const char* const kEnglishMenuNames[];
-struct HyperCardMenuId {
+struct HyperCardIdEntry {
     const char* name;
     uint16_t id;   // 0: no counterpart
 };
-extern const HyperCardMenuId kHyperCardMenuIds[];   // ends with a null name
-struct HyperCardMenuRename {
+extern const HyperCardIdEntry kHyperCardMenuIds[];   // ends with a null name
+struct HyperCardRenameEntry {
     const char* name;
     const char* replacement;
 };
-extern const HyperCardMenuRename kHyperCardMenuRenames[];   // ends with a null name
+extern const HyperCardRenameEntry kHyperCardMenuRenames[];   // ends with a null name

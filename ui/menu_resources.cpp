@@ -210,7 +210,7 @@ std::vector<uint8_t> EnglishMenuTableBytes() {
 
 std::vector<uint8_t> HyperCardIdTableBytes() {
     std::vector<uint8_t> out;
-    for (const HyperCardMenuId* e = kHyperCardMenuIds; e->name != nullptr; ++e) {
+    for (const HyperCardIdEntry* e = kHyperCardMenuIds; e->name != nullptr; ++e) {
         PutCounted(out, e->name);
         PutU16(out, e->id);
     }
@@ -220,7 +220,7 @@ std::vector<uint8_t> HyperCardIdTableBytes() {
 
 std::vector<uint8_t> HyperCardRenameTableBytes() {
     std::vector<uint8_t> out;
-    for (const HyperCardMenuRename* e = kHyperCardMenuRenames; e->name != nullptr; ++e) {
+    for (const HyperCardRenameEntry* e = kHyperCardMenuRenames; e->name != nullptr; ++e) {
         PutCounted(out, e->name);
         PutCounted(out, e->replacement);
     }

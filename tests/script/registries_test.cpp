@@ -100,7 +100,7 @@ TEST_F(RegistriesTest, WordsFoundByIdAndName) {
         EXPECT_EQ(c.find(Counted("absent")), kNoNameId);
         if (c.name != nullptr) {
             unsigned char name[256];
-            EXPECT_FALSE(c.name(99, name));
+            EXPECT_FALSE(c.name(32000, name));
             EXPECT_FALSE(c.name(-1, name));
         }
     }
