@@ -6,6 +6,7 @@
 #include "commands/convert_command.h"
 #include "commands/environment_functions.h"
 #include "commands/keyboard_commands.h"
+#include "commands/menu_commands.h"
 #include "commands/script_input_commands.h"
 #include "platform/util/pstring.h"
 #include "script/command_table.h"
@@ -38,5 +39,6 @@ void InstallCommandLayer() {
     InstallScriptInputCommands();
     InstallClockInputFunctions();
     InstallEnvironmentFunctions();
+    InstallMenuCommands();
     SetDateTextParser(&IsDateText);
 }

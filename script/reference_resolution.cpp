@@ -1400,12 +1400,22 @@ int32_t ServiceGetContents(ObjectHandle object, int16_t containerKind, ChunkList
         DiscardValue(out);
         return int32_t(Send<PartGetDataMethod>(object, kSelGetData, out, chunks));
     }
+    // Menus and menu items read and take their contents the parts' way.
+    if ((containerKind == kContainerMenu || containerKind == kContainerMenuItem) && object != nullptr &&
+        _GTN_UNDERSTANDS(object, kSelGetData)) {
+        DiscardValue(out);
+        return int32_t(Send<PartGetDataMethod>(object, kSelGetData, out, chunks));
+    }
     return kErrObjectMayNotHaveData;
 }
 
 int32_t ServicePutContents(ObjectHandle object, int16_t containerKind, ChunkList* chunks, int16_t preposition,
                            ScriptValue* value) {
     if ((containerKind == kContainerPart || containerKind == kContainerTarget) && IsCardPart(object) &&
+        _GTN_UNDERSTANDS(object, kSelSetData))
+        return int32_t(Send<PartSetDataMethod>(object, kSelSetData, static_cast<const ScriptValue*>(value), chunks,
+                                               uint16_t(preposition)));
+    if ((containerKind == kContainerMenu || containerKind == kContainerMenuItem) && object != nullptr &&
         _GTN_UNDERSTANDS(object, kSelSetData))
         return int32_t(Send<PartSetDataMethod>(object, kSelSetData, static_cast<const ScriptValue*>(value), chunks,
                                                uint16_t(preposition)));

@@ -12,6 +12,8 @@
 #include "stackdb/contracts/class_ids.h"
 #include "ui/file_dialogs.h"
 #include "platform/util/pstring.h"
+#include "ui/menu_names.h"
+#include "ui/menu_references.h"
 
 namespace {
 
@@ -107,7 +109,8 @@ const ScriptInputHost kScriptInput{
 };
 
 const EnvironmentHost kEnvironment{
-    nullptr, nullptr, nullptr, nullptr, &ChooseFile, nullptr, &ClickCardSelection, &ClickObject, nullptr,
+    nullptr, &MenuBarMenuNames, nullptr, nullptr, &ChooseFile, &PopUpTextMenu, &ClickCardSelection, &ClickObject,
+    nullptr,
 };
 
 }  // namespace

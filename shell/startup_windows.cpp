@@ -15,6 +15,7 @@
 #include "shell/command_handler.h"
 #include "shell/window_peer.h"
 #include "shell/window_references.h"
+#include "ui/menu_references.h"
 
 namespace {
 
@@ -131,7 +132,10 @@ void InstallCardWindows(win::HWND frame, win::HWND documentArea) {
     SetPeerFrame(frame, documentArea);
     SetWindowApplication(&kWindowApplication);
     SetCardViewApplication(&kCardViewApplication);
-    InstallWindowReferences();
+    // The menus' references join the windows' in one environment.
+    static ReferenceEnvironment references{};
+    FillMenuReferences(&references);
+    InstallWindowReferences(&references);
     SetCardWindowInput(&kCardWindowInput);
     ApplicationHost host = TheApplicationHost();
     host.openCardInWindow = &OpenCardInWindow;
