@@ -55,6 +55,7 @@
 #include "shell/views.h"
 #include "text/text_edit_view.h"
 // The card parts.
+#include "parts/button.h"
 #include "parts/field_scroll_bar.h"
 #include "parts/text_field_data.h"
 #include "parts/text_field_info.h"
@@ -143,11 +144,11 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdDefaultPartInfo, kClassIdComponentInfo, 3, 8, 68, &kDefaultPartInfoRegistration},
     {kClassIdDefaultPart, kClassIdComponentBase, 2, 3, 67, &kDefaultPartRegistration},
     {kClassIdButtonView, kClassIdComponentView, 3, 7, 145, nullptr},
-    {kClassIdButtonData, kClassIdAdditionalData, 2, 5, 0, nullptr},
+    {kClassIdButtonData, kClassIdAdditionalData, 2, 5, 0, &kButtonDataRegistration},
     {kClassIdTextInfo, kClassIdComponentInfo, 2, 7, 63, &kTextInfoRegistration},
-    {kClassIdButtonInfo, kClassIdTextInfo, 17, 8, 46, nullptr},
+    {kClassIdButtonInfo, kClassIdTextInfo, 17, 8, 46, &kButtonInfoRegistration},
     {kClassIdCardPart, kClassIdComponentBase, 13, 3, 122, &kCardPartRegistration},
-    {kClassIdButton, kClassIdCardPart, 20, 12, 44, nullptr},
+    {kClassIdButton, kClassIdCardPart, 20, 12, 44, &kButtonRegistration},
     {kClassIdDrawObjectInfo, kClassIdTextInfo, 22, 7, 72, nullptr},
     {kClassIdDrawObjectView, kClassIdComponentView, 5, 7, 148, nullptr},
     {kClassIdDrawObject, kClassIdCardPart, 22, 5, 70, nullptr},

@@ -1,0 +1,107 @@
+// A real stack with a card view, the command layer and the program's
+// script hosts, for the card parts' tests: parts made by class, script lines
+// run as the message box runs them, second cards, and the stored bytes of a
+// record.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/command_layer.h"
+#include "commands/environment_functions.h"
+#include "commands/script_input_commands.h"
+#include "script/message_box.h"
+#include "script/script_runtime.h"
+#include "script/variables.h"
+#include "shell/application_script_hosts.h"
+#include "shell/card_fixture.h"
+#include "shell/card_navigation.h"
+#include "stackdb/contracts/record_object.h"
+#include "support/value_text.h"
+
+namespace parts_test {
+
+using CreateCardMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t);
+
+class PartsFixture : public card_fixture::CardFixture {
+protected:
+    void SetUp() override {
+        InstallCommandLayer();
+        card_fixture::CardFixture::SetUp();
+        InstallApplicationScriptHosts();
+        view_ = NewCardView();
+        ASSERT_NE(view_, nullptr);
+        SetCurrentCardView(view_, 0);
+        SetThisCardOfNavigation(card_);
+    }
+    void TearDown() override {
+        SetThisCardOfNavigation(nullptr);
+        SetCurrentCardView(nullptr, 0);
+        ResetNavigation();
+        FreeCardView(view_);
+        SetScriptInputHost(nullptr);
+        SetEnvironmentHost(nullptr);
+        card_fixture::CardFixture::TearDown();
+    }
+    // The line's message-box result, or "error N".
+    std::string Line(const std::string& line) {
+        ResetMessageBoxText();
+        ExecuteCommandLine(line);
+        if (HasPendingError()) {
+            std::string r = "error " + std::to_string(GetPendingErrorId());
+            ClearPendingError();
+            return r;
+        }
+        ScriptValue value{kValueNone, {}, nullptr};
+        GetMessageBoxContents(&value, nullptr, false);
+        std::string text = test_support::TextOfValue(value);
+        DiscardValue(&value);
+        return text;
+    }
+    Card* NewCard() {
+        return reinterpret_cast<Card*>(Hold(Send<CreateCardMethod>(stack_, kSelCreateSubObject, CardClass,
+                                                                   reinterpret_cast<intptr_t>(background_),
+                                                                   static_cast<const unsigned char*>(nullptr),
+                                                                   int32_t(-1))));
+    }
+    // As after quitting and starting again: the stack saved, every class
+    // registered anew, the stack opened and its first card shown.
+    void Reopen() {
+        ASSERT_TRUE(_GTN_SAVESTACK(stack_, 0, 0));
+        SetThisCardOfNavigation(nullptr);
+        SetCurrentCardView(nullptr, 0);
+        ResetNavigation();
+        FreeCardView(view_);
+        view_ = nullptr;
+        RestartClasses();
+        stack_ = OpenStack("CARDS.STA");
+        ASSERT_NE(stack_, nullptr);
+        card_ = FirstCard(stack_);
+        ASSERT_NE(card_, nullptr);
+        background_ = Hold(Send<intptr_t()>(card_, kSelGetBkgndObject));
+        view_ = NewCardView();
+        SetCurrentCardView(view_, 0);
+        SetThisCardOfNavigation(card_);
+    }
+    CardView* view_ = nullptr;
+};
+
+// The whole stored record of a record object.
+inline std::vector<uint8_t> RecordBytes(ObjectHandle record) {
+    const uint32_t size = RecordGetSize(record, false);
+    std::vector<uint8_t> bytes(size + 8, 0xEE);
+    RecordBuffer buffer{bytes.data(), uint32_t(bytes.size())};
+    const uint32_t end = RecordWrite(record, &buffer, 0, false);
+    EXPECT_EQ(end, size);
+    bytes.resize(size);
+    return bytes;
+}
+
+// Reads bytes into the record: the offset after them, or kRecordFailed.
+inline uint32_t ReadBytes(ObjectHandle record, std::vector<uint8_t> bytes) {
+    RecordBuffer buffer{bytes.data(), uint32_t(bytes.size())};
+    return RecordRead(record, &buffer, 0, uint32_t(bytes.size()), false);
+}
+
+}  // namespace parts_test
