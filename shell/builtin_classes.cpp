@@ -56,6 +56,7 @@
 #include "text/text_edit_view.h"
 // The card parts.
 #include "parts/button.h"
+#include "parts/button_view.h"
 #include "parts/field_scroll_bar.h"
 #include "parts/text_field_data.h"
 #include "parts/text_field_info.h"
@@ -143,7 +144,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdDefaultPartView, kClassIdComponentView, 0, 1, 134, &kDefaultPartViewRegistration},
     {kClassIdDefaultPartInfo, kClassIdComponentInfo, 3, 8, 68, &kDefaultPartInfoRegistration},
     {kClassIdDefaultPart, kClassIdComponentBase, 2, 3, 67, &kDefaultPartRegistration},
-    {kClassIdButtonView, kClassIdComponentView, 3, 7, 145, nullptr},
+    {kClassIdButtonView, kClassIdComponentView, 3, 7, 145, &kButtonViewRegistration},
     {kClassIdButtonData, kClassIdAdditionalData, 2, 5, 0, &kButtonDataRegistration},
     {kClassIdTextInfo, kClassIdComponentInfo, 2, 7, 63, &kTextInfoRegistration},
     {kClassIdButtonInfo, kClassIdTextInfo, 17, 8, 46, &kButtonInfoRegistration},

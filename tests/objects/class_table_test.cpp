@@ -143,7 +143,7 @@ const ExpectedClass kExpectedClasses[] = {
 // by the start-up driver.
 const std::vector<const char*> kClassesThisRoundBuilds = {
     "CINF", "CTXI", "PDAT", "ADAT", "CCmp", "TCmp", "Defa", "defi", "VDef", "VSCL",
-    "TFPD", "WPAD", "TxtI", "WPFI", "DBFI", "ButI", "ButA", "Butt",
+    "TFPD", "WPAD", "TxtI", "WPFI", "DBFI", "ButI", "ButA", "Butt", "VBut",
 };
 
 ClassId IdOf(const char* text) {

@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "commands/command_layer.h"
+#include "graphics/drawing_port.h"
+#include "icons/icon_library.h"
+#include "platform/util/resources.h"
+#include "platform/win/win.h"
+#include "resources/graphics_images.h"
 #include "commands/environment_functions.h"
 #include "commands/script_input_commands.h"
 #include "script/message_box.h"
@@ -27,8 +32,14 @@ using CreateCardMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, 
 class PartsFixture : public card_fixture::CardFixture {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(win::InitWindowSystem(640, 480));
+        ASSERT_EQ(GraphicsInit(), 0);
         InstallCommandLayer();
         card_fixture::CardFixture::SetUp();
+        // The program's pictures and the icon library, as at start-up.
+        FreeResourceModules();
+        RegisterGraphicsResources();
+        RegisterIconLibrary();
         InstallApplicationScriptHosts();
         view_ = NewCardView();
         ASSERT_NE(view_, nullptr);
@@ -43,6 +54,15 @@ protected:
         SetScriptInputHost(nullptr);
         SetEnvironmentHost(nullptr);
         card_fixture::CardFixture::TearDown();
+        FreeResourceModules();
+        GraphicsTerm();
+        win::ShutdownWindowSystem();
+    }
+    // The view the card view made for the part (not retained).
+    ObjectHandle ViewOf(ObjectHandle part) {
+        auto* view = reinterpret_cast<ObjectHandle>(Send<intptr_t(uint8_t)>(part, kSelGetAView, uint8_t(0)));
+        if (view != nullptr) Release(view);
+        return view;
     }
     // The line's message-box result, or "error N".
     std::string Line(const std::string& line) {

@@ -145,26 +145,30 @@ TEST_F(RegistriesTest, LongNamesFindThemselves) {
 TEST_F(RegistriesTest, Classes) {
     ClassRecord* a = DictionaryClass;
     ClassRecord* b = SortedDictionaryClass;
-    RegisterClassName(Counted("alpha"), a);
+    // The built-in part classes have entered their own names already.
+    const int32_t n0 = CountClasses();
+    const int16_t first = RegisterClassName(Counted("alpha"), a);
     RegisterClassName(Counted("beta"), b);
-    EXPECT_EQ(CountClasses(), 2);
+    EXPECT_EQ(CountClasses(), n0 + 2);
     ClassRecord* found = nullptr;
-    EXPECT_EQ(FindClassIdByName(Counted("beta"), &found), 1);
+    EXPECT_EQ(FindClassIdByName(Counted("beta"), &found), first + 1);
     EXPECT_EQ(found, b);
     EXPECT_EQ(FindClassByName(Counted("alpha")), a);
-    EXPECT_EQ(GetClassById(1), b);
-    EXPECT_EQ(GetClassById(5), nullptr);
-    EXPECT_EQ(GetClassId(b), 1);
+    // Classes have ids of their own, names theirs.
+    EXPECT_EQ(GetClassById(int16_t(n0 + 1)), b);
+    EXPECT_EQ(GetClassById(int16_t(n0 + 5)), nullptr);
+    EXPECT_EQ(GetClassId(b), n0 + 1);
     EXPECT_EQ(GetClassId(NameDictionaryClass), kNoNameId);
     EXPECT_EQ(GetClassTable(), ClassTable);
     // A synonym of a class name names the class but is not a synonym.
+    const int32_t synonyms = DictUsedItems(SynonymDictionary);
     DefineSynonym(Counted("Bt"), Counted("beta"));
-    EXPECT_EQ(FindClassIdByName(Counted("bt"), &found), 2);
+    EXPECT_EQ(FindClassIdByName(Counted("bt"), &found), first + 2);
     EXPECT_EQ(found, b);
     EXPECT_EQ(FindClassByName(Counted("bt")), nullptr);
     unsigned char meaning[256];
     EXPECT_FALSE(LookupSynonym(Counted("bt"), meaning));
-    EXPECT_EQ(DictUsedItems(SynonymDictionary), 0);
+    EXPECT_EQ(DictUsedItems(SynonymDictionary), synonyms);
 }
 
 TEST_F(RegistriesTest, PropertyHandlers) {

@@ -366,8 +366,7 @@ TEST_F(ScannerTest, TypeWordsAndSynonyms) {
     DefineSynonym(Counted("mnu"), Counted("menu"));
     EXPECT_TRUE(AcceptPluralTypeWord(kMenu));
     EXPECT_TRUE(AcceptPluralTypeWord(kButton));
-    EXPECT_FALSE(AcceptTypeWord(kButton));
-    DefineSynonym(Counted("btn"), Counted("button"));   // no class named button here
+    // The button class defines "btn" as it registers.
     EXPECT_TRUE(AcceptTypeWord(kButton));
 }
 

@@ -291,7 +291,9 @@ TEST_F(SetDeleteTest, ObjectPropertiesAreReadAsOperands) {
     EXPECT_EQ(Run("set the cantdelete of card 1 to true"), 0);
     EXPECT_EQ(Run("put the cantdelete of card 1 into c"), 0);
     EXPECT_EQ(Variable("c"), "true");
-    EXPECT_EQ(Run("put the name of button 1 into c"), kErrObjectExpected);
+    // Buttons are a part class of the program; card 1 has none.
+    EXPECT_EQ(Run("put the name of button 1 into c"), kErrObjectDoesNotExist);
+    EXPECT_EQ(Run("put the name of gizmo 1 into c"), kErrObjectExpected);
     EXPECT_EQ(Run("put the name of card 7 into c"), kErrCardDoesNotExist);
 }
 
@@ -502,7 +504,7 @@ TEST_F(SetDeleteTest, ObjectsThatMayNotGoAndMissingObjects) {
     EXPECT_EQ(Run("delete card 1"), kErrCantDelete);
     EXPECT_EQ(Count(CardClass), 2);
     EXPECT_EQ(Run("delete \"no such thing\""), kErrObjectExpected);
-    EXPECT_EQ(Run("delete button 1"), kErrObjectExpected);
+    EXPECT_EQ(Run("delete button 1"), kErrObjectDoesNotExist);
     EXPECT_EQ(Run("delete card 7"), kErrCardDoesNotExist);
     EXPECT_EQ(Count(CardClass), 2);
 }

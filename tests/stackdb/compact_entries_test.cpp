@@ -49,6 +49,8 @@ protected:
     void RegisterTableClasses() {
         MethodBinding overrides[] = {Bind<&TablePart_InitClass>(kSelInitClass)};
         for (ClassId id : {ClassIdOf("Butt"), ClassIdOf("TNTF")}) {
+            // The program's own class where it has one.
+            if (_GTN_GETCLASSPTR(id) != nullptr) continue;
             ClassRecord* cls = _GTN_NEWCLASS2(id, CardPartClass, kComponentClassDataSize, 0, 1,
                                               sizeof(CardPart), 0, nullptr, overrides);
             ASSERT_NE(cls, nullptr);
