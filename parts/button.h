@@ -25,6 +25,7 @@
 #include "objects/card_part.h"
 #include "objects/component_info.h"
 #include "objects/part_data.h"
+#include "parts/text_field_info.h"   // kSelGetShowName, kSelSetShowName
 
 struct ClassRegistration;
 
@@ -95,7 +96,8 @@ inline constexpr uint32_t kHiliteNotShared = 0x00010000;
 // Error numbers of the program's string table the button answers.
 inline constexpr int32_t kErrIconNameExpected = 124;   // "icon name expected"
 
-// Operations of Button, in method-table order.
+// Operations of Button, in method-table order (GetShowName and SetShowName
+// are the fields' selectors, parts/text_field_info.h).
 inline constexpr Selector kSelGetAutoHilite = SelectorOf("GetAutoHilite");
 inline constexpr Selector kSelGetFamily = SelectorOf("GetFamily");
 inline constexpr Selector kSelGetHilite = SelectorOf("GetHilite");
@@ -103,7 +105,6 @@ inline constexpr Selector kSelGetIcon = SelectorOf("GetIcon");
 inline constexpr Selector kSelGetIconID = SelectorOf("GetIconID");
 inline constexpr Selector kSelGetSelectedLine = SelectorOf("GetSelectedLine");
 inline constexpr Selector kSelGetSharedHilite = SelectorOf("GetSharedHilite");
-inline constexpr Selector kSelGetShowName = SelectorOf("GetShowName");
 inline constexpr Selector kSelGetTitleWidth = SelectorOf("GetTitleWidth");
 inline constexpr Selector kSelGetLineData = SelectorOf("GetLineData");
 inline constexpr Selector kSelSetAutoHilite = SelectorOf("SetAutoHilite");
@@ -113,7 +114,6 @@ inline constexpr Selector kSelSetIcon = SelectorOf("SetIcon");
 inline constexpr Selector kSelSetIconID = SelectorOf("SetIconID");
 inline constexpr Selector kSelSetSelectedLine = SelectorOf("SetSelectedLine");
 inline constexpr Selector kSelSetSharedHilite = SelectorOf("SetSharedHilite");
-inline constexpr Selector kSelSetShowName = SelectorOf("SetShowName");
 inline constexpr Selector kSelSetTitleWidth = SelectorOf("SetTitleWidth");
 inline constexpr Selector kSelUpdateFamilyHilite = SelectorOf("UpdateFamilyHilite");
 // ButtonInfo's own: GetData answers the contents handle.
