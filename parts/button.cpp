@@ -470,6 +470,9 @@ intptr_t Butt_InitClass(ClassRecord* cls) {
     data->persistent.parts.chunkClass = TextChunkClass;
     data->persistent.classCode = kButtonClassCode;
     SetPersistentClassNames(cls, "button"_counted, "btn"_counted, nullptr, "Button"_counted);
+    // "btn" as a type word ("btns") and, once "button" names the class, in
+    // references ("btn 2").
+    DefineSynonym("btn"_counted, "button"_counted);
     RegisterClassName("button"_counted, cls);
     DefineSynonym("btn"_counted, "button"_counted);
     data->viewClass = _GTN_GETCLASSPTR(kClassIdButtonView);
