@@ -60,17 +60,17 @@ using InfoSendGet = intptr_t();
 
 // The info record for one call; null when it cannot be had.
 struct Info {
-    explicit Info(Button* self) : hold(self) {}
-    ButtonInfo* operator->() const { return static_cast<ButtonInfo*>(hold.info); }
-    explicit operator bool() const { return hold.info != nullptr; }
-    ObjectHandle get() const { return hold.info; }
-    InfoHold hold;
+    explicit Info(Button* self) : hold(HoldInfoRecord(self)) {}
+    ButtonInfo* operator->() const { return static_cast<ButtonInfo*>(hold.get()); }
+    explicit operator bool() const { return hold.get() != nullptr; }
+    ObjectHandle get() const { return hold.get(); }
+    Retained<> hold;
 };
 
 // The per-card hilite record of the card the part is shown on, retained,
 // made when missing; null when it cannot be had.
-ObjectHandle HiliteRecord(Button* self) {
-    return reinterpret_cast<ObjectHandle>(Send<PartRecordGetMethod>(self, kSelGetAddDataObject, uint8_t(1)));
+Retained<> HiliteRecord(Button* self) {
+    return Retained<>(reinterpret_cast<ObjectHandle>(Send<PartRecordGetMethod>(self, kSelGetAddDataObject, uint8_t(1))));
 }
 
 bool IsBackground(Button* self) { return Send<LevelMethod>(self, kSelIsBkgndObject) != 0; }
@@ -96,21 +96,17 @@ intptr_t InfoSet(Button* self, Selector selector, Arg value) {
 
 intptr_t Butt_GetHilite(Button* self) {
     if (HilitePerCard(self)) {
-        ObjectHandle record = HiliteRecord(self);
-        if (record == nullptr) return 0;
-        const intptr_t hilite = Send<InfoSendGet>(record, kSelGetHilite);
-        Release(record);
-        return hilite;
+        Retained<> record = HiliteRecord(self);
+        return record ? Send<InfoSendGet>(record.get(), kSelGetHilite) : 0;
     }
     return InfoGet(self, kSelGetHilite);
 }
 
 intptr_t Butt_SetHilite(Button* self, uint8_t hilite) {
     if (HilitePerCard(self)) {
-        ObjectHandle record = HiliteRecord(self);
-        if (record == nullptr) return 0;
-        const intptr_t changed = Send<ButtonFlagSetMethod>(record, kSelSetHilite, uint8_t(hilite != 0));
-        Release(record);
+        Retained<> record = HiliteRecord(self);
+        if (!record) return 0;
+        const intptr_t changed = Send<ButtonFlagSetMethod>(record.get(), kSelSetHilite, uint8_t(hilite != 0));
         // The record is the card's, not the part's: the views hear of it here.
         if (changed != 0) {
             Send<intptr_t(uint8_t)>(self, kSelSetAddDataModified, uint8_t(1));
@@ -133,11 +129,8 @@ intptr_t Butt_SetSharedHilite(Button* self, uint8_t shared) {
     if (shared != 0) {
         bool cardHilite = false;
         if (IsBackground(self)) {
-            ObjectHandle record = HiliteRecord(self);
-            if (record != nullptr) {
-                cardHilite = Send<InfoSendGet>(record, kSelGetHilite) != 0;
-                Release(record);
-            }
+            Retained<> record = HiliteRecord(self);
+            if (record) cardHilite = Send<InfoSendGet>(record.get(), kSelGetHilite) != 0;
         }
         Send<ButtonFlagSetMethod>(info.get(), kSelSetSharedHilite, uint8_t(1));
         Send<ButtonFlagSetMethod>(info.get(), kSelSetHilite, uint8_t(cardHilite));
@@ -336,12 +329,13 @@ intptr_t Butt_UpdateFamilyHilite(Button* self, uint8_t family) {
     ObjectHandle card = background ? self->part.shownOnCard : nullptr;
     const int32_t count = _GTN_GETSUBOBJECTCOUNT(owner, ButtonClass);
     for (int32_t i = 0; i < count; ++i) {
-        ObjectHandle other = background ? _GTN_GETBKGNDCCBYNUMBER(owner, card, ButtonClass, i)
-                                        : _GTN_GETCARDCCBYNUMBER(owner, ButtonClass, i);
-        if (other == nullptr) continue;
-        const bool same = other == self || static_cast<PersistentObject*>(other)->objectId == self->part.base.objectId;
-        if (!same && uint8_t(Send<InfoSendGet>(other, kSelGetFamily)) == family) SetButtonHilite(other, false);
-        Release(other);
+        Retained<> other(background ? _GTN_GETBKGNDCCBYNUMBER(owner, card, ButtonClass, i)
+                                    : _GTN_GETCARDCCBYNUMBER(owner, ButtonClass, i));
+        if (!other) continue;
+        const bool same = other.get() == self ||
+                          static_cast<PersistentObject*>(other.get())->objectId == self->part.base.objectId;
+        if (!same && uint8_t(Send<InfoSendGet>(other.get(), kSelGetFamily)) == family)
+            SetButtonHilite(other.get(), false);
     }
     return 0;
 }
@@ -364,10 +358,9 @@ void SetIconProperty(Button* self) {
     unsigned char name[256] = {};
     const bool text = GetValueString(&value, name);
     FreeValue(&value);
-    ObjectHandle icon = text && IconClass != nullptr ? GetResourceByName(IconClass, name, StackOf(self)) : nullptr;
-    if (icon == nullptr) RaiseScriptError(kErrIconNameExpected);
-    Butt_SetIcon(self, icon);
-    Release(icon);
+    Retained<> icon(text && IconClass != nullptr ? GetResourceByName(IconClass, name, StackOf(self)) : nullptr);
+    if (!icon) RaiseScriptError(kErrIconNameExpected);
+    Butt_SetIcon(self, icon.get());
 }
 
 intptr_t Butt_SetPropertyById(Button* self, int32_t request, ChunkList* chunk) {
@@ -427,11 +420,8 @@ intptr_t Butt_GetPropertyById(Button* self, int32_t request, ChunkList* chunk) {
     if (IsWord(request, kWordIconName)) {
         RejectModifierAndChunk(modifier, chunk);
         unsigned char name[256] = {};
-        ObjectHandle icon = reinterpret_cast<ObjectHandle>(Butt_GetIcon(self));
-        if (icon != nullptr) {
-            Send<ResourceNameMethod>(icon, kSelResourceGetName, name);
-            Release(icon);
-        }
+        Retained<> icon(reinterpret_cast<ObjectHandle>(Butt_GetIcon(self)));
+        if (icon) Send<ResourceNameMethod>(icon.get(), kSelResourceGetName, name);
         SetValueText(&ResultRegister, name, true);
         return 0;
     }

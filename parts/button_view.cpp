@@ -18,6 +18,7 @@
 #include "parts/button.h"
 #include "platform/gfx/gdi.h"
 #include "platform/ui/ui.h"
+#include "runtime/retained.h"
 #include "script/modification_checks.h"
 #include "shell/card_view.h"
 #include "shell/command_handler.h"
@@ -90,26 +91,25 @@ int16_t TextOffset(int16_t alignment, int16_t width, int32_t textWidth) {
 // A disabled button draws its icon and name into a copy of the content's
 // pixels, which goes back through the gray pattern.
 struct DimmedContent {
-    PixelBufferObject* image = nullptr;
+    Retained<PixelBufferObject> image;
     PortRect area{};
 
     bool Begin(const PortRect& c) {
         area = c;
         if (c.bottom <= c.top || c.right <= c.left) return false;
-        image = NewPixelImage();
-        if (image == nullptr) return false;
+        image.reset(NewPixelImage());
+        if (!image) return false;
         // Whole alignment units on both sides, so that the picture's bitmap
         // and its rectangle start at the same column.
         constexpr int16_t kUnit = 32;
         PortRect whole = c;
         whole.left = int16_t(c.left >= 0 ? c.left / kUnit * kUnit : -((-c.left + kUnit - 1) / kUnit) * kUnit);
         whole.right = int16_t(whole.left + (c.right - whole.left + kUnit - 1) / kUnit * kUnit);
-        SetRectangle(&image->buffer, &whole, -1);
+        SetRectangle(&image.get()->buffer, &whole, -1);
         win::HDC source = GetPortDC(nullptr);
         const win::POINT from = LocalToDevice(c.left, c.top);
-        if (!SetPort(&image->buffer)) {
-            Release(image);
-            image = nullptr;
+        if (!SetPort(&image.get()->buffer)) {
+            image.reset();
             return false;
         }
         const win::POINT to = LocalToDevice(c.left, c.top);
@@ -119,13 +119,12 @@ struct DimmedContent {
         return true;
     }
     void End() {
-        if (image == nullptr) return;
+        if (!image) return;
         ResetPort();
         SetPortPenPattern(StandardPattern(GrayPattern));
-        Copy(&image->buffer, area, area, kModeThroughPenPattern);
+        Copy(&image.get()->buffer, area, area, kModeThroughPenPattern);
         SetPortPenPattern(StandardPattern(BlackPattern));
-        Release(image);
-        image = nullptr;
+        image.reset();
     }
 };
 
@@ -224,8 +223,10 @@ intptr_t VBut_Draw(ButtonView* self) {
     PortRect l = c;
     const PortRect b = ButtonBoxRect(r);
     PortRect p = r;
-    ObjectHandle icon = nullptr;
-    if (!IsToggleStyle(style) && style != kButtonPopup) icon = reinterpret_cast<ObjectHandle>(Get(button, kSelGetIcon));
+    Retained<> heldIcon;
+    if (!IsToggleStyle(style) && style != kButtonPopup)
+        heldIcon.reset(reinterpret_cast<ObjectHandle>(Get(button, kSelGetIcon)));
+    ObjectHandle icon = heldIcon.get();
 
     // 3. Icon and name centred together.
     PortRect iconRect{};
@@ -357,8 +358,7 @@ intptr_t VBut_Draw(ButtonView* self) {
         }
     }
 
-    // 13. Done with the icon and the colours.
-    Release(icon);
+    // 13. Done with the colours (the icon goes with its reference).
     SetPortNormalColors();
 
     // 14. Styles without an outline show where they are while editing.
@@ -438,14 +438,14 @@ void PopUpButtonMenu(ButtonView* self, ObjectHandle button) {
 }
 
 intptr_t VBut_MouseDown(ButtonView* self, PortPoint, uint32_t press) {
-    ObjectHandle button = ModelOf(self);
-    if (button == nullptr) return 0;
-    Retain(button);
+    if (ModelOf(self) == nullptr) return 0;
+    // The scripts the messages run may delete the button.
+    Retained<> held = Retained<>::Share(ModelOf(self));
+    ObjectHandle button = held.get();
     const int16_t style = int16_t(Get(button, kSelGetStyle));
     if (style == kButtonPopup) {
         Notify(button, kSelMouseDown, ClickCountOf(press));
         PopUpButtonMenu(self, button);
-        Release(button);
         return 0;
     }
     if (Tracks(button)) {
@@ -457,14 +457,13 @@ intptr_t VBut_MouseDown(ButtonView* self, PortPoint, uint32_t press) {
         }
     }
     Notify(button, kSelMouseDown, ClickCountOf(press));
-    Release(button);
     return 0;
 }
 
 intptr_t VBut_MouseStillDown(ButtonView* self, PortPoint point, uint32_t) {
-    ObjectHandle button = ModelOf(self);
-    if (button == nullptr) return 0;
-    Retain(button);
+    if (ModelOf(self) == nullptr) return 0;
+    Retained<> held = Retained<>::Share(ModelOf(self));
+    ObjectHandle button = held.get();
     const int16_t style = int16_t(Get(button, kSelGetStyle));
     if (style != kButtonPopup && Tracks(button)) {
         const bool inside = PointInRect(point, R(self));
@@ -474,20 +473,16 @@ intptr_t VBut_MouseStillDown(ButtonView* self, PortPoint point, uint32_t) {
             SetButtonHilite(button, inside);
     }
     Notify(button, kSelMouseStillDown, 0);
-    Release(button);
     return 0;
 }
 
 intptr_t VBut_MouseUp(ButtonView* self, PortPoint point, uint32_t) {
-    ObjectHandle button = ModelOf(self);
-    if (button == nullptr) return 0;
-    Retain(button);
+    if (ModelOf(self) == nullptr) return 0;
+    Retained<> held = Retained<>::Share(ModelOf(self));
+    ObjectHandle button = held.get();
     const int16_t style = int16_t(Get(button, kSelGetStyle));
     // A popup's mouseup is its choice.
-    if (style == kButtonPopup) {
-        Release(button);
-        return 0;
-    }
+    if (style == kButtonPopup) return 0;
     const bool inside = PointInRect(point, R(self));
     if (Tracks(button)) {
         const uint8_t family = uint8_t(Get(button, kSelGetFamily));
@@ -512,7 +507,6 @@ intptr_t VBut_MouseUp(ButtonView* self, PortPoint point, uint32_t) {
         }
     }
     if (inside) Notify(button, kSelMouseUp, 0);
-    Release(button);
     return 0;
 }
 
@@ -585,9 +579,9 @@ const MethodBinding kOverrides[] = {
 
 // The program's popup: a menu of the platform's over the card window.
 int32_t PlatformPopUp(ObjectHandle view, const std::vector<std::string>& lines, PortPoint at, int32_t checked) {
-    ObjectHandle window = reinterpret_cast<ObjectHandle>(Send<intptr_t()>(view, kSelGetCardWindow));
-    if (window == nullptr) return -1;
-    auto* peer = static_cast<WindowPeer*>(static_cast<WindowHandler*>(window)->peer);
+    Retained<> window(reinterpret_cast<ObjectHandle>(Send<intptr_t()>(view, kSelGetCardWindow)));
+    if (!window) return -1;
+    auto* peer = static_cast<WindowPeer*>(static_cast<WindowHandler*>(window.get())->peer);
     int32_t chosen = -1;
     if (peer != nullptr && !lines.empty()) {
         win::HMENU menu = win::CreatePopupMenu();
@@ -600,7 +594,6 @@ int32_t PlatformPopUp(ObjectHandle view, const std::vector<std::string>& lines, 
         win::DestroyMenu(menu);
         chosen = id > 0 ? int32_t(id) - 1 : -1;
     }
-    Release(window);
     return chosen;
 }
 
