@@ -55,8 +55,7 @@
 #include "shell/views.h"
 #include "text/text_edit_view.h"
 // The card parts.
-#include "parts/button.h"
-#include "parts/button_view.h"
+#include "parts/button_classes.h"
 #include "parts/field_scroll_bar.h"
 #include "parts/text_field_data.h"
 #include "parts/text_field_info.h"
