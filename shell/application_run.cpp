@@ -100,6 +100,9 @@ void RunTarnApplication(TarnApplication* self) {
     if (commandLineStacks || FindHomeStack(self, true)) {
         if (host.destroySplash != nullptr) host.destroySplash();
         const bool opened = commandLineStacks && OpenCommandLineStacks(self);
+        // When every command-line stack failed, the home stack is looked
+        // for now (the search above was not needed to get here).
+        if (!opened && commandLineStacks) FindHomeStack(self, true);
         if (!opened && self->homeStack != nullptr &&
             !OpenFirstCard(self->homeStack, true, int16_t(ProgramSettings().homeWindowType), kOpenModeHome))
             ShowPendingError();

@@ -24,6 +24,12 @@
 #include "shell/application.h"
 #include "shell/application_internal.h"
 #include "shell/class_table.h"
+#include "shell/startup_command_line.h"
+#include "stackdb/codec/block_codec.h"
+#include "script/engine_imports.h"
+#include "stackdb/keva.h"
+#include "stackdb/keva_imports.h"
+#include "objects/card_object.h"
 #include "support/counted.h"
 #include "support/value_text.h"
 
@@ -432,6 +438,51 @@ TEST_F(ApplicationTest, NoStackAndNoHomeArmsOnlyTheSplashTimer) {
     // The Home command stays unavailable without a new search.
     EXPECT_EQ(Send<AppCommandMethod>(app_, kSelCmdGoHome, uint16_t(0), 0u, nullptr), 0);
     SetCurrentStackFolder(nullptr);
+}
+
+std::vector<ObjectHandle> g_openedCards;   // retained
+bool OpenCard(ObjectHandle card, bool, int16_t, int16_t) {
+    Retain(card);
+    g_openedCards.push_back(card);
+    return true;
+}
+
+TEST_F(ApplicationTest, AHomeStackOpensWhenEveryCommandLineStackFails) {
+    KevaImportTable imports = KevaImports();
+    FillScriptEngineImports(&imports);
+    imports.compressBlock = &CompressBlock;
+    imports.expandBlock = &ExpandBlock;
+    _GTN_SETKEVAIMPORTS(&imports);
+    // A home stack in the folder stacks are looked for in.
+    const std::string home = (folder_ / "Home").string();
+    auto card = reinterpret_cast<ObjectHandle>(
+        SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, Counted(home).bytes));
+    ASSERT_NE(card, nullptr);
+    ObjectHandle homeStack = static_cast<Card*>(card)->base.owner;
+    ASSERT_TRUE(_GTN_SAVESTACK(homeStack, 0, 0));
+    Release(card);
+    _GTN_CACHEREMOVESTACKCARDS(homeStack);
+    SetCurrentStackFolder(Counted(folder_.string()));
+    host_.openCardInWindow = &OpenCard;
+    SetApplicationHost(&host_);
+    const std::string missing = (folder_ / "missing.stk").string();
+    const char* argv[] = {"lumbra", missing.c_str()};
+    SaveCommandLine(2, argv);
+    Send<OperationMethod>(app_, kSelRun);
+    // The failed stack is reported once; the home stack's first card opens.
+    EXPECT_EQ(g_errorsShown, 1);
+    EXPECT_EQ(g_splashDestroyed, 1);
+    EXPECT_EQ(g_splashArmed, 0);
+    ASSERT_NE(app_->homeStack, nullptr);
+    ASSERT_EQ(g_openedCards.size(), 1u);
+    EXPECT_EQ(static_cast<Card*>(g_openedCards[0])->base.owner, app_->homeStack);
+    for (ObjectHandle opened : g_openedCards) Release(opened);
+    g_openedCards.clear();
+    const char* none[] = {"lumbra"};
+    SaveCommandLine(1, none);
+    SetCurrentStackFolder(nullptr);
+    Send<AppObjectMethod>(app_, kSelSetHomeStack, static_cast<ObjectHandle>(nullptr));
+    _GTN_TERMSTACKDATABASE();
 }
 
 TEST_F(ApplicationTest, IdleObjectsWithIntervalZeroStopTheApplicationsOwnIdle) {
