@@ -454,10 +454,6 @@ intptr_t VCrd_BeginPrint(CardView* self, PortRect* united) {
 }
 
 intptr_t VCrd_GetCapture(CardView* self) { return self->capture; }
-intptr_t VCrd_SetCapture(CardView* self, uint8_t flag) {
-    self->capture = flag != 0 ? 1 : 0;
-    return 0;
-}
 intptr_t VCrd_GetClickObject(CardView* self) {
     Retain(self->clickObject);
     return reinterpret_cast<intptr_t>(self->clickObject);

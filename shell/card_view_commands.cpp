@@ -62,15 +62,7 @@ bool IsCanvasClass(ClassRecord* cls) {
     return cls != nullptr && canvas != nullptr && _GTN_ISSUPERCLASS(cls, canvas);
 }
 
-// The window handler the view is shown in, or null.
-ObjectHandle WindowOf(CardView* self) {
-    for (ObjectHandle at = self->view.parent; at != nullptr;) {
-        if (WindowHandlerClass != nullptr && _GTN_ISCLASS(at, WindowHandlerClass)) return at;
-        if (!_GTN_ISCLASS(at, ViewClass)) return nullptr;
-        at = AsView(at)->parent;
-    }
-    return nullptr;
-}
+ObjectHandle WindowOf(CardView* self) { return CardViewWindow(self); }
 
 int32_t ShowCard(ObjectHandle card, ObjectHandle window) {
     if (g_services.goToCardInWindow != nullptr) return g_services.goToCardInWindow(card, kNavigationFlags, window);
@@ -349,6 +341,15 @@ intptr_t EditCardObjectInfo(CardView* self, uint16_t mode, uint32_t classId, boo
 }
 
 }  // namespace
+
+ObjectHandle CardViewWindow(CardView* self) {
+    for (ObjectHandle at = self->view.parent; at != nullptr;) {
+        if (WindowHandlerClass != nullptr && _GTN_ISCLASS(at, WindowHandlerClass)) return at;
+        if (!_GTN_ISCLASS(at, ViewClass)) return nullptr;
+        at = AsView(at)->parent;
+    }
+    return nullptr;
+}
 
 void SetCardViewErrorReporter(void (*show)()) { g_showPendingError = show; }
 void ShowCardViewPendingError() {

@@ -25,6 +25,7 @@
 #include "script/scanner.h"
 #include "script/script_constants.h"
 #include "script/script_runtime.h"
+#include "shell/app_globals.h"
 #include "shell/card_view_operations.h"
 #include "shell/undo_manager.h"
 #include "stackdb/contracts/info_record.h"
@@ -722,6 +723,18 @@ intptr_t VCrd_TabToNextField(CardView* self, ObjectHandle view, uint8_t backward
 }
 
 void EndCardViewPartDrag(CardView* self) { EndPartDrag(self); }
+
+intptr_t VCrd_SetCapture(CardView* self, uint8_t flag) {
+    const uint8_t captured = flag != 0 ? 1 : 0;
+    if (captured == self->capture) return 0;
+    self->capture = captured;
+    const Selector disableAutoSave = SelectorOf("DisableAutoSave");
+    if (TheApplication != nullptr && _GTN_UNDERSTANDS(TheApplication, disableAutoSave))
+        Send<intptr_t(uint8_t)>(TheApplication, disableAutoSave, captured);
+    ObjectHandle window = CardViewWindow(self);
+    if (_GTN_UNDERSTANDS(window, kSelSetCapture)) Send<intptr_t(uint8_t)>(window, kSelSetCapture, captured);
+    return 0;
+}
 
 // The undo action of a move or resize: the rectangle it replaced.
 intptr_t CardViewUndoPartRect(CardView*, int16_t code, Handle data) {

@@ -27,6 +27,9 @@ intptr_t VCrd_RMouseUp(CardView* self, PortPoint point, uint32_t press);
 intptr_t VCrd_RestoreFocus(CardView* self);
 intptr_t VCrd_SpecialKey(CardView* self, uint8_t code, uint16_t modifiers, uint8_t keyCode);
 
+// The mouse captured by the view (or let go): autosave waits meanwhile and
+// the window takes the capture.
+intptr_t VCrd_SetCapture(CardView* self, uint8_t flag);
 // Ends a running move or resize of a part.
 void EndCardViewPartDrag(CardView* self);
 // The undo action of a part's move or resize (undo manager codes).
@@ -46,6 +49,8 @@ CardViewCommand VCrd_CmdUndo, VCrd_CmdCut, VCrd_CmdCopy, VCrd_CmdPaste, VCrd_Cmd
     VCrd_CmdNavigate, VCrd_CmdFind, VCrd_CmdFindSame, VCrd_CmdFindSelection, VCrd_CmdSave, VCrd_CmdSaveStackAs,
     VCrd_CmdSaveStackCopy, VCrd_CmdCompactStack, VCrd_CmdPrintCard;
 
+// The window handler the view is shown in (not retained), or null.
+ObjectHandle CardViewWindow(CardView* self);
 // Where a failed command's pending error is shown (the program installs it).
 void SetCardViewErrorReporter(void (*show)());
 void ShowCardViewPendingError();

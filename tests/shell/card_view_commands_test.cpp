@@ -18,7 +18,9 @@
 #include "resources/modification_string_ids.h"
 #include "script/error_texts.h"
 #include "services/clipboard_formats.h"
+#include "shell/app_globals.h"
 #include "shell/card_view_operations.h"
+#include "shell/window_handler.h"
 #include "shell/undo_manager.h"
 #include "stackdb/format/driver.h"
 #include "stackdb/stack_format.h"
@@ -511,5 +513,43 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, SaveAsReplaceTest,
                                            ReplaceCase{"DeletingTheOldOne", 0, 0, 0, 1, true},
                                            ReplaceCase{"NoFailure", 0, 0, 0, 0, true}),
                          [](const ::testing::TestParamInfo<ReplaceCase>& info) { return info.param.name; });
+
+// The application and window a capture is told to.
+std::vector<std::string> g_captures;
+intptr_t Recorder_DisableAutoSave(CommandHandler*, uint8_t flag) {
+    g_captures.push_back("autosave " + std::to_string(flag));
+    return 0;
+}
+intptr_t Recorder_SetCapture(WindowHandler*, uint8_t flag) {
+    g_captures.push_back("window " + std::to_string(flag));
+    return 0;
+}
+
+TEST_F(CardViewCommandsTest, ACaptureTellsTheApplicationAndTheWindow) {
+    MethodBinding appOperations[] = {Bind<&Recorder_DisableAutoSave>(SelectorOf("DisableAutoSave"))};
+    ClassRecord* appClass = _GTN_NEWCLASS2(ClassIdOf("tApR"), CommandHandlerClass, kCommandHandlerClassDataSize, 1, 0,
+                                           sizeof(CommandHandler), 0, appOperations, nullptr);
+    // As the card windows do, the window adds the operation.
+    MethodBinding windowOperations[] = {Bind<&Recorder_SetCapture>(kSelSetCapture)};
+    ClassRecord* windowClass = _GTN_NEWCLASS2(ClassIdOf("tWnR"), WindowHandlerClass, kCommandHandlerClassDataSize, 1,
+                                              0, sizeof(WindowHandler), 0, windowOperations, nullptr);
+    ASSERT_NE(appClass, nullptr);
+    ASSERT_NE(windowClass, nullptr);
+    ASSERT_NE(WindowHandlerClass, nullptr);
+    ObjectHandle saved = TheApplication;
+    TheApplication = NewObject(appClass);
+    ObjectHandle window = NewObject(windowClass);
+    View()->view.parent = window;
+    g_captures.clear();
+    Send<intptr_t(uint8_t)>(View(), kSelSetCapture, uint8_t(1));
+    Send<intptr_t(uint8_t)>(View(), kSelSetCapture, uint8_t(1));   // unchanged: nothing
+    EXPECT_EQ(Send<intptr_t()>(View(), kSelGetCapture), 1);
+    Send<intptr_t(uint8_t)>(View(), kSelSetCapture, uint8_t(0));
+    EXPECT_EQ(g_captures, (std::vector<std::string>{"autosave 1", "window 1", "autosave 0", "window 0"}));
+    View()->view.parent = nullptr;
+    Release(window);
+    Release(TheApplication);
+    TheApplication = saved;
+}
 
 }  // namespace
