@@ -815,8 +815,11 @@ bool FindTextFromCardView(CardView* self, const unsigned char* text, uint16_t op
     return true;
 }
 
+// Find is offered whenever a card is shown: answering no to the menu's
+// question would leave the menu item disabled and the command never run.
 intptr_t VCrd_CmdFind(CardView* self, uint16_t mode, uint32_t, void*) {
-    if (mode != kCommandPerform) return 0;
+    const bool available = StackOf(self) != nullptr;
+    if (mode != kCommandPerform || !available) return Answer(mode, available);
     unsigned char text[256] = {0};
     uint16_t options = 0;
     if (g_services.askFindText == nullptr || !g_services.askFindText(text, &options) || text[0] == 0) return 1;

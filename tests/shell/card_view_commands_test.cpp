@@ -395,7 +395,7 @@ TEST_F(CardViewCommandsTest, NavigationAndThisCardInANewWindow) {
 }
 
 TEST_F(CardViewCommandsTest, FindWithoutAHitShowsTextNotFound) {
-    EXPECT_EQ(Command("CmdFind", 0), 0);   // never offered, only run
+    EXPECT_EQ(Command("CmdFind", 0), 1);   // offered, so that the menu item can run it
     seen_.findText = "nowhere";
     EXPECT_EQ(Command("CmdFind", 1), 1);
     EXPECT_EQ(seen_.errors, (std::vector<int32_t>{kErrTextNotFound}));
