@@ -2,7 +2,7 @@
 // looks and the thumb, 16 x 16, kept as text ('X' black, '.' white). The
 // other arrows are the up arrow turned: down is it upside down, left is it
 // mirrored on the diagonal, right is down mirrored on the diagonal. The
-// inactive look keeps the box and every other pixel of the arrow's outline.
+// inactive look keeps the box and a dotted outline of the arrow.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,11 +72,16 @@ const Picture kThumb = {
     "XXXXXXXXXXXXXXXX",
 };
 
+// Slanted and upright strokes keep every other row, level strokes every
+// other column, so that each stroke of the arrow stays dotted.
 Picture Inactive(const Picture& p) {
     Picture out = p;
     for (int y = 1; y < kSide - 1; ++y)
-        for (int x = 1; x < kSide - 1; ++x)
-            if (out[size_t(y)][size_t(x)] == 'X' && (x + y) % 2 != 0) out[size_t(y)][size_t(x)] = '.';
+        for (int x = 1; x < kSide - 1; ++x) {
+            if (p[size_t(y)][size_t(x)] != 'X') continue;
+            const bool level = p[size_t(y)][size_t(x - 1)] == 'X' || p[size_t(y)][size_t(x + 1)] == 'X';
+            if (level ? x % 2 != 0 : y % 2 != 0) out[size_t(y)][size_t(x)] = '.';
+        }
     return out;
 }
 

@@ -23,6 +23,7 @@
 #include "script/scanner.h"
 #include "script/script_errors.h"
 #include "script/script_runtime.h"
+#include "parts/text_field_view.h"
 #include "shell/application_internal.h"
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
@@ -768,6 +769,7 @@ void SetHCCompatibilityBits(TarnApplication* self, uint32_t bits) {
     if ((changed & kHcConstants) != 0) SetConstantEOff((bits & kHcConstants) != 0);
     if ((changed & kHcExpression) != 0) SetBackgroundExpressionSpecifier((bits & kHcExpression) != 0);
     if ((changed & kHcComparison) != 0) SetExactComparison((bits & kHcComparison) != 0);
+    if ((changed & kHcField) != 0) SetAlwaysSendFieldKeys((bits & kHcField) != 0);
     self->hcCompatibility = bits;
 }
 

@@ -57,6 +57,7 @@
 // The card parts.
 #include "parts/button_classes.h"
 #include "parts/field_scroll_bar.h"
+#include "parts/text_field_view.h"
 #include "parts/text_field_data.h"
 #include "parts/text_field_info.h"
 
@@ -174,13 +175,13 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdWPFieldData, kClassIdAdditionalData, 1, 8, 159, &kWPFieldDataRegistration},
     {kClassIdTextFieldInfo, kClassIdTextInfo, 35, 11, 126, &kTextFieldInfoRegistration},
     {kClassIdWPFieldInfo, kClassIdTextFieldInfo, 0, 2, 0, &kWPFieldInfoRegistration},
-    {kClassIdTextFieldView, kClassIdComponentView, 30, 33, 157, nullptr},
-    {kClassIdWPFieldView, kClassIdTextFieldView, 0, 0, 156, nullptr},
+    {kClassIdTextFieldView, kClassIdComponentView, 30, 33, 157, &kTextFieldViewRegistration},
+    {kClassIdWPFieldView, kClassIdTextFieldView, 0, 0, 156, &kWPFieldViewRegistration},
     {kClassIdTextField, kClassIdCardPart, 54, 38, 124, nullptr},
     {kClassIdField, kClassIdTextField, 0, 2, 107, nullptr},
     {kClassIdWPField, kClassIdTextField, 0, 4, 109, nullptr},
     {kClassIdDBFieldInfo, kClassIdTextFieldInfo, 0, 4, 66, &kDBFieldInfoRegistration},
-    {kClassIdDBFieldView, kClassIdTextFieldView, 0, 1, 155, nullptr},
+    {kClassIdDBFieldView, kClassIdTextFieldView, 0, 1, 155, &kDBFieldViewRegistration},
     {kClassIdDBField, kClassIdTextField, 0, 7, 106, nullptr},
     {kClassIdXDrawInfo, kClassIdTextInfo, 20, 6, 161, nullptr},
     {kClassIdXDrawView, kClassIdComponentView, 0, 8, 149, nullptr},

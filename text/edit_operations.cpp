@@ -260,6 +260,8 @@ void ClickLoop(PortPoint* point, TextEditRecord* record) {
 
 }  // namespace
 
+void TextBeep() { Beep(); }
+
 TextBeepHook SetTextBeepHook(TextBeepHook hook) {
     TextBeepHook previous = gBeep;
     gBeep = hook != nullptr ? hook : &WindowBeep;

@@ -72,6 +72,8 @@ inline constexpr uint16_t kStatusPlaceholder = 0x10;
 // A beep for refused edits; tests count them.
 using TextBeepHook = void (*)();
 TextBeepHook SetTextBeepHook(TextBeepHook hook);
+// One beep through the hook: the text views' refusals (a field's filter too).
+void TextBeep();
 
 TextEditRecord* TextOpCreate(bool styled, Handle text, StyleRecord* styles, const TextStyleSpec* initialStyle);
 void TextOpDispose(TextEditRecord* record, ObjectHandle view);
