@@ -782,6 +782,7 @@ bool FindTextFromCardView(CardView* self, const unsigned char* text, uint16_t op
     g_lastFindOptions = options;
     request.mode = (options & kCardFindLiteral) != 0 ? kFindString : kFindWord;
     request.exact = (options & kCardFindCaseSensitive) != 0 ? 1 : 0;
+    request.locatorKind = kLocateAny;
     request.scope = kScopeWrap;
     FindResult result{};
     const bool found = request.startCard != nullptr && _GTN_FINDTEXTINSTACK(&request, &result);

@@ -13,6 +13,9 @@
 
 #include "card_fixture.h"
 #include "objects/background_object.h"
+#include "objects/component_base.h"
+#include "objects/part_data.h"
+#include "stackdb/text_search.h"
 #include "platform/sys/clipboard.h"
 #include "platform/util/errors.h"
 #include "resources/modification_string_ids.h"
@@ -400,6 +403,41 @@ TEST_F(CardViewCommandsTest, FindWithoutAHitShowsTextNotFound) {
     EXPECT_EQ(Command("CmdFind", 1), 1);
     EXPECT_EQ(seen_.errors, (std::vector<int32_t>{kErrTextNotFound}));
     EXPECT_EQ(Command("CmdFindSelection", 0), 0);
+}
+
+// A part class whose content is searchable text.
+intptr_t TextPart_InitClass(ClassRecord* cls) {
+    ComponentClassDataOf(cls)->persistent.parts.partDataClass = PartDataClass;
+    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x04note"), nullptr, nullptr, nullptr);
+    return 0;
+}
+
+TEST_F(CardViewCommandsTest, FindShowsTheCardOfTheHit) {
+    MethodBinding overrides[] = {Bind<&TextPart_InitClass>(kSelInitClass)};
+    ClassRecord* textClass = _GTN_NEWCLASS2(ClassIdOf("tTxP"), CardPartClass, kComponentClassDataSize, 0, 1,
+                                            sizeof(CardPart), 0, nullptr, overrides);
+    ASSERT_NE(textClass, nullptr);
+    TextPart_InitClass(textClass);
+    ObjectHandle second = NewCardIn(background_);
+    ASSERT_NE(second, nullptr);
+    using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
+    auto part = reinterpret_cast<ObjectHandle>(Send<CreatePartMethod>(
+        second, kSelCreateSubObject, textClass, intptr_t(0), Counted("n").bytes, int32_t(-1), uint8_t(0)));
+    ASSERT_NE(part, nullptr);
+    const std::string text = "a needle in the hay";
+    Handle content = AllocHandle(uint32_t(text.size()));
+    std::memcpy(HandleData(content), text.data(), text.size());
+    Send<PartHandleSetMethod>(part, kSelSetDataHandle, content);
+    Release(part);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack_, 0, 0));
+    _GTN_SETFINDSTALE(true);
+    seen_.findText = "needle";
+    EXPECT_EQ(Command("CmdFind", 1), 1);
+    EXPECT_EQ(seen_.errorsShown, 0);
+    ASSERT_EQ(seen_.shownCards.size(), 1u);
+    EXPECT_EQ(seen_.shownCards[0], second);
+    EXPECT_EQ(Command("CmdFindSame", 0), 1);
+    ResetLastFind();
 }
 
 TEST_F(CardViewCommandsTest, PrintCardNeedsAPrinter) {
