@@ -522,7 +522,7 @@ intptr_t VCrd_CmdPaste(CardView* self, uint16_t mode, uint32_t, void*) {
 }
 
 // Deletes the selected part, recording it for undo.
-intptr_t DeleteSelectedPart(CardView* self, uint16_t mode, uint32_t classId, bool endDrag) {
+static intptr_t DeleteSelectedPart(CardView* self, uint16_t mode, uint32_t classId, bool endDrag) {
     const bool available = CanEditSelection(self, classId);
     if (mode != kCommandPerform || !available) return Answer(mode, available);
     if (endDrag) EndCardViewPartDrag(self);
@@ -622,20 +622,26 @@ intptr_t VCrd_CmdDeleteStack(CardView* self, uint16_t mode, uint32_t, void*) {
     return 1;
 }
 
+// A new card in the background after this card (at this card's place while
+// Shift is held), shown in the view's window; error 17 when none is made.
+static void NewCardAfterThis(CardView* self, ObjectHandle stack, ObjectHandle background, bool shift) {
+    const int32_t at = NumberOf(CardOfView(self)) + (shift ? 0 : 1);
+    auto card = reinterpret_cast<ObjectHandle>(Send<CreateSubObjectMethod>(
+        stack, kSelCreateSubObject, CardClass, reinterpret_cast<intptr_t>(background),
+        static_cast<const unsigned char*>(nullptr), at));
+    if (card == nullptr) {
+        ShowCardViewError(kErrCantCreateCard);
+        return;
+    }
+    ShowCard(card, WindowOf(self));
+    Release(card);
+}
+
 intptr_t VCrd_CmdNewCard(CardView* self, uint16_t mode, uint32_t, void*) {
     ObjectHandle stack = StackOf(self);
     const bool available = stack != nullptr && CanModifyCardInfo(stack, false);
     if (mode != kCommandPerform || !available) return Answer(mode, available);
-    const int32_t at = NumberOf(CardOfView(self)) + (ShiftHeld() ? 0 : 1);
-    auto card = reinterpret_cast<ObjectHandle>(Send<CreateSubObjectMethod>(
-        stack, kSelCreateSubObject, CardClass, reinterpret_cast<intptr_t>(self->background),
-        static_cast<const unsigned char*>(nullptr), at));
-    if (card == nullptr) {
-        ShowCardViewError(kErrCantCreateCard);
-        return 1;
-    }
-    ShowCard(card, WindowOf(self));
-    Release(card);
+    NewCardAfterThis(self, stack, self->background, ShiftHeld());
     return 1;
 }
 
@@ -655,17 +661,8 @@ intptr_t VCrd_CmdNewBkgnd(CardView* self, uint16_t mode, uint32_t, void*) {
     PortRect rect{0, 0, 0, 0};
     Send<ViewRectMethod>(CardOfView(self), kSelGetRectangle, &rect);
     Send<InfoSetRectMethod>(background, kSelSetRectangle, &rect);
-    const int32_t cardAt = NumberOf(CardOfView(self)) + (shift ? 0 : 1);
-    auto card = reinterpret_cast<ObjectHandle>(Send<CreateSubObjectMethod>(
-        stack, kSelCreateSubObject, CardClass, reinterpret_cast<intptr_t>(background),
-        static_cast<const unsigned char*>(nullptr), cardAt));
+    NewCardAfterThis(self, stack, background, shift);
     Release(background);
-    if (card == nullptr) {
-        ShowCardViewError(kErrCantCreateCard);
-        return 1;
-    }
-    ShowCard(card, WindowOf(self));
-    Release(card);
     return 1;
 }
 

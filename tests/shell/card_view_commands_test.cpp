@@ -385,6 +385,20 @@ TEST_F(CardViewCommandsTest, NewCardBackgroundAndPart) {
     EXPECT_EQ(Command("CmdNewCardComponent", 0, ClassIdOf("tSlP")), 1);
     EXPECT_EQ(Command("CmdNewCardComponent", 1, ClassIdOf("tSlP")), 1);
     EXPECT_EQ(Count(card_, g_solidPartClass), 2);
+    auto made = reinterpret_cast<ObjectHandle>(Send<SubObjectByNumberMethod>(
+        card_, kSelGetSubObjectByNumber, g_solidPartClass, intptr_t(0), int32_t(1)));
+    ASSERT_NE(made, nullptr);
+    PortRect cardRect{0, 0, 0, 0}, rect{0, 0, 0, 0};
+    Send<ViewRectMethod>(card_, kSelGetRectangle, &cardRect);
+    Send<ViewRectMethod>(made, kSelGetRectangle, &rect);
+    Release(made);
+    // Centred in the card, which it fits in.
+    EXPECT_LE(std::abs((rect.left + rect.right) - (cardRect.left + cardRect.right)), 1);
+    EXPECT_LE(std::abs((rect.top + rect.bottom) - (cardRect.top + cardRect.bottom)), 1);
+    // The info and script editors are offered for the card, its background and its stack.
+    EXPECT_EQ(Command("CmdEditInfo", 0, ClassIdOf("Card")), 1);
+    EXPECT_EQ(Command("CmdEditScript", 0, ClassIdOf("STAK")), 1);
+    EXPECT_EQ(Command("CmdEditInfo", 0, ClassIdOf("tSlP")), 0);
     EXPECT_EQ(Command("CmdNewCardComponent", 0, ClassIdOf("none")), 0);
 }
 
