@@ -314,6 +314,12 @@ bool CardMayBeDeleted(CardView* self) {
     return stack != nullptr && card != nullptr && CountOf(stack, CardClass) > 1 && CanDeleteObject(card, false);
 }
 
+// The views of a deleted card go, unless its window has already moved the
+// view to another card (whose views are then the ones shown).
+void LetGoOfDeletedCard(CardView* self, ObjectHandle card) {
+    if (self->view.model == card) ReleasePartViews(self);
+}
+
 intptr_t Answer(uint16_t mode, bool available) {
     if (mode == kCommandQuery) return available ? 1 : 0;
     return 0;
@@ -558,7 +564,7 @@ intptr_t VCrd_CmdCutCard(CardView* self, uint16_t mode, uint32_t, void*) {
     Retain(card);
     RecordCardDeletion(self);
     if (!CopyCardToClipboard(card, true)) ShowCardViewPendingError();
-    else ReleasePartViews(self);
+    else LetGoOfDeletedCard(self, card);
     Release(card);
     return 1;
 }
@@ -586,8 +592,8 @@ intptr_t VCrd_CmdDeleteCard(CardView* self, uint16_t mode, uint32_t, void*) {
     Retain(card);
     RecordCardDeletion(self);
     DeleteObject(card);
+    LetGoOfDeletedCard(self, card);
     Release(card);
-    ReleasePartViews(self);
     return 1;
 }
 
