@@ -2,11 +2,7 @@
 // the dialog layer's modal dialogs and finds the answer in "it".
 #pragma once
 #include <cstdint>
-
-inline constexpr int32_t kErrReplyExpected = 105;
-inline constexpr int32_t kErrWithExpected = 153;
-inline constexpr int32_t kErrDefaultExpected = 154;
-inline constexpr int32_t kErrChoiceExpected = 155;
+#include "commands/command_errors.h"
 
 void AnswerCommand();
 void AskCommand();

@@ -3,10 +3,10 @@
 #pragma once
 #include <cstdint>
 #include "graphics/byte_source.h"
+#include "graphics/graphics_errors.h"
 #include "platform/util/handles.h"
 #include "platform/util/rect.h"
 
-inline constexpr int32_t kErrIconFileInvalid = 340;   // "Icon or cursor file format invalid"
 // The largest image an icon or cursor file may hand over.
 inline constexpr uint32_t kMaxIconImageSize = 32768;
 // File types of the header.

@@ -4,13 +4,11 @@
 #pragma once
 #include <cstdint>
 #include "graphics/byte_source.h"
+#include "graphics/graphics_errors.h"
 #include "platform/util/owned_memory.h"
 #include "platform/util/rect.h"
 
-// Error numbers of the program's string table that picture reading reports.
-inline constexpr int32_t kErrImportOutOfMemory = 24;
-inline constexpr int32_t kErrImportFileNotFound = 166;
-inline constexpr int32_t kErrImportFormat = 169;
+// Error numbers that picture reading reports: graphics/graphics_errors.h.
 
 // Pictures larger than this many bytes of source rows are refused as not
 // readable: the pixel buffer keeps at most a million pixels anyway.

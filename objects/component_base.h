@@ -71,12 +71,7 @@ inline constexpr uint8_t kCardLayer = 1;
 inline constexpr uint8_t kBackgroundLayer = 0;
 inline constexpr int16_t kInitialDataFormat = 1;
 
-// Error numbers of the program's string table that parts answer.
-inline constexpr int32_t kErrNoSelectedData = 134;        // "object may not have selected data"
-inline constexpr int32_t kErrNoDataSelection = 140;       // "object does not allow data to be selected"
-inline constexpr int32_t kErrStyleExpected = 114;         // "Style expected"
-inline constexpr int32_t kErrOnlyForBackground = 157;     // "property is only for background objects"
-inline constexpr int32_t kErrNoExportFilter = 168;        // "no export filter"
+// Error numbers that parts answer: objects/property_errors.h.
 
 // MarkDataChanged's bits.
 inline constexpr uint32_t kMarkPartData = 0x01;

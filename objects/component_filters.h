@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "objects/property_errors.h"
 #include "platform/util/lists.h"
 #include "runtime/call.h"
 
@@ -58,9 +59,7 @@ inline constexpr int32_t kImportFailed = 0;
 inline constexpr int32_t kImported = 1;
 inline constexpr int32_t kImportCancelled = 2;
 
-// Error numbers of the program's string table.
-inline constexpr int32_t kErrNoImportFilter = 167;             // "no import filter"
-inline constexpr int32_t kErrUnrecognizedImportFormat = 169;   // "unrecognized import format"
+// Error numbers: objects/property_errors.h.
 
 // The texts of the dialogs.
 inline constexpr char kImportDialogTitle[] = "Import";

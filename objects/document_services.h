@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "objects/property_errors.h"
 #include "platform/sys/profile.h"
 #include "platform/util/handles.h"
 #include "runtime/korvin.h"
@@ -64,13 +65,7 @@ inline constexpr const char* kInitSection = win::kInitSectionName;
 inline constexpr const char* kLoadStackLibrariesKey = win::kLoadStackLibrariesName;
 bool StackLibrariesAllowed();
 
-// Error and message ids of the program's string table.
-inline constexpr int32_t kErrNotRecognizedAsStack = 41;   // "The requested file was not recognized as a stack."
-inline constexpr int32_t kErrCompactingStack = 346;       // "Error in compacting stack"
-inline constexpr int32_t kErrPasswordNotGiven = 362;      // "The stack could not be deleted because the password was not given."
-// kErrPropertyExpected (93 "property expected"): script/script_constants.h.
-inline constexpr int32_t kErrBadEffectColors = 113;
-inline constexpr int32_t kErrCardNotMarked = 205;         // "card is not marked"
+// Error numbers the documents answer: objects/property_errors.h.
 
 // The installed entries, or the defaults above.
 int32_t CountGlobalLines(const unsigned char* name);

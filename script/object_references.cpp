@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int32_t kErrObjectIdExpected = 69;
-constexpr int32_t kErrMenuExpected = 129;
-
 constexpr CountedWord kWordId("id");
 constexpr CountedWord kWordPart("part");
 constexpr CountedWord kWordObj("obj");

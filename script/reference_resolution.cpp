@@ -31,18 +31,6 @@
 
 namespace {
 
-constexpr int32_t kErrNoSelectedObject = 57;
-constexpr int32_t kErrNoTarget = 58;
-constexpr int32_t kErrNoMe = 59;
-constexpr int32_t kErrWindowDoesNotExist = 95;
-constexpr int32_t kErrBackgroundDoesNotExist = 97;
-constexpr int32_t kErrMenuItemDoesNotExist = 100;
-constexpr int32_t kErrMenuDoesNotExist = 101;
-constexpr int32_t kErrNoMenuContext = 128;
-constexpr int32_t kErrMenuExpected = 129;
-constexpr int32_t kErrObjectIdExpected = 69;
-constexpr int32_t kErrIconDoesNotExist = 211;
-
 constexpr Selector kSelGetSubMenu = SelectorOf("GetSubMenu");
 
 // The "Where is" dialog's title around the stack's name.

@@ -1,10 +1,17 @@
 // Numbers of the script engine that scripts and extension libraries see:
 // script error ids (texts of the program's string table) and the limits of
-// the language.
+// the language. The engine's one header of error ids: what the object model
+// answers comes from its own header, some of it under the engine's names.
 #pragma once
 #include <cstdint>
 
+#include "objects/property_errors.h"
 #include "resources/modification_string_ids.h"
+
+// The object model's numbers as the engine's statements name them.
+inline constexpr int32_t kErrUnknownChunkName = kErrUnknownChunk;
+inline constexpr int32_t kErrBooleanExpected = kErrBooleanWanted;
+inline constexpr int32_t kErrUnknownModifier = kErrBadModifier;
 
 // Script error ids.
 inline constexpr int32_t kErrCantDelete = 11;
@@ -13,7 +20,6 @@ inline constexpr int32_t kErrSilentEndAll = 42;
 inline constexpr int32_t kErrSilentAbort = 43;
 inline constexpr int32_t kErrResultIsMessage = 44;
 inline constexpr int32_t kErrCantUnderstandLocation = 45;
-inline constexpr int32_t kErrUnknownChunkName = 46;
 inline constexpr int32_t kErrCloseBracketExpected = 48;
 inline constexpr int32_t kErrNumberExpected = 49;
 inline constexpr int32_t kErrIntegerExpected = 50;
@@ -22,14 +28,16 @@ inline constexpr int32_t kErrNoOperandFound = 52;
 inline constexpr int32_t kErrOfExpected = 53;
 inline constexpr int32_t kErrFunctionNotFound = 54;
 inline constexpr int32_t kErrWrongChunkDimension = 55;
+inline constexpr int32_t kErrNoSelectedObject = 57;
+inline constexpr int32_t kErrNoTarget = 58;
+inline constexpr int32_t kErrNoMe = 59;
 inline constexpr int32_t kErrObjectMayNotHaveData = 60;
 inline constexpr int32_t kErrOperandExpected = 62;
-inline constexpr int32_t kErrBooleanExpected = 63;
 inline constexpr int32_t kErrDivideByZero = 64;
 inline constexpr int32_t kErrNumberOverflow = 65;
 inline constexpr int32_t kErrPointExpected = 66;
 inline constexpr int32_t kErrRectangleExpected = 67;
-inline constexpr int32_t kErrUnknownModifier = 68;
+inline constexpr int32_t kErrObjectIdExpected = 69;
 inline constexpr int32_t kErrObjectReferenceExpected = 70;
 inline constexpr int32_t kErrStackNameExpected = 71;
 inline constexpr int32_t kErrObjectExpected = 72;
@@ -54,9 +62,13 @@ inline constexpr int32_t kErrFromExpected = 91;
 inline constexpr int32_t kErrByExpected = 92;
 inline constexpr int32_t kErrPropertyExpected = 93;
 inline constexpr int32_t kErrContainerExpected = 94;
+inline constexpr int32_t kErrWindowDoesNotExist = 95;
 inline constexpr int32_t kErrStackDoesNotExist = 96;
+inline constexpr int32_t kErrBackgroundDoesNotExist = 97;
 inline constexpr int32_t kErrCardDoesNotExist = 98;
 inline constexpr int32_t kErrObjectDoesNotExist = 99;
+inline constexpr int32_t kErrMenuItemDoesNotExist = 100;
+inline constexpr int32_t kErrMenuDoesNotExist = 101;
 inline constexpr int32_t kErrCardOrBackgroundExpected = 103;
 inline constexpr int32_t kErrFormatExpected = 106;
 inline constexpr int32_t kErrMissingParameter = 109;
@@ -69,6 +81,8 @@ inline constexpr int32_t kErrVisualEffectExpected = 125;
 inline constexpr int32_t kErrFontNameExpected = 139;
 inline constexpr int32_t kErrIntegerTooLarge = 143;
 inline constexpr int32_t kErrIllegalNumberFormat = 127;
+inline constexpr int32_t kErrNoMenuContext = 128;
+inline constexpr int32_t kErrMenuExpected = 129;
 inline constexpr int32_t kErrCantLockProperty = 136;
 inline constexpr int32_t kErrAtExpected = 137;
 inline constexpr int32_t kErrModifierKeyExpected = 138;
@@ -82,6 +96,7 @@ inline constexpr int32_t kErrCantDeleteLastBackground = 179;
 inline constexpr int32_t kErrUnknownErrorPrefix = 162;
 inline constexpr int32_t kErrElseWithoutIf = 191;
 inline constexpr int32_t kErrOpenEditorOnly = 201;
+inline constexpr int32_t kErrIconDoesNotExist = 211;
 inline constexpr int32_t kErrSilentEndToIdle = 212;
 inline constexpr int32_t kErrExitToExpected = 213;
 inline constexpr int32_t kErrExtArrowKeyExpected = 217;

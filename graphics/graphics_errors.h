@@ -1,0 +1,13 @@
+// The drawing layer's error numbers: texts of the program's string table that
+// picture, icon and cursor reading report. No other header of graphics/
+// defines one; the two it shares with the engine and the part filters are
+// theirs, named here as picture reading reports them.
+#pragma once
+#include <cstdint>
+#include "objects/property_errors.h"
+#include "script/script_constants.h"
+
+inline constexpr int32_t kErrImportOutOfMemory = kErrOutOfMemory;        // 24
+inline constexpr int32_t kErrImportFileNotFound = 166;
+inline constexpr int32_t kErrImportFormat = kErrUnrecognizedImportFormat;  // 169
+inline constexpr int32_t kErrIconFileInvalid = 340;   // "Icon or cursor file format invalid"
