@@ -1,6 +1,7 @@
 // Block records: allocation, the list of all records, byte edits in place.
 #include "stackdb/block_record.h"
 
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -34,6 +35,9 @@ std::unordered_map<uint32_t, BlockRecord*>& RecordIds() {
 BlockRecord* g_firstBlock = nullptr;
 
 void LinkAtHead(BlockRecord* r) {
+    // A record is on the list once: a second link would make a cycle.
+    assert(r != g_firstBlock && r->next == nullptr && r->previous == nullptr);
+    assert(g_firstBlock == nullptr || g_firstBlock->previous == nullptr);
     r->previous = nullptr;
     r->next = g_firstBlock;
     if (g_firstBlock) g_firstBlock->previous = r;
@@ -200,6 +204,10 @@ BlockRecord* _GTN_DUPLICATEBLOCK(const BlockRecord* r) {
 BlockRecord* _GTN_GETFIRSTBLOCK() { return g_firstBlock; }
 
 void _GTN_UNLINKBLOCK(BlockRecord* r) {
+    // Both neighbours point back at the record (or it is the head).
+    assert(r->previous == nullptr || r->previous->next == r);
+    assert(r->next == nullptr || r->next->previous == r);
+    assert(r->previous != nullptr || r == g_firstBlock || r->next == nullptr);
     if (r->previous) r->previous->next = r->next;
     else if (g_firstBlock == r) g_firstBlock = r->next;
     if (r->next) r->next->previous = r->previous;

@@ -5,6 +5,7 @@
 // pixel: one uint32_t per pixel holding 0x00bbggrr (the layout of an RGB
 // colour reference), the top byte always 0. Rows run from the top down.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,8 +29,15 @@ public:
     int bitsPerPixel() const { return bpp_; }
     bool isMono() const { return bpp_ == 1; }
     int stride() const { return stride_; }   // bytes per row
-    uint8_t* row(int y) { return data_.get() + size_t(y) * stride_; }
-    const uint8_t* row(int y) const { return data_.get() + size_t(y) * stride_; }
+    // Every span stays inside the surface: a row outside is a fault of the caller.
+    uint8_t* row(int y) {
+        assert(y >= 0 && y < height_);
+        return data_.get() + size_t(y) * stride_;
+    }
+    const uint8_t* row(int y) const {
+        assert(y >= 0 && y < height_);
+        return data_.get() + size_t(y) * stride_;
+    }
     uint32_t* row32(int y) { return reinterpret_cast<uint32_t*>(row(y)); }
     const uint32_t* row32(int y) const { return reinterpret_cast<const uint32_t*>(row(y)); }
 
