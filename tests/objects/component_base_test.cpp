@@ -38,6 +38,8 @@
 #include "stackdb/keva_imports.h"
 #include "stackdb/object_store.h"
 #include "support/counted.h"
+#include "support/property_probe.h"
+#include "support/real_stack_fixture.h"
 #include "support/value_text.h"
 
 namespace {
@@ -123,20 +125,14 @@ ClassRecord* NewPartClass(ClassId id) {
     return cls;
 }
 
-class ComponentBaseTest : public ::testing::Test {
+class ComponentBaseTest : public real_stack::RealStackTest {
 protected:
     void SetUp() override {
-        FreeAllClasses();
-        ForgetBuiltinClasses();
-        ASSERT_EQ(RegisterBuiltinClasses(), 0);
+        RealStackTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_NE(ComponentBaseClass, nullptr);
         ASSERT_NE(CardPartClass, nullptr);
         ASSERT_NE(PartDataClass, nullptr);
-        KevaImportTable imports = KevaImports();
-        FillScriptEngineImports(&imports);
-        imports.compressBlock = &CompressBlock;
-        imports.expandBlock = &ExpandBlock;
-        _GTN_SETKEVAIMPORTS(&imports);
         g_partClass = NewPartClass<&TestPart_InitClass>(ClassIdOf("TPrt"));
         g_pictureClass = NewPartClass<&Picture_InitClass>(kClassIdCanvas);
         g_bareClass = NewPartClass<&Bare_InitClass>(ClassIdOf("TBar"));
@@ -150,34 +146,12 @@ protected:
         g_messages.clear();
         g_updates.clear();
         SetObjectMessageSender(&RecordMessage);
-        std::random_device seed;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("component-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        std::filesystem::create_directories(folder_);
     }
     void TearDown() override {
-        for (void* o : held_)
-            if (ClassOf(o) == StackClass) _GTN_CACHEREMOVESTACKCARDS(o);
-        for (auto it = held_.rbegin(); it != held_.rend(); ++it) Release(*it);
-        held_.clear();
+        CloseAll();
         SetThisCardObject(nullptr);
         SetObjectMessageSender(nullptr);
-        _GTN_TERMSTACKDATABASE();
-        ShutdownScriptEngine();
-        FreeAllClasses();
-        ForgetBuiltinClasses();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
-    template <class T = void>
-    T* Hold(intptr_t object) {
-        if (object != 0) held_.push_back(reinterpret_cast<void*>(object));
-        return reinterpret_cast<T*>(object);
-    }
-    template <class T = void>
-    T* Hold(T* object) {
-        return Hold<T>(reinterpret_cast<intptr_t>(object));
+        RealStackTest::TearDown();
     }
 
     // A new stack with its first card and background; a second card on it.
@@ -246,33 +220,10 @@ protected:
 
     static int16_t Id(const std::string& name) { return LookupObjectProperty(Counted(name)); }
     static int32_t Set(ObjectHandle o, const std::string& property, const std::string& value) {
-        std::vector<unsigned char> text(value.begin(), value.end());
-        text.push_back(13);
-        text.push_back(0);
-        int32_t answer = 0;
-        try {
-            StartScanning(text.data());
-            answer = int32_t(Send<PropertyByIdMethod>(o, kSelSetPropertyById, PropertyRequest(Id(property)),
-                                                      static_cast<ChunkList*>(nullptr)));
-        } catch (const ScriptError& e) {
-            answer = e.id;
-        }
-        ClearScanner();
-        return answer;
+        return test_support::SetProperty(o, property, value);
     }
-    static std::string Get(ObjectHandle o, const std::string& property) {
-        try {
-            const int32_t answer = int32_t(Send<PropertyByIdMethod>(o, kSelGetPropertyById, PropertyRequest(Id(property)),
-                                                                    static_cast<ChunkList*>(nullptr)));
-            if (answer != 0) return "error " + std::to_string(answer);
-        } catch (const ScriptError& e) {
-            return "error " + std::to_string(e.id);
-        }
-        return test_support::TextOfValue(ResultRegister);
-    }
+    static std::string Get(ObjectHandle o, const std::string& property) { return test_support::GetProperty(o, property); }
 
-    std::filesystem::path folder_;
-    std::vector<void*> held_;
     Stack* stack_ = nullptr;
     Background* background_ = nullptr;
     Card* card1_ = nullptr;

@@ -36,6 +36,8 @@
 #include "stackdb/keva_imports.h"
 #include "../stackdb/dialog_double.h"
 #include "support/counted.h"
+#include "support/property_probe.h"
+#include "support/real_stack_fixture.h"
 #include "support/value_text.h"
 
 namespace {
@@ -95,20 +97,12 @@ const DocumentServices kServices = {
     nullptr,       nullptr,     nullptr,
 };
 
-class DocumentsTest : public ::testing::Test {
+class DocumentsTest : public real_stack::RealStackTest {
 protected:
     void SetUp() override {
-        FreeAllClasses();
-        ForgetBuiltinClasses();
-        ASSERT_EQ(RegisterBuiltinClasses(), 0);
-        ASSERT_NE(StackClass, nullptr);
-        ASSERT_NE(CardClass, nullptr);
+        RealStackTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_NE(BackgroundClass, nullptr);
-        KevaImportTable imports = KevaImports();
-        FillScriptEngineImports(&imports);
-        imports.compressBlock = &CompressBlock;
-        imports.expandBlock = &ExpandBlock;
-        _GTN_SETKEVAIMPORTS(&imports);
         g_messages.clear();
         g_locked = false;
         g_loaded.clear();
@@ -116,26 +110,15 @@ protected:
         g_variable = &variable_;
         SetObjectMessageSender(&RecordMessage);
         SetDocumentServices(&kServices);
-        std::random_device seed;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("documents-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        std::filesystem::create_directories(folder_ / "here");
-        win::SetConfigurationFolder(folder_.string());
         SetCurrentStackFolder(Counted(Folder("here")));
     }
     void TearDown() override {
         CloseAll();
         SetCurrentStackFolder(nullptr);
-        win::SetConfigurationFolder("");
         SetDocumentServices(nullptr);
         SetObjectMessageSender(nullptr);
         g_variable = nullptr;
-        _GTN_TERMSTACKDATABASE();
-        ShutdownScriptEngine();
-        FreeAllClasses();
-        ForgetBuiltinClasses();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        RealStackTest::TearDown();
     }
 
     std::string Folder(const std::string& sub) {
@@ -146,36 +129,10 @@ protected:
         std::filesystem::create_directories(folder_ / sub);
         return (folder_ / sub / name).string();
     }
-    // What closing the windows does: the stacks' cards leave the cache (they
-    // hold their stack as owner), then every reference the test holds goes.
-    void CloseAll() {
-        for (void* o : held_)
-            if (ClassOf(o) == StackClass) _GTN_CACHEREMOVESTACKCARDS(o);
-        for (void* o : held_) Release(o);
-        held_.clear();
-    }
 
-    template <class T = void>
-    T* Hold(intptr_t object) {
-        if (object != 0) held_.push_back(reinterpret_cast<void*>(object));
-        return reinterpret_cast<T*>(object);
-    }
-
-    // A new stack file with one background and one card; answers the stack.
-    Stack* NewStack(const std::string& path) {
-        auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, Counted(path).bytes));
-        EXPECT_NE(card, nullptr) << path;
-        if (card == nullptr) return nullptr;
-        auto* stack = static_cast<Stack*>(static_cast<Card*>(card)->base.owner);
-        Retain(stack);
-        Hold(reinterpret_cast<intptr_t>(stack));
-        Release(card);
-        return stack;
-    }
-    Stack* OpenStack(const std::string& path, int16_t mode = kOpenReadWrite) {
-        return Hold<Stack>(SendClass<OpenRootMethod>(StackClass, kSelOpenRoot, 0u, mode, Counted(path).bytes));
-    }
+    // A new stack file with one background and one card, not saved; answers the stack.
+    Stack* NewStack(const std::string& path) { return NewStackAt(path, false); }
+    Stack* OpenStack(const std::string& path, int16_t mode = kOpenReadWrite) { return OpenStackAt(path, mode); }
     Background* NewBackground(Stack* stack) {
         return Hold<Background>(Send<CreateSubObjectMethod>(stack, kSelCreateSubObject, BackgroundClass, intptr_t(0),
                                                             static_cast<const unsigned char*>(nullptr), -1));
@@ -195,39 +152,14 @@ protected:
         Send<CardOpenMethod>(to, kSelOpen, from);
     }
 
-    static int16_t Id(const std::string& name) { return LookupObjectProperty(Counted(name)); }
-    static int16_t Mod(const std::string& name) { return LookupModifierWord(Counted(name)); }
     static int32_t Set(ObjectHandle o, const std::string& property, const std::string& value) {
-        std::vector<unsigned char> text(value.begin(), value.end());
-        text.push_back(13);
-        text.push_back(0);
-        int32_t answer = 0;
-        try {
-            StartScanning(text.data());
-            answer = int32_t(Send<PropertyByIdMethod>(o, kSelSetPropertyById, PropertyRequest(Id(property)),
-                                                      static_cast<ChunkList*>(nullptr)));
-        } catch (const ScriptError& e) {
-            answer = e.id;
-        }
-        ClearScanner();
-        return answer;
+        return test_support::SetProperty(o, property, value);
     }
     static std::string Get(ObjectHandle o, const std::string& property, const std::string& modifier = "") {
-        try {
-            const int32_t answer = int32_t(Send<PropertyByIdMethod>(
-                o, kSelGetPropertyById,
-                PropertyRequest(Id(property), modifier.empty() ? kNoModifier : Mod(modifier)),
-                static_cast<ChunkList*>(nullptr)));
-            if (answer != 0) return "error " + std::to_string(answer);
-        } catch (const ScriptError& e) {
-            return "error " + std::to_string(e.id);
-        }
-        return test_support::TextOfValue(ResultRegister);
+        return test_support::GetProperty(o, property, modifier);
     }
 
     GlobalVariable variable_;
-    std::filesystem::path folder_;
-    std::vector<void*> held_;
 };
 
 using Messages = std::vector<std::string>;

@@ -29,6 +29,8 @@
 #include "stackdb/keva.h"
 #include "stackdb/keva_imports.h"
 #include "support/counted.h"
+#include "support/property_probe.h"
+#include "support/real_stack_fixture.h"
 #include "support/value_text.h"
 
 namespace {
@@ -85,41 +87,26 @@ bool RecordMessage(ObjectHandle, const unsigned char* message, uint32_t length, 
     return g_handled;
 }
 
-class PersistentTest : public ::testing::Test {
+class PersistentTest : public real_stack::RealStackTest {
 protected:
     void SetUp() override {
-        FreeAllClasses();
-        ForgetBuiltinClasses();
-        ASSERT_EQ(RegisterBuiltinClasses(), 0);
+        RealStackTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_NE(PersistentObjectClass, nullptr);
         ASSERT_NE(ContainerObjectClass, nullptr);
         // Ancestors of classes that do not exist yet still come into being.
         ASSERT_NE(ResourceContainerClass, nullptr);
         ASSERT_NE(ResourceItemClass, nullptr);
         ASSERT_NE(RootObjectClass, nullptr);
-        KevaImportTable imports = KevaImports();
-        FillScriptEngineImports(&imports);
-        imports.compressBlock = &CompressBlock;
-        imports.expandBlock = &ExpandBlock;
-        _GTN_SETKEVAIMPORTS(&imports);
         RegisterTestClasses();
         g_messages.clear();
         g_handled = false;
         SetObjectMessageSender(&RecordMessage);
-        std::random_device seed;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("docs-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        std::filesystem::create_directories(folder_);
     }
     void TearDown() override {
         SetObjectMessageSender(nullptr);
         _GTN_SETCOPYINGSTACK(false);
-        _GTN_TERMSTACKDATABASE();
-        ShutdownScriptEngine();
-        FreeAllClasses();
-        ForgetBuiltinClasses();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        RealStackTest::TearDown();
     }
 
     static int16_t Id(const std::string& name) {
@@ -135,33 +122,11 @@ protected:
     // raised error's number.
     static int32_t Set(ObjectHandle o, const std::string& property, const std::string& value,
                        const std::string& modifier = "") {
-        std::vector<unsigned char> text(value.begin(), value.end());
-        text.push_back(13);
-        text.push_back(0);
-        int32_t answer = 0;
-        try {
-            StartScanning(text.data());
-            answer = int32_t(Send<PropertyByIdMethod>(
-                o, kSelSetPropertyById, PropertyRequest(Id(property), modifier.empty() ? kNoModifier : Mod(modifier)),
-                static_cast<ChunkList*>(nullptr)));
-        } catch (const ScriptError& e) {
-            answer = e.id;
-        }
-        ClearScanner();
-        return answer;
+        return test_support::SetProperty(o, property, value, modifier);
     }
     // The property's text, or "error N".
     static std::string Get(ObjectHandle o, const std::string& property, const std::string& modifier = "") {
-        try {
-            const int32_t answer = int32_t(Send<PropertyByIdMethod>(
-                o, kSelGetPropertyById,
-                PropertyRequest(Id(property), modifier.empty() ? kNoModifier : Mod(modifier)),
-                static_cast<ChunkList*>(nullptr)));
-            if (answer != 0) return "error " + std::to_string(answer);
-        } catch (const ScriptError& e) {
-            return "error " + std::to_string(e.id);
-        }
-        return ValueText(ResultRegister);
+        return test_support::GetProperty(o, property, modifier);
     }
     static std::string ValueText(const ScriptValue& value) {
         return test_support::TextOfValue(value);
@@ -175,10 +140,6 @@ protected:
         if (answer != 0) return "error " + std::to_string(answer);
         return ValueText(ResultRegister);
     }
-
-    std::string Path(const std::string& name) { return (folder_ / name).string(); }
-
-    std::filesystem::path folder_;
 };
 
 PersistentObject* NewThing(ClassRecord* cls = g_thing, uint32_t id = 7) {

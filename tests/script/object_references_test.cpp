@@ -44,6 +44,7 @@
 #include "stackdb/keva_imports.h"
 #include "stackdb/object_store.h"
 #include "support/counted.h"
+#include "support/real_stack_fixture.h"
 #include "support/value_text.h"
 
 namespace {
@@ -106,21 +107,11 @@ ObjectHandle WindowCard(ObjectHandle window) {
 
 ReferenceEnvironment g_environment{};
 
-class ObjectReferencesTest : public ::testing::Test {
+class ObjectReferencesTest : public real_stack::RealStackTest {
 protected:
     void SetUp() override {
-        FreeAllClasses();
-        ForgetBuiltinClasses();
-        ASSERT_EQ(RegisterBuiltinClasses(), 0);
-        KevaImportTable imports = KevaImports();
-        FillScriptEngineImports(&imports);
-        imports.compressBlock = &CompressBlock;
-        imports.expandBlock = &ExpandBlock;
-        _GTN_SETKEVAIMPORTS(&imports);
-        std::random_device seed;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("references-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        std::filesystem::create_directories(folder_);
+        RealStackTest::SetUp();
+        if (HasFatalFailure()) return;
         SetCurrentStackFolder(Counted(folder_.string()));
         g_me = g_target = nullptr;
         g_askedTitles.clear();
@@ -141,36 +132,12 @@ protected:
         SetReferenceEnvironment(nullptr);
         g_me = g_target = nullptr;
         g_windowCards.clear();
-        for (void* o : held_)
-            if (ClassOf(o) == StackClass) _GTN_CACHEREMOVESTACKCARDS(o);
-        for (void* o : held_) Release(o);
-        held_.clear();
+        CloseAll();
         SetCurrentStackFolder(nullptr);
-        _GTN_TERMSTACKDATABASE();
-        ShutdownScriptEngine();
-        FreeAllClasses();
-        ForgetBuiltinClasses();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        RealStackTest::TearDown();
     }
 
-    template <class T = void>
-    T* Hold(intptr_t object) {
-        if (object != 0) held_.push_back(reinterpret_cast<void*>(object));
-        return reinterpret_cast<T*>(object);
-    }
-    Stack* NewStack(const std::string& name) {
-        std::string path = (folder_ / name).string();
-        auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, Counted(path).bytes));
-        EXPECT_NE(card, nullptr) << path;
-        if (card == nullptr) return nullptr;
-        auto* stack = static_cast<Stack*>(static_cast<Card*>(card)->base.owner);
-        Retain(stack);
-        Hold(reinterpret_cast<intptr_t>(stack));
-        Release(card);
-        return stack;
-    }
+    Stack* NewStack(const std::string& name) { return NewStackAt(Path(name), false); }
     Background* NewBackground(Stack* stack, const std::string& name) {
         auto* background = Hold<Background>(Send<CreateSubObjectMethod>(
             stack, kSelCreateSubObject, BackgroundClass, intptr_t(0), static_cast<const unsigned char*>(nullptr), -1));
@@ -244,8 +211,6 @@ protected:
         return ResultText();
     }
 
-    std::filesystem::path folder_;
-    std::vector<void*> held_;
     Stack* stack_ = nullptr;
     Background* bg1_ = nullptr;
     Background* bg2_ = nullptr;

@@ -43,6 +43,7 @@
 #include "stackdb/keva_constants.h"
 #include "stackdb/keva_imports.h"
 #include "support/counted.h"
+#include "support/real_stack_fixture.h"
 
 namespace {
 
@@ -61,23 +62,12 @@ ObjectHandle ThisCardDouble() {
     return g_card;
 }
 
-class SetDeleteTest : public ::testing::Test {
+class SetDeleteTest : public real_stack::RealStackTest {
 protected:
+    void AdjustImports(KevaImportTable* imports) override { imports->getCurrentStack = &CurrentStackDouble; }
     void SetUp() override {
-        FreeAllClasses();
-        ForgetBuiltinClasses();
-        ASSERT_EQ(RegisterBuiltinClasses(), 0);
-        KevaImportTable imports = KevaImports();
-        FillScriptEngineImports(&imports);
-        imports.compressBlock = &CompressBlock;
-        imports.expandBlock = &ExpandBlock;
-        imports.getCurrentStack = &CurrentStackDouble;
-        _GTN_SETKEVAIMPORTS(&imports);
-        std::random_device seed;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("set-delete-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        std::filesystem::create_directories(folder_);
-        win::SetConfigurationFolder(folder_.string());
+        RealStackTest::SetUp();
+        if (HasFatalFailure()) return;
         SetCurrentStackFolder(Counted(folder_.string()));
         environment_ = ReferenceEnvironment{};
         environment_.thisCard = &ThisCardDouble;
@@ -99,38 +89,10 @@ protected:
         CloseAll();
         CloseAllScriptFiles();
         SetCurrentStackFolder(nullptr);
-        win::SetConfigurationFolder("");
-        _GTN_TERMSTACKDATABASE();
-        ShutdownScriptEngine();
-        FreeAllClasses();
-        ForgetBuiltinClasses();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        RealStackTest::TearDown();
     }
 
-    std::string Path(const std::string& name) { return (folder_ / name).string(); }
-
-    void CloseAll() {
-        for (void* o : held_)
-            if (ClassOf(o) == StackClass) _GTN_CACHEREMOVESTACKCARDS(o);
-        for (void* o : held_) Release(o);
-        held_.clear();
-    }
-    template <class T = void>
-    T* Hold(intptr_t object) {
-        if (object != 0) held_.push_back(reinterpret_cast<void*>(object));
-        return reinterpret_cast<T*>(object);
-    }
-    Stack* NewStack(const std::string& path) {
-        auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, Counted(path).bytes));
-        if (card == nullptr) return nullptr;
-        auto* stack = static_cast<Stack*>(static_cast<Card*>(card)->base.owner);
-        Retain(stack);
-        Hold(reinterpret_cast<intptr_t>(stack));
-        Release(card);
-        return stack;
-    }
+    Stack* NewStack(const std::string& path) { return NewStackAt(path, false); }
     Background* NewBackground() {
         return Hold<Background>(Send<CreateSubObjectMethod>(stack_, kSelCreateSubObject, BackgroundClass,
                                                             intptr_t(0), static_cast<const unsigned char*>(nullptr),
@@ -176,9 +138,7 @@ protected:
         return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
     }
 
-    std::filesystem::path folder_;
     ReferenceEnvironment environment_{};
-    std::vector<void*> held_;
     Stack* stack_ = nullptr;
 };
 

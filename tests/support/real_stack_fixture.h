@@ -63,8 +63,11 @@ protected:
         FillScriptEngineImports(&imports);
         imports.compressBlock = &CompressBlock;
         imports.expandBlock = &ExpandBlock;
+        AdjustImports(&imports);
         _GTN_SETKEVAIMPORTS(&imports);
     }
+    // A test replaces entries of the program's exports here.
+    virtual void AdjustImports(KevaImportTable*) {}
     // As after a new start of the program: every stack closed, every class
     // gone, the built-in classes registered again.
     void RestartClasses() {
@@ -84,28 +87,39 @@ protected:
         for (auto it = held_.rbegin(); it != held_.rend(); ++it) Release(*it);
         held_.clear();
     }
+    // The test holds the reference until CloseAll.
     template <class T = void>
     T* Hold(intptr_t object) {
         if (object != 0) held_.push_back(reinterpret_cast<void*>(object));
         return reinterpret_cast<T*>(object);
     }
+    template <class T = void>
+    T* Hold(T* object) {
+        return Hold<T>(reinterpret_cast<intptr_t>(object));
+    }
 
     // A new stack file with one background and one card, saved.
-    Stack* NewStack(const std::string& name) {
+    Stack* NewStack(const std::string& name) { return NewStackAt(Path(name)); }
+    // The same at a full path, saved unless told otherwise.
+    Stack* NewStackAt(const std::string& path, bool save = true) {
         auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, Counted(Path(name)).bytes));
-        EXPECT_NE(card, nullptr) << name;
+            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, Counted(path).bytes));
+        EXPECT_NE(card, nullptr) << path;
         if (card == nullptr) return nullptr;
         auto* stack = static_cast<Stack*>(static_cast<Card*>(card)->base.owner);
         Retain(stack);
         Hold(reinterpret_cast<intptr_t>(stack));
         Release(card);
-        EXPECT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+        if (save) {
+            EXPECT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+        }
         return stack;
     }
     Stack* OpenStack(const std::string& name, int16_t mode = kOpenReadWrite) {
-        return Hold<Stack>(
-            SendClass<OpenRootMethod>(StackClass, kSelOpenRoot, 0u, mode, Counted(Path(name)).bytes));
+        return OpenStackAt(Path(name), mode);
+    }
+    Stack* OpenStackAt(const std::string& path, int16_t mode = kOpenReadWrite) {
+        return Hold<Stack>(SendClass<OpenRootMethod>(StackClass, kSelOpenRoot, 0u, mode, Counted(path).bytes));
     }
     Card* FirstCard(Stack* stack) {
         return Hold<Card>(
