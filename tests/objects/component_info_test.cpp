@@ -14,6 +14,8 @@
 #include "platform/util/handles.h"
 #include "platform/util/string_handles.h"
 #include "shell/class_table.h"
+#include "support/counted_doubles.h"
+#include "support/font_table_double.h"
 
 using objects_test::Counted;
 using objects_test::RegistryTest;
@@ -21,40 +23,13 @@ using objects_test::Text;
 
 namespace {
 
-// ---- A double of the graphics module ----------------------------------------
+// ---- A double of the graphics module: the font table, and measuring ----------
 
-struct Graphics {
-    struct Font {
-        std::string name;
-        uint8_t charset;
-        uint8_t pitch;
-    };
-    std::vector<Font> fonts;   // run-time number = position + 10
+struct Graphics : test_support::FontTableDouble {
     int measured = 0;
     bool measures = true;      // false: measureTextStyle left out
 };
 Graphics* g_graphics = nullptr;
-
-int16_t FontNumberByName(const FontDescription* font) {
-    unsigned char name[256];
-    GetStringHandle(font->familyName, name);
-    for (size_t i = 0; i < g_graphics->fonts.size(); ++i)
-        if (g_graphics->fonts[i].name == Text(name)) return int16_t(i + 10);
-    g_graphics->fonts.push_back({Text(name), font->charset, font->pitchAndFamily});
-    return int16_t(g_graphics->fonts.size() + 9);
-}
-
-bool GetFontEntry(int16_t number, FontDescription* destination) {
-    const int index = number - 10;
-    if (index < 0 || index >= int(g_graphics->fonts.size())) return false;
-    const Graphics::Font& font = g_graphics->fonts[size_t(index)];
-    destination->charset = font.charset;
-    destination->pitchAndFamily = font.pitch;
-    destination->familyName = NewStringHandle(Counted(font.name));
-    return true;
-}
-
-int16_t ColorMode() { return 1; }
 
 // Lines are size + 4 high, one more in bold and in fonts from 11 on; the
 // ascent is the size.
@@ -65,8 +40,9 @@ bool Measure(int16_t font, int16_t style, int16_t size, int16_t* lineHeight, int
     return true;
 }
 
-const DocumentGraphics kMeasuring = {&FontNumberByName, &GetFontEntry, &ColorMode, &Measure};
-const DocumentGraphics kFontsOnly = {&FontNumberByName, &GetFontEntry, &ColorMode, nullptr};
+const DocumentGraphics kMeasuring = {&Graphics::FontNumberByName, &Graphics::GetFontEntry, &Graphics::ColorMode,
+                                     &Measure};
+const DocumentGraphics kFontsOnly = *Graphics::Entries();
 
 // ---- A stack: its font operations go to a real stack info record ------------
 
@@ -85,19 +61,6 @@ const ValueTableEntry kStyleNames[] = {{"transparent", 0}, {"opaque", 1}, {"rect
                                        {nullptr, 0}};
 intptr_t Part_GetStyleNameTable(void*) { return reinterpret_cast<intptr_t>(kStyleNames); }
 
-// ---- Announcements ----------------------------------------------------------
-
-struct Announcement {
-    Selector selector;
-    intptr_t value;
-};
-std::vector<Announcement>* g_announced = nullptr;
-
-intptr_t Listener_Update(ObjectHeader*, ObjectHandle, Selector selector, intptr_t value) {
-    if (g_announced != nullptr) g_announced->push_back({selector, value});
-    return 0;
-}
-
 class ComponentInfoTest : public RegistryTest {
 protected:
     void SetUp() override {
@@ -108,9 +71,7 @@ protected:
         g_graphics = &graphics_;
         graphics_.fonts = {{"Arial", 0, 0x22}, {"Symbol", 2, 0x12}};
         previous_ = SetDocumentGraphics(&kMeasuring);
-        MethodBinding update[1] = {Bind<&Listener_Update>(kSelUpdate)};
-        listenerClass_ = _GTN_NEWCLASS2(ClassIdOf("TLsn"), _CTN_OBJECT, kObjectClassDataSize, 0,
-                                        1, sizeof(ObjectHeader), 0, nullptr, update);
+        changes_.Start();
         MethodBinding fonts[2] = {Bind<&Stack_GetFontIndex>(kSelGetFontIndex),
                                   Bind<&Stack_GetFontNumber>(kSelGetFontNumber)};
         stackClass_ = _GTN_NEWCLASS2(ClassIdOf("TStk"), _CTN_OBJECT, kObjectClassDataSize, 2, 0,
@@ -118,11 +79,10 @@ protected:
         MethodBinding names[1] = {Bind<&Part_GetStyleNameTable>(kSelGetStyleNameTable)};
         partClass_ = _GTN_NEWCLASS2(ClassIdOf("TPrt"), _CTN_OBJECT, kObjectClassDataSize, 1, 0,
                                     sizeof(ObjectHeader), 0, names, nullptr);
-        g_announced = &announced_;
     }
     void TearDown() override {
-        for (void* object : made_) Release(object);
-        g_announced = nullptr;
+        made_.ReleaseAll();
+        changes_.Stop();
         g_stackInfo = nullptr;
         SetDocumentGraphics(previous_);
         g_graphics = nullptr;
@@ -130,15 +90,9 @@ protected:
     }
     template <class T = void>
     T* Make(ClassRecord* cls) {
-        auto* object = NewObject<T>(cls);
-        EXPECT_NE(object, nullptr);
-        made_.push_back(object);
-        return object;
+        return made_.Make<T>(cls);
     }
-    void Listen(void* record) {
-        ObjectHandle listener = Make(listenerClass_);
-        Send<DependentMethod>(record, kSelAddDependent, listener);
-    }
+    void Listen(void* record) { made_.Keep(changes_.Listen(record)); }
     // A stack with a font table of its own, for the records to belong to.
     ObjectHandle MakeStack() {
         g_stackInfo = Make<StackInfo>(StackInfoClass);
@@ -164,11 +118,11 @@ protected:
 
     Graphics graphics_;
     const DocumentGraphics* previous_ = nullptr;
-    ClassRecord* listenerClass_ = nullptr;
     ClassRecord* stackClass_ = nullptr;
     ClassRecord* partClass_ = nullptr;
-    std::vector<Announcement> announced_;
-    std::vector<void*> made_;
+    test_support::ChangeRecorder changes_;
+    std::vector<test_support::Announcement>& announced_ = changes_.announced;
+    test_support::MadeObjects made_;
 };
 
 // The 16 bytes of an InfoRecord part with no label.
@@ -368,7 +322,7 @@ TEST_F(ComponentInfoTest, CompareIgnoresThePaletteFlagAndNamesStyles) {
     Send<SetStyleMethod>(d, kSelSetStyle, uint8_t(9));
     EXPECT_EQ(Report(RecordCompare(c, d, part, part, ',')), "style,,rectangle\r");
     EXPECT_EQ(Report(RecordCompare(c, d, nullptr, nullptr, ',')), "style,,\r");
-    ObjectHandle plain = Make(listenerClass_);
+    ObjectHandle plain = Make(changes_.ListenerClass());
     EXPECT_EQ(Report(RecordCompare(c, d, plain, plain, ',')), "style,,\r");
 }
 

@@ -30,6 +30,7 @@
 #include "stackdb/keva_imports.h"
 #include "stackdb/object_store.h"
 #include "support/counted.h"
+#include "support/font_table_double.h"
 
 namespace {
 
@@ -38,26 +39,6 @@ using test_support::Text;
 
 
 // The program's font table: run-time number = position + 10.
-std::vector<std::string>* g_fonts = nullptr;
-
-int16_t FontNumberByName(const FontDescription* font) {
-    unsigned char name[256];
-    GetStringHandle(font->familyName, name);
-    for (size_t i = 0; i < g_fonts->size(); ++i)
-        if ((*g_fonts)[i] == Text(name)) return int16_t(i + 10);
-    g_fonts->push_back(Text(name));
-    return int16_t(g_fonts->size() + 9);
-}
-bool GetFontEntry(int16_t number, FontDescription* destination) {
-    const int index = number - 10;
-    if (index < 0 || index >= int(g_fonts->size())) return false;
-    destination->charset = 0;
-    destination->pitchAndFamily = 0x22;
-    destination->familyName = NewStringHandle(Counted((*g_fonts)[size_t(index)]).bytes);
-    return true;
-}
-int16_t ColorMode() { return 1; }
-const DocumentGraphics kGraphics = {&FontNumberByName, &GetFontEntry, &ColorMode, nullptr};
 
 ClassRecord* g_partClass = nullptr;
 
@@ -86,9 +67,8 @@ protected:
                                      1, sizeof(CardPart), 0, nullptr, overrides);
         ASSERT_NE(g_partClass, nullptr);
         TestPart_InitClass(g_partClass);
-        fonts_ = {"Arial", "Symbol"};
-        g_fonts = &fonts_;
-        previous_ = SetDocumentGraphics(&kGraphics);
+        fonts_.SetNames({"Arial", "Symbol"});
+        previous_ = SetDocumentGraphics(test_support::FontTableDouble::Entries());
         std::random_device seed;
         folder_ = std::filesystem::temp_directory_path() /
                   ("component-records-" + std::to_string(seed()) + "-" + std::to_string(seed()));
@@ -102,7 +82,6 @@ protected:
         FreeAllClasses();
         ForgetBuiltinClasses();
         SetDocumentGraphics(previous_);
-        g_fonts = nullptr;
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
@@ -120,7 +99,7 @@ protected:
 
     std::filesystem::path folder_;
     std::string path_;
-    std::vector<std::string> fonts_;
+    test_support::FontTableDouble fonts_{false};
     const DocumentGraphics* previous_ = nullptr;
     std::vector<void*> held_;
 };
@@ -155,7 +134,7 @@ TEST_F(ComponentRecordsStackTest, TextInfoAndContentSurviveASaveAndAReopening) {
     }
 
     // Another run of the program, whose font table numbers Symbol 12.
-    fonts_ = {"Courier", "Times", "Symbol"};
+    fonts_.SetNames({"Courier", "Times", "Symbol"});
     auto* stack =
         Hold<Stack>(SendClass<OpenRootMethod>(StackClass, kSelOpenRoot, 0u, kOpenReadWrite,
                                               Counted(path_).bytes));

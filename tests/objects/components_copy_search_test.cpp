@@ -23,6 +23,7 @@
 #include "platform/util/errors.h"
 #include "platform/util/handles.h"
 #include "platform/util/string_handles.h"
+#include "support/font_table_double.h"
 #include "support/real_stack_fixture.h"
 #include "stackdb/format/driver.h"
 #include "stackdb/object_store.h"
@@ -35,26 +36,6 @@ using real_stack::Text;
 
 // ---- The program's font table: run-time number = position + 10
 
-std::vector<std::string> g_fonts;
-
-int16_t FontNumberByName(const FontDescription* font) {
-    unsigned char name[256];
-    GetStringHandle(font->familyName, name);
-    for (size_t i = 0; i < g_fonts.size(); ++i)
-        if (g_fonts[i] == Text(name)) return int16_t(i + 10);
-    g_fonts.push_back(Text(name));
-    return int16_t(g_fonts.size() + 9);
-}
-bool GetFontEntry(int16_t number, FontDescription* destination) {
-    const int index = number - 10;
-    if (index < 0 || index >= int(g_fonts.size())) return false;
-    destination->charset = 0;
-    destination->pitchAndFamily = 0x22;
-    destination->familyName = NewStringHandle(Counted(g_fonts[size_t(index)]).bytes);
-    return true;
-}
-int16_t ColorMode() { return 1; }
-const DocumentGraphics kGraphics = {&FontNumberByName, &GetFontEntry, &ColorMode, nullptr};
 
 // ---- An additional-data class that stores its value's bytes
 
@@ -198,8 +179,8 @@ protected:
         RealStackTest::SetUp();
         if (HasFatalFailure()) return;
         RegisterPartClasses();
-        g_fonts = {"Arial", "Symbol"};
-        previous_ = SetDocumentGraphics(&kGraphics);
+        fonts_.SetNames({"Arial", "Symbol"});
+        previous_ = SetDocumentGraphics(test_support::FontTableDouble::Entries());
     }
     void RegisterPartClasses() {
         MethodBinding addOverrides[] = {
@@ -270,6 +251,7 @@ protected:
     }
 
     const DocumentGraphics* previous_ = nullptr;
+    test_support::FontTableDouble fonts_{false};
 };
 
 // A fresh find of a pattern in normal mode from a card, wrapping.
@@ -426,7 +408,7 @@ TEST_F(ComponentsCopyTest, CardTravelsWithItsPartsAndItsBackgroundIsReused) {
     CloseAll();
 
     // Another run of the program, whose font table numbers the fonts differently.
-    g_fonts = {"Courier", "Symbol", "Arial"};
+    fonts_.SetNames({"Courier", "Symbol", "Arial"});
     Stack* reopened = OpenStack("b.stk");
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(_GTN_GETBKGNDCOUNT(reopened), 2u);
@@ -584,7 +566,7 @@ TEST_F(ComponentsCopyTest, SinglePartsPasteOnBothLayers) {
 
     ASSERT_TRUE(_GTN_SAVESTACK(b, 0, 0));
     CloseAll();
-    g_fonts = {"Courier", "Symbol", "Arial"};
+    fonts_.SetNames({"Courier", "Symbol", "Arial"});
     Stack* reopened = OpenStack("b.stk");
     ASSERT_NE(reopened, nullptr);
     Card* card = FirstCard(reopened);

@@ -12,62 +12,14 @@
 #include "platform/util/handles.h"
 #include "platform/util/string_handles.h"
 #include "shell/class_table.h"
+#include "support/counted_doubles.h"
+#include "support/font_table_double.h"
 
 using objects_test::Counted;
 using objects_test::RegistryTest;
 using objects_test::Text;
 
 namespace {
-
-// ---- A double of the graphics module's font table -------------------------
-
-struct FontTable {
-    struct Font {
-        std::string name;
-        uint8_t charset;
-        uint8_t pitch;
-    };
-    std::vector<Font> fonts;   // run-time number = position + 10
-    int byNameCalls = 0;
-};
-FontTable* g_fonts = nullptr;
-
-int16_t FontNumberByName(const FontDescription* font) {
-    ++g_fonts->byNameCalls;
-    unsigned char name[256];
-    GetStringHandle(font->familyName, name);
-    for (size_t i = 0; i < g_fonts->fonts.size(); ++i)
-        if (g_fonts->fonts[i].name == Text(name)) return int16_t(i + 10);
-    g_fonts->fonts.push_back({Text(name), font->charset, font->pitchAndFamily});
-    return int16_t(g_fonts->fonts.size() + 9);
-}
-
-bool GetFontEntry(int16_t number, FontDescription* destination) {
-    const int index = number - 10;
-    if (index < 0 || index >= int(g_fonts->fonts.size())) return false;
-    const FontTable::Font& font = g_fonts->fonts[size_t(index)];
-    destination->charset = font.charset;
-    destination->pitchAndFamily = font.pitch;
-    destination->familyName = NewStringHandle(Counted(font.name));
-    return true;
-}
-
-int16_t ColorMode() { return 1; }
-
-const DocumentGraphics kGraphics = {&FontNumberByName, &GetFontEntry, &ColorMode, nullptr};
-
-// ---- Announcements ----------------------------------------------------------
-
-struct Announcement {
-    Selector selector;
-    intptr_t value;
-};
-std::vector<Announcement>* g_announced = nullptr;
-
-intptr_t Listener_Update(ObjectHeader*, ObjectHandle, Selector selector, intptr_t value) {
-    if (g_announced != nullptr) g_announced->push_back({selector, value});
-    return 0;
-}
 
 class DocumentInfoTest : public RegistryTest {
 protected:
@@ -77,35 +29,23 @@ protected:
         ASSERT_NE(StackInfoClass, nullptr);
         ASSERT_NE(CardInfoClass, nullptr);
         ASSERT_NE(BackgroundInfoClass, nullptr);
-        g_fonts = &fonts_;
         // Arial and Symbol are the program's fonts 10 and 11.
         fonts_.fonts = {{"Arial", 0, 0x22}, {"Symbol", 2, 0x12}};
-        previous_ = SetDocumentGraphics(&kGraphics);
-        MethodBinding update[1] = {Bind<&Listener_Update>(kSelUpdate)};
-        listenerClass_ = _GTN_NEWCLASS2(ClassIdOf("TLsn"), _CTN_OBJECT, kObjectClassDataSize, 0,
-                                        1, sizeof(ObjectHeader), 0, nullptr, update);
-        g_announced = &announced_;
+        previous_ = SetDocumentGraphics(test_support::FontTableDouble::Entries());
+        changes_.Start();
     }
     void TearDown() override {
-        for (void* record : made_) Release(record);
-        for (void* listener : listeners_) Release(listener);
-        g_announced = nullptr;
+        made_.ReleaseAll();
+        listeners_.ReleaseAll();
+        changes_.Stop();
         SetDocumentGraphics(previous_);
-        g_fonts = nullptr;
         RegistryTest::TearDown();
     }
     template <class T>
     T* Make(ClassRecord* cls) {
-        auto* record = NewObject<T>(cls);
-        EXPECT_NE(record, nullptr);
-        made_.push_back(record);
-        return record;
+        return made_.Make<T>(cls);
     }
-    void Listen(void* record) {
-        ObjectHandle listener = NewObject(listenerClass_);
-        Send<DependentMethod>(record, kSelAddDependent, listener);
-        listeners_.push_back(listener);
-    }
+    void Listen(void* record) { listeners_.Keep(changes_.Listen(record)); }
     static std::vector<uint8_t> Stored(void* record, bool portable = false) {
         const uint32_t size = RecordGetSize(record, portable);
         std::vector<uint8_t> bytes(size, 0xEE);
@@ -128,12 +68,12 @@ protected:
                uint32_t(b[at + 3]) << 24;
     }
 
-    FontTable fonts_;
+    test_support::FontTableDouble fonts_;
     const DocumentGraphics* previous_ = nullptr;
-    ClassRecord* listenerClass_ = nullptr;
-    std::vector<Announcement> announced_;
-    std::vector<void*> made_;
-    std::vector<void*> listeners_;
+    test_support::ChangeRecorder changes_;
+    std::vector<test_support::Announcement>& announced_ = changes_.announced;
+    test_support::MadeObjects made_;
+    test_support::MadeObjects listeners_;
 };
 
 // The 16 bytes of an InfoRecord part with no label, flags as given.

@@ -11,6 +11,7 @@
 #include "platform/util/handles.h"
 #include "script/script_value.h"
 #include "shell/class_table.h"
+#include "support/counted_doubles.h"
 
 using objects_test::RegistryTest;
 
@@ -25,17 +26,6 @@ Handle HandleOf(const std::string& bytes) {
 std::string BytesOf(Handle h) {
     if (h == nullptr) return "<null>";
     return std::string(static_cast<const char*>(HandleData(h)), GetHandleSize(h));
-}
-
-struct Announcement {
-    Selector selector;
-    intptr_t value;
-};
-std::vector<Announcement>* g_announced = nullptr;
-
-intptr_t Listener_Update(ObjectHeader*, ObjectHandle, Selector selector, intptr_t value) {
-    if (g_announced != nullptr) g_announced->push_back({selector, value});
-    return 0;
 }
 
 // An additional-data subclass that counts its class operations, the way a
@@ -66,36 +56,26 @@ protected:
         ASSERT_EQ(RegisterBuiltinClasses(), 0);
         ASSERT_NE(PartDataClass, nullptr);
         ASSERT_NE(AdditionalDataClass, nullptr);
-        MethodBinding update[1] = {Bind<&Listener_Update>(kSelUpdate)};
-        listenerClass_ = _GTN_NEWCLASS2(ClassIdOf("TLsn"), _CTN_OBJECT, kObjectClassDataSize, 0,
-                                        1, sizeof(ObjectHeader), 0, nullptr, update);
+        changes_.Start();
         MethodBinding counting[2] = {Bind<&Counting_ClearAddData>(kSelClearAddData),
                                      Bind<&Counting_DisposeAddData>(kSelDisposeAddData)};
         countingClass_ = _GTN_NEWCLASS2(ClassIdOf("TAdd"), AdditionalDataClass,
                                         kRecordObjectClassDataSize, 0, 2, sizeof(AdditionalData),
                                         0, nullptr, counting);
         ASSERT_NE(countingClass_, nullptr);
-        g_announced = &announced_;
         g_counts = &counts_;
     }
     void TearDown() override {
-        for (void* object : made_) Release(object);
-        g_announced = nullptr;
+        made_.ReleaseAll();
+        changes_.Stop();
         g_counts = nullptr;
         RegistryTest::TearDown();
     }
     template <class T = void>
     T* Make(ClassRecord* cls) {
-        auto* object = NewObject<T>(cls);
-        EXPECT_NE(object, nullptr);
-        made_.push_back(object);
-        return object;
+        return made_.Make<T>(cls);
     }
-    void Listen(void* record) {
-        ObjectHandle listener = NewObject(listenerClass_);
-        Send<DependentMethod>(record, kSelAddDependent, listener);
-        made_.push_back(listener);
-    }
+    void Listen(void* record) { made_.Keep(changes_.Listen(record)); }
     static std::vector<uint8_t> Stored(void* record) {
         const uint32_t size = RecordGetSize(record, false);
         std::vector<uint8_t> bytes(size, 0xEE);
@@ -116,11 +96,11 @@ protected:
         return record;
     }
 
-    ClassRecord* listenerClass_ = nullptr;
     ClassRecord* countingClass_ = nullptr;
-    std::vector<Announcement> announced_;
+    test_support::ChangeRecorder changes_;
+    std::vector<test_support::Announcement>& announced_ = changes_.announced;
     Counts counts_;
-    std::vector<void*> made_;
+    test_support::MadeObjects made_;
 };
 
 // ---- PartData: stored form --------------------------------------------------
