@@ -23,15 +23,6 @@
 
 namespace {
 
-constexpr CountedWord kWordOf("of");
-constexpr CountedWord kWordType("type");
-constexpr CountedWord kWordAt("at");
-constexpr CountedWord kWordPassword("password");
-constexpr CountedWord kWordClear("clear");
-constexpr CountedWord kWordDefault("default");
-constexpr CountedWord kWordYes("yes");
-constexpr CountedWord kWordNo("no");
-constexpr CountedWord kWordCancel("cancel");
 constexpr const char* kAllFilesTypes = "All Files (*.*),*.*";
 
 bool AtEndOfStatement() {

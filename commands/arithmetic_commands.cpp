@@ -27,23 +27,6 @@
 
 namespace {
 
-constexpr CountedWord kWordAdd("add");
-constexpr CountedWord kWordSubtract("subtract");
-constexpr CountedWord kWordMultiply("multiply");
-constexpr CountedWord kWordDivide("divide");
-constexpr CountedWord kWordWait("wait");
-constexpr CountedWord kWordBeep("beep");
-constexpr CountedWord kWordExport("export");
-constexpr CountedWord kWordImport("import");
-constexpr CountedWord kWordBy("by");
-constexpr CountedWord kWordPaint("paint");
-constexpr CountedWord kWordSecs("secs");
-constexpr CountedWord kWordSec("sec");
-constexpr CountedWord kWordSeconds("seconds");
-constexpr CountedWord kWordSecond("second");
-constexpr CountedWord kWordTicks("ticks");
-constexpr CountedWord kWordTick("tick");
-
 constexpr int64_t kLargestInteger = 2147483647;
 constexpr uint32_t kTicksPerSecond = 60;
 constexpr uint32_t kTicksBetweenBeeps = 12;

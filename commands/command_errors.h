@@ -8,3 +8,4 @@ inline constexpr int32_t kErrReplyExpected = 105;
 inline constexpr int32_t kErrWithExpected = 153;
 inline constexpr int32_t kErrDefaultExpected = 154;
 inline constexpr int32_t kErrChoiceExpected = 155;
+inline constexpr int32_t kErrHyperCardItemNotSupported = 197;

@@ -16,11 +16,6 @@
 
 namespace {
 
-constexpr CountedWord kWordConvert("convert");
-constexpr CountedWord kWordAnswer("answer");
-constexpr CountedWord kWordAsk("ask");
-constexpr CountedWord kWordConfirm("confirm");
-
 bool IsDateText(const unsigned char* text, uint32_t length) {
     unsigned char counted[256];
     BytesToPString(text, length > 255 ? 255 : length, counted);

@@ -19,17 +19,6 @@
 
 namespace {
 
-constexpr CountedWord kWordSeconds("seconds");
-constexpr CountedWord kWordSecs("secs");
-constexpr CountedWord kWordDateItems("dateitems");
-constexpr CountedWord kWordLong("long");
-constexpr CountedWord kWordShort("short");
-constexpr CountedWord kWordAbbr("abbr");
-constexpr CountedWord kWordAbbrev("abbrev");
-constexpr CountedWord kWordAbbreviated("abbreviated");
-constexpr CountedWord kWordDate("date");
-constexpr CountedWord kWordTime("time");
-
 constexpr const char* kInvalidDate = "Invalid date";
 
 enum Adjective { kNoAdjective, kLongAdjective, kShortAdjective, kAbbreviatedAdjective };

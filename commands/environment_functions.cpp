@@ -42,12 +42,6 @@ bool Has(Entry EnvironmentHost::*entry) {
     return Host != nullptr && Host->*entry != nullptr;
 }
 
-constexpr CountedWord kWordObject("object");
-constexpr CountedWord kWordObj("obj");
-constexpr CountedWord kWordPart("part");
-constexpr CountedWord kWordNone("none");
-constexpr CountedWord kWordFamily("family");
-
 // What the string table holds for the version.
 constexpr char kVersionText[] = "3.06.5";
 constexpr char kLongVersionText[] = "03060580";

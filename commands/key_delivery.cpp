@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr CountedWord kWordShiftKey("shiftkey");
-constexpr CountedWord kWordOptionKey("optionkey");
-constexpr CountedWord kWordAltKey("altkey");
-constexpr CountedWord kWordCommandKey("commandkey");
-constexpr CountedWord kWordCtrlKey("ctrlkey");
-
 const KeyDeliveryHost* Host = nullptr;
 
 bool OfferToAccelerators(uint8_t character, uint16_t keyCode, uint16_t modifiers) {

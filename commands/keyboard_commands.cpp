@@ -22,19 +22,6 @@
 
 namespace {
 
-constexpr CountedWord kWordReturnKey("returnkey");
-constexpr CountedWord kWordEnterKey("enterkey");
-constexpr CountedWord kWordTabKey("tabkey");
-constexpr CountedWord kWordArrowKey("arrowkey");
-constexpr CountedWord kWordExtArrowKey("extarrowkey");
-constexpr CountedWord kWordFunctionKey("functionkey");
-constexpr CountedWord kWordReset("reset");
-constexpr CountedWord kWordDo("do");
-constexpr CountedWord kWordPaint("paint");
-constexpr CountedWord kWordPrinting("printing");
-constexpr CountedWord kWordMenubar("menubar");
-constexpr CountedWord kWordMaxUsedId("maxusedid");
-
 constexpr Selector kSelResetLocation = SelectorOf("ResetLocation");
 constexpr Selector kSelResetPainting = SelectorOf("ResetPainting");
 constexpr Selector kSelResetPrinting = SelectorOf("ResetPrinting");

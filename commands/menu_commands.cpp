@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "commands/command_errors.h"
 #include "script/vocabulary.h"
 #include "script/command_table.h"
 #include "script/evaluator.h"
 #include "script/property_values.h"
 #include "script/reference_resolution.h"
 #include "script/scanner.h"
+#include "script/script_constants.h"
 #include "shell/app_globals.h"
 #include "ui/menu_names.h"
 #include "ui/menu_objects.h"
@@ -15,16 +17,8 @@
 
 namespace {
 
-constexpr int32_t kErrMenuItemDoesNotExist = 100;
-constexpr int32_t kErrMenuExpected = 129;
-constexpr int32_t kErrHyperCardItemNotSupported = 197;
 // hccompatibility: a HyperCard item without a counterpart does nothing.
 constexpr uint32_t kIgnoreUnsupportedHyperCardItems = 128;
-
-constexpr CountedWord kWordDoMenu("domenu");
-constexpr CountedWord kWordDoPopupMenu("dopopupmenu");
-constexpr CountedWord kWordAt("at");
-constexpr CountedWord kWordWithin("within");
 
 bool IgnoresUnsupportedItems() {
     const Selector is = SelectorOf("IsHCCompatibility");

@@ -25,24 +25,6 @@
 
 namespace {
 
-constexpr CountedWord kWordLock("lock");
-constexpr CountedWord kWordUnlock("unlock");
-constexpr CountedWord kWordClick("click");
-constexpr CountedWord kWordDrag("drag");
-constexpr CountedWord kWordType("type");
-constexpr CountedWord kWordSelect("select");
-constexpr CountedWord kWordScreen("screen");
-constexpr CountedWord kWordRecent("recent");
-constexpr CountedWord kWordMessages("messages");
-constexpr CountedWord kWordErrorDialogs("errordialogs");
-constexpr CountedWord kWordError("error");
-constexpr CountedWord kWordDialogs("dialogs");
-constexpr CountedWord kWordVisual("visual");
-constexpr CountedWord kWordEffect("effect");
-constexpr CountedWord kWordAt("at");
-constexpr CountedWord kWordText("text");
-constexpr CountedWord kWordData("data");
-
 // SelectData of a card part: (chunks, preposition) -> 0 or an error number.
 using PartSelectDataMethod = intptr_t(ChunkList* chunks, uint16_t preposition);
 

@@ -20,20 +20,6 @@ constexpr unsigned char kSpace = ' ';
 constexpr unsigned char kQuote = '"';
 constexpr unsigned char kDefaultItemDelimiter = ',';
 
-constexpr CountedWord kWordInto("into");
-constexpr CountedWord kWordAfter("after");
-constexpr CountedWord kWordBefore("before");
-constexpr CountedWord kWordChar("char");
-constexpr CountedWord kWordCharacter("character");
-constexpr CountedWord kWordWord("word");
-constexpr CountedWord kWordItem("item");
-constexpr CountedWord kWordChars("chars");
-constexpr CountedWord kWordCharacters("characters");
-constexpr CountedWord kWordWords("words");
-constexpr CountedWord kWordItems("items");
-constexpr CountedWord kWordLines("lines");
-
-
 struct ChunkClassVariables {
     int16_t intoPreposition;
 };

@@ -56,11 +56,6 @@ int32_t IndexOfWord(const unsigned char* word) {
     return -1;
 }
 
-constexpr CountedWord kWordPureQuickDraw("purequickdraw");
-constexpr CountedWord kWordSound("sound");
-constexpr CountedWord kWordHintBits("hintbits");
-constexpr CountedWord kWordMaxMem("maxmem");
-constexpr CountedWord kWordMaxWindows("maxwindows");
 // What "debug maxmem" asks the memory manager to make free.
 constexpr uint32_t kDebugMaxMemBytes = 16777216;
 constexpr int32_t kDebugMaxWindows = 25;

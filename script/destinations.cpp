@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr CountedWord kWordPut("put");
-constexpr CountedWord kWordGet("get");
-
 bool AcceptMessageBox() {
     const unsigned char* start = TokenStart();
     const bool the = AcceptWordToken(kWordThe);

@@ -78,12 +78,6 @@ constexpr BooleanSetting kFormatVariables{&SetFormatVariables, &GetFormatVariabl
 constexpr BooleanSetting kLockErrorDialogs{&SetLockErrorDialogs, &GetLockErrorDialogs};
 constexpr BooleanSetting kLockSystemMessages{&SetSystemMessagesHeld, &GetSystemMessagesHeld};
 
-constexpr CountedWord kWordNumberFormat("numberformat");
-constexpr CountedWord kWordItemDelimiter("itemdelimiter");
-constexpr CountedWord kWordFormatVariables("formatvariables");
-constexpr CountedWord kWordLockErrorDialogs("lockerrordialogs");
-constexpr CountedWord kWordLockSystemMessages("locksystemmessages");
-
 struct EngineProperty {
     const unsigned char* word;
     PropertyHandler set;

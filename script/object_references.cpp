@@ -19,48 +19,11 @@
 
 namespace {
 
-constexpr CountedWord kWordId("id");
-constexpr CountedWord kWordPart("part");
-constexpr CountedWord kWordObj("obj");
-constexpr CountedWord kWordObject("object");
-constexpr CountedWord kWordRecent("recent");
-constexpr CountedWord kWordBack("back");
-constexpr CountedWord kWordForth("forth");
-constexpr CountedWord kWordTarget("target");
-constexpr CountedWord kWordStack("stack");
-constexpr CountedWord kWordReadOnly("readonly");
-constexpr CountedWord kWordReadWrite("readwrite");
-constexpr CountedWord kWordMenubar("menubar");
-constexpr CountedWord kWordLocal("local");
-constexpr CountedWord kWordTemporary("temporary");
-constexpr CountedWord kWordScript("script");
-constexpr CountedWord kWordPalette("palette");
-constexpr CountedWord kWordDialog("dialog");
-constexpr CountedWord kWordSelection("selection");
-constexpr CountedWord kWordSelectedObject("selectedobject");
-constexpr CountedWord kWordSelected("selected");
-constexpr CountedWord kWordApplication("application");
-constexpr CountedWord kWordFrame("frame");
-constexpr CountedWord kWordMain("main");
-constexpr CountedWord kWordToolbox("toolbox");
-constexpr CountedWord kWordTool("tool");
-constexpr CountedWord kWordPattern("pattern");
-constexpr CountedWord kWordScrollbar("scrollbar");
-
 struct StyleWord {
     const unsigned char* word;
     int32_t code;
     bool scrollbarMayFollow;
 };
-constexpr CountedWord kWordVertical("vertical");
-constexpr CountedWord kWordHorizontal("horizontal");
-constexpr CountedWord kWordScrollbars("scrollbars");
-constexpr CountedWord kWordScrollframe("scrollframe");
-constexpr CountedWord kWordSizebox("sizebox");
-constexpr CountedWord kWordTitlebar("titlebar");
-constexpr CountedWord kWordMinimizebox("minimizebox");
-constexpr CountedWord kWordMaximizebox("maximizebox");
-constexpr CountedWord kWordClosebox("closebox");
 const StyleWord kStyleWords[] = {
     {kWordVertical, 1, true},     {kWordHorizontal, 2, true},   {kWordScrollbars, 3, false},
     {kWordScrollframe, 4, false}, {kWordSizebox, 5, false},     {kWordTitlebar, 6, false},

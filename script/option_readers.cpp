@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr CountedWord kWordBlackWhite("blackwhite");
-constexpr CountedWord kWordGray("gray");
-constexpr CountedWord kWordGrey("grey");
-
 FontNumberProc FontNumbers = nullptr;
 
 // The table value of a folded word; false when it is none of them.

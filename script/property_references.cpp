@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr CountedWord kWordClass("class");
-
 bool AtWordOrKeyword() { return TheTokenState.tokenCode == kTokenWord || TheTokenState.keywordFlag != 0; }
 
 bool AcceptOfOrIn() { return AcceptWordToken(kWordOf) || AcceptWordToken(kWordIn); }
@@ -150,7 +148,6 @@ int32_t PropertyOfReference(const PropertyReference& reference, bool set) {
     if (!_GTN_UNDERSTANDS(reference.object, selector)) return kErrUnknownProperty;
     return int32_t(Send<PropertyByIdMethod>(reference.object, selector, request, reference.chunks));
 }
-
 
 }  // namespace
 

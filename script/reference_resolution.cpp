@@ -37,7 +37,6 @@ constexpr Selector kSelGetSubMenu = SelectorOf("GetSubMenu");
 constexpr CountedWord kWhereIsPrefix("Where is ");
 constexpr CountedWord kWhereIsSuffix(" ?");
 
-
 const ReferenceEnvironment* Environment = nullptr;
 bool DialogsAllowed = true;
 bool QuietStackLookup = false;
@@ -1157,10 +1156,6 @@ int32_t TryResolveGoDestination(ObjectHandle* out, bool firstCard) {
 // ---- Counting and existence --------------------------------------------------------------------------
 
 namespace {
-
-constexpr CountedWord kWordParts("parts");
-constexpr CountedWord kWordObjects("objects");
-constexpr CountedWord kWordObjs("objs");
 
 bool AcceptOf() { return AcceptWordToken(kWordOf) || AcceptWordToken(kWordIn); }
 

@@ -99,17 +99,6 @@ constexpr unsigned char kTextSpace[] = {1, ' '};
 constexpr unsigned char kTextQuote[] = {1, '"'};
 constexpr unsigned char kTextEmpty[] = {0, 0};
 
-constexpr CountedWord kWordDown("down");
-constexpr CountedWord kWordUp("up");
-constexpr CountedWord kWordRepeat("repeat");
-constexpr CountedWord kWordIf("if");
-constexpr CountedWord kWordNot("not");
-constexpr CountedWord kWordWithin("within");
-constexpr CountedWord kWordAn("an");
-constexpr CountedWord kWordIs("is");
-constexpr CountedWord kWordNo("no");
-constexpr CountedWord kWordThere("there");
-
 intptr_t Address(const void* p) { return reinterpret_cast<intptr_t>(p); }
 
 // Two counted words with the same characters.
@@ -121,7 +110,6 @@ bool SameWord(const unsigned char* a, const unsigned char* b) {
 
 constexpr std::array<unsigned char, 256> WordCharTable = BuildWordCharTable();
 constexpr std::array<int8_t, 256> CharClassTable = BuildCharClassTable();
-
 
 const long double kConstantE = 2.718281828459045L;
 const long double kConstantPi = 3.141592653589793L;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr CountedWord kWordOn("on");
-
 bool AtTextEnd() { return TheTokenState.scanPosition == nullptr || *TheTokenState.scanPosition == 0; }
 
 // Reads the first token of the next line; false at the end of the text.

@@ -28,8 +28,6 @@
 namespace {
 
 constexpr uint32_t kMaxRememberedWord = 31;
-constexpr CountedWord kWordSend("send");
-constexpr CountedWord kWordResult("result");
 
 struct ErrorPlace {
     ScriptRecord* script = nullptr;

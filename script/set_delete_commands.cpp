@@ -29,10 +29,6 @@
 
 namespace {
 
-constexpr CountedWord kWordSet("set");
-constexpr CountedWord kWordDelete("delete");
-constexpr CountedWord kWordVariable("variable");
-
 // User property names are kept to this many characters.
 constexpr uint8_t kMaxPropertyName = 31;
 

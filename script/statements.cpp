@@ -17,11 +17,6 @@ StatementHook TheStatementHook = nullptr;
 UserBreakPoll TheUserBreakPoll = nullptr;
 void (*TheCloseMainWindow)() = nullptr;
 
-constexpr CountedWord kWordForever("forever");
-constexpr CountedWord kWordTimes("times");
-constexpr CountedWord kWordStep("step");
-constexpr CountedWord kWordIdle("idle");
-
 bool AtEndOfStatement() {
     return TheTokenState.tokenCode == kTokenEndOfLine || TheTokenState.tokenCode == kTokenElse;
 }

@@ -9,12 +9,6 @@
 
 namespace {
 
-constexpr CountedWord kWordCard("card");
-constexpr CountedWord kWordCd("cd");
-constexpr CountedWord kWordBackground("background");
-constexpr CountedWord kWordBg("bg");
-constexpr CountedWord kWordBkgnd("bkgnd");
-
 bool SynonymsExist = false;
 bool CardSynonym = false;
 bool BackgroundSynonym = false;
