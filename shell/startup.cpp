@@ -48,6 +48,7 @@
 #include "stackdb/save_groups.h"
 #include "text/text_edit_record.h"
 #include "ui/dialog_layer.h"
+#include "ui/menu_references.h"
 #include "ui/menu_startup.h"
 
 namespace {
@@ -87,6 +88,8 @@ DocumentServices MakeDocumentServices() {
     services.freeStackLibrary = &FreeStackLibrary;
     services.chooseFilterFile = &ImportExportFileDialog;
     services.showFilterOpenedAs = &ShowOpenedAsMessage;
+    // A stack's menus that insert themselves join the global bar as it opens.
+    services.globalMenubar = [] { return MenubarOfKind(kMenubarGlobal); };
     return services;
 }
 const DocumentServices kDocumentServices = MakeDocumentServices();

@@ -3,6 +3,7 @@
 #include "resources/menu_resource_ids.h"
 #include "shell/app_globals.h"
 #include "shell/views.h"
+#include "ui/class_menus.h"
 #include "ui/menu_objects.h"
 #include "ui/menu_resources.h"
 #include "ui/menu_road.h"
@@ -32,6 +33,9 @@ int InstallStartupMenubar(int menubarId) {
     SetMenuClassMessages(false);
     Send<DeferRedrawMethod>(bar, kSelDeferRedraw, uint8_t(1));
     const bool built = Build(bar, menubarId, root) || Build(bar, int(kDefaultMenubarId), root);
+    // The class submenus, and again after each reset of the bar.
+    if (built) RebuildClassMenus(nullptr);
+    SetClassMenuRebuilder([] { RebuildClassMenus(nullptr); });
     Send<DeferRedrawMethod>(bar, kSelDeferRedraw, uint8_t(0));
     SetMenuClassMessages(true);
     if (built) SetActiveMenuViewObject(bar);

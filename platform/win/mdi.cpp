@@ -506,6 +506,15 @@ LRESULT DefMDIChildProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_CLOSE: SendMessage(w, WM_CLOSE, 0, 0); return 0;
         case SC_NEXTWINDOW: SendMessage(client, WM_MDINEXT, reinterpret_cast<WPARAM>(w), 0); return 0;
         case SC_PREVWINDOW: SendMessage(client, WM_MDINEXT, reinterpret_cast<WPARAM>(w), 1); return 0;
+        case SC_KEYMENU:
+            // Alt and '-' opens the document window's own system menu; Alt
+            // alone and Alt with any other character go to the frame's bar.
+            if (lParam == '-') return DefWindowProc(w, msg, SC_KEYMENU, ' ');
+            if (client != nullptr && Live(client->parent)) {
+                SendMessage(client->parent, WM_SYSCOMMAND, SC_KEYMENU, lParam);
+                return 0;
+            }
+            break;
         default: break;
         }
         break;

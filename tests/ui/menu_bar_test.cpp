@@ -9,6 +9,8 @@
 
 #include "menu_test_support.h"
 #include "resources/menu_resource_ids.h"
+#include "objects/persistent_operations.h"
+#include "script/registries.h"
 #include "services/char_translation.h"
 #include "shell/main_loop.h"
 #include "ui/menu_accelerators.h"
@@ -51,6 +53,11 @@ uint8_t ModalFlag(ObjectHandle item) {
     return 0;
 }
 
+bool IsClassItem(ObjectHandle item) {
+    const Selector c = MenuItemGetCommand(item).selector;
+    return c == SelectorOf("CmdNewCardComponent") || c == SelectorOf("CmdDeleteCardComponent");
+}
+
 void DumpPopup(ObjectHandle view, const std::string& indent, std::ostringstream& out) {
     for (const MenuViewEntry& e : MenuViewEntries(view)) {
         ObjectHandle item = e.model;
@@ -58,6 +65,8 @@ void DumpPopup(ObjectHandle view, const std::string& indent, std::ostringstream&
             out << indent << "-\n";
             continue;
         }
+        // The class items have a test of their own.
+        if (e.subView == nullptr && IsClassItem(item)) continue;
         out << indent << MenuItemGetOSID(item) << " " << ObjectName(item);
         if (e.subView != nullptr) {
             out << " >\n";
@@ -255,6 +264,28 @@ TEST_F(MenuBarTest, TheBuiltInBarEqualsTheProgramsTables) {
     Install();
     EXPECT_EQ(DumpBar(Global()), ExpectedBar());
     EXPECT_EQ(MenuRootResourceID(SystemMenuRoot()), 1005u);
+}
+
+TEST_F(MenuBarTest, TheClassSubmenusHoldAnItemPerClassBehindTheBuiltInOnes) {
+    Install();
+    for (uint32_t id : {1410u, 1420u}) {
+        ObjectHandle menu = MenuRootMenuByOSID(SystemMenuRoot(), id);
+        ASSERT_NE(menu, nullptr);
+        std::vector<std::string> names, expected;
+        for (int32_t i = 4; i < MenuItemCount(menu); ++i) {
+            ObjectHandle item = MenuItemAt(menu, i);
+            EXPECT_TRUE(IsClassItem(item));
+            names.push_back(ObjectName(item));
+            Release(item);
+        }
+        for (int32_t i = 0; i < CountClasses(); ++i) {
+            const unsigned char* name = PersistentClassDataOf(GetClassById(int16_t(i)))->className;
+            if (name != nullptr && name[0] != 0) expected.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+        }
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(names, expected) << id;
+        Release(menu);
+    }
 }
 
 TEST_F(MenuBarTest, AMissingMenubarIdFallsBackTo1005) {

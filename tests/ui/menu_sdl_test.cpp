@@ -1,0 +1,171 @@
+// Under Xvfb with the SDL backend: the program shows its menu bar, Alt+F
+// opens the File menu, and a click on an item of a menu the stack stores
+// runs the item's handler (which hides a part of the card).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "objects/card_part.h"
+#include "platform/xvfb_fixture.h"
+#include "support/real_stack_fixture.h"
+#include "ui/menu_objects.h"
+
+namespace {
+
+using xvfb_test::Xwd;
+
+constexpr int kLeft = 40, kTop = 40, kWidth = 120, kHeight = 50;
+
+void SetScript(ObjectHandle object, const std::string& script) {
+    Handle text = AllocHandle(uint32_t(script.size()));
+    std::memcpy(HandleData(text), script.data(), script.size());
+    Send<SetScriptMethod>(object, kSelSetScript, text);
+    FreeHandle(text);
+}
+
+class StackMaker : public real_stack::RealStackTest {
+public:
+    void TestBody() override {}
+    void Make(const std::string& path) {
+        SetUp();
+        auto* card = reinterpret_cast<ObjectHandle>(
+            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
+        ASSERT_NE(card, nullptr);
+        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
+        Retain(stack);
+        Hold(reinterpret_cast<intptr_t>(stack));
+        Hold(reinterpret_cast<intptr_t>(card));
+        using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
+        ObjectHandle part = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, CardPartClass, intptr_t(0),
+                                                        test_support::Counted("target").bytes, int32_t(-1), uint8_t(0)));
+        ASSERT_NE(part, nullptr);
+        const PortRect rect{kTop, kLeft, kTop + kHeight, kLeft + kWidth};
+        Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
+        // The stack's own menu, inserted into the bar when the stack opens;
+        // its item hides the part.
+        ObjectHandle menu = Hold(reinterpret_cast<intptr_t>(CreateMenuIn(stack, "Tests")));
+        ASSERT_NE(menu, nullptr);
+        MenuCreateItems(menu, "Hide Target,Other", -1);
+        Send<intptr_t(uint8_t)>(menu, kSelSetAutoInsert, uint8_t(1));
+        MenuSetMenuChar(menu, 's');
+        ObjectHandle item = Hold(reinterpret_cast<intptr_t>(MenuItemAt(menu, 0)));
+        SetScript(item, "on domenu\rset the visible of part 1 to false\rend domenu\r");
+        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+        TearDown();
+    }
+};
+
+bool FrameAt(const Xwd& xwd, int x, int y) {
+    return xwd.at(x, y) == 0 && xwd.at(x + kWidth - 1, y + kHeight - 1) == 0 &&
+           xwd.at(x + kWidth / 2, y + kHeight / 2) == 0xffffff;
+}
+
+bool FindFrame(const Xwd& xwd, int* fx, int* fy) {
+    for (int y = 0; y + kHeight <= xwd.height; ++y)
+        for (int x = 0; x + kWidth <= xwd.width; ++x) {
+            if (xwd.at(x, y) != 0 || (x > 0 && xwd.at(x - 1, y) == 0)) continue;
+            bool frame = true;
+            for (int i = 0; i < kWidth && frame; i += 7) frame = xwd.at(x + i, y) == 0 && xwd.at(x + i, y + kHeight - 1) == 0;
+            for (int j = 0; j < kHeight && frame; j += 7) frame = xwd.at(x, y + j) == 0 && xwd.at(x + kWidth - 1, y + j) == 0;
+            if (frame && FrameAt(xwd, x, y)) {
+                *fx = x;
+                *fy = y;
+                return true;
+            }
+        }
+    return false;
+}
+
+// The box around every pixel that differs between two shots; false when none does.
+bool Changed(const Xwd& a, const Xwd& b, int* left, int* top, int* right, int* bottom) {
+    *left = *top = 1 << 20;
+    *right = *bottom = -1;
+    for (int y = 0; y < a.height && y < b.height; ++y)
+        for (int x = 0; x < a.width && x < b.width; ++x)
+            if (a.at(x, y) != b.at(x, y)) {
+                *left = std::min(*left, x);
+                *top = std::min(*top, y);
+                *right = std::max(*right, x);
+                *bottom = std::max(*bottom, y);
+            }
+    return *right >= 0;
+}
+
+class MenuSdlTest : public xvfb_test::XvfbFixture {
+protected:
+    MenuSdlTest() : XvfbFixture("menu_sdl") {}
+    bool Shot(Xwd* xwd) {
+        const auto shot = dir_ / "screen.xwd";
+        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0) return false;
+        return xwd->load(shot);
+    }
+    bool Tool(const std::string& arguments) {
+        return std::system(("DISPLAY=" + Display() + " xdotool " + arguments).c_str()) == 0;
+    }
+    // A shot that differs from `before`, waited for.
+    bool ShotChanged(const Xwd& before, Xwd* after, int* l, int* t, int* r, int* b) {
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (Shot(after) && Changed(before, *after, l, t, r, b)) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(MenuSdlTest, AltFOpensFileAndAStoredMenusItemRunsItsHandler) {
+    if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::string stack = (dir_ / "MENUS.STA").string();
+    {
+        StackMaker maker;
+        maker.Make(stack);
+    }
+    const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
+                            " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM " " +
+                            stack + " >" + (dir_ / "out.txt").string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    Xwd idle;
+    int fx = -1, fy = -1;
+    bool found = false;
+    for (int i = 0; i < 100 && !found; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        found = Shot(&idle) && FindFrame(idle, &fx, &fy);
+    }
+    ASSERT_TRUE(found) << "the card is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(Shot(&idle));
+
+    // Alt+F drops the File menu below the bar.
+    ASSERT_TRUE(Tool("key alt+f"));
+    Xwd open;
+    int l = 0, t = 0, r = 0, b = 0;
+    ASSERT_TRUE(ShotChanged(idle, &open, &l, &t, &r, &b)) << "Alt+F changed nothing";
+    EXPECT_GT(b - t, 100) << "no File menu dropped down";
+    ASSERT_TRUE(Tool("key Escape sleep 0.3 key Escape"));
+    Xwd closed;
+    for (int i = 0; i < 30; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        int a, c, d, e;
+        if (Shot(&closed) && !Changed(idle, closed, &a, &c, &d, &e)) break;
+    }
+
+    // The stack's menu, by its mnemonic; then a real click on its first item.
+    ASSERT_TRUE(Tool("key alt+s"));
+    Xwd tests;
+    ASSERT_TRUE(ShotChanged(closed, &tests, &l, &t, &r, &b)) << "the stack's menu did not open";
+    // The box holds the highlighted title and the popup below it; the first
+    // of the two items fills the popup's top half.
+    const int title = 19;
+    const int x = (l + r) / 2, y = t + title + (b - t - title) / 4;
+    ASSERT_TRUE(Tool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1"));
+    bool hidden = false;
+    Xwd after;
+    for (int i = 0; i < 50 && !hidden; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        hidden = Shot(&after) && !FrameAt(after, fx, fy);
+    }
+    EXPECT_TRUE(hidden) << "the item's handler did not hide the part: " << xvfb_test::ReadFile(dir_ / "out.txt");
+}
+
+}  // namespace
