@@ -4,6 +4,7 @@
 #include "commands/arithmetic_commands.h"
 #include "commands/clock_input_functions.h"
 #include "commands/convert_command.h"
+#include "commands/define_command.h"
 #include "commands/environment_functions.h"
 #include "commands/keyboard_commands.h"
 #include "commands/menu_commands.h"
@@ -35,5 +36,6 @@ void InstallCommandLayer() {
     InstallClockInputFunctions();
     InstallEnvironmentFunctions();
     InstallMenuCommands();
+    InstallDefineCommand();
     SetDateTextParser(&IsDateText);
 }

@@ -15,8 +15,10 @@ constexpr uint32_t kNewMenuId = 1410, kDeleteMenuId = 1420;
 
 void AddClass(ObjectHandle newMenu, ObjectHandle deleteMenu, ClassRecord* cls) {
     if (cls == nullptr) return;
-    const unsigned char* name = PersistentClassDataOf(cls)->className;
-    if (name == nullptr || name[0] == 0) return;
+    // Titled with the class's script name.
+    unsigned char name[256] = {};
+    if (_GTN_CLASSUNDERSTANDS(cls, kSelGetClassName)) SendClass<ClassTextMethod>(cls, kSelGetClassName, name);
+    if (name[0] == 0) return;
     AddClassMenuItem(newMenu, name, SelectorOf("CmdNewCardComponent"), cls->classId);
     AddClassMenuItem(deleteMenu, name, SelectorOf("CmdDeleteCardComponent"), cls->classId);
 }

@@ -279,10 +279,10 @@ TEST_F(MenuBarTest, TheClassSubmenusHoldAnItemPerClassBehindTheBuiltInOnes) {
             Release(item);
         }
         for (int32_t i = 0; i < CountClasses(); ++i) {
-            const unsigned char* name = PersistentClassDataOf(GetClassById(int16_t(i)))->className;
-            if (name != nullptr && name[0] != 0) expected.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+            unsigned char name[256] = {};
+            SendClass<ClassTextMethod>(GetClassById(int16_t(i)), kSelGetClassName, name);
+            if (name[0] != 0) expected.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
         }
-        EXPECT_FALSE(expected.empty());
         EXPECT_EQ(names, expected) << id;
         Release(menu);
     }

@@ -13,6 +13,8 @@
 #include "script/reference_resolution.h"
 #include "script/script_runtime.h"
 #include "ui/menu_names.h"
+#include "objects/persistent_operations.h"
+#include "script/registries.h"
 #include "ui/menu_references.h"
 
 namespace {
@@ -296,6 +298,53 @@ TEST_F(MenuScriptTest, BeforeAPopupOpensItemsAskTheirCommandsAndAdjustmenu) {
     PopupMenuViewUpdateStates(owner);
     EXPECT_NE(win::GetMenuState(popup, 0, win::MF_BYPOSITION) & win::MF_GRAYED, 0u);
     EXPECT_EQ(MenuItemGetEnabled(scale), 0);
+}
+
+TEST_F(MenuScriptTest, DefineClassAddsAClassWithItsInfoClassAndItsSubmenuItems) {
+    ClassRecord* base = _GTN_GETCLASSPTR(kClassIdDefaultPart);
+    ASSERT_NE(base, nullptr);
+    // The card component classes enter their names as they register; this
+    // one stands in for them here.
+    const std::string super = "widgetbase";
+    const unsigned char counted[] = "\x0awidgetbase";
+    RegisterClassName(counted, base);
+    ObjectHandle newMenu = Hold(MenuRootMenuByOSID(SystemMenuRoot(), 1410));
+    ObjectHandle deleteMenu = Hold(MenuRootMenuByOSID(SystemMenuRoot(), 1420));
+    const int32_t before = MenuItemCount(newMenu);
+    const std::string define = "define class \"Gadget\" as " + super +
+                               " with script \"on newclass\" & return & \"put 42 into msg\" & return & "
+                               "\"end newclass\"";
+    EXPECT_EQ(Run(define), "42");
+    EXPECT_EQ(Run("put the result"), "");
+    const ClassId id = _GTN_GETHASHCODE("Gadget");
+    ClassRecord* made = _GTN_GETCLASSPTR(id);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->superclass, base);
+    ClassRecord* info = _GTN_GETCLASSPTR(id + 1);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->superclass, PersistentClassDataOf(base)->parts.infoClass);
+    EXPECT_EQ(PersistentClassDataOf(made)->parts.infoClass, info);
+    ASSERT_EQ(MenuItemCount(newMenu), before + 1);
+    ObjectHandle item = Hold(MenuItemAt(newMenu, before));
+    EXPECT_EQ(ObjectName(item), "Gadget");
+    EXPECT_EQ(MenuItemGetCommand(item).selector, SelectorOf("CmdNewCardComponent"));
+    EXPECT_EQ(MenuItemGetCommand(item).argument, id);
+    ObjectHandle gone = Hold(MenuItemAt(deleteMenu, MenuItemCount(deleteMenu) - 1));
+    EXPECT_EQ(ObjectName(gone), "Gadget");
+    EXPECT_EQ(MenuItemGetCommand(gone).selector, SelectorOf("CmdDeleteCardComponent"));
+    // The name, the id and the next id are each refused once taken.
+    // From the message box a command's result shows as its message (44).
+    EXPECT_EQ(Run("define class \"gadget\" as " + super), "error 44");
+    EXPECT_EQ(GetResult(), "Class could not be created");
+    EXPECT_EQ(Run("define class id " + std::to_string(id + 1) + " as " + super), "error 44");
+    EXPECT_EQ(GetResult(), "Class could not be created");
+    RunTable({
+        {"define class id \"abc\" as " + super, "error 156"},
+        {"define class \"Other\" " + super, "error 152"},
+        {"define class \"Other\" as zork", "error 147"},
+        {"define widget", "error 220"},
+    });
+    EXPECT_EQ(MenuItemCount(newMenu), before + 1);
 }
 
 }  // namespace
