@@ -525,16 +525,7 @@ intptr_t PV_PopUp(MenuViewObject* self, const PortPoint* point, uint8_t numberMo
     if (e.empty()) return -1;
     bool hasSub = false;
     for (const MenuViewEntry& entry : e) hasSub = hasSub || entry.subView != nullptr;
-    int32_t d = MenuGetDefaultItem(Model(self));
-    if (d > int32_t(e.size()) - 1) d = int32_t(e.size()) - 1;
-    win::POINT at = ScreenPoint(point);
-    if (d > 0) {
-        const int h = win::GetSystemMetrics(win::SM_CYMENU);
-        at.y -= d * h;
-        for (int32_t i = 0; i < d; ++i)
-            if (e[size_t(i)].model != nullptr && MenuItemGetType(e[size_t(i)].model) == kMenuItemSeparator)
-                at.y += h - (2 * h) / 5;
-    }
+    const win::POINT at = PopupMenuOrigin(self, point);
     PopupMenuViewUpdateStates(self);
     SetActivePopupMenu(self);
     const int chosen = win::TrackPopupMenu(self->menu, win::TPM_LEFTBUTTON | win::TPM_RETURNCMD, at.x, at.y, 0,
@@ -824,6 +815,22 @@ const MethodBinding kBarOverrides[] = {
 const std::vector<MenuViewEntry> kNoEntries;
 
 }  // namespace
+
+win::POINT PopupMenuOrigin(ObjectHandle view, const PortPoint* point) {
+    const auto& e = MenuViewEntries(view);
+    win::POINT at = ScreenPoint(point);
+    int32_t d = MenuGetDefaultItem(Model(view));
+    if (d > int32_t(e.size()) - 1) d = int32_t(e.size()) - 1;
+    // The default item opens under the point.
+    if (d > 0) {
+        const int h = win::GetSystemMetrics(win::SM_CYMENU);
+        at.y -= d * h;
+        for (int32_t i = 0; i < d; ++i)
+            if (e[size_t(i)].model != nullptr && MenuItemGetType(e[size_t(i)].model) == kMenuItemSeparator)
+                at.y += h - (2 * h) / 5;
+    }
+    return at;
+}
 
 // ---- Typed calls -------------------------------------------------------------------
 

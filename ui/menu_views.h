@@ -113,6 +113,10 @@ ObjectHandle NewPopupMenuView(ObjectHandle menu, ObjectHandle parent);
 // Shows the popup floating; the answer is -1 or, in number mode, the
 // number of the chosen item.
 intptr_t PopupMenuViewPopUp(ObjectHandle view, const PortPoint* point, bool numberMode, const PortRect* rect);
+// Where the popup's top-left corner goes on the screen for a point in the
+// active card window's view (null: the document area's corner): the point
+// less one pixel, moved up so that the default item opens under it.
+win::POINT PopupMenuOrigin(ObjectHandle view, const PortPoint* point);
 // Refreshes every item's enabled and check state (before it opens).
 void PopupMenuViewUpdateStates(ObjectHandle view);
 // The same for one item.
