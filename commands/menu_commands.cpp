@@ -1,4 +1,5 @@
 #include "commands/menu_commands.h"
+#include "commands/menu_keys.h"
 
 #include <string>
 
@@ -71,6 +72,7 @@ void DoPopupMenuCommand() {
 }  // namespace
 
 void InstallMenuCommands() {
+    InstallMenuKeys();
     InstallBuiltinCommandBody(kWordDoMenu, &DoMenuCommand);
     InstallBuiltinCommandBody(kWordDoPopupMenu, &DoPopupMenuCommand);
 }

@@ -17,6 +17,10 @@
 #include "script/registries.h"
 #include "ui/menu_references.h"
 
+// The key delivery of the keyboard commands (commands/key_delivery.h, whose
+// modifier names the shell's headers also define).
+void DeliverKeyToHandlers(Selector operation, uint8_t character, uint16_t keyCode, uint16_t modifiers);
+
 namespace {
 
 std::string MessageBoxText() {
@@ -345,6 +349,16 @@ TEST_F(MenuScriptTest, DefineClassAddsAClassWithItsInfoClassAndItsSubmenuItems) 
         {"define widget", "error 220"},
     });
     EXPECT_EQ(MenuItemCount(newMenu), before + 1);
+}
+
+TEST_F(MenuScriptTest, KeysAScriptMakesReachTheAcceleratorsFirst) {
+    // Ctrl+O, as the keyboard commands deliver it.
+    DeliverKeyToHandlers(kSelKeyPressed, 'o', 'O', 0x100);
+    ASSERT_EQ(g_ran.size(), 1u);
+    EXPECT_EQ(g_ran[0].selector, SelectorOf("CmdOpenStack"));
+    g_ran.clear();
+    DeliverKeyToHandlers(kSelKeyPressed, 'o', 'O', 0x200);   // Shift+O is typing
+    EXPECT_TRUE(g_ran.empty());
 }
 
 }  // namespace

@@ -1,0 +1,4 @@
+// Keys that scripts make reach the menus' accelerators first.
+#pragma once
+
+void InstallMenuKeys();
