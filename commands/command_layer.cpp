@@ -9,6 +9,7 @@
 #include "commands/keyboard_commands.h"
 #include "commands/menu_commands.h"
 #include "commands/script_input_commands.h"
+#include "commands/visual_command.h"
 #include "platform/util/pstring.h"
 #include "script/command_table.h"
 #include "script/evaluator_services.h"
@@ -33,6 +34,7 @@ void InstallCommandLayer() {
     InstallArithmeticCommands();
     InstallKeyboardCommands();
     InstallScriptInputCommands();
+    InstallVisualCommand();
     InstallClockInputFunctions();
     InstallEnvironmentFunctions();
     InstallMenuCommands();

@@ -2,6 +2,8 @@
 
 #include "commands/environment_functions.h"
 #include "commands/script_input_commands.h"
+#include "graphics/visual_effects.h"
+#include "parts/visual_effect_runner.h"
 #include "runtime/call.h"
 #include "script/registries.h"
 #include "script/tool_names.h"
@@ -103,8 +105,24 @@ bool ChooseFile(const std::string& prompt, const std::string& filters, std::stri
     return true;
 }
 
+// "unlock screen with": the effect read at the scanner, queued as the
+// unlock's own.
+ObjectHandle ReadEffect() { return ReadVisualEffect(); }
+void QueueUnlockEffect(ObjectHandle effect) {
+    if (effect == nullptr) return;
+    static_cast<VisualEffect*>(effect)->unlock = 1;
+    AddVisualEffect(effect);
+}
+void ReleaseEffect(ObjectHandle effect) { Release(effect); }
+
+bool HcVisualEffectMode() {
+    TarnApplication* application = Application();
+    return application != nullptr && Send<intptr_t(uint32_t)>(application, kSelIsHCCompatibility, kHcVisualEffect) != 0;
+}
+bool ScreenLocked() { return ScreenLockCount() > 0; }
+
 const ScriptInputHost kScriptInput{
-    &SetLock,     &ScreenLockCount, nullptr,      nullptr,      nullptr, nullptr, &GetCurrentCardView,
+    &SetLock,     &ScreenLockCount, nullptr,      &ReadEffect,  &QueueUnlockEffect, &ReleaseEffect, &GetCurrentCardView,
     &DragSpeed,   nullptr,          &DeselectAll, &ShowsPart,   &SelectPartAsObject,
 };
 
@@ -118,4 +136,5 @@ const EnvironmentHost kEnvironment{
 void InstallApplicationScriptHosts() {
     SetScriptInputHost(&kScriptInput);
     SetEnvironmentHost(&kEnvironment);
+    InstallVisualEffectRunner(&HcVisualEffectMode, &ScreenLocked);
 }

@@ -34,6 +34,7 @@
 #include "ui/menu_root.h"
 #include "ui/menu_views.h"
 #include "graphics/pixel_classes.h"
+#include "graphics/visual_effects.h"
 // The script engine's classes.
 #include "script/chunks.h"
 #include "script/script_object.h"
@@ -85,17 +86,17 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdResource, kClassIdSimpleObject, 17, 3, 111, &kResourceRegistration},
     {kClassIdIcon, kClassIdResource, 3, 11, 74, &kIconRegistration},
     {kClassIdCursor, kClassIdResource, 1, 6, 65, &kCursorRegistration},
-    {kClassIdVisualEffectManager, kClassIdSimpleObject, 14, 2, 151, nullptr},
-    {kClassIdVisualEffect, kClassIdSimpleObject, 7, 2, 150, nullptr},
-    {kClassIdScrollEffect, kClassIdVisualEffect, 0, 4, 139, nullptr},
-    {kClassIdZoomEffect, kClassIdVisualEffect, 0, 4, 143, nullptr},
-    {kClassIdIrisEffect, kClassIdVisualEffect, 0, 4, 137, nullptr},
-    {kClassIdBarnDoorEffect, kClassIdVisualEffect, 0, 4, 135, nullptr},
-    {kClassIdDissolveEffect, kClassIdVisualEffect, 0, 4, 136, nullptr},
-    {kClassIdVenetianBlindsEffect, kClassIdVisualEffect, 0, 3, 141, nullptr},
-    {kClassIdWipeEffect, kClassIdVisualEffect, 0, 4, 142, nullptr},
-    {kClassIdPlainEffect, kClassIdVisualEffect, 0, 2, 138, nullptr},
-    {kClassIdStretchEffect, kClassIdVisualEffect, 0, 5, 140, nullptr},
+    {kClassIdVisualEffectManager, kClassIdSimpleObject, 14, 2, 151, &kVisualEffectManagerRegistration},
+    {kClassIdVisualEffect, kClassIdSimpleObject, 7, 2, 150, &kVisualEffectRegistration},
+    {kClassIdScrollEffect, kClassIdVisualEffect, 0, 4, 139, &kScrollEffectRegistration},
+    {kClassIdZoomEffect, kClassIdVisualEffect, 0, 4, 143, &kZoomEffectRegistration},
+    {kClassIdIrisEffect, kClassIdVisualEffect, 0, 4, 137, &kIrisEffectRegistration},
+    {kClassIdBarnDoorEffect, kClassIdVisualEffect, 0, 4, 135, &kBarnDoorEffectRegistration},
+    {kClassIdDissolveEffect, kClassIdVisualEffect, 0, 4, 136, &kDissolveEffectRegistration},
+    {kClassIdVenetianBlindsEffect, kClassIdVisualEffect, 0, 3, 141, &kVenetianBlindsEffectRegistration},
+    {kClassIdWipeEffect, kClassIdVisualEffect, 0, 4, 142, &kWipeEffectRegistration},
+    {kClassIdPlainEffect, kClassIdVisualEffect, 0, 2, 138, &kPlainEffectRegistration},
+    {kClassIdStretchEffect, kClassIdVisualEffect, 0, 5, 140, &kStretchEffectRegistration},
     {kClassIdCommandHandler, kClassIdObject, 17, 5, 62, &kCommandHandlerRegistration},
     {kClassIdViewContainer, kClassIdCommandHandler, 11, 0, 147, &kViewContainerRegistration},
     {kClassIdView, kClassIdViewContainer, 19, 15, 144, &kViewRegistration},

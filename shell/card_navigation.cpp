@@ -20,6 +20,7 @@ ObjectHandle g_currentView = nullptr;   // retained
 int16_t g_changing = 0;
 bool g_startupPending = true;
 bool g_quitPending = false;
+CardShownHook g_cardShown = nullptr;
 int32_t g_lastOpenError = 0;
 
 
@@ -71,7 +72,6 @@ void InstallCardView(ObjectHandle view, uint16_t flags, ObjectHandle window) {
             (flags & kOpenHidden) == 0)
             Send<WindowFlagMethod>(target, kSelSetVisible, uint8_t(1));
     }
-    Release(target);
     if (g_startupPending && card != nullptr) {
         g_startupPending = false;
         SendToCard(card, "startup");
@@ -81,6 +81,9 @@ void InstallCardView(ObjectHandle view, uint16_t flags, ObjectHandle window) {
         Send<CardOpenMethod>(view, kSelOpen, (flags & kOpenNewWindow) != 0 ? nullptr : oldCard);
         Release(view);
     }
+    if (g_cardShown != nullptr && target != nullptr && g_currentView == view && view != nullptr && view != old)
+        g_cardShown(target, view);
+    Release(target);
     if (old != nullptr) Release(old);
 }
 
@@ -193,6 +196,8 @@ ObjectHandle ThisCardOfNavigation() { return GetThisCardObject(); }
 
 void SetQuitPending(bool pending) { g_quitPending = pending; }
 bool IsChangingCard() { return g_changing > 0; }
+
+void SetCardShownHook(CardShownHook hook) { g_cardShown = hook; }
 
 void SetCurrentCardView(ObjectHandle view, uint16_t flags) { SwitchCardView(view, flags, nullptr); }
 

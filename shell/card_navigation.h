@@ -57,6 +57,10 @@ ObjectHandle OpenWindowRequest(const CardOpenRequest& request, bool wantView);
 bool OpenStackFile(const unsigned char* path, uint16_t flags, uint32_t format);
 // Dialog windows first, then document windows; retained, or null.
 ObjectHandle FindFrontCardWindow();
+// Called when a card view has been installed in a card window and its open
+// messages sent (the visual effects between cards run there); null: none.
+using CardShownHook = void (*)(ObjectHandle window, ObjectHandle cardView);
+void SetCardShownHook(CardShownHook hook);
 // A new card window for the card, not yet shown (retained), or null.
 ObjectHandle CreateCardWindow(ObjectHandle card, uint16_t style, const int16_t* location, const unsigned char* name);
 // The card's stack or error: why the last OpenStackFile failed (0 none,

@@ -143,7 +143,8 @@ const ExpectedClass kExpectedClasses[] = {
 // by the start-up driver.
 const std::vector<const char*> kClassesThisRoundBuilds = {
     "CINF", "CTXI", "PDAT", "ADAT", "CCmp", "TCmp", "Defa", "defi", "VDef", "VSCL",
-    "TFPD", "WPAD", "TxtI", "WPFI", "DBFI", "ButI", "ButA", "Butt", "VBut",
+    "TFPD", "WPAD", "TxtI", "WPFI", "DBFI", "ButI", "ButA", "Butt", "VBut", "VEfM", "VEff", "VEsc", "VEzm", "VEir", "VEbn", "VEds", "VEvt", "VEwp",
+    "VEpl", "VEsh",
 };
 
 ClassId IdOf(const char* text) {
