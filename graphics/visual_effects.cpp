@@ -224,8 +224,16 @@ int32_t SpeedConstant(int16_t speed) {
     }
 }
 
+// Each step reaches the display at once: a look at the queue shows what the
+// window system has drawn, and takes nothing from it.
+void ShowStep() {
+    win::MSG message{};
+    win::PeekMessage(&message, nullptr, 0, 0, win::PM_NOREMOVE);
+}
+
 bool Step(ObjectHandle effect, PixelBufferObject* next, PixelBufferObject* old, const PortRect* r, int16_t progress) {
     const bool done = Send<EffectStepMethod>(effect, kSelDoVisualEffectStep, next, old, r, progress) != 0;
+    ShowStep();
     if (g_stepHook != nullptr) g_stepHook(progress);
     return done;
 }

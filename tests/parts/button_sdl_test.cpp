@@ -1,0 +1,141 @@
+// Under Xvfb with the SDL backend, through the real program: a click on a
+// push button of a stack hilites it while held and runs its mouseUp
+// handler, which hides it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "parts/button.h"
+#include "platform/xvfb_fixture.h"
+#include "support/real_stack_fixture.h"
+
+namespace {
+
+using xvfb_test::Xwd;
+
+// The push button on the first card, 120 x 50 at (40, 40).
+constexpr int kLeft = 40, kTop = 40, kWidth = 120, kHeight = 50;
+
+using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
+
+class StackMaker : public real_stack::RealStackTest {
+public:
+    void TestBody() override {}
+    ObjectHandle Button(ObjectHandle card, const char* name, PortRect rect, int8_t style) {
+        ObjectHandle part = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, ButtonClass, intptr_t(0),
+                                                        test_support::Counted(name).bytes, int32_t(-1), uint8_t(0)));
+        EXPECT_NE(part, nullptr);
+        if (part == nullptr) return nullptr;
+        Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
+        Send<PartStyleSetMethod>(part, kSelSetStyle, style);
+        return part;
+    }
+    void Make(const std::string& path) {
+        SetUp();
+        auto* card = reinterpret_cast<ObjectHandle>(
+            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
+        ASSERT_NE(card, nullptr);
+        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
+        Retain(stack);
+        Hold(reinterpret_cast<intptr_t>(stack));
+        Hold(reinterpret_cast<intptr_t>(card));
+        ObjectHandle push = Button(card, "Next", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, kButtonGray);
+        ASSERT_NE(push, nullptr);
+        Send<ButtonFlagSetMethod>(push, kSelSetShowName, uint8_t(0));
+        const std::string script =
+            "on mouseup\rglobal clicked\rput true into clicked\rset the visible of me to false\r"
+            "end mouseup\r";
+        Handle text = AllocHandle(uint32_t(script.size()));
+        std::memcpy(HandleData(text), script.data(), script.size());
+        Send<SetScriptMethod>(push, kSelSetScript, text);
+        FreeHandle(text);
+        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+        TearDown();
+    }
+};
+
+// The top-left corner of the push button's black outline on the screen
+// (its corners may be cut, so they are not looked at).
+bool FindButton(const Xwd& xwd, int* fx, int* fy) {
+    for (int y = 1; y + kHeight <= xwd.height; ++y) {
+        for (int x = 1; x + kWidth <= xwd.width; ++x) {
+            if (xwd.at(x + 3, y) != 0 || xwd.at(x + 3, y - 1) == 0 || xwd.at(x, y + 3) != 0 ||
+                xwd.at(x - 1, y + 3) == 0)
+                continue;
+            bool frame = true;
+            for (int i = 3; i < kWidth - 3 && frame; i += 7)
+                frame = xwd.at(x + i, y) == 0 && xwd.at(x + i, y + kHeight - 1) == 0;
+            for (int j = 3; j < kHeight - 3 && frame; j += 7)
+                frame = xwd.at(x, y + j) == 0 && xwd.at(x + kWidth - 1, y + j) == 0;
+            if (frame && xwd.at(x + kWidth / 2, y + kHeight / 2) != 0) {
+                *fx = x;
+                *fy = y;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+class ButtonSdlTest : public xvfb_test::XvfbFixture {
+protected:
+    ButtonSdlTest() : XvfbFixture("button_sdl") {}
+    bool Shot(Xwd* xwd) {
+        const auto shot = dir_ / "screen.xwd";
+        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0) return false;
+        return xwd->load(shot);
+    }
+};
+
+TEST_F(ButtonSdlTest, AClickOnAPushButtonHilitesItAndRunsItsMouseUp) {
+    if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::string stack = (dir_ / "BUTTONS.STA").string();
+    {
+        StackMaker maker;
+        maker.Make(stack);
+    }
+    const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
+                            " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM " " +
+                            stack + " >" + (dir_ / "out.txt").string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    Xwd xwd;
+    int fx = -1, fy = -1;
+    bool found = false;
+    for (int i = 0; i < 100 && !found; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        found = Shot(&xwd) && FindButton(xwd, &fx, &fy);
+    }
+    ASSERT_TRUE(found) << "the push button is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    std::vector<uint32_t> before;
+    for (int y = fy; y < fy + kHeight; ++y)
+        for (int x = fx; x < fx + kWidth; ++x) before.push_back(xwd.at(x, y));
+    // Pressed and held: the push button shows pressed.
+    ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool mousemove " + std::to_string(fx + kWidth / 2) + " " +
+                           std::to_string(fy + kHeight / 2) + " sleep 0.2 mousedown 1")
+                              .c_str()),
+              0);
+    bool pressed = false;
+    for (int i = 0; i < 25 && !pressed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!Shot(&xwd)) continue;
+        size_t n = 0;
+        for (int y = fy; y < fy + kHeight && !pressed; ++y)
+            for (int x = fx; x < fx + kWidth && !pressed; ++x) pressed = xwd.at(x, y) != before[n++];
+    }
+    EXPECT_TRUE(pressed) << "the held button does not show hilited";
+    ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool mouseup 1").c_str()), 0);
+    // The mouseUp handler hides the button.
+    bool hidden = false;
+    for (int i = 0; i < 50 && !hidden; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        hidden = Shot(&xwd) && xwd.at(fx + 3, fy) != 0 && xwd.at(fx, fy + 3) != 0;
+    }
+    EXPECT_TRUE(hidden) << "the button's mouseUp did not run: " << xvfb_test::ReadFile(dir_ / "out.txt");
+}
+
+}  // namespace
