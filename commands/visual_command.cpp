@@ -6,13 +6,6 @@
 #include "script/script_errors.h"
 #include "script/vocabulary.h"
 
-namespace {
-
-constexpr CountedWord kWordVisual("visual");
-constexpr CountedWord kWordEffect("effect");
-
-}  // namespace
-
 void VisualCommand() {
     AcceptWord(kWordEffect);
     ObjectHandle effect = TheTokenState.tokenCode == kTokenWord ? ReadVisualEffect() : nullptr;
