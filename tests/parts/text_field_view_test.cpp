@@ -1,6 +1,7 @@
 // The field view over real fields on a real stack's card: the view the
-// card view makes for a field, the pixels of every style with label,
-// lines, dimming and the edit-mode frame, the scroll bar coming and going
+// card view makes for a field, the pixels of every style with label, lines,
+// dimming and the edit-mode frame (and a golden image of them all), the
+// scroll bar coming and going
 // with the style, one redraw for relayouts under a locked screen, the
 // messages of edit sessions (open, keys, return, tab, enter, close) by
 // script traces, autotab on the last line only, tabs in "allowtabs"
@@ -12,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
 #include "graphics/drawing_port.h"
+#include "platform/gfx/surface.h"
 #include "parts/field_scroll_bar.h"
 #include "parts/text_field.h"
 #include "parts/text_field_view.h"
@@ -295,6 +299,53 @@ TEST_F(FieldViewTest, EveryStyleDrawsItsFrame) {
             EXPECT_EQ(view->scrollBar, nullptr);
         }
     }
+}
+
+// Rows: text; label with lines; disabled; in edit mode; a column per style,
+// the scrolling ones with enough lines for their bar's thumb. Regenerated with
+//   LUMBRA_UPDATE_GOLDEN=1 build/test/tests/parts/parts_text_field_view_test
+TEST_F(FieldViewTest, EveryStyleMatchesItsGoldenImage) {
+    constexpr int kCellWidth = 110, kCellHeight = 70;
+    const int width = 8 * kCellWidth, height = 4 * kCellHeight;
+    int n = 0;
+    for (int row = 0; row < 4; ++row)
+        for (int16_t style = 0; style < 8; ++style) {
+            const int16_t top = int16_t(row * kCellHeight + 5), left = int16_t(style * kCellWidth + 5);
+            ObjectHandle field = NewField(PortRect{top, left, int16_t(top + 60), int16_t(left + 100)}, style,
+                                          "F" + std::to_string(n++));
+            ASSERT_NE(field, nullptr);
+            Put(field, IsScrollingFieldStyle(style) ? "one\rtwo\rthree\rfour\rfive\rsix" : "Field text wraps here");
+            if (row == 1) {
+                SetFlag(field, kSelSetShowName, true);
+                SetFlag(field, kSelSetShowLines, true);
+            }
+            if (row == 2) Send<SetEnableMethod>(field, kSelSetEnable, uint8_t(0));
+        }
+    for (int i = 0; i < n; ++i) ASSERT_NE(ViewOf(i), nullptr);
+    // The edit-mode row: drawn with a tool chosen, over the others drawn in browse mode.
+    Draw(width, height);
+    Send<ChangedEditModeMethod>(cardView_, kSelChangedEditMode, kSelSetEditTool, intptr_t(2));
+    const PortRect lastRow{int16_t(3 * kCellHeight), 0, int16_t(height), int16_t(width)};
+    Send<CardViewDrawMethod>(cardView_, kSelDraw, &lastRow);
+    Send<ChangedEditModeMethod>(cardView_, kSelChangedEditMode, kSelSetEditTool, intptr_t(0));
+
+    const std::string golden = std::string(LUMBRA_SOURCE_DIR) + "/tests/data/parts/field_styles.png";
+    gfx::Surface* surface = gfx::DCSurface(dc_);
+    if (std::getenv("LUMBRA_UPDATE_GOLDEN") != nullptr) {
+        ASSERT_TRUE(gfx::WritePng(*surface, golden));
+        GTEST_SKIP() << "wrote " << golden;
+    }
+    auto expected = gfx::ReadPng(golden);
+    ASSERT_NE(expected, nullptr) << "missing " << golden;
+    ASSERT_EQ(expected->width(), width);
+    ASSERT_EQ(expected->height(), height);
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((expected->pixel(x, y) & 0xffffff) != Pixel(x, y) && ++differing <= 10)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << Pixel(x, y) << ", golden "
+                              << expected->pixel(x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(FieldViewTest, TextLabelLinesAndDimmingArePainted) {
