@@ -527,6 +527,12 @@ namespace fieldview {
 
 // ---- Operations
 
+// A database field's view filters every key, whatever its field's format.
+uint8_t FormatCopy(TextFieldView* self, ObjectHandle field) {
+    if (DBFieldViewClass != nullptr && ClassOf(self) == DBFieldViewClass) return 1;
+    return FieldFlag(field, kSelGetHasFormat) ? 1 : 0;
+}
+
 intptr_t VTxt_Draw(TextFieldView* self, const PortRect* updateIn) {
     ObjectHandle field = Field(self);
     if (field == nullptr) return 0;
@@ -611,7 +617,7 @@ intptr_t VTxt_SetModel(TextFieldView* self, ObjectHandle field) {
     if (field == nullptr || !_GTN_UNDERSTANDS(field, kSelEnsureTextEdit)) return 0;
     FieldEnsureTextEdit(field, self);
     Send<FieldViewNumberMethod>(self, kSelSetLineScroll, int16_t(Send<FieldGetNumberMethod>(field, kSelGetLineScroll)));
-    self->hasFormat = FieldFlag(field, kSelGetHasFormat) ? 1 : 0;
+    self->hasFormat = FormatCopy(self, field);
     self->keyMessages = FieldFlag(field, kSelGetWithKeyPressed) ? 1 : 0;
     self->labelShown = FieldFlag(field, kSelGetShowName) ? 1 : 0;
     return 0;
@@ -935,7 +941,7 @@ intptr_t VTxt_Update(TextFieldView* self, ObjectHandle sender, Selector selector
         return 0;
     }
     if (selector == kSelSetFormat) {
-        self->hasFormat = FieldFlag(field, kSelGetHasFormat) ? 1 : 0;
+        self->hasFormat = FormatCopy(self, field);
         return 0;
     }
     if (selector == kSelSetVisible) {

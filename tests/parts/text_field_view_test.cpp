@@ -561,6 +561,67 @@ TEST_F(FieldViewTest, TheBarScrollsTheFieldAndAValueBeyondTheMaximumClamps) {
     EXPECT_EQ(view->lineScroll, bar->maximum);
 }
 
+TEST_F(FieldViewTest, ArrowKeysSendTheirMessagesToTheFieldBeforeMovingTheCaret) {
+    ObjectHandle field = NewField(PortRect{10, 10, 60, 110}, kFieldStyleRectangle, "a");
+    Put(field, "abc");
+    SetScript(field, Tracing("arrowkey", "d") + "  pass arrowkey\rend arrowkey\r" + Tracing("extarrowkey", "d") +
+                         "end extarrowkey\r" + Tracing("specialkey", "k") + "  pass specialkey\rend specialkey\r");
+    TextFieldView* view = ViewOf(0);
+    Draw();
+    Select(view);
+    Send<FieldViewSelectionMethod>(view, kSelSetSelection, int32_t(1), int32_t(1));
+    Special(view, kKeyRight);
+    EXPECT_EQ(Trace(), "arrowkey right,");
+    EXPECT_EQ(RecordOf(view)->selectionStart, 2) << "passed on: the caret moves";
+    Special(view, kKeyHome);
+    EXPECT_EQ(Trace(), "extarrowkey homekey,");
+    EXPECT_EQ(RecordOf(view)->selectionStart, 2) << "handled: the caret stays";
+    // Backspace with "withkeypressed": a specialkey message, then the edit.
+    SetFlag(field, kSelSetWithKeyPressed, true);
+    Special(view, 8);
+    EXPECT_EQ(Text(field), "ac");
+    EXPECT_NE(Trace().find("specialkey"), std::string::npos);
+}
+
+TEST_F(FieldViewTest, FoundTextIsTheSecondaryHighlightAndLeavesTheFieldUnmodified) {
+    ObjectHandle field = NewField(PortRect{10, 10, 60, 110}, kFieldStyleRectangle, "a");
+    Put(field, "find me here");
+    TextFieldView* view = ViewOf(0);
+    Draw();
+    Send<FieldViewSelectionMethod>(view, kSelSetFoundSelection, int32_t(5), int32_t(7));
+    TextEditRecord* record = RecordOf(view);
+    EXPECT_EQ(record->hiliteStart, 5);
+    EXPECT_EQ(record->hiliteEnd, 7);
+    EXPECT_EQ(view->foundText, 1);
+    EXPECT_EQ(Send<ChangedSelectedMethod>(view, kSelCheckDataModified, uint8_t(1)), 0);
+    // A key is not taken while found text shows.
+    EXPECT_EQ(Send<KeyMethod>(view, kSelKeyPressed, uint8_t('x'), uint16_t(0), uint8_t('x')), 0);
+    EXPECT_EQ(Text(field), "find me here");
+    // A plain selection clears the found state.
+    Send<FieldViewSelectionMethod>(view, kSelSetSelection, int32_t(0), int32_t(0));
+    EXPECT_EQ(view->foundText, 0);
+}
+
+TEST_F(FieldViewTest, TheVariantsGetTheirOwnViews) {
+    ClassRecord* db = _GTN_GETCLASSPTR(kClassIdDBField);
+    ClassRecord* wp = _GTN_GETCLASSPTR(kClassIdWPField);
+    ASSERT_NE(db, nullptr);
+    ASSERT_NE(wp, nullptr);
+    NewPart(false, db, PortRect{10, 10, 28, 150}, "db");
+    NewPart(false, wp, PortRect{40, 10, 90, 150}, "wp");
+    TextFieldView* dbView = ViewOf(0);
+    TextFieldView* wpView = ViewOf(1);
+    ASSERT_NE(dbView, nullptr);
+    ASSERT_NE(wpView, nullptr);
+    EXPECT_EQ(ClassOf(dbView), DBFieldViewClass);
+    EXPECT_EQ(ClassOf(wpView), WPFieldViewClass);
+    EXPECT_EQ(dbView->status & (kStatusHorizontal | kStatusNoHorizontalSelView), 0);
+    EXPECT_EQ(dbView->hasFormat, 1) << "every key goes through the filter";
+    EXPECT_EQ(wpView->status, kFieldViewInitialStatus);
+    Draw();
+    EXPECT_TRUE(IsStyledRecord(RecordOf(wpView)));
+}
+
 TEST_F(FieldViewTest, TypedTextSurvivesSavingAndReopening) {
     ObjectHandle field = NewField(PortRect{10, 10, 60, 110}, kFieldStyleRectangle, "keep");
     TextFieldView* view = ViewOf(0);
