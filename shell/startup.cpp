@@ -149,7 +149,6 @@ bool StartWindowSystem() {
                                            hostSized ? place.height : kVirtualScreenHeight);
     if (!g_windowSystem) g_windowSystem = win::InitWindowSystemWith("headless", kVirtualScreenWidth, kVirtualScreenHeight);
     if (!g_windowSystem) return false;
-    if (win::HostWindowMode() && hostSized) win::SetHostWindowPosition(place.left, place.top);
     win::StartSystemServices();
     StartCursorService();
     return true;
@@ -265,6 +264,7 @@ bool CreateFrameWindow(int showCommand) {
     const StartupSettings& settings = ProgramSettings();
     const int screenWidth = gfx::Screen().width(), screenHeight = gfx::Screen().height();
     FrameGeometry place = FrameWindowGeometry(screenWidth, screenHeight);
+    const FrameGeometry requested = place;
     // On a host display the host window is the frame: it fills the screen,
     // which has the host window's size, and the host carries its caption.
     const bool host = win::HostWindowMode();
@@ -275,7 +275,12 @@ bool CreateFrameWindow(int showCommand) {
     }
     AppGlobals.frame = win::CreateWindow(kFrameClassName, settings.frameTitle.c_str(), style, place.left, place.top,
                                          place.width, place.height, nullptr, nullptr, nullptr, nullptr);
-    if (host && AppGlobals.frame != nullptr) win::SetHostWindow(AppGlobals.frame);
+    if (host && AppGlobals.frame != nullptr) {
+        win::SetHostWindow(AppGlobals.frame);
+        // The frame's Rect places the host window on the desktop as well.
+        if (!settings.frameRect.IsEmpty())
+            win::SetHostWindowPosition(requested.left, requested.top);
+    }
     if (settings.delayMainWindow && OwnerWindow() == nullptr) SetOwnerWindow(AppGlobals.frame);
     AppGlobals.modalCount = 0;
     AppGlobals.applicationActive = 1;

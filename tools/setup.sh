@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libfreetype-dev libfontconfig-dev libpng-dev libpixman-1-dev libsdl2-dev zlib1g-dev libsqlite3-dev
+  libfreetype-dev libfontconfig-dev libpng-dev libpixman-1-dev libsdl2-dev libx11-dev zlib1g-dev libsqlite3-dev
   fonts-liberation2 fonts-dejavu-core fonts-wine
   xvfb x11-apps xdotool xclip
   xdg-utils
