@@ -11,6 +11,7 @@
 #include "script/script_runtime.h"
 #include "script/user_break.h"
 #include "shell/application_internal.h"
+#include "shell/frame_window.h"
 #include "stackdb/keva.h"
 #include "ui/menu_root.h"
 
@@ -266,7 +267,7 @@ intptr_t GetTempMenu(Self*) {
     Retain(root);
     return reinterpret_cast<intptr_t>(root);
 }
-intptr_t GetFrameWindow(Self*) { return 0; }
+intptr_t GetFrameWindow(Self*) { return reinterpret_cast<intptr_t>(FrameWindowObject()); }
 intptr_t ShowMenubar(Self* self, uint8_t flag) {
     if (self->base.menuBar == nullptr) return 0;
     return Send<intptr_t(uint8_t)>(self->base.menuBar, SelectorOf("SetVisible"), flag);

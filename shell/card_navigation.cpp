@@ -1,18 +1,22 @@
 // Card-window navigation: the current card view and every change of card.
 #include "shell/card_navigation.h"
 
+#include "objects/background_object.h"
 #include "objects/card_object.h"
+#include "objects/component_base.h"
 #include "objects/object_messages.h"
 #include "objects/persistent_operations.h"
 #include "objects/stack_object.h"
 #include "platform/util/errors.h"
 #include "platform/win/win.h"
 #include "script/object_path.h"
+#include "shell/app_globals.h"
 #include "shell/card_view.h"
 #include "shell/card_window.h"
 #include "shell/window_peer.h"
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
+#include "stackdb/text_search.h"
 
 namespace {
 
@@ -221,7 +225,7 @@ int32_t GoToCard(ObjectHandle card, uint16_t flags) {
 int32_t GoToCardInWindow(ObjectHandle card, uint16_t flags, ObjectHandle window) {
     if (window == nullptr) return kGoNoWindow;
     switch (WindowKind(AsWindowHandler(window))) {
-    case kDocumentKind: return GoToCardInDocumentWindow(card, flags, window);
+    case kDocumentKind: return card != nullptr ? GoToCardInDocumentWindow(card, flags, window) : kGoNoWindow;
     case kPaletteKind: return GoToCardInPaletteWindow(card, flags, window);
     case kDialogKind: return GoToCardInDialogWindow(card, window, false);
     default: return kGoUnknownType;
@@ -399,6 +403,74 @@ bool FrontCardWindowName(std::string* name) {
     name->assign(reinterpret_cast<const char*>(text + 1), text[0]);
     Release(window);
     return true;
+}
+
+ObjectHandle GetMessageBox() {
+    if (TheApplication == nullptr) return nullptr;
+    return reinterpret_cast<ObjectHandle>(Send<intptr_t()>(TheApplication, SelectorOf("GetMessageWindow")));
+}
+
+void MarkCardWindowReferences() {
+    auto mark = [](ObjectHandle object) {
+        if (object != nullptr && static_cast<ObjectHeader*>(object)->mark == 0)
+            Send<OperationMethod>(object, kSelMarkReferences);
+    };
+    mark(g_currentView);
+    ObjectHandle thisCard = ThisCardOfNavigation();
+    mark(thisCard);
+    Release(thisCard);
+}
+
+ObjectHandle GoToFoundText(const FindResult& found) {
+    ObjectHandle stack = GetCurrentStack();
+    if (stack == nullptr) return nullptr;
+    ClassRecord* fieldClass = _GTN_GETCLASSPTR(found.classId);
+    ObjectHandle card = nullptr;
+    ObjectHandle field = nullptr;
+    if (fieldClass != nullptr && found.onCard != 0) {
+        // A hit while searching a card: the card by its number, the field
+        // on it or, for a background field, in its background for this card.
+        card = reinterpret_cast<ObjectHandle>(
+            Send<SubObjectByNumberMethod>(stack, kSelGetSubObjectByNumber, CardClass, intptr_t(0), int32_t(found.where)));
+        if (card != nullptr && found.inBackgroundComponent != 0) {
+            ObjectHandle background = reinterpret_cast<ObjectHandle>(Send<intptr_t()>(card, kSelGetBkgndObject));
+            if (background != nullptr)
+                field = reinterpret_cast<ObjectHandle>(Send<SubObjectByIdMethod>(
+                    background, kSelGetSubObjectByID, fieldClass, reinterpret_cast<intptr_t>(card), found.objectId));
+            Release(background);
+        } else if (card != nullptr) {
+            field = reinterpret_cast<ObjectHandle>(
+                Send<SubObjectByIdMethod>(card, kSelGetSubObjectByID, fieldClass, intptr_t(0), found.objectId));
+        }
+    } else if (fieldClass != nullptr) {
+        // A hit in a background's own texts: its first card.
+        ObjectHandle background = reinterpret_cast<ObjectHandle>(
+            Send<SubObjectByIdMethod>(stack, kSelGetSubObjectByID, BackgroundClass, intptr_t(0), found.where));
+        if (background != nullptr) {
+            card = reinterpret_cast<ObjectHandle>(Send<SubObjectByNumberMethod>(
+                stack, kSelGetSubObjectByNumber, CardClass, reinterpret_cast<intptr_t>(background), int32_t(0)));
+            if (card != nullptr)
+                field = reinterpret_cast<ObjectHandle>(Send<SubObjectByIdMethod>(
+                    background, kSelGetSubObjectByID, fieldClass, reinterpret_cast<intptr_t>(card), found.objectId));
+        }
+        Release(background);
+    }
+    Release(stack);
+    if (card == nullptr || field == nullptr) {
+        Release(card);
+        Release(field);
+        return nullptr;
+    }
+    GoToCard(card, kOpenRecordHistory | kOpenSendMessages | kOpenCloseOld);
+    Release(card);
+    Send<PartFindSelectionMethod>(field, kSelSetFindSelection, found.start, found.end);
+    return field;
+}
+
+ObjectHandle ShowFoundText(const FindResult& found) {
+    ObjectHandle field = GoToFoundText(found);
+    Release(field);
+    return field;
 }
 
 void RecordClickLocation() {

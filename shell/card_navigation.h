@@ -11,6 +11,8 @@
 
 #include "runtime/korvin.h"
 
+struct FindResult;
+
 // CardOpenFlags.
 inline constexpr uint16_t kOpenRecordHistory = 0x01;
 inline constexpr uint16_t kOpenSendMessages = 0x02;
@@ -76,5 +78,14 @@ bool CardWindowMouseLocation(PortPoint* point);
 bool CardViewClickLocation(PortPoint* point);
 bool FrontCardWindowName(std::string* name);
 void RecordClickLocation();
+// The application's message window (not retained), or null without the application.
+ObjectHandle GetMessageBox();
+// Marks the current card view and this card for the collector, each unless marked.
+void MarkCardWindowReferences();
+// Goes to the card of a find result and selects the found text in its
+// field; the field, retained (GoToFoundText) or not (ShowFoundText), or
+// null when the card or the field is not there.
+ObjectHandle GoToFoundText(const FindResult& found);
+ObjectHandle ShowFoundText(const FindResult& found);
 // Gives up the navigation state (shutdown, tests).
 void ResetNavigation();

@@ -4,6 +4,7 @@
 #include "shell/card_window.h"
 
 #include <string>
+#include <vector>
 
 #include "objects/card_object.h"
 #include "objects/class_registration.h"
@@ -258,8 +259,35 @@ intptr_t CWin_Init(CardWindow* self) {
     return 0;
 }
 
-intptr_t CWin_ChangedList(CardWindow* self, intptr_t list) {
-    return SendSuper<intptr_t(intptr_t)>(CardWindowClass, self, SelectorOf("ChangedList"), list);
+// A batch of changes: the application's edit tool and background-editing
+// changes of one batch are applied together (a document window redraws its
+// card view once); the other changes go on to the window handler.
+intptr_t CWin_ChangedList(CardWindow* self, ObjectHandle sender, HeldChange* changes, int32_t count) {
+    ObjectHandle app = WindowApp().application != nullptr ? WindowApp().application() : nullptr;
+    int32_t tool = -1, background = -1;
+    if (sender != nullptr && sender == app && changes != nullptr)
+        for (int32_t i = 0; i < count; ++i) {
+            if (changes[i].selector == kSelSetEditTool) tool = i;
+            if (changes[i].selector == kSelSetEditBkGnd) background = i;
+        }
+    if (tool < 0 || background < 0)
+        return SendSuper<ChangedListMethod>(CardWindowClass, self, kSelChangedList, sender, changes, count);
+    std::vector<HeldChange> rest;
+    for (int32_t i = 0; i < count; ++i)
+        if (i != tool && i != background) rest.push_back(changes[i]);
+    if (WindowKind(Base(self)) == kDocumentKind) {
+        self->editTool = int16_t(changes[tool].value);
+        self->editBackground = changes[background].value != 0 ? 1 : 0;
+        CWin_UpdateWindowTitle(self);
+        ObjectHandle view = ViewOf(self);
+        if (IsCardViewObject(view)) {
+            Send<ChangedEditModeMethod>(view, kSelChangedEditMode, kSelSetEditTool, changes[tool].value);
+            Send<ChangedEditModeMethod>(view, kSelChangedEditMode, kSelSetEditBkGnd, changes[background].value);
+            Send<OperationMethod>(view, kSelSelfRedraw);
+        }
+    }
+    if (rest.empty()) return 0;
+    return SendSuper<ChangedListMethod>(CardWindowClass, self, kSelChangedList, sender, rest.data(), int32_t(rest.size()));
 }
 
 intptr_t CWin_Opened(CardWindow* self, uint8_t flag) {
@@ -273,7 +301,11 @@ intptr_t CWin_Opened(CardWindow* self, uint8_t flag) {
     ObjectHandle current = GetCurrentCardView();
     const bool isCurrent = current == view;
     Release(current);
-    if (isCurrent && WindowKind(Base(self)) != kPaletteKind)
+    // A palette closes its card the way it leaves a card for none; the
+    // active window closes the current card; any other closes its own.
+    if (WindowKind(Base(self)) == kPaletteKind)
+        GoToCardInWindow(nullptr, kOpenCloseOld | kOpenNewWindow, self);
+    else if (isCurrent)
         SetCurrentCardView(nullptr, kOpenCloseOld);
     else
         Send<CardCloseMethod>(view, kSelClose, static_cast<ObjectHandle>(nullptr));
@@ -575,7 +607,7 @@ const MethodBinding kOverrides[] = {
     Bind<&CWin_GetStack>(kSelGetStack),
     Bind<&CWin_Iconified>(kSelIconified),
     Bind<&CWin_Init>(kSelInit),
-    Bind<&CWin_ChangedList>(SelectorOf("ChangedList")),
+    Bind<&CWin_ChangedList>(kSelChangedList),
     Bind<&CWin_Opened>(kSelOpened),
     Bind<&CWin_RestoreFocus>(kSelRestoreFocus),
     Bind<&CWin_SetActive>(kSelSetActive),

@@ -287,12 +287,8 @@ void ShowSplashWindow(int mode) {
 void ShowAboutBox() {
     ShowSplashWindow(kSplashClose);
     g_splashFlag = false;
-    ++AppGlobals.modalCount;
-    {
-        ModalScope modal;
-        win::DialogBoxIndirectParam(AboutTemplate(), OwnerWindow(), &LogoDialogProc, 0);
-    }
-    --AppGlobals.modalCount;
+    ModalScope modal;
+    win::DialogBoxIndirectParam(AboutTemplate(), OwnerWindow(), &LogoDialogProc, 0);
 }
 
 win::HWND SplashWindow() { return g_splash; }

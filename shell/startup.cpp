@@ -32,6 +32,7 @@
 #include "shell/class_table.h"
 #include "shell/command_handler.h"
 #include "shell/filter_dialogs.h"
+#include "shell/frame_window.h"
 #include "shell/main_loop.h"
 #include "shell/menu_routing.h"
 #include "shell/message_window.h"
@@ -386,6 +387,8 @@ int ExitInstance() {
     TheApplication = nullptr;
     SetApplicationObject(nullptr);
     Release(application);
+    // The frame-window object lives as long as the application object.
+    ReleaseFrameWindowObject();
     TerminateMenus();
     if (g_classesRegistered) {
         Trace("ShutdownScriptEngine");
@@ -426,6 +429,7 @@ int ExitInstance() {
         win::ShutdownWindowSystem();
         g_windowSystem = false;
     }
+    BindDialogLayerState(nullptr, nullptr);
     AppGlobals = AppGlobalsRecord{};
     Trace("TermUtilityLibrary");
     TermUtilityLibrary();
@@ -445,6 +449,9 @@ int LumbraMain(int argc, char** argv) {
         return kExitBadCommandLine;
     }
     SetOwnerWindow(nullptr);
+    // One owner of dialogs and one modal count for the window procedures,
+    // the dialog layer and the stack database.
+    BindDialogLayerState(&AppGlobals.ownerWindow, &AppGlobals.modalCount);
     AppGlobals.instance = &g_programInstance;
     AppGlobals.settingsFile = kSettingsFile;
     Trace("InitUtilityLibrary");

@@ -14,6 +14,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/win/win.h"
 #include "services/char_translation.h"
+#include "shell/app_globals.h"
 #include "shell/card_view.h"
 
 ClassRecord* WindowPeerClass = nullptr;
@@ -181,10 +182,45 @@ uint32_t ExtendedStyleForType(uint16_t type) {
     return (type & kWindowStyleMask) == kStyleCaptionDialog ? win::WS_EX_DLGMODALFRAME : 0;
 }
 
-win::HWND OwnerOfDialogs() { return g_frame; }
+// The owner of a new dialog: the last dialog still open, else the frame.
+win::HWND OwnerOfDialogs() {
+    win::HWND owner = OwnerWindow();
+    return owner != nullptr && win::IsWindow(owner) ? owner : g_frame;
+}
+
+// A new dialog window takes the owner's place: the owner's caption turns
+// inactive, the owner and the frame are disabled (what each was before is
+// kept for the close), and later dialogs and message boxes belong to it.
+void TakeDialogOwnership(WindowPeer* self, win::HWND dialog, win::HWND owner) {
+    self->previousOwner = owner;
+    self->ownerWasDisabled = owner != nullptr && !win::IsWindowEnabled(owner) ? 1 : 0;
+    self->frameWasDisabled = g_frame != nullptr && !win::IsWindowEnabled(g_frame) ? 1 : 0;
+    if (owner != nullptr) {
+        win::SendMessage(owner, win::WM_NCACTIVATE, 0, 0);
+        win::EnableWindow(owner, win::FALSE);
+    }
+    if (g_frame != nullptr) win::EnableWindow(g_frame, win::FALSE);
+    SetOwnerWindow(dialog);
+}
+
+// The closing dialog gives ownership back to the window it took it from,
+// enabling that window and the frame unless they were disabled before it.
+void GiveBackDialogOwnership(WindowPeer* self, win::HWND dialog) {
+    win::HWND previous = self->previousOwner;
+    if (previous != nullptr && !win::IsWindow(previous)) previous = nullptr;
+    if (OwnerWindow() == dialog) {
+        SetOwnerWindow(previous != nullptr ? previous : g_frame);
+        if (previous != nullptr) win::SendMessage(previous, win::WM_NCACTIVATE, 1, 0);
+    }
+    if (previous != nullptr && previous != g_frame && self->ownerWasDisabled == 0) win::EnableWindow(previous, win::TRUE);
+    if (g_frame != nullptr && self->frameWasDisabled == 0) win::EnableWindow(g_frame, win::TRUE);
+    self->previousOwner = nullptr;
+}
 
 void OpenPeerWindow(WindowPeer* self, uint16_t type) {
     if (self->window != nullptr && self->type != type) {
+        // A restyled dialog gives its place back before its new window takes it again.
+        if ((self->type & kWindowKindMask) == kDialogKind) GiveBackDialogOwnership(self, self->window);
         win::DestroyWindow(self->window);
         self->window = self->shownWindow = nullptr;
     }
@@ -210,16 +246,11 @@ void OpenPeerWindow(WindowPeer* self, uint16_t type) {
             }
         } else if (kind <= kDialogKind) {
             const char* cls = kind == kDialogKind ? kDialogClass : kind == kPaletteKind ? kPaletteClass : kCardChildClass;
+            const win::HWND owner = kind == kDialogKind ? OwnerOfDialogs() : g_frame;
             window = win::CreateWindowEx(ExtendedStyleForType(type), cls, caption, style & ~win::WS_VISIBLE, frame.left,
-                                         frame.top, Width(frame), Height(frame),
-                                         kind == kDialogKind ? OwnerOfDialogs() : g_frame, nullptr, nullptr, nullptr);
+                                         frame.top, Width(frame), Height(frame), owner, nullptr, nullptr, nullptr);
             if (window != nullptr) win::SetWindowLongPtr(window, 0, reinterpret_cast<win::LONG_PTR>(self));
-            if (window != nullptr && kind == kDialogKind) {
-                self->previousOwner = g_frame;
-                self->frameWasDisabled = g_frame != nullptr && !win::IsWindowEnabled(g_frame) ? 1 : 0;
-                self->ownerWasDisabled = self->frameWasDisabled;
-                if (g_frame != nullptr) win::EnableWindow(g_frame, win::FALSE);
-            }
+            if (window != nullptr && kind == kDialogKind) TakeDialogOwnership(self, window, owner);
         }
         self->window = self->shownWindow = window;
         if (window == nullptr) {
@@ -242,10 +273,7 @@ void DestroyPeerWindow(WindowPeer* self) {
     // The frame's destruction may have taken the window already.
     if (!win::IsWindow(window)) return;
     win::SetWindowLongPtr(window, 0, 0);
-    if ((self->previousOwner != nullptr || self->frameWasDisabled == 0) && g_frame != nullptr &&
-        self->frameWasDisabled == 0 && !IsDocument(HandlerOf(self)->type) &&
-        (HandlerOf(self)->type & kWindowKindMask) == kDialogKind)
-        win::EnableWindow(g_frame, win::TRUE);
+    if ((HandlerOf(self)->type & kWindowKindMask) == kDialogKind) GiveBackDialogOwnership(self, window);
     if (win::GetParent(window) == g_documentArea && g_documentArea != nullptr)
         win::SendMessage(g_documentArea, win::WM_MDIDESTROY, reinterpret_cast<win::WPARAM>(window), 0);
     else

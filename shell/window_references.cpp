@@ -3,7 +3,9 @@
 
 #include "script/object_path.h"
 #include "shell/card_navigation.h"
+#include "shell/app_globals.h"
 #include "shell/card_window.h"
+#include "shell/frame_window.h"
 
 namespace {
 
@@ -43,6 +45,13 @@ ObjectHandle CurrentViewCard() {
     return card;
 }
 
+// "the frame window": the application's frame-window object, retained.
+ObjectHandle FrameWindowOfApplication() {
+    if (TheApplication != nullptr)
+        return reinterpret_cast<ObjectHandle>(Send<intptr_t()>(TheApplication, SelectorOf("GetFrameWindow")));
+    return FrameWindowObject();
+}
+
 }  // namespace
 
 void FillWindowReferences(ReferenceEnvironment* environment) {
@@ -53,6 +62,7 @@ void FillWindowReferences(ReferenceEnvironment* environment) {
     environment->windowByName = &WindowByName;
     environment->windowById = &WindowById;
     environment->windowCard = &CardOfWindow;
+    environment->frameWindow = &FrameWindowOfApplication;
 }
 
 void InstallWindowReferences(ReferenceEnvironment* environment) {

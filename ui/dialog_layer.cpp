@@ -21,9 +21,13 @@ namespace {
 struct LayerState {
     win::HWND frame = nullptr;
     win::HWND documentArea = nullptr;
-    void* owner = nullptr;   // the owner-window field; a window handle
+    void* ownOwner = nullptr;
+    uint16_t ownNesting = 0;
+    // The owner-window field and the modal count: the layer's own until the
+    // program hands it the fields of its window-state record.
+    void** owner = &ownOwner;
+    uint16_t* nesting = &ownNesting;
     intptr_t marker = 0;
-    int16_t nesting = 0;
 };
 LayerState Layer;
 
@@ -34,18 +38,24 @@ constexpr int kCaptionBufferSize = 80;
 void SetDialogLayerWindows(win::HWND frame, win::HWND documentArea) {
     Layer.frame = frame;
     Layer.documentArea = documentArea;
-    Layer.owner = frame;
+    if (Layer.owner == &Layer.ownOwner) Layer.ownOwner = frame;
 }
-void SetDialogOwnerWindow(win::HWND owner) { Layer.owner = owner != nullptr ? owner : Layer.frame; }
-win::HWND DialogOwnerWindow() { return static_cast<win::HWND>(Layer.owner); }
+void BindDialogLayerState(void** ownerField, uint16_t* modalCountField) {
+    Layer.owner = ownerField != nullptr ? ownerField : &Layer.ownOwner;
+    Layer.nesting = modalCountField != nullptr ? modalCountField : &Layer.ownNesting;
+}
+void SetDialogOwnerWindow(win::HWND owner) { *Layer.owner = owner != nullptr ? owner : Layer.frame; }
+win::HWND DialogOwnerWindow() {
+    return *Layer.owner != nullptr ? static_cast<win::HWND>(*Layer.owner) : Layer.frame;
+}
 win::HWND DialogFrameWindow() { return Layer.frame; }
-void** DialogOwnerWindowField() { return &Layer.owner; }
+void** DialogOwnerWindowField() { return Layer.owner; }
 
 intptr_t ActiveWindowMarker() { return Layer.marker; }
 void SetActiveWindowMarker(intptr_t marker) { Layer.marker = marker; }
 
 void BeginModal(intptr_t* saveSlot) {
-    ++Layer.nesting;
+    ++*Layer.nesting;
     *saveSlot = Layer.marker;
     Layer.marker = kModalMarker;
     if (Layer.documentArea != nullptr) win::SendMessage(Layer.documentArea, win::WM_NCACTIVATE, 0, 0);
@@ -53,21 +63,18 @@ void BeginModal(intptr_t* saveSlot) {
 
 void EndModal(const intptr_t* saveSlot) {
     Layer.marker = *saveSlot;
-    --Layer.nesting;
-    if (Layer.nesting <= 0) {
-        Layer.nesting = 0;
-        Layer.marker = 0;
-    }
+    if (*Layer.nesting > 0) --*Layer.nesting;
+    if (*Layer.nesting == 0) Layer.marker = 0;
     win::HWND owner = DialogOwnerWindow();
     if (owner != nullptr) win::SendMessage(owner, win::WM_NCACTIVATE, 1, 0);
     // Only when the last box is gone is the frame told, and only when it
     // was not the owner just told.
-    if (Layer.nesting == 0 && owner != Layer.frame && Layer.frame != nullptr)
+    if (*Layer.nesting == 0 && owner != Layer.frame && Layer.frame != nullptr)
         win::SendMessage(Layer.frame, win::WM_NCACTIVATE, 1, 0);
 }
 
-bool IsModalActive() { return Layer.nesting != 0; }
-int16_t ModalNestingCount() { return Layer.nesting; }
+bool IsModalActive() { return *Layer.nesting != 0; }
+int16_t ModalNestingCount() { return int16_t(*Layer.nesting); }
 
 win::LRESULT ModalDialogBox(win::HINSTANCE instance, uint16_t templateId, win::HWND owner, win::DLGPROC procedure) {
     return ModalDialogBoxParam(instance, templateId, owner, procedure, 0);

@@ -17,7 +17,13 @@
 // its document area and the owner of dialogs (the frame unless a dialog-type
 // card window is open).
 void SetDialogLayerWindows(win::HWND frame, win::HWND documentArea);
+// The owner-window field and the modal count the layer keeps in step: the
+// program's window-state record hands over its own, so that the window
+// procedures, the stack database and the layer see one owner and one count
+// (null: the layer's own again).
+void BindDialogLayerState(void** ownerField, uint16_t* modalCountField);
 void SetDialogOwnerWindow(win::HWND owner);   // null: the frame again
+// The owner of the next dialog: the recorded owner, else the frame.
 win::HWND DialogOwnerWindow();
 win::HWND DialogFrameWindow();
 // The owner-window field's address, for the stack database's import table.

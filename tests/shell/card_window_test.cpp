@@ -18,12 +18,15 @@
 #include "script/command_table.h"
 #include "script/native_variables.h"
 #include "script/script_runtime.h"
+#include "shell/app_globals.h"
 #include "shell/card_navigation.h"
 #include "shell/card_window.h"
+#include "shell/frame_window.h"
 #include "shell/window_peer.h"
 #include "shell/window_references.h"
 #include "stackdb/file_faults.h"
 #include "stackdb/keva_constants.h"
+#include "stackdb/text_search.h"
 
 namespace {
 
@@ -91,6 +94,7 @@ protected:
         SendClass<OperationMethod>(CommandHandlerClass, kSelReleaseAllHandlers);
         SetReferenceEnvironment(nullptr);
         SetWindowApplication(nullptr);
+        SetOwnerWindow(nullptr);
         ClearFileFaults();
         CardFixture::TearDown();
         GraphicsTerm();
@@ -365,6 +369,88 @@ TEST_F(CardWindowTest, WindowPropertiesThroughScripts) {
     EXPECT_EQ(Value("the id of card window 1"), std::to_string(window->window.id));
     // The view is the card's long name.
     EXPECT_NE(Value("the view of card window 1").find("card"), std::string::npos);
+    // A window that is not there: reading says so (95); "set" answers that
+    // the owner of the property did not resolve (72), as for every object.
+    EXPECT_EQ(Value("the scale of card window 2"), "error 95");
+    EXPECT_EQ(Run("set the scale of card window 2 to 1"), "error 72");
+}
+
+TEST_F(CardWindowTest, AStackWithNoCardsIsRefusedWithItsErrorAndSeesNoMessage) {
+    Stack* empty = NewStack("EMPTY.STA");
+    ASSERT_NE(empty, nullptr);
+    SetScript(empty, "on openstack\rglobal trace\rput \"openstack \" after trace\rend openstack\r"
+                     "on opencard\rglobal trace\rput \"opencard \" after trace\rend opencard\r");
+    // The deletion takes over the reference.
+    auto only = reinterpret_cast<ObjectHandle>(
+        Send<SubObjectByNumberMethod>(empty, kSelGetSubObjectByNumber, CardClass, intptr_t(0), 0));
+    ASSERT_NE(only, nullptr);
+    ASSERT_TRUE(_GTN_DELETECARD(only));
+    ASSERT_TRUE(_GTN_SAVESTACK(empty, 0, 0));
+    ClearTrace();
+    EXPECT_FALSE(OpenStackFile(Counted(Path("EMPTY.STA")), 0, 0));
+    EXPECT_EQ(LastOpenStackError(), kErrBadStack);
+    EXPECT_EQ(CountWindows(CardWindowClass, kScopeAll), 0);
+    EXPECT_FALSE(HasCurrentCardView());
+    EXPECT_EQ(Trace(), "");
+}
+
+TEST_F(CardWindowTest, TheFrameWindowReferenceReachesTheFrameObject) {
+    AppGlobals.frame = frame_;
+    EXPECT_EQ(Value("the name of frame window"), "Frame");
+    EXPECT_EQ(Value("the name of main window"), "Frame");
+    EXPECT_EQ(Run("set the name of application window to \"Card Desk\""), "");
+    char caption[64] = {0};
+    win::GetWindowText(frame_, caption, sizeof caption);
+    EXPECT_EQ(std::string(caption), "Card Desk");
+    ReleaseFrameWindowObject();
+    AppGlobals.frame = nullptr;
+}
+
+TEST_F(CardWindowTest, AFindResultShowsItsCardAndSelectsTheFoundText) {
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    Card* second = NewCard();
+    ObjectHandle onCard = Hold(Send<card_fixture::CreatePartMethod>(second, kSelCreateSubObject, card_fixture::g_solidPartClass,
+                                                                    intptr_t(0), Counted("").bytes, int32_t(-1), uint8_t(0)));
+    ASSERT_NE(onCard, nullptr);
+    // Found while searching the second card (number 1 from 0) in a part of it.
+    FindResult found{1, ClassOf(onCard)->classId, uint32_t(Send<intptr_t()>(onCard, kSelGetID)), 3, 7, 0, 1};
+    EXPECT_EQ(ShowFoundText(found), onCard);
+    ObjectHandle shown = CardOfWindow(Front());
+    EXPECT_EQ(shown, second);
+    Release(shown);
+    uint32_t from = 0, to = 0;
+    int16_t word = 0;
+    SendClass<ClassSelectionGetMethod>(ClassOf(onCard), kSelGetSelectionInfo, &from, &to, &word);
+    EXPECT_EQ(from, 3u);
+    EXPECT_EQ(to, 7u);
+    // Found in a background's own texts: the background's first card.
+    ObjectHandle shared = NewPart(true, card_fixture::g_solidPartClass, PortRect{0, 0, 10, 10});
+    ASSERT_NE(shared, nullptr);
+    const uint32_t backgroundId = uint32_t(Send<intptr_t()>(background_, kSelGetID));
+    FindResult inBackground{backgroundId, ClassOf(shared)->classId, uint32_t(Send<intptr_t()>(shared, kSelGetID)), 1, 2, 1, 0};
+    ObjectHandle field = GoToFoundText(inBackground);
+    EXPECT_EQ(field, shared);
+    Release(field);
+    shown = CardOfWindow(Front());
+    EXPECT_EQ(shown, card_);
+    Release(shown);
+    // A part that is not there goes nowhere.
+    FindResult missing{1, ClassOf(onCard)->classId, 9999, 0, 1, 0, 1};
+    EXPECT_EQ(ShowFoundText(missing), nullptr);
+}
+
+TEST_F(CardWindowTest, TheCollectorMarksTheCurrentViewAndWithoutAnApplicationThereIsNoMessageBox) {
+    EXPECT_EQ(GetMessageBox(), nullptr);
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    ObjectHandle view = GetCurrentCardView();
+    ASSERT_NE(view, nullptr);
+    auto* header = static_cast<ObjectHeader*>(view);
+    header->mark = 0;
+    MarkCardWindowReferences();
+    EXPECT_NE(header->mark, 0);
+    header->mark = 0;
+    static_cast<ObjectHeader*>(static_cast<ObjectHandle>(card_))->mark = 0;
+    Release(view);
 }
 
 TEST_F(CardWindowTest, HidingADialogWindowIsRefused) {
@@ -378,6 +464,106 @@ TEST_F(CardWindowTest, HidingADialogWindowIsRefused) {
     EXPECT_EQ(Run("set the visible of dialog window 1 to false"), "error 367");
     EXPECT_EQ(Run("set the visible of dialog window 1 to true"), "");
     EXPECT_NE(AsWindowHandler(window)->flags & kWinVisible, 0);
+}
+
+// A dialog card window on the card, open and showing it.
+ObjectHandle OpenDialogWindow(ObjectHandle card) {
+    ObjectHandle window = CreateCardWindow(card, kDialogKind | kStylePlain, nullptr, nullptr);
+    if (window != nullptr) GoToCardInWindow(card, kOpenRecordHistory | kOpenSendMessages, window);
+    return window;
+}
+win::HWND PeerWindow(ObjectHandle window) { return AsPeer(AsWindowHandler(window)->peer)->window; }
+
+TEST_F(CardWindowTest, NestedDialogsDisableTheirOwnersAndGiveThemBackInTurn) {
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    Card* second = NewCard();
+    Card* third = NewCard();
+    ObjectHandle first = Hold(reinterpret_cast<intptr_t>(OpenDialogWindow(second)));
+    ASSERT_NE(first, nullptr);
+    const win::HWND firstWindow = PeerWindow(first);
+    EXPECT_FALSE(win::IsWindowEnabled(frame_));
+    EXPECT_EQ(OwnerWindow(), firstWindow);
+    // The second dialog belongs to the first, which it disables with the frame.
+    ObjectHandle inner = Hold(reinterpret_cast<intptr_t>(OpenDialogWindow(third)));
+    ASSERT_NE(inner, nullptr);
+    const win::HWND innerWindow = PeerWindow(inner);
+    EXPECT_EQ(win::GetWindow(innerWindow, win::GW_OWNER), firstWindow);
+    EXPECT_FALSE(win::IsWindowEnabled(firstWindow));
+    EXPECT_EQ(OwnerWindow(), innerWindow);
+    // Closing the second enables the first again; the frame stays disabled.
+    Send<WindowCloseMethod>(inner, kSelClose, uint8_t(0));
+    EXPECT_TRUE(win::IsWindowEnabled(firstWindow));
+    EXPECT_FALSE(win::IsWindowEnabled(frame_));
+    EXPECT_EQ(OwnerWindow(), firstWindow);
+    // Closing the first enables the frame, which owns dialogs again.
+    Send<WindowCloseMethod>(first, kSelClose, uint8_t(0));
+    EXPECT_TRUE(win::IsWindowEnabled(frame_));
+    EXPECT_EQ(OwnerWindow(), frame_);
+}
+
+TEST_F(CardWindowTest, ADialogOverADisabledFrameLeavesItDisabled) {
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    win::EnableWindow(frame_, win::FALSE);
+    ObjectHandle dialog = Hold(reinterpret_cast<intptr_t>(OpenDialogWindow(NewCard())));
+    ASSERT_NE(dialog, nullptr);
+    Send<WindowCloseMethod>(dialog, kSelClose, uint8_t(0));
+    EXPECT_FALSE(win::IsWindowEnabled(frame_));
+    win::EnableWindow(frame_, win::TRUE);
+}
+
+// The application stand-in whose changes the windows follow.
+ObjectHandle g_application = nullptr;
+ObjectHandle TestApplication() { return g_application; }
+
+TEST_F(CardWindowTest, AToolAndBackgroundChangeInOneBatchAreTakenTogether) {
+    g_application = NewObject(CommandHandlerClass);
+    application_.application = &TestApplication;
+    SetWindowApplication(&application_);
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    CardWindow* window = FrontWindow();
+    ASSERT_NE(window, nullptr);
+    auto* view = AsCardView(window->window.view);
+    HeldChange batch[] = {{kSelSetEditTool, 3}, {kSelSetEditBkGnd, 1}, {kSelSetEditTool, 3}};
+    // Only the first tool change is taken with the background; the third
+    // goes on as a batch of one and finds the tool already set.
+    Send<ChangedListMethod>(window, kSelChangedList, g_application, batch, int32_t(3));
+    EXPECT_EQ(window->editTool, 3);
+    EXPECT_EQ(window->editBackground, 1);
+    EXPECT_EQ(view->editTool, 3);
+    EXPECT_EQ(view->editBackground, 1);
+    // Without both in the batch each change is an update of its own.
+    HeldChange tools[] = {{kSelSetEditTool, 1}, {kSelSetPaintTool, 2}};
+    Send<ChangedListMethod>(window, kSelChangedList, g_application, tools, int32_t(2));
+    EXPECT_EQ(window->editTool, 1);
+    EXPECT_EQ(view->editTool, 1);
+    EXPECT_EQ(window->editBackground, 1);
+    // A batch from another sender is no tool change.
+    HeldChange other[] = {{kSelSetEditTool, 5}, {kSelSetEditBkGnd, 0}};
+    Send<ChangedListMethod>(window, kSelChangedList, static_cast<ObjectHandle>(stack_), other, int32_t(2));
+    EXPECT_EQ(window->editTool, 1);
+    // The windows let go of the stand-in as the test ends.
+    CloseWindows(kScopeAll);
+    SendClass<OperationMethod>(CommandHandlerClass, kSelReleaseAllHandlers);
+    application_.application = nullptr;
+    SetWindowApplication(&application_);
+    Release(g_application);
+    g_application = nullptr;
+}
+
+TEST_F(CardWindowTest, APaletteWindowClosingClosesItsCardAndLetsGoOfItsView) {
+    Card* second = NewCard();
+    SetScript(second, "on closecard\rglobal trace\rput \"closecard \" after trace\rend closecard\r");
+    ObjectHandle palette = Hold(reinterpret_cast<intptr_t>(CreateCardWindow(second, kPaletteKind | kStylePlain, nullptr, nullptr)));
+    ASSERT_NE(palette, nullptr);
+    GoToCardInWindow(second, kOpenRecordHistory | kOpenSendMessages, palette);
+    ASSERT_NE(AsWindowHandler(palette)->view, nullptr);
+    ClearTrace();
+    Send<WindowFlagMethod>(palette, kSelOpened, uint8_t(0));
+    // Left for no card: the card, its background and its stack close.
+    EXPECT_EQ(Trace(), "closecard closebackground closestack ");
+    EXPECT_EQ(AsWindowHandler(palette)->view, nullptr);
+    // The palette's card never was the current card.
+    EXPECT_FALSE(HasCurrentCardView());
 }
 
 struct ScaleCase {

@@ -52,6 +52,29 @@ TEST_F(DialogLayerTest, ABoxInsideADialogTellsTheOwnerButNotTheFrameUntilTheLast
     SetDialogOwnerWindow(nullptr);
 }
 
+TEST_F(DialogLayerTest, TheProgramsOwnerAndModalCountAreTheOnesTheLayerKeeps) {
+    void* owner = nullptr;
+    uint16_t count = 0;
+    BindDialogLayerState(&owner, &count);
+    // No owner recorded: dialogs belong to the frame.
+    EXPECT_EQ(DialogOwnerWindow(), frame);
+    win::HWND dialog = win::CreateWindow("DialogWorldWindow", "Dialog", win::WS_OVERLAPPED | win::WS_VISIBLE, 0, 0,
+                                         100, 100, nullptr, nullptr, nullptr, nullptr);
+    SetDialogOwnerWindow(dialog);
+    EXPECT_EQ(owner, static_cast<void*>(dialog));
+    EXPECT_EQ(DialogOwnerWindowField(), &owner);
+    {
+        ModalScope modal;
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(ModalNestingCount(), 1);
+    }
+    EXPECT_EQ(count, 0);
+    SetDialogOwnerWindow(nullptr);
+    EXPECT_EQ(owner, static_cast<void*>(frame));
+    BindDialogLayerState(nullptr, nullptr);
+    EXPECT_NE(DialogOwnerWindowField(), &owner);
+}
+
 struct ConfirmCase {
     int mode;
     int defaultId;
