@@ -82,9 +82,14 @@ bool MenuBarAcross(const Xwd& xwd, int left, int top, int width) {
 
 // The X side: the program's one top-level window, its name and size, and
 // the window manager's close request.
+// A window that went away between two requests is no reason to end the test.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 class XClient {
 public:
-    explicit XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+    explicit XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+        XSetErrorHandler(&IgnoreXErrors);
+    }
     ~XClient() {
         if (display_ != nullptr) XCloseDisplay(display_);
     }
@@ -241,7 +246,14 @@ protected:
     // The menu bar across the host window where it is now.
     bool MenuBarShown(const Xwd& shot) {
         int left = 0, top = 0, width = 0, height = 0;
-        return x_->Geometry(window_, &left, &top, &width, &height) && MenuBarAcross(shot, left, top, width);
+        return Geometry(&left, &top, &width, &height) && MenuBarAcross(shot, left, top, width);
+    }
+    // The host window's place and size; the window is looked up again when
+    // the one found first is gone (the backend may replace it while starting).
+    bool Geometry(int* left, int* top, int* width, int* height) {
+        if (x_->Geometry(window_, left, top, width, height)) return true;
+        if (Window again = x_->ProgramWindow()) window_ = again;
+        return x_->Geometry(window_, left, top, width, height);
     }
 
     pid_t child_ = 0;
@@ -257,7 +269,7 @@ TEST_F(FrameWindowSdlTest, TheFrameFillsTheHostWindowWithItsMenuBarAndTheSplashU
         << "no menu bar with the splash over it: " << Output();
     // The splash is centred over the frame, below the menu bar.
     int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_TRUE(x_->Geometry(window_, &left, &top, &width, &height));
+    ASSERT_TRUE(Geometry(&left, &top, &width, &height));
     const int logoWidth = int(std::strlen(kProgramLogo.rows[0])) * kProgramLogo.cellSize;
     EXPECT_NEAR(lx + logoWidth / 2, left + width / 2, 4);
     EXPECT_GT(ly, top + kMenuLineY);
@@ -277,7 +289,7 @@ TEST_F(FrameWindowSdlTest, TheFrameSettingsSizeAndNameTheHostWindowWhichResizesT
     int left = 0, top = 0, width = 0, height = 0;
     bool placed = false;
     for (int i = 0; i < 100 && !placed; ++i) {
-        placed = x_->Geometry(window_, &left, &top, &width, &height) && left == 10 && top == 20 && width == 600 &&
+        placed = Geometry(&left, &top, &width, &height) && left == 10 && top == 20 && width == 600 &&
                  height == 400 && x_->Name(window_) == "Card Desk";
         if (!placed) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -290,7 +302,7 @@ TEST_F(FrameWindowSdlTest, TheFrameSettingsSizeAndNameTheHostWindowWhichResizesT
     x_->Resize(window_, 500, 300);
     EXPECT_TRUE(ShotUntil(&xwd, [&](const Xwd& s) {
         int l = 0, t = 0, w = 0, h = 0;
-        return x_->Geometry(window_, &l, &t, &w, &h) && w == 500 && h == 300 && MenuBarShown(s) &&
+        return Geometry(&l, &t, &w, &h) && w == 500 && h == 300 && MenuBarShown(s) &&
                s.at(l + w - 1, t + h - 1) == 0xFFFFFF;
     })) << Output();
 }
