@@ -6,11 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/icon_classes.h"
 #include "objects/class_registration.h"
 #include "objects/component_info.h"
 #include "objects/persistent_operations.h"
 #include "objects/property_access.h"
 #include "objects/property_errors.h"
+#include "objects/stack_resources.h"
 #include "platform/util/pstring.h"
 #include "script/script_constants.h"
 #include "shell/card_view.h"
@@ -244,7 +246,15 @@ intptr_t WNHD_GetFrameRect(WindowHandler* self, PortRect* out) {
     if (self->peer != nullptr) ContentToFrameRect(self->rectangle, out, self->type);
     return 0;
 }
-intptr_t WNHD_GetIcon(WindowHandler*) { return 0; }
+// The window's icon object, looked up by its id in the window's stack
+// (retained), or null for id 0 or an icon that is not there.
+intptr_t WNHD_GetIcon(WindowHandler* self) {
+    if (self->iconId == 0 || IconClass == nullptr) return 0;
+    ObjectHandle stack = reinterpret_cast<ObjectHandle>(Send<intptr_t()>(self, kSelGetStack));
+    Resource* icon = GetResourceByID(IconClass, int16_t(self->iconId), stack);
+    Release(stack);
+    return reinterpret_cast<intptr_t>(icon);
+}
 intptr_t WNHD_GetID(WindowHandler* self) { return intptr_t(self->id); }
 intptr_t WNHD_GetLabel(WindowHandler* self, unsigned char* out) {
     GetCountedField(self->label, out);
@@ -393,11 +403,21 @@ intptr_t WNHD_SetFrameRect(WindowHandler* self, const PortRect* frame) {
     PeerMoveToFrameRect(PeerOf(self), *frame);
     return 1;
 }
+// By id (the icon object is looked up) or by object (its id is kept); the
+// peer shows the icon object, repainting when the window is iconic.
 intptr_t WNHD_SetIcon(WindowHandler* self, uint32_t id, intptr_t, ObjectHandle icon) {
-    if (icon != nullptr)
-        self->iconId = uint32_t(Send<intptr_t()>(icon, kSelGetID));
-    else
+    ObjectHandle shown = icon;
+    if (icon != nullptr) {
+        self->iconId = uint32_t(Send<intptr_t()>(icon, kSelResourceGetID));
+        Retain(shown);
+    } else {
         self->iconId = id;
+        shown = reinterpret_cast<ObjectHandle>(Send<intptr_t()>(self, SelectorOf("GetIcon")));
+    }
+    if (self->peer != nullptr)
+        Send<intptr_t(ObjectHandle, uint8_t)>(self->peer, SelectorOf("SetIconObject"), shown,
+                                              uint8_t(Flag(self, kWinIconic) ? 1 : 0));
+    Release(shown);
     return 0;
 }
 intptr_t WNHD_SetIconic(WindowHandler* self, uint8_t f) {
@@ -1019,10 +1039,21 @@ intptr_t WNHD_SetPropertyById(WindowHandler* self, int32_t request, ChunkList* c
         EvaluateExpression();
         int32_t n = 0;
         if (GetValueInteger(&ResultRegister, &n)) {
-            WNHD_SetIcon(self, uint32_t(n), 0, nullptr);
+            Send<intptr_t(uint32_t, intptr_t, ObjectHandle)>(self, SelectorOf("SetIcon"), uint32_t(n), intptr_t(0),
+                                                             static_cast<ObjectHandle>(nullptr));
             return 0;
         }
-        RaiseScriptError(kErrIconNameExpected);
+        // A name: one of the icons of the window's stack.
+        unsigned char name[256] = {0};
+        GetValueString(&ResultRegister, name);
+        ObjectHandle stack = reinterpret_cast<ObjectHandle>(Send<intptr_t()>(self, kSelGetStack));
+        Resource* icon = name[0] != 0 && IconClass != nullptr ? GetResourceByName(IconClass, name, stack) : nullptr;
+        Release(stack);
+        if (icon == nullptr) RaiseScriptError(kErrIconNameExpected);
+        Send<intptr_t(uint32_t, intptr_t, ObjectHandle)>(self, SelectorOf("SetIcon"), uint32_t(0), intptr_t(0),
+                                                         static_cast<ObjectHandle>(icon));
+        Release(icon);
+        return 0;
     }
     if (IsWord(id, kWScroll)) {
         if (CountChunkSpecs(chunk) > 0) RaiseScriptError(kErrUnknownChunk);

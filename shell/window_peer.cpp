@@ -7,6 +7,7 @@
 
 #include "graphics/clipping.h"
 #include "graphics/color_model.h"
+#include "graphics/icon_classes.h"
 #include "graphics/safe_gdi.h"
 #include "graphics/shapes.h"
 #include "objects/class_registration.h"
@@ -463,6 +464,22 @@ intptr_t OWHD_MoveToContentRect(WindowPeer* self, const PortRect* r) {
     if (r != nullptr) PeerMoveToContentRect(self, *r);
     return 0;
 }
+// The icon shown for the window: its icon object's, else the program's.
+win::HICON PeerIconHandle(const WindowPeer* self) {
+    win::HICON handle = self->icon != nullptr ? IconHandleOf(static_cast<const IconObject*>(self->icon)) : nullptr;
+    return handle != nullptr ? handle : win::LoadIcon(nullptr, win::IDI_APPLICATION);
+}
+intptr_t OWHD_GetIconHandle(WindowPeer* self) { return reinterpret_cast<intptr_t>(PeerIconHandle(self)); }
+// An iconic window: the workspace colour with the icon at its corner.
+intptr_t OWHD_PaintIcon(WindowPeer* self, win::HDC dc, const PortRect* area) {
+    if (dc == nullptr) return 0;
+    win::RECT r{0, 0, 0, 0};
+    if (area != nullptr) r = win::RECT{area->left, area->top, area->right, area->bottom};
+    else if (self->window != nullptr) win::GetClientRect(self->window, &r);
+    win::FillRect(dc, &r, win::GetSysColorBrush(win::COLOR_APPWORKSPACE));
+    if (win::HICON handle = PeerIconHandle(self)) win::DrawIcon(dc, 0, 0, handle);
+    return 0;
+}
 intptr_t OWHD_SetIconObject(WindowPeer* self, ObjectHandle icon, uint8_t repaint) {
     Retain(icon);
     Release(self->icon);
@@ -552,11 +569,11 @@ const MethodBinding kNewOperations[] = {
     Bind<&OWHD_ContentToFrameRect>(SelectorOf("ContentToFrameRect")),
     Bind<&OWHD_Close>(kSelClose),
     Bind<&OWHD_StoreFrameRect>(kSelStoreFrameRect),
-    Bind<&OWHD_Nothing>(SelectorOf("PaintIcon")),
+    Bind<&OWHD_PaintIcon>(SelectorOf("PaintIcon")),
     Bind<&OWHD_Enable>(SelectorOf("Enable")),
     Bind<&OWHD_HasMinimizeState>(SelectorOf("HasMinimizeState")),
     Bind<&OWHD_FrameToContentRect>(SelectorOf("FrameToContentRect")),
-    Bind<&OWHD_Nothing>(SelectorOf("GetIconHandle")),
+    Bind<&OWHD_GetIconHandle>(SelectorOf("GetIconHandle")),
     Bind<&OWHD_GetScrollInfo>(kSelGetScrollInfo),
     Bind<&OWHD_GetDisplayedTitle>(SelectorOf("GetDisplayedTitle")),
     Bind<&OWHD_GetHandler>(SelectorOf("GetHandler")),
@@ -720,6 +737,8 @@ WindowPeer* CreatePeer(WindowHandler* handler, uint16_t type) {
     if (handler->peer != nullptr) Release(handler->peer);
     handler->peer = peer;
     OpenPeerWindow(peer, type);
+    // The peer takes the handler's icon object (retained, or none).
+    peer->icon = reinterpret_cast<ObjectHandle>(Send<intptr_t()>(handler, SelectorOf("GetIcon")));
     return peer;
 }
 

@@ -13,6 +13,9 @@
 #include "card_fixture.h"
 #include "graphics/color_model.h"
 #include "graphics/drawing_port.h"
+#include "objects/stack_object.h"
+#include "graphics/icons.h"
+#include "graphics/icon_classes.h"
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
 #include "script/command_table.h"
@@ -564,6 +567,44 @@ TEST_F(CardWindowTest, APaletteWindowClosingClosesItsCardAndLetsGoOfItsView) {
     EXPECT_EQ(AsWindowHandler(palette)->view, nullptr);
     // The palette's card never was the current card.
     EXPECT_FALSE(HasCurrentCardView());
+}
+
+TEST_F(CardWindowTest, AWindowIconByNameOrNumberIsShownWhenTheWindowIsAnIcon) {
+    // An icon of the stack's own: 32 by 32, solid.
+    auto* library = reinterpret_cast<PersistentObject*>(
+        Send<intptr_t(intptr_t, uint8_t)>(stack_, kSelGetResourceMaster, kOwnIconLibrary, uint8_t(1)));
+    ASSERT_NE(library, nullptr);
+    auto* item = reinterpret_cast<PersistentObject*>(Send<CreateSubObjectMethod>(
+        library, kSelCreateSubObject, IconDataClass, intptr_t(0), Counted("square").bytes, 0));
+    ASSERT_NE(item, nullptr);
+    const uint32_t id = item->objectId;
+    Handle data = AllocHandle(128);
+    std::memset(HandleData(data), 0, 128);
+    EXPECT_EQ(Send<SetResDataMethod>(item, kSelSetResData, data, int16_t(kIconMono)), 1);
+    FreeHandle(data);
+    Release(item);
+    Release(library);
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    CardWindow* window = FrontWindow();
+    ASSERT_NE(window, nullptr);
+    auto* peer = AsPeer(window->window.peer);
+    EXPECT_EQ(peer->icon, nullptr);
+    EXPECT_EQ(Run("set the icon of card window 1 to \"square\""), "");
+    EXPECT_EQ(Value("the icon of card window 1"), std::to_string(id));
+    ASSERT_NE(peer->icon, nullptr);
+    EXPECT_EQ(Run("set the icon of card window 1 to \"no such icon\""), "error 124");
+    EXPECT_EQ(Run("set the icon of card window 1 to 0"), "");
+    EXPECT_EQ(peer->icon, nullptr);
+    EXPECT_EQ(Run("set the icon of card window 1 to " + std::to_string(id)), "");
+    ASSERT_NE(peer->icon, nullptr);
+    // Painted as an icon: the workspace colour with the icon at the corner.
+    MakeSurface(64, 64);
+    const PortRect area{0, 0, 64, 64};
+    Send<intptr_t(win::HDC, const PortRect*)>(peer, SelectorOf("PaintIcon"), dc_, &area);
+    const uint32_t workspace = win::GetSysColor(win::COLOR_APPWORKSPACE) & 0x00ffffff;
+    EXPECT_EQ(Pixel(48, 48), workspace);
+    EXPECT_NE(Pixel(8, 8), workspace);
+    EXPECT_NE(Send<intptr_t()>(peer, SelectorOf("GetIconHandle")), 0);
 }
 
 struct ScaleCase {
