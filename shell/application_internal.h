@@ -102,6 +102,7 @@ void ReleaseApplicationWindows(TarnApplication* self);
 void MarkApplicationWindows(TarnApplication* self);
 void SetMessageBoxBlindTyping(TarnApplication* self, bool on);
 intptr_t Tarn_GetMessageWindow(TarnApplication* self);
+intptr_t Tarn_GetToolBoxWindow(TarnApplication* self);
 intptr_t Tarn_ShowMessageBox(TarnApplication* self, uint8_t flag);
 
 // application_commands.cpp: the menu commands.

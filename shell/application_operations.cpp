@@ -374,7 +374,7 @@ const MethodBinding kTarnApplicationOperations[] = {
     Bind<&GetText<&TextAttributes::size>>(SelectorOf("GetTextSize")),
     Bind<&GetText<&TextAttributes::style>>(SelectorOf("GetTextStyle")),
     Bind<&GetTimeOut>(SelectorOf("GetTimeOut")),
-    Bind<&NoWindow>(SelectorOf("GetToolBoxWindow")),
+    Bind<&Tarn_GetToolBoxWindow>(SelectorOf("GetToolBoxWindow")),
     Bind<&GetUserLanguage>(SelectorOf("GetUserLanguage")),
     Bind<&Get<&Self::userLanguageChanged>>(SelectorOf("GetUserLanguageChanged")),
     Bind<&Tarn_GetUserLevel>(kSelGetUserLevel),

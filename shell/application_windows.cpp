@@ -2,17 +2,24 @@
 // (only hidden) until the application goes.
 #include "shell/application_internal.h"
 #include "shell/message_window.h"
+#include "ui/tool_bar_window.h"
 
 namespace {
 
 // The class windows; each retained by the application.
 ObjectHandle g_messageWindow = nullptr;
+ObjectHandle g_toolBoxWindow = nullptr;
 
 }  // namespace
 
 intptr_t Tarn_GetMessageWindow(TarnApplication*) {
     if (g_messageWindow == nullptr) g_messageWindow = NewMessageWindow();
     return reinterpret_cast<intptr_t>(g_messageWindow);
+}
+
+intptr_t Tarn_GetToolBoxWindow(TarnApplication*) {
+    if (g_toolBoxWindow == nullptr) g_toolBoxWindow = NewToolBarWindow();
+    return reinterpret_cast<intptr_t>(g_toolBoxWindow);
 }
 
 intptr_t Tarn_ShowMessageBox(TarnApplication*, uint8_t flag) {
@@ -29,9 +36,14 @@ void ReleaseApplicationWindows(TarnApplication*) {
     ObjectHandle window = g_messageWindow;
     g_messageWindow = nullptr;
     Release(window);
+    ObjectHandle tools = g_toolBoxWindow;
+    g_toolBoxWindow = nullptr;
+    Release(tools);
 }
 
 void MarkApplicationWindows(TarnApplication*) {
     if (g_messageWindow != nullptr && static_cast<ObjectHeader*>(g_messageWindow)->mark == 0)
         Send<OperationMethod>(g_messageWindow, kSelMarkReferences);
+    if (g_toolBoxWindow != nullptr && static_cast<ObjectHeader*>(g_toolBoxWindow)->mark == 0)
+        Send<OperationMethod>(g_toolBoxWindow, kSelMarkReferences);
 }

@@ -28,6 +28,17 @@ constexpr int32_t kErrNoActiveWindow = 145;
 
 ObjectHandle App() { return TheApplicationObject(); }
 
+// The script's references to the application's palettes, retained.
+ReferenceEnvironment g_references{};
+ObjectHandle ApplicationPalette(const char* getter) {
+    ObjectHandle app = App();
+    if (app == nullptr) return nullptr;
+    auto palette = reinterpret_cast<ObjectHandle>(Send<intptr_t()>(app, SelectorOf(getter)));
+    Retain(palette);
+    return palette;
+}
+ObjectHandle ToolBoxWindowReference() { return ApplicationPalette("GetToolBoxWindow"); }
+
 intptr_t AskApp(Selector selector) {
     ObjectHandle app = App();
     return app != nullptr ? Send<intptr_t()>(app, selector) : 0;
@@ -132,10 +143,11 @@ void InstallCardWindows(win::HWND frame, win::HWND documentArea) {
     SetPeerFrame(frame, documentArea);
     SetWindowApplication(&kWindowApplication);
     SetCardViewApplication(&kCardViewApplication);
-    // The menus' references join the windows' in one environment.
-    static ReferenceEnvironment references{};
-    FillMenuReferences(&references);
-    InstallWindowReferences(&references);
+    // The menus' and the palettes' references join the windows' in one environment.
+    g_references = ReferenceEnvironment{};
+    FillMenuReferences(&g_references);
+    g_references.toolWindow = &ToolBoxWindowReference;
+    InstallWindowReferences(&g_references);
     SetCardWindowInput(&kCardWindowInput);
     ApplicationHost host = TheApplicationHost();
     host.openCardInWindow = &OpenCardInWindow;
