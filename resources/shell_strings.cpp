@@ -1,6 +1,7 @@
 // Texts of the application shell: the product name and the version lines
 // of the splash and About box, the quit-time save failures, the start-up
-// memory check and the palettes' reduced system menu.
+// memory check, the palettes' reduced system menu and the alert for an
+// extension library that cannot be loaded.
 #include <iterator>
 #include "resources/program_strings.h"
 
@@ -16,6 +17,7 @@ const StringResource kShellStrings[] = {
           "and try again."},
     {364, "There is not enough memory to start Lumbra. Close other applications and/or decrease caches and try "
           "again."},
+    {365, "Can't load Software Slot Extension: "},
     {1002, "Version 3.06.5"},
     {1003, "Cards and stacks"},
 };

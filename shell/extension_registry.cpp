@@ -51,7 +51,6 @@ void Report(const std::string& file) {
     unsigned char text[256] = {};
     LoadStringResource(text, nullptr, kCantLoadExtensionMessage);
     std::string message(reinterpret_cast<const char*>(text + 1), text[0]);
-    if (message.empty()) message = "Can't load Software Slot Extension: ";
     message += file;
     if (Alert != nullptr) {
         Alert(message);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "graphics/clipping.h"
 #include "objects/card_object.h"
@@ -27,7 +28,10 @@
 #include "script/script_value.h"
 #include "script/send_command.h"
 #include "script/variables.h"
+#include "shell/app_globals.h"
+#include "shell/card_navigation.h"
 #include "shell/extension_registry.h"
+#include "shell/window_peer.h"
 
 LumbraParamBlock* CurrentExternalBlock = nullptr;
 GraphicsPort* ExternalCallerPort = nullptr;
@@ -550,6 +554,7 @@ public:
     ExternalPortScope() : callerBefore_(ExternalCallerPort) {
         GraphicsPort* port = Windows != nullptr && Windows->frontCardPort != nullptr ? Windows->frontCardPort() : nullptr;
         kept_ = CurrentPort();
+        port_ = port;
         if (port != nullptr) {
             SelectPort(port);
             PortRect rect{};
@@ -563,6 +568,7 @@ public:
         if (clipped_) PopClip();
         SelectPort(kept_);
         ExternalCallerPort = callerBefore_;
+        if (port_ != nullptr && Windows != nullptr && Windows->doneWithPort != nullptr) Windows->doneWithPort(port_);
     }
     ExternalPortScope(const ExternalPortScope&) = delete;
     ExternalPortScope& operator=(const ExternalPortScope&) = delete;
@@ -570,6 +576,7 @@ public:
 private:
     GraphicsPort* callerBefore_;
     GraphicsPort* kept_ = nullptr;
+    GraphicsPort* port_ = nullptr;
     bool clipped_ = false;
 };
 
@@ -689,6 +696,82 @@ void SetStackLibrarySource(StackLibrarySource source) { StackSource = source; }
 // ---- Calls ---------------------------------------------------------------------
 
 void SetExternalWindows(const ExternalWindows* windows) { Windows = windows; }
+
+namespace {
+
+// The port a routine draws in: the front card window's peer port when it has
+// one, else a port made on the window for the call (the peer draws through
+// ports of its own while painting). Calls nest: each made port is its call's,
+// with the window's DC that request 114 hands out, taken when first asked.
+struct MadePort {
+    GraphicsPort* port;
+    win::HWND window;
+    win::HDC dc;
+};
+std::vector<MadePort> MadePorts;
+
+win::HWND FrontCardSystemWindow(GraphicsPort** peerPort) {
+    *peerPort = nullptr;
+    ObjectHandle window = FindFrontCardWindow();
+    if (window == nullptr) return nullptr;
+    ObjectHandle peer = AsWindowHandler(window)->peer;
+    win::HWND system = nullptr;
+    if (peer != nullptr) {
+        *peerPort = AsPeer(peer)->port;
+        system = AsPeer(peer)->window;
+    }
+    Release(window);
+    return system;
+}
+
+GraphicsPort* FrontCardWindowPort() {
+    GraphicsPort* port = nullptr;
+    win::HWND window = FrontCardSystemWindow(&port);
+    if (port != nullptr || window == nullptr) return port;
+    GraphicsPort* before = CurrentPort();
+    port = NewWindowPort(window);
+    if (port == nullptr) return nullptr;
+    // The routine's clip is the port rectangle: the window's client area.
+    win::RECT client{};
+    win::GetClientRect(window, &client);
+    SelectPort(port);
+    SetPortRect(PortRect{0, 0, int16_t(client.bottom - client.top), int16_t(client.right - client.left)});
+    SelectPort(before);
+    MadePorts.push_back(MadePort{port, window, nullptr});
+    return port;
+}
+void DoneWithFrontCardPort(GraphicsPort* port) {
+    auto made = std::find_if(MadePorts.begin(), MadePorts.end(), [port](const MadePort& m) { return m.port == port; });
+    if (made == MadePorts.end()) return;
+    if (made->dc != nullptr) win::ReleaseDC(made->window, made->dc);
+    MadePorts.erase(made);
+    DisposePort(port);
+}
+void FrameClientSizeOfProgram(int32_t* width, int32_t* height) {
+    *width = AppGlobals.frameClientWidth;
+    *height = AppGlobals.frameClientHeight;
+}
+void* LastActivatedCardWindow() { return AppGlobals.lastActivatedCardWindow; }
+// The DC of the port the running routine draws in, else of the peer's own.
+void* FrontCardWindowDC() {
+    if (!MadePorts.empty()) {
+        MadePort& made = MadePorts.back();
+        if (GetPortDC(made.port) != nullptr) return GetPortDC(made.port);
+        if (made.dc == nullptr) made.dc = win::GetDC(made.window);
+        return made.dc;
+    }
+    GraphicsPort* port = nullptr;
+    FrontCardSystemWindow(&port);
+    return port != nullptr ? GetPortDC(port) : nullptr;
+}
+void* DocumentAreaOfProgram() { return AppGlobals.documentArea; }
+
+const ExternalWindows kCardWindowExternals{&FrontCardWindowPort, &FrameClientSizeOfProgram, &LastActivatedCardWindow,
+                                           &FrontCardWindowDC, &DocumentAreaOfProgram, &DoneWithFrontCardPort};
+
+}  // namespace
+
+const ExternalWindows* CardWindowExternals() { return &kCardWindowExternals; }
 
 void ExternalCallback() {
     LumbraParamBlock* block = CurrentExternalBlock;

@@ -66,8 +66,14 @@ struct ExternalWindows {
     void* (*lastCardWindow)();
     void* (*frontCardDC)();
     void* (*documentArea)();
+    // Called after the routine with the port frontCardPort gave (null: kept).
+    void (*doneWithPort)(GraphicsPort* port);
 };
 void SetExternalWindows(const ExternalWindows* windows);
+// The running program's: the front card window's port (dialog card windows
+// first) and its device context, the frame's client size and document area
+// and the card window activated last, as the application's globals hold them.
+const ExternalWindows* CardWindowExternals();
 
 // Installs the message path's way to external handlers (start-up).
 void InstallExternalCommands();

@@ -71,16 +71,6 @@ bool g_classesRegistered = false;
 // A stack's own library: the stack object has already made its name.
 Handle LoadStackLibraryFile(const unsigned char* path) { return LoadStackLibrary(path, false); }
 
-// What external commands learn of the windows.
-void FrameClientSize(int32_t* width, int32_t* height) {
-    win::RECT client{};
-    if (AppGlobals.frame != nullptr) win::GetClientRect(AppGlobals.frame, &client);
-    *width = client.right - client.left;
-    *height = client.bottom - client.top;
-}
-void* DocumentAreaWindow() { return AppGlobals.documentArea; }
-const ExternalWindows kExternalWindows{nullptr, &FrameClientSize, nullptr, nullptr, &DocumentAreaWindow};
-
 // What the documents take from the shell so far: the part filters' dialogs
 // and the stack's own library.
 DocumentServices MakeDocumentServices() {
@@ -187,7 +177,7 @@ bool RegisterClasses() {
     // The extension folder's libraries, initialised in passes; a failure of
     // their classes ends start-up without a further message.
     Trace("LoadExtensions");
-    SetExternalWindows(&kExternalWindows);
+    SetExternalWindows(CardWindowExternals());
     InstallExternalCommands();
     if (CreateExtensionRegistry() != 0 || LoadExtensions() != 0 || InitExtensions() != 0) return false;
     if (GetXDrawProcDictionary() != nullptr) RegisterExtensionDrawClasses();

@@ -24,6 +24,7 @@
 #include "shell/app_globals.h"
 #include "shell/card_navigation.h"
 #include "shell/card_window.h"
+#include "shell/external_commands.h"
 #include "shell/frame_window.h"
 #include "shell/window_peer.h"
 #include "shell/window_references.h"
@@ -806,6 +807,50 @@ TEST_F(CardWindowTest, CascadeNeedsTwoDocumentWindows) {
     EXPECT_EQ(SendClass<CommandMethod>(CardWindowClass, SelectorOf("CmdMDICascade"), uint16_t(0), 0u,
                                        static_cast<void*>(nullptr)),
               1);
+}
+
+// What external commands draw into: the front card window's port, its DC,
+// the frame's size and the windows the application's globals record.
+TEST_F(CardWindowTest, ExternalCommandsSeeTheFrontCardWindow) {
+    const ExternalWindows* windows = CardWindowExternals();
+    ASSERT_NE(windows, nullptr);
+    EXPECT_EQ(windows->frontCardPort(), nullptr);   // no card window yet
+    EXPECT_EQ(windows->frontCardDC(), nullptr);
+    ASSERT_EQ(GoToCard(card_, kOpenRecordHistory | kOpenSendMessages), 0);
+    CardWindow* window = FrontWindow();
+    ASSERT_NE(window, nullptr);
+    // The peer has no port of its own between paints: one is made on the
+    // window for the call, and its DC is the one request 114 hands out.
+    GraphicsPort* before = CurrentPort();
+    GraphicsPort* port = windows->frontCardPort();
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(CurrentPort(), before);
+    win::RECT client{};
+    win::GetClientRect(AsPeer(window->window.peer)->window, &client);
+    SelectPort(port);
+    PortRect rect{};
+    GetPortRect(&rect);
+    SelectPort(before);
+    EXPECT_EQ(rect.bottom, client.bottom);
+    EXPECT_EQ(rect.right, client.right);
+    EXPECT_GT(rect.right, 0);
+    EXPECT_NE(windows->frontCardDC(), nullptr);
+    EXPECT_EQ(windows->frontCardDC(), windows->frontCardDC());
+    windows->doneWithPort(port);
+    EXPECT_EQ(windows->frontCardDC(), nullptr);
+    EXPECT_EQ(CurrentPort(), before);
+    AppGlobalsRecord kept = AppGlobals;
+    AppGlobals.frameClientWidth = 700;
+    AppGlobals.frameClientHeight = -3;   // handed on sign-extended
+    AppGlobals.lastActivatedCardWindow = AsPeer(window->window.peer)->window;
+    AppGlobals.documentArea = g_client;
+    int32_t width = 0, height = 0;
+    windows->frameClientSize(&width, &height);
+    EXPECT_EQ(width, 700);
+    EXPECT_EQ(height, -3);
+    EXPECT_EQ(windows->lastCardWindow(), AsPeer(window->window.peer)->window);
+    EXPECT_EQ(windows->documentArea(), g_client);
+    AppGlobals = kept;
 }
 
 }  // namespace

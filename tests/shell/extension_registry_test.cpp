@@ -12,6 +12,7 @@
 #include "objects/dictionary.h"
 #include "support/counted.h"
 #include "platform/util/handles.h"
+#include "resources/program_strings.h"
 #include "runtime/korvin.h"
 #include "script/registries.h"
 #include "shell/class_table.h"
@@ -35,6 +36,7 @@ protected:
         FreeAllClasses();
         ForgetBuiltinClasses();
         ASSERT_EQ(RegisterBuiltinClasses(), 0);
+        RegisterProgramStrings();   // the alert's text is string 365
         g_alerts.clear();
         SetExtensionAlert(&CollectAlert);
         ASSERT_EQ(CreateExtensionRegistry(), 0);
