@@ -13,6 +13,7 @@
 #include "ui/alert_dialogs.h"
 #include "ui/answer_dialogs.h"
 #include "ui/color_select.h"
+#include "ui/icon_list.h"
 #include "ui/icon_select.h"
 #include "ui/selection_animation.h"
 
@@ -252,5 +253,6 @@ void InstallDialogLayer() {
 void RegisterDialogControlClasses() {
     win::RegisterControlClasses();
     RegisterIconSelectClass();
+    RegisterIconListClass();
     RegisterColorSelectClass();
 }
