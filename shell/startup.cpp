@@ -48,7 +48,9 @@
 #include "stackdb/keva_imports.h"
 #include "stackdb/save_groups.h"
 #include "text/text_edit_record.h"
+#include "ui/database_dialogs.h"
 #include "ui/dialog_layer.h"
+#include "ui/file_dialogs.h"
 #include "ui/menu_references.h"
 #include "ui/menu_startup.h"
 
@@ -77,7 +79,7 @@ DocumentServices MakeDocumentServices() {
     DocumentServices services{};
     services.loadStackLibrary = &LoadStackLibraryFile;
     services.freeStackLibrary = &FreeStackLibrary;
-    services.chooseFilterFile = &ImportExportFileDialog;
+    services.chooseFilterFile = &PartFilterFileDialog;
     services.showFilterOpenedAs = &ShowOpenedAsMessage;
     // A stack's menus that insert themselves join the global bar as it opens.
     services.globalMenubar = [] { return MenubarOfKind(kMenubarGlobal); };
@@ -126,6 +128,7 @@ void HandOverKevaImports() {
     g_imports.ownerWindow = &AppGlobals.ownerWindow;
     g_imports.theApplication = &TheApplication;
     g_imports.getCurrentStack = &GetCurrentStack;
+    FillDatabaseDialogImports(&g_imports);
     _GTN_SETKEVAIMPORTS(&g_imports);
 }
 

@@ -15,6 +15,7 @@
 #include "ui/color_select.h"
 #include "ui/icon_list.h"
 #include "ui/icon_select.h"
+#include "ui/user_break_host.h"
 #include "ui/selection_animation.h"
 
 namespace {
@@ -254,5 +255,6 @@ void RegisterDialogControlClasses() {
     win::RegisterControlClasses();
     RegisterIconSelectClass();
     RegisterIconListClass();
+    InstallUserBreakHost();
     RegisterColorSelectClass();
 }

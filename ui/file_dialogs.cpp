@@ -2,8 +2,10 @@
 // dialogs with the program's template and hook.
 #include "ui/file_dialogs.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "objects/component_filters.h"
 #include "platform/util/paths.h"
 #include "platform/util/pstring.h"
 #include "resources/dialog_resource_ids.h"
@@ -286,4 +288,47 @@ bool ScriptFileDialog(unsigned char* answer, const unsigned char* prompt, const 
     PumpPaintMessages();
     ChosenToCounted(chosen != 0, request.file, answer);
     return chosen != 0 && answer[0] != 0;
+}
+
+int32_t PartFilterFileDialog(ClassRecord*, const FilterRegistries* registries, uint8_t kind, unsigned char* fileName,
+                             int32_t preselect) {
+    const bool import = kind != kExportFilters;
+    // "<name> Files (*.<ext>)" and "*.<ext>" for each filter of the class,
+    // then All Files; the area is bounded like every filter list.
+    FilterList filter;
+    const std::string files = ProgramText(kStrFilesWord);
+    const int32_t count = GetFilterCount(registries, kind);
+    int32_t listed = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        unsigned char name[kFilterNameLength + 1] = {0};
+        unsigned char tag[kFilterTagLength + 1] = {0};
+        GetFilterInfo(registries, kind, i, name, tag);
+        const std::string extension(PStringView(tag));
+        const std::string description = extension.empty() ? std::string(PStringView(name)) + files
+                                                          : std::string(PStringView(name)) + files + "(*." + extension + ")";
+        if (!filter.Add(description, "*." + extension)) break;
+        ++listed;
+    }
+    filter.AddBarPairs(ProgramText(kStrAllFilesFilter));
+    FileRequest request(filter.Data());
+    request.ofn.nFilterIndex = win::DWORD(preselect < 0 || preselect >= listed ? 1 : preselect + 1);
+    request.SetTitle(ProgramText(import ? kStrImportTitle : kStrExportTitle));
+    // An export names a file that may not exist yet, and asks before
+    // replacing one that does.
+    request.SetFlags(import ? kOpenNoReadOnlyFlags
+                            : (kOpenNoReadOnlyFlags & ~win::OFN_FILEMUSTEXIST) | win::OFN_OVERWRITEPROMPT);
+    request.ofn.lpstrDefExt = nullptr;
+    request.ofn.lCustData = kHideNewWindow;
+    if (fileName[0] != 0) request.Propose(fileName);
+    State.helpContext = import ? kHelpOpenDialog : kHelpSaveDialog;
+    win::BOOL chosen;
+    {
+        ModalScope modal;
+        chosen = RunOpenFileDialog(&request.ofn);
+    }
+    PumpPaintMessages();
+    ChosenToCounted(chosen != 0, request.file, fileName);
+    if (chosen == 0 || fileName[0] == 0) return -1;
+    // The All Files entry answers the number of filters: no filter of the class.
+    return std::min(int32_t(request.ofn.nFilterIndex) - 1, listed);
 }

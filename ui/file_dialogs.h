@@ -8,6 +8,9 @@
 #include <string>
 
 #include "platform/ui/commdlg.h"
+#include "runtime/korvin.h"
+
+struct FilterRegistries;
 
 // The flag sets of the dialogs.
 inline constexpr win::DWORD kOpenStackFlags = 0x5870;     // file must exist, read-only choice
@@ -87,3 +90,10 @@ bool LocateStackDialog(unsigned char* name, const unsigned char* title, bool* ne
 // the chosen one or empty; `types` comma-separated description and pattern
 // pairs. True for OK.
 bool ScriptFileDialog(unsigned char* answer, const unsigned char* prompt, const unsigned char* types, bool mayBeNew);
+
+// A part class's import (open) or export dialog: its filters of `kind` as
+// "<name> Files (*.<ext>)" pairs, then All Files; `preselect` -1 the first.
+// `fileName` (counted) in: proposed, out: chosen or empty. Answers the
+// chosen filter's index (the filter count for All Files), -1 when cancelled.
+int32_t PartFilterFileDialog(ClassRecord* classRecord, const FilterRegistries* registries, uint8_t kind,
+                             unsigned char* fileName, int32_t preselect);
