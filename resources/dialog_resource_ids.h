@@ -47,6 +47,7 @@ inline constexpr uint16_t kDlgOpenFile = 2101;
 inline constexpr uint16_t kDlgError = 2102;
 inline constexpr uint16_t kDlgErrorWithInfo = 2103;
 inline constexpr uint16_t kDlgContinueWithoutSaving = 2104;
+inline constexpr uint16_t kDlgFont = 2106;
 inline constexpr uint16_t kDlgColor = 2107;
 inline constexpr uint16_t kDlgRecent = 2108;
 inline constexpr uint16_t kDlgConverting = 2109;

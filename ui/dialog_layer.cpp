@@ -10,13 +10,15 @@
 #include "script/script_alert.h"
 #include "script/script_runtime.h"
 #include "services/char_translation.h"
+#include "shell/component_view.h"
 #include "ui/alert_dialogs.h"
 #include "ui/answer_dialogs.h"
 #include "ui/color_select.h"
+#include "ui/font_dialog.h"
 #include "ui/icon_list.h"
 #include "ui/icon_select.h"
-#include "ui/user_break_host.h"
 #include "ui/selection_animation.h"
+#include "ui/user_break_host.h"
 
 namespace {
 
@@ -256,5 +258,6 @@ void RegisterDialogControlClasses() {
     RegisterIconSelectClass();
     RegisterIconListClass();
     InstallUserBreakHost();
+    SetChooseFontDialog(&ChooseFontDialog);
     RegisterColorSelectClass();
 }

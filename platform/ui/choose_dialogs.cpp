@@ -1,7 +1,10 @@
 // The colour, font and print dialogs.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+
 #include "platform/ui/commdlg.h"
+#include "platform/ui/dialog_template.h"
 #include "platform/ui/print_device.h"
 #include "platform/ui/ui_internal.h"
 
@@ -150,13 +153,26 @@ LRESULT ColorProc(HWND dlg, UINT m, WPARAM w, LPARAM l) {
 
 // ---- Fonts ----------------------------------------------------------------------------------
 
-constexpr int kFace = 1136, kStyle = 1137, kSize = 1138, kStrike = 1040, kUnderline = 1041, kSample = 1092;
+constexpr int kFace = 1136, kStyle = 1137, kSize = 1138, kStrike = 1040, kUnderline = 1041, kSample = 1092,
+              kFontColor = 1139, kEffects = 1072, kFontHelp = 1038;
 
 // The faces the font map knows by their old names.
 const char* const kFaces[] = {"Arial", "Courier", "Courier New", "Helvetica", "MS Sans Serif", "MS Serif",
                               "Small Fonts", "Symbol", "System", "Times New Roman"};
 const char* const kStyles[] = {"Regular", "Italic", "Bold", "Bold Italic"};
 const int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+// The colour box's sixteen colours.
+const struct {
+    const char* name;
+    COLORREF rgb;
+} kFontColors[] = {
+    {"Black", RGB(0, 0, 0)},          {"Maroon", RGB(128, 0, 0)},     {"Green", RGB(0, 128, 0)},
+    {"Olive", RGB(128, 128, 0)},      {"Navy", RGB(0, 0, 128)},       {"Purple", RGB(128, 0, 128)},
+    {"Teal", RGB(0, 128, 128)},       {"Gray", RGB(128, 128, 128)},   {"Silver", RGB(192, 192, 192)},
+    {"Red", RGB(255, 0, 0)},          {"Lime", RGB(0, 255, 0)},       {"Yellow", RGB(255, 255, 0)},
+    {"Blue", RGB(0, 0, 255)},         {"Fuchsia", RGB(255, 0, 255)},  {"Aqua", RGB(0, 255, 255)},
+    {"White", RGB(255, 255, 255)},
+};
 
 struct FontState {
     CHOOSEFONT* cf;
@@ -166,18 +182,48 @@ struct FontState {
 };
 
 int PixelsForPoints(int pt) { return (pt * 96 + 36) / 72; }
+bool FontHooked(const CHOOSEFONT* cf) { return (cf->Flags & CF_ENABLEHOOK) && cf->lpfnHook; }
 
-// The choice in the fields; false when the size is not a number from 1 to 999.
-bool ReadFont(HWND dlg, FontState* s) {
+int NearestFontColor(COLORREF c) {
+    int best = 0, bestDistance = 1 << 30;
+    for (int i = 0; i < int(std::size(kFontColors)); ++i) {
+        const COLORREF k = kFontColors[i].rgb;
+        const int dr = int(GetRValue(k)) - int(GetRValue(c)), dg = int(GetGValue(k)) - int(GetGValue(c)),
+                  db = int(GetBValue(k)) - int(GetBValue(c));
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) best = i, bestDistance = d;
+    }
+    return best;
+}
+
+// The choice in the fields; false when a field that must be filled is not
+// (the face, or a size that is not a number from 1 to 999). A field the
+// caller asked to leave empty may stay empty: the record keeps its value.
+bool ReadFont(HWND dlg, FontState* s, DWORD* emptyFields) {
+    DWORD empty = 0;
     std::string face = GetDlgItemString(dlg, kFace);
-    if (face.empty()) return false;
+    if (face.empty()) {
+        if (!(s->cf->Flags & CF_NOFACESEL)) return false;
+        empty |= CF_NOFACESEL;
+    }
     BOOL ok = FALSE;
     UINT pt = GetDlgItemInt(dlg, kSize, &ok, FALSE);
-    if (!ok || pt < 1 || pt > 999) return false;
+    if (GetDlgItemString(dlg, kSize).empty() && (s->cf->Flags & CF_NOSIZESEL)) {
+        empty |= CF_NOSIZESEL;
+        pt = UINT(s->points);
+    } else if (!ok || pt < 1 || pt > 999) {
+        return false;
+    }
     int style = int(SendDlgItemMessage(dlg, kStyle, CB_GETCURSEL, 0, 0));
+    if (style < 0) {
+        if (s->cf->Flags & CF_NOSTYLESEL) empty |= CF_NOSTYLESEL;
+        style = (s->lf.lfWeight >= 600 ? 2 : 0) + (s->lf.lfItalic ? 1 : 0);
+    }
     LOGFONT lf = s->lf;
-    std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
-    std::memcpy(lf.lfFaceName, face.data(), std::min(face.size(), sizeof lf.lfFaceName - 1));
+    if (!face.empty()) {
+        std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+        std::memcpy(lf.lfFaceName, face.data(), std::min(face.size(), sizeof lf.lfFaceName - 1));
+    }
     lf.lfHeight = -PixelsForPoints(int(pt));
     lf.lfWidth = 0;
     lf.lfWeight = (style == 2 || style == 3) ? 700 : 400;
@@ -186,12 +232,14 @@ bool ReadFont(HWND dlg, FontState* s) {
     lf.lfStrikeOut = IsDlgButtonChecked(dlg, kStrike) ? 1 : 0;
     s->lf = lf;
     s->points = int(pt);
+    if (emptyFields) *emptyFields = empty;
     return true;
 }
 
 void UpdateSample(HWND dlg, FontState* s) {
-    if (!ReadFont(dlg, s)) return;
-    HFONT f = CreateFontIndirect(&s->lf);
+    FontState probe = *s;
+    if (!ReadFont(dlg, &probe, nullptr)) return;
+    HFONT f = CreateFontIndirect(&probe.lf);
     if (!f) return;
     SendDlgItemMessage(dlg, kSample, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
     if (s->sample) DeleteObject(s->sample);
@@ -200,23 +248,38 @@ void UpdateSample(HWND dlg, FontState* s) {
 
 LRESULT FontProc(HWND dlg, UINT m, WPARAM w, LPARAM l) {
     auto* s = reinterpret_cast<FontState*>(GetWindowLongPtr(dlg, DWL_USER));
+    if (m != WM_INITDIALOG && s && FontHooked(s->cf) && s->cf->lpfnHook(dlg, m, w, l)) return TRUE;
     switch (m) {
     case WM_INITDIALOG: {
         SetWindowLongPtr(dlg, DWL_USER, l);
         s = reinterpret_cast<FontState*>(l);
+        const DWORD flags = s->cf->Flags;
         for (const char* f : kFaces) SendDlgItemMessage(dlg, kFace, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f));
         for (const char* st : kStyles) SendDlgItemMessage(dlg, kStyle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(st));
         for (int sz : kSizes)
             SendDlgItemMessage(dlg, kSize, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(sz).c_str()));
-        std::string face = s->lf.lfFaceName[0] ? std::string(s->lf.lfFaceName) : "MS Sans Serif";
-        if (SendDlgItemMessage(dlg, kFace, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(face.c_str())) < 0)
-            SendDlgItemMessage(dlg, kFace, CB_SETCURSEL, 4, 0);
-        int style = (s->lf.lfWeight >= 600 ? 2 : 0) + (s->lf.lfItalic ? 1 : 0);
-        SendDlgItemMessage(dlg, kStyle, CB_SETCURSEL, WPARAM(style), 0);
-        SetDlgItemInt(dlg, kSize, UINT(s->points), FALSE);
+        if (!(flags & CF_NOFACESEL)) {
+            std::string face = s->lf.lfFaceName[0] ? std::string(s->lf.lfFaceName) : "MS Sans Serif";
+            if (SendDlgItemMessage(dlg, kFace, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(face.c_str())) < 0)
+                SendDlgItemMessage(dlg, kFace, CB_SETCURSEL, 4, 0);
+        }
+        if (!(flags & CF_NOSTYLESEL)) {
+            int style = (s->lf.lfWeight >= 600 ? 2 : 0) + (s->lf.lfItalic ? 1 : 0);
+            SendDlgItemMessage(dlg, kStyle, CB_SETCURSEL, WPARAM(style), 0);
+        }
+        if (!(flags & CF_NOSIZESEL)) SetDlgItemInt(dlg, kSize, UINT(s->points), FALSE);
         CheckDlgButton(dlg, kStrike, s->lf.lfStrikeOut ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(dlg, kUnderline, s->lf.lfUnderline ? BST_CHECKED : BST_UNCHECKED);
+        if (HWND colour = GetDlgItem(dlg, kFontColor)) {
+            for (const auto& c : kFontColors) SendMessage(colour, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c.name));
+            SendMessage(colour, CB_SETCURSEL, WPARAM(NearestFontColor(s->cf->rgbColors)), 0);
+            if (!(flags & CF_EFFECTS)) ShowWindow(colour, SW_HIDE);
+        }
+        if (!(flags & CF_EFFECTS))
+            for (int id : {kStrike, kUnderline, kEffects}) ShowWindow(GetDlgItem(dlg, id), SW_HIDE);
+        if (!(flags & CF_SHOWHELP)) ShowWindow(GetDlgItem(dlg, kFontHelp), SW_HIDE);
         UpdateSample(dlg, s);
+        if (FontHooked(s->cf)) s->cf->lpfnHook(dlg, m, w, reinterpret_cast<LPARAM>(s->cf));
         return TRUE;
     }
     case WM_DESTROY:
@@ -243,9 +306,16 @@ LRESULT FontProc(HWND dlg, UINT m, WPARAM w, LPARAM l) {
             return TRUE;
         }
         if (id == IDOK) {
-            if (!ReadFont(dlg, s)) {
+            DWORD empty = 0;
+            if (!ReadFont(dlg, s, &empty)) {
                 MessageBox(dlg, "Size must be between 1 and 999 points.", "Font", MB_OK | MB_ICONEXCLAMATION);
                 return TRUE;
+            }
+            CHOOSEFONT* cf = s->cf;
+            cf->Flags = (cf->Flags & ~(CF_NOFACESEL | CF_NOSTYLESEL | CF_NOSIZESEL)) | empty;
+            if ((cf->Flags & CF_EFFECTS) && GetDlgItem(dlg, kFontColor)) {
+                LRESULT i = SendDlgItemMessage(dlg, kFontColor, CB_GETCURSEL, 0, 0);
+                if (i >= 0 && i < LRESULT(std::size(kFontColors))) cf->rgbColors = kFontColors[i].rgb;
             }
             EndDialog(dlg, IDOK);
             return TRUE;
@@ -386,20 +456,27 @@ BOOL ChooseFont(CHOOSEFONT* cf) {
         int px = s.lf.lfHeight < 0 ? -s.lf.lfHeight : s.lf.lfHeight;
         if (px > 0) s.points = std::max(1, (px * 72 + 48) / 96);
     }
-    DialogTemplate t = Base("ChooseFont", "Font", 220, 118);
+    DialogTemplate t = Base("ChooseFont", "Font", 220, 132);
     Add(t, "STATIC", "&Font:", 1088, 6, 4, 80, 9, SS_LEFT);
     Add(t, "COMBOBOX", "", kFace, 6, 14, 90, 70, CBS_SIMPLE | CBS_SORT | WS_TABSTOP | WS_GROUP);
     Add(t, "STATIC", "Font St&yle:", 1089, 102, 4, 60, 9, SS_LEFT);
     Add(t, "COMBOBOX", "", kStyle, 102, 14, 56, 60, CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP);
     Add(t, "STATIC", "&Size:", 1090, 164, 4, 40, 9, SS_LEFT);
     Add(t, "COMBOBOX", "", kSize, 164, 14, 50, 70, CBS_DROPDOWN | WS_TABSTOP | WS_GROUP);
-    if (cf->Flags & CF_EFFECTS) {
-        Add(t, "BUTTON", "Stri&keout", kStrike, 102, 34, 60, 12, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP);
-        Add(t, "BUTTON", "&Underline", kUnderline, 102, 48, 60, 12, BS_AUTOCHECKBOX | WS_TABSTOP);
-    }
-    Add(t, "STATIC", "AaBbYyZz", kSample, 6, 88, 150, 24, SS_CENTER | SS_NOPREFIX);
+    Add(t, "BUTTON", "Effects", kEffects, 100, 30, 64, 62, BS_GROUPBOX);
+    Add(t, "BUTTON", "Stri&keout", kStrike, 104, 40, 56, 12, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP);
+    Add(t, "BUTTON", "&Underline", kUnderline, 104, 54, 56, 12, BS_AUTOCHECKBOX | WS_TABSTOP);
+    Add(t, "COMBOBOX", "", kFontColor, 104, 70, 56, 60, CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP);
+    Add(t, "STATIC", "AaBbYyZz", kSample, 6, 96, 150, 24, SS_CENTER | SS_NOPREFIX);
     Add(t, "BUTTON", "OK", IDOK, 164, 80, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP);
     Add(t, "BUTTON", "Cancel", IDCANCEL, 164, 98, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
+    Add(t, "BUTTON", "&Help", kFontHelp, 164, 116, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
+    if ((cf->Flags & CF_ENABLETEMPLATE) && cf->lpTemplateName) {
+        if (!LoadDialogTemplate(reinterpret_cast<ModuleHandle>(cf->hInstance), cf->lpTemplateName, &t, nullptr)) {
+            g_commonDialogError = CDERR_FINDRESFAILURE;
+            return FALSE;
+        }
+    }
     LRESULT r = DialogBoxIndirectParam(t, cf->hwndOwner, FontProc, reinterpret_cast<LPARAM>(&s));
     if (s.sample) DeleteObject(s.sample);
     if (r != IDOK) {

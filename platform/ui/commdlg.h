@@ -54,10 +54,20 @@ BOOL ChooseColor(CHOOSECOLOR* cc);
 struct CHOOSEFONT {
     DWORD lStructSize = sizeof(CHOOSEFONT);
     HWND hwndOwner = nullptr;
+    HDC hDC = nullptr;              // a printer's, with CF_PRINTERFONTS (the faces are the same)
     LOGFONT* lpLogFont = nullptr;   // in with CF_INITTOLOGFONTSTRUCT; out: the choice
     int iPointSize = 0;             // out: tenths of a point
-    DWORD Flags = 0;
-    COLORREF rgbColors = 0;         // with CF_EFFECTS
+    DWORD Flags = 0;                // CF_*; CF_NO*SEL come back set for a field left empty
+    COLORREF rgbColors = 0;         // with CF_EFFECTS: the colour box (1139), in and out
+    // With CF_ENABLETEMPLATE: a dialog resource of the module holding the
+    // standard controls (1136 face, 1137 style, 1138 size, 1040 Strikeout,
+    // 1041 Underline, 1139 colour, 1072 Effects, 1092 sample, 1038 Help).
+    HINSTANCE hInstance = nullptr;
+    const char* lpTemplateName = nullptr;
+    // With CF_ENABLEHOOK: sees every message first (WM_INITDIALOG after the
+    // dialog's own set-up, with this record as lParam); TRUE skips the rest.
+    DLGPROC lpfnHook = nullptr;
+    LPARAM lCustData = 0;
 };
 BOOL ChooseFont(CHOOSEFONT* cf);
 

@@ -86,7 +86,7 @@ TEST_F(UiChooseDialogsTest, FontFaceStyleSizeAndEffects) {
         shownSize = GetDlgItemString(dlg, 1138);
         ApplyDialogAnswer(dlg, DialogAnswer{"", {{1138, "14"}}, {{1041, BST_CHECKED}}, {{1136, "Arial"}, {1137, "Bold Italic"}}, IDOK});
     });
-    ASSERT_TRUE(ChooseFont(&cf));
+    ASSERT_TRUE(ChooseFont(&cf)) << CommDlgExtendedError();
     EXPECT_EQ(shownFace, "Times New Roman");
     EXPECT_EQ(shownSize, "12");
     EXPECT_STREQ(lf.lfFaceName, "Arial");
