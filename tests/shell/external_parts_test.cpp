@@ -1,0 +1,140 @@
+// The part requests of external commands over a real stack: a routine names
+// a part by a reference written as script text and reads its content handle
+// (117), sets its content from its own bytes (116) and reads its additional
+// data (115); a reference to no part, or to something that is no card
+// component, fails with result 1.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "card_fixture.h"
+#include "extension_test_support.h"
+#include "objects/component_base.h"
+#include "objects/part_data.h"
+#include "script/object_path.h"
+#include "script/scanner.h"
+#include "shell/extension_registry.h"
+#include "shell/external_commands.h"
+
+namespace {
+
+using card_fixture::CardFixture;
+
+ObjectHandle g_card = nullptr;
+ObjectHandle ThisCard() {
+    Retain(g_card);
+    return g_card;
+}
+
+intptr_t DataPart_InitClass(ClassRecord* cls) {
+    ComponentClassData* data = ComponentClassDataOf(cls);
+    data->persistent.parts.partDataClass = PartDataClass;
+    data->persistent.parts.addDataClass = AdditionalDataClass;
+    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x08" "datapart"), nullptr, nullptr, nullptr);
+    return 0;
+}
+
+std::vector<std::string> g_seen;
+
+// The requests a routine makes, each answer noted as "code result text".
+void Ask(LumbraParamBlock* block, uint16_t code, intptr_t a, intptr_t b = 0, intptr_t c = 0) {
+    block->requestCode = code;
+    block->requestIn[0] = a;
+    block->requestIn[1] = b;
+    block->requestIn[2] = c;
+    block->requestOut[0] = 0;
+    block->callbackEntry();
+    std::string text;
+    if (code != LUMBRA_SET_PART_TEXT && block->requestOut[0] != 0) {
+        auto* handle = reinterpret_cast<Handle>(block->requestOut[0]);
+        text = std::string(static_cast<const char*>(HandleData(handle)), GetHandleSize(handle));
+        FreeHandle(handle);
+    }
+    g_seen.push_back(std::to_string(code) + " " + std::to_string(block->requestResult) + " " + text);
+}
+
+void PartRequests(LumbraParamBlock* block) {
+    static const char kAlpha[] = "card part \"Alpha\"";
+    static const char kMissing[] = "card part 7";
+    static const char kCard[] = "this card";
+    static const char kBytes[] = "new text";
+    Ask(block, LUMBRA_GET_PART_HANDLE, reinterpret_cast<intptr_t>(kAlpha));
+    Ask(block, LUMBRA_SET_PART_TEXT, reinterpret_cast<intptr_t>(kAlpha), reinterpret_cast<intptr_t>(kBytes), 8);
+    Ask(block, LUMBRA_GET_PART_HANDLE, reinterpret_cast<intptr_t>(kAlpha));
+    Ask(block, LUMBRA_SET_PART_TEXT, reinterpret_cast<intptr_t>(kAlpha), reinterpret_cast<intptr_t>(kBytes), 40000);
+    Ask(block, LUMBRA_GET_PART_HANDLE, reinterpret_cast<intptr_t>(kMissing));
+    Ask(block, LUMBRA_GET_PART_HANDLE, reinterpret_cast<intptr_t>(kCard));
+    Ask(block, LUMBRA_SET_PART_TEXT, reinterpret_cast<intptr_t>(kMissing), reinterpret_cast<intptr_t>(kBytes), 3);
+    Ask(block, LUMBRA_GET_PART_DATA, reinterpret_cast<intptr_t>(kMissing));
+}
+
+class ExternalPartsTest : public CardFixture {
+protected:
+    void SetUp() override {
+        CardFixture::SetUp();
+        MethodBinding overrides[] = {Bind<&DataPart_InitClass>(kSelInitClass)};
+        dataClass_ = _GTN_NEWCLASS2(ClassIdOf("tPDt"), CardPartClass, kComponentClassDataSize, 0, 1, sizeof(CardPart),
+                                    0, nullptr, overrides);
+        ASSERT_NE(dataClass_, nullptr);
+        DataPart_InitClass(dataClass_);
+        part_ = NewPart(false, dataClass_, PortRect{10, 10, 40, 90}, "Alpha");
+        ASSERT_NE(part_, nullptr);
+        g_card = card_;
+        SetCardViewCardSource(&ThisCard);
+        folder_ = std::make_unique<ext_test::ExtensionFolder>();
+        ASSERT_EQ(CreateExtensionRegistry(), 0);
+        SetExtensionAlert([](const std::string&) {});
+        folder_->Add(EXT_TEST_COMMANDS, "a_commands.dll");
+        ASSERT_EQ(LoadExtensions(), 0);
+        ASSERT_EQ(InitExtensions(), 0);
+        commands_ = win::GetModuleHandle("a_commands.dll");
+        ASSERT_NE(commands_, nullptr);
+        g_seen.clear();
+    }
+    void TearDown() override {
+        FreeExtensions();
+        SetExtensionAlert(nullptr);
+        folder_.reset();
+        SetCardViewCardSource(nullptr);
+        g_card = nullptr;
+        CardFixture::TearDown();
+    }
+    // Runs the test library's xHook with the requests above.
+    void RunRequests() {
+        auto hook = ext_test::Symbol<void (*)(LumbraParamBlock*)>(commands_, "ext_test_hook");
+        ASSERT_NE(hook, nullptr);
+        *hook = &PartRequests;
+        const auto* name = reinterpret_cast<const unsigned char*>("\x05" "xhook");
+        LumbraExternalRoutine routine = FindExternalHandler(nullptr, name, false);
+        ASSERT_NE(routine, nullptr);
+        unsigned char line[] = "xhook\r";
+        ScannerPlace place;
+        StartScanning(line);
+        CallExternalCommand(false, routine);
+        *hook = nullptr;
+    }
+    ClassRecord* dataClass_ = nullptr;
+    ObjectHandle part_ = nullptr;
+    std::unique_ptr<ext_test::ExtensionFolder> folder_;
+    win::HINSTANCE commands_ = nullptr;
+};
+
+TEST_F(ExternalPartsTest, ARoutineReadsAndSetsAPartsContentByItsReference) {
+    RunRequests();
+    const std::vector<std::string> expected = {
+        "117 1 ",             // no content yet: no handle
+        "116 0 ",             // set from the routine's own 8 bytes
+        "117 0 new text",     // and read back
+        "116 1 ",             // a length no part can hold
+        "117 1 ",             // no such part
+        "117 1 ",             // a card is no card component
+        "116 1 ",
+        "115 1 ",
+    };
+    EXPECT_EQ(g_seen, expected);
+}
+
+}  // namespace
