@@ -123,6 +123,11 @@ using FieldReplaceTextMethod = intptr_t(const uint8_t* text, uint16_t length, ui
 // Text attribute getters of the field answer the member (GetTextFont,
 // GetTextStyle, GetTextSize, GetTextHeight, GetTextColor).
 
+// The print-out service's printer of a field's text (Print and
+// PrintSelection answer false until one is installed); answers the one before.
+using FieldTextPrinter = bool (*)(Handle text);
+FieldTextPrinter SetFieldTextPrinter(FieldTextPrinter printer);
+
 // ---- Typed calls through the runtime
 inline TextEditRecord* FieldEnsureTextEdit(ObjectHandle field, ObjectHandle view) {
     return reinterpret_cast<TextEditRecord*>(Send<FieldEditRecordMethod>(field, kSelEnsureTextEdit, view));

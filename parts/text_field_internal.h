@@ -15,11 +15,11 @@ namespace text_field {
 // The field's info record as a TextFieldInfo for one call (null when it
 // cannot be loaded).
 struct FieldInfo {
-    explicit FieldInfo(ObjectHandle field) : hold(field) {}
-    TextFieldInfo* operator->() const { return static_cast<TextFieldInfo*>(hold.info); }
-    explicit operator bool() const { return hold.info != nullptr; }
-    TextFieldInfo* get() const { return static_cast<TextFieldInfo*>(hold.info); }
-    InfoHold hold;
+    explicit FieldInfo(ObjectHandle field) : hold(HoldInfoRecord(field)) {}
+    TextFieldInfo* operator->() const { return get(); }
+    explicit operator bool() const { return hold.get() != nullptr; }
+    TextFieldInfo* get() const { return static_cast<TextFieldInfo*>(hold.get()); }
+    Retained<> hold;
 };
 
 // A setting through the field's own operation (so that the variants'

@@ -59,6 +59,8 @@
 // The card parts.
 #include "parts/button_classes.h"
 #include "parts/field_scroll_bar.h"
+#include "parts/field_variants.h"
+#include "parts/text_field.h"
 #include "parts/text_field_view.h"
 #include "parts/text_field_data.h"
 #include "parts/text_field_info.h"
@@ -179,12 +181,12 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdWPFieldInfo, kClassIdTextFieldInfo, 0, 2, 0, &kWPFieldInfoRegistration},
     {kClassIdTextFieldView, kClassIdComponentView, 30, 33, 157, &kTextFieldViewRegistration},
     {kClassIdWPFieldView, kClassIdTextFieldView, 0, 0, 156, &kWPFieldViewRegistration},
-    {kClassIdTextField, kClassIdCardPart, 54, 38, 124, nullptr},
-    {kClassIdField, kClassIdTextField, 0, 2, 107, nullptr},
-    {kClassIdWPField, kClassIdTextField, 0, 4, 109, nullptr},
+    {kClassIdTextField, kClassIdCardPart, 54, 38, 124, &kTextFieldRegistration},
+    {kClassIdField, kClassIdTextField, 0, 2, 107, &kFieldRegistration},
+    {kClassIdWPField, kClassIdTextField, 0, 4, 109, &kWPFieldRegistration},
     {kClassIdDBFieldInfo, kClassIdTextFieldInfo, 0, 4, 66, &kDBFieldInfoRegistration},
     {kClassIdDBFieldView, kClassIdTextFieldView, 0, 1, 155, &kDBFieldViewRegistration},
-    {kClassIdDBField, kClassIdTextField, 0, 7, 106, nullptr},
+    {kClassIdDBField, kClassIdTextField, 0, 7, 106, &kDBFieldRegistration},
     {kClassIdXDrawInfo, kClassIdTextInfo, 20, 6, 161, nullptr},
     {kClassIdXDrawView, kClassIdComponentView, 0, 8, 149, nullptr},
     {kClassIdXDrawData, kClassIdBitmapData, 0, 3, 0, nullptr},
