@@ -484,12 +484,13 @@ intptr_t GetLineDesc(TextField*, int32_t line, unsigned char* out) {
     return 1;
 }
 
-// The text line (1-based) holding the offset: one more than the returns before it.
+// The index (from 0) of the text line holding the offset: the returns
+// before it. Lines are those of the text, as the "line" chunk counts them.
 intptr_t GetLineNo(TextField* self, int32_t offset) {
     Handle text = FieldText(self);
     const int32_t length = text != nullptr ? int32_t(GetHandleSize(text)) : 0;
     const auto* bytes = text != nullptr ? static_cast<const uint8_t*>(HandleData(text)) : nullptr;
-    int32_t line = 1;
+    int32_t line = 0;
     for (int32_t i = 0; i < std::min(offset, length); ++i)
         if (bytes[i] == kCharReturn) ++line;
     return line;
@@ -529,7 +530,7 @@ intptr_t GetClickData(TextField* self, ScriptValue* value) {
 }
 
 intptr_t GetClickLineDesc(TextField* self, unsigned char* out) {
-    const int32_t line = self->clickOffset < 0 ? 0 : int32_t(GetLineNo(self, self->clickOffset));
+    const int32_t line = self->clickOffset < 0 ? 0 : int32_t(GetLineNo(self, self->clickOffset)) + 1;
     return GetLineDesc(self, line, out);
 }
 

@@ -4,10 +4,13 @@
 // descriptions, and the text kept across closing and reopening the stack.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "commands/command_layer.h"
+#include "objects/property_access.h"
+#include "stackdb/text_search.h"
 #include "parts/field_variants.h"
 #include "parts/text_field.h"
 #include "script/object_path.h"
@@ -367,6 +370,56 @@ TEST_F(TextFieldTest, TheTextAndTheSettingsSurviveClosingAndReopening) {
         {nullptr, "the textstyle of word 1 of wpfield \"styled\"", "plain"},
         {nullptr, "the autotab of dbfield \"entry\"", "true"},
     });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextFieldTest, FindSearchesTheTextOfFieldsOfEveryVariant) {
+    Run("put \"the quick brown fox\" into field \"notes\"");
+    Run("put \"a styled needle here\" into wpfield \"styled\"");
+    Run("put \"haystack\" into dbfield \"entry\"");
+    ASSERT_TRUE(_GTN_SAVESTACK(stack_, 0, 0));
+    const struct {
+        const char* pattern;
+        TextField* field;
+        uint32_t start;
+    } cases[] = {{"brown", plain_, 10}, {"needle", styled_, 9}, {"hay", entry_, 0}};
+    for (const auto& c : cases) {
+        FindRequest request{};
+        request.startCard = card_;
+        request.pattern[0] = uint8_t(std::strlen(c.pattern));
+        std::memcpy(request.pattern + 1, c.pattern, request.pattern[0]);
+        request.mode = kFindNormal;
+        request.locatorKind = kLocateAny;
+        request.scope = kScopeWrap;
+        _GTN_SETFINDSTALE(true);
+        FindResult hit{};
+        ASSERT_TRUE(_GTN_FINDTEXTINSTACK(&request, &hit)) << c.pattern;
+        EXPECT_EQ(hit.classId, ClassOf(c.field)->classId) << c.pattern;
+        EXPECT_EQ(hit.objectId, uint32_t(Send<intptr_t()>(c.field, kSelGetID))) << c.pattern;
+        EXPECT_EQ(hit.start, c.start) << c.pattern;
+    }
+    ResetLastFind();
+}
+
+TEST_F(TextFieldTest, TheSelectionOfAFieldNotBeingEditedIsEmptyAndSelectionRequestsCheckTheirPlace) {
+    Run("put \"one two\" into field \"notes\"");
+    const int16_t selection = LookupObjectProperty(Counted("selection").bytes);
+    ASSERT_GE(selection, 0);
+    SetValueText(&ResultRegister, Counted("stale").bytes, true);
+    EXPECT_EQ(Send<PropertyByIdMethod>(plain_, kSelGetPropertyById, PropertyRequest(selection),
+                                       static_cast<ChunkList*>(nullptr)),
+              0);
+    EXPECT_EQ(test_support::TextOfValue(ResultRegister), "");
+    // Only before, after or no place at all.
+    EXPECT_EQ(Send<intptr_t(ChunkList*, int16_t)>(plain_, kSelSelectData, static_cast<ChunkList*>(nullptr),
+                                                  int16_t(1234)),
+              45);
+    EXPECT_EQ(Send<intptr_t(ChunkList*, int16_t)>(plain_, kSelSelectData, static_cast<ChunkList*>(nullptr),
+                                                  int16_t(-1)),
+              0);
 }
 
 }  // namespace
