@@ -212,3 +212,7 @@ intptr_t ComponentGetData(ComponentBase* self, ScriptValue* value, ChunkList* ch
 intptr_t ComponentSetData(ComponentBase* self, const ScriptValue* value, ChunkList* chunk,
                           uint16_t putMode);
 intptr_t ComponentDeleteData(ComponentBase* self, ChunkList* chunk, uint8_t flag);
+// What a put stores of its value: numbers, booleans and borrowed text become
+// their text in *converted (empty text when they have none) and the answer
+// points at it; the caller frees *converted when the answer is not value.
+const ScriptValue* ValueAsTextForPut(const ScriptValue* value, ScriptValue* converted);

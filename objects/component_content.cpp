@@ -90,20 +90,22 @@ intptr_t ComponentGetData(ComponentBase* self, ScriptValue* value, ChunkList* ch
                         &value->payload.text.additionalData);
 }
 
+const ScriptValue* ValueAsTextForPut(const ScriptValue* value, ScriptValue* converted) {
+    if (value->kind == kValueText) return value;
+    CopyValue(converted, value, false);
+    if (!ValueToTextHandle(converted)) {
+        FreeValue(converted);
+        SetValueEmpty(converted, false);
+        converted->kind = kValueText;
+    }
+    return converted;
+}
+
 intptr_t ComponentSetData(ComponentBase* self, const ScriptValue* value, ChunkList* chunk, uint16_t putMode) {
     if (value == nullptr) return 0;
-    // Numbers, booleans and borrowed text are put as their text.
     ScriptValue converted{};
     const bool convert = value->kind != kValueText;
-    if (convert) {
-        CopyValue(&converted, value, false);
-        if (!ValueToTextHandle(&converted)) {
-            FreeValue(&converted);
-            SetValueEmpty(&converted, false);
-            converted.kind = kValueText;
-        }
-        value = &converted;
-    }
+    value = ValueAsTextForPut(value, &converted);
     const ChunkText source{value->payload.text.handle, value->payload.text.additionalData};
 
     // An empty text has no handle; the content is fetched all the same so

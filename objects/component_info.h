@@ -106,7 +106,7 @@ TextInfoClassVariables& TextInfoClassVariablesOf(ClassRecord* infoClass);
 // TextStyleSpec: objects/text_style.h.
 
 // Bits of the mask of SetTextAttributes and GetTextAttributes and of the
-// spec's flags.
+// style record's flags.
 inline constexpr uint16_t kTextAttrFont = 0x01;
 inline constexpr uint16_t kTextAttrStyle = 0x02;
 inline constexpr uint16_t kTextAttrSize = 0x04;

@@ -251,15 +251,7 @@ intptr_t Butt_SetData(Button* self, const ScriptValue* value, ChunkList* chunk, 
     if (!info) return 0;
     ScriptValue converted{};
     const bool convert = value->kind != kValueText;
-    if (convert) {
-        CopyValue(&converted, value, false);
-        if (!ValueToTextHandle(&converted)) {
-            FreeValue(&converted);
-            SetValueEmpty(&converted, false);
-            converted.kind = kValueText;
-        }
-        value = &converted;
-    }
+    value = ValueAsTextForPut(value, &converted);
     const ChunkText source{value->payload.text.handle, nullptr};
     ChunkText target{info->contents, nullptr};
     ChunkChangeInfo change{};

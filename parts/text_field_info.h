@@ -119,7 +119,7 @@ constexpr bool IsScrollingFieldStyle(int16_t style) {
     return style == kFieldStyleScrolling || style == kFieldStyleGrayScrolling;
 }
 
-// What GetTextStyleRecord sets in the spec's flags: font, face, size,
+// What GetTextStyleRecord sets in the style record's flags: font, face, size,
 // colour, alignment, line height and ascent.
 inline constexpr uint16_t kLabelStyleFlags = 623;
 

@@ -53,7 +53,7 @@ void AnswerAttribute(uint32_t mask, const TextStyleSpec& spec) {
     }
 }
 
-// The attribute's value from the statement into the spec, its flag set.
+// The attribute's value from the statement into the style record, its flag set.
 void EvaluateAttribute(uint32_t mask, TextStyleSpec* spec) {
     spec->flags = uint16_t(mask);
     switch (mask) {
