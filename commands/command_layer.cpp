@@ -4,11 +4,17 @@
 #include "commands/arithmetic_commands.h"
 #include "commands/clock_input_functions.h"
 #include "commands/convert_command.h"
+#include "commands/create_commands.h"
 #include "commands/define_command.h"
 #include "commands/environment_functions.h"
 #include "commands/keyboard_commands.h"
+#include "commands/library_tool_commands.h"
+#include "commands/maintenance_commands.h"
 #include "commands/menu_commands.h"
+#include "commands/object_commands.h"
 #include "commands/script_input_commands.h"
+#include "commands/show_hide_commands.h"
+#include "commands/stack_window_commands.h"
 #include "commands/visual_command.h"
 #include "platform/util/pstring.h"
 #include "script/command_table.h"
@@ -39,5 +45,11 @@ void InstallCommandLayer() {
     InstallEnvironmentFunctions();
     InstallMenuCommands();
     InstallDefineCommand();
+    InstallShowHideCommands();
+    InstallStackWindowCommands();
+    InstallMaintenanceCommands();
+    InstallObjectCommands();
+    InstallCreateCommands();
+    InstallLibraryToolCommands();
     SetDateTextParser(&IsDateText);
 }

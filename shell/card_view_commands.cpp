@@ -222,7 +222,12 @@ void RecordCardDeletion(CardView* self) { RememberUndo(self, SelectorOf("UndoDel
 // The selected part on the clipboard; with cut it is deleted after.
 bool CopySelectedPart(CardView* self, bool cut) {
     ObjectHandle part = PartOf(self->selectedView);
-    if (part == nullptr) return false;
+    return part != nullptr && CopyPartToClipboard(part, cut);
+}
+
+}  // namespace
+
+bool CopyPartToClipboard(ObjectHandle part, bool cut) {
     Retain(part);
     Handle data = TransferOf(part);
     bool written = false;
@@ -294,6 +299,8 @@ ObjectHandle PasteCardFromClipboard(ObjectHandle stack, int32_t position, Object
     if (backgroundData != nullptr) FreeHandle(backgroundData);
     return made;
 }
+
+namespace {
 
 // A tool is chosen, there is a selection of the class (any class for 0) and
 // it may be deleted.

@@ -87,6 +87,17 @@ struct CardViewServices {
 void SetCardViewServices(const CardViewServices* services);
 const CardViewServices& CardViewServicesInUse();
 
+// The clipboard of parts and cards, shared with the script commands. A part
+// or a card (with its background) goes on the clipboard, deleted after with
+// cut; false when it could not be written. Pasting answers the new object
+// (retained), or null when the clipboard holds none, its class is unknown or
+// it would be a second canvas; a card goes into the background given, or with
+// none into a new one made from the clipboard's background.
+bool CopyPartToClipboard(ObjectHandle part, bool cut);
+bool CopyCardToClipboard(ObjectHandle card, bool cut);
+ObjectHandle PastePartFromClipboard(ObjectHandle card, ObjectHandle background, bool onBackground, int32_t position);
+ObjectHandle PasteCardFromClipboard(ObjectHandle stack, int32_t position, ObjectHandle background);
+
 // Find option bits of the card view's find (the find dialog's).
 inline constexpr uint16_t kCardFindLiteral = 4;
 inline constexpr uint16_t kCardFindCaseSensitive = 8;
