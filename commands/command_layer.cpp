@@ -7,17 +7,20 @@
 #include "commands/create_commands.h"
 #include "commands/define_command.h"
 #include "commands/environment_functions.h"
+#include "commands/file_commands.h"
 #include "commands/keyboard_commands.h"
 #include "commands/library_tool_commands.h"
 #include "commands/maintenance_commands.h"
 #include "commands/menu_commands.h"
 #include "commands/object_commands.h"
+#include "commands/print_state.h"
 #include "commands/script_input_commands.h"
 #include "commands/show_hide_commands.h"
 #include "commands/stack_window_commands.h"
 #include "commands/visual_command.h"
 #include "platform/util/pstring.h"
 #include "script/command_table.h"
+#include "shell/card_window_entries.h"
 #include "script/evaluator_services.h"
 #include "script/vocabulary.h"
 #include "services/date_time_text.h"
@@ -29,6 +32,9 @@ bool IsDateText(const unsigned char* text, uint32_t length) {
     BytesToPString(text, length > 255 ? 255 : length, counted);
     return length <= 255 && ParseDateTimeText(counted, nullptr, nullptr, kParseAnyForm);
 }
+
+// Quitting ends a print job a script left open.
+const CardWindowEntries kCardWindowEntries{nullptr, &CloseScriptPrinting};
 
 }  // namespace
 
@@ -51,5 +57,7 @@ void InstallCommandLayer() {
     InstallObjectCommands();
     InstallCreateCommands();
     InstallLibraryToolCommands();
+    InstallFileCommands();
+    InstallCardWindowEntries(&kCardWindowEntries);
     SetDateTextParser(&IsDateText);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/command_errors.h"
 #include "runtime/call.h"
 #include "script/command_table.h"
 #include "script/evaluator.h"
@@ -26,7 +27,6 @@ constexpr int32_t kErrClassIdExpected = 156;
 constexpr int32_t kErrScriptExpected = 122;
 constexpr int32_t kErrIconExpected = 193;
 constexpr int32_t kErrPaintObjectExpected = 194;
-constexpr int32_t kErrUnknownCommandWord = 220;
 
 constexpr CountedWord kWordDefine("define");
 constexpr CountedWord kWordClass("class");

@@ -9,6 +9,7 @@
 #include "objects/persistent_operations.h"
 #include "objects/property_access.h"
 #include "platform/sys/profile.h"
+#include "platform/util/files.h"
 #include "platform/util/pstring.h"
 #include "platform/util/system_info.h"
 #include "platform/win/win.h"
@@ -183,7 +184,7 @@ void Fn_fileisopen(int16_t modifier, int16_t) {
     RejectModifier(modifier);
     unsigned char name[256];
     EvaluateString(name);
-    SetValueBoolean(&ResultRegister, Has(&EnvironmentHost::fileIsOpen) && Host->fileIsOpen(FromCounted(name)), true);
+    SetValueBoolean(&ResultRegister, FindOpenFile(name) != kNoFileRef, true);
 }
 
 void Fn_variables(int16_t modifier, int16_t) {

@@ -29,7 +29,6 @@ struct EnvironmentHost {
     // The long names of the cards of the card history, in its order (gone
     // cards left out).
     std::vector<std::string> (*historyCardNames)();
-    bool (*fileIsOpen)(const std::string& name);
     // The open-file dialog: false when cancelled.
     bool (*chooseFile)(const std::string& prompt, const std::string& filters, std::string* path);
     // A popup menu of the items (one per line) at the point: the index of

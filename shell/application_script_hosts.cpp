@@ -127,7 +127,7 @@ const ScriptInputHost kScriptInput{
 };
 
 const EnvironmentHost kEnvironment{
-    nullptr, &MenuBarMenuNames, nullptr, nullptr, &ChooseFile, &PopUpTextMenu, &ClickCardSelection, &ClickObject,
+    nullptr, &MenuBarMenuNames, nullptr, &ChooseFile, &PopUpTextMenu, &ClickCardSelection, &ClickObject,
     nullptr,
 };
 

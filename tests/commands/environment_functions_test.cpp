@@ -48,7 +48,6 @@ const EnvironmentHost kHost{
     },
     [] { return std::vector<std::string>{"File", "Edit", "Go"}; },
     [] { return History; },
-    [](const std::string& name) { return name == "open.txt"; },
     [](const std::string& prompt, const std::string& filters, std::string* path) {
         *path = prompt + "|" + filters;
         return !prompt.empty();
@@ -205,8 +204,6 @@ TEST_F(EnvironmentFunctionsTest, ReportersOverTheHost) {
         {"the menus", "File\rEdit\rGo"},
         {"gotobacklist(\",\")", "card \"One\" of stack \"s\",card \"Two\" of stack \"s\","},
         {"gotobacklist()", "card \"One\" of stack \"s\"\rcard \"Two\" of stack \"s\"\r"},
-        {"fileisopen(\"open.txt\")", "true"},
-        {"fileisopen(\"other.txt\")", "false"},
         {"getfilename(\"Pick\", \"Text|*.txt\")", "Pick|Text|*.txt"},
         {"getfilename()", ""},
         {"popupmenuselect(\"3,4\", \"a;b;c\", 2)", "2"},
