@@ -57,6 +57,7 @@
 #include "shell/views.h"
 #include "text/text_edit_view.h"
 // The card parts.
+#include "parts/bitmap_classes.h"
 #include "parts/button_classes.h"
 #include "parts/field_scroll_bar.h"
 #include "parts/field_variants.h"
@@ -158,14 +159,14 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdDrawObjectView, kClassIdComponentView, 5, 7, 148, nullptr},
     {kClassIdDrawObject, kClassIdCardPart, 22, 5, 70, nullptr},
     {kClassIdPaintSelection, kClassIdView, 22, 12, 101, nullptr},
-    {kClassIdBitmapObjectInfo, kClassIdComponentInfo, 1, 6, 43, nullptr},
-    {kClassIdBitmapData, kClassIdAdditionalData, 7, 11, 41, nullptr},
+    {kClassIdBitmapObjectInfo, kClassIdComponentInfo, 1, 6, 43, &kBitmapObjectInfoRegistration},
+    {kClassIdBitmapData, kClassIdAdditionalData, 7, 11, 41, &kBitmapDataRegistration},
     {kClassIdBitmapObjectView, kClassIdComponentView, 24, 26, 131, nullptr},
-    {kClassIdPaintObjectInfo, kClassIdBitmapObjectInfo, 8, 7, 100, nullptr},
+    {kClassIdPaintObjectInfo, kClassIdBitmapObjectInfo, 8, 7, 100, &kPaintObjectInfoRegistration},
     {kClassIdPaintObjectView, kClassIdBitmapObjectView, 0, 14, 154, nullptr},
-    {kClassIdBitmapObject, kClassIdCardPart, 14, 29, 42, nullptr},
-    {kClassIdPaintObject, kClassIdBitmapObject, 6, 5, 98, nullptr},
-    {kClassIdCanvas, kClassIdBitmapObject, 0, 9, 47, nullptr},
+    {kClassIdBitmapObject, kClassIdCardPart, 14, 29, 42, &kBitmapObjectRegistration},
+    {kClassIdPaintObject, kClassIdBitmapObject, 6, 5, 98, &kPaintObjectRegistration},
+    {kClassIdCanvas, kClassIdBitmapObject, 0, 9, 47, &kCanvasRegistration},
     {kClassIdWindowHandler, kClassIdViewContainer, 99, 19, 158, &kWindowHandlerRegistration},
     {kClassIdCardWindow, kClassIdWindowHandler, 18, 28, 51, &kCardWindowRegistration},
     {kClassIdTarnApplication, kClassIdApplication, 210, 9, 108, &kTarnApplicationRegistration},
