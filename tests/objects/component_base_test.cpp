@@ -134,7 +134,9 @@ protected:
         ASSERT_NE(CardPartClass, nullptr);
         ASSERT_NE(PartDataClass, nullptr);
         g_partClass = NewPartClass<&TestPart_InitClass>(ClassIdOf("TPrt"));
-        g_pictureClass = NewPartClass<&Picture_InitClass>(kClassIdCanvas);
+        // The program's canvas class once it is registered, else a stand-in.
+        g_pictureClass = _GTN_GETCLASSPTR(kClassIdCanvas);
+        if (g_pictureClass == nullptr) g_pictureClass = NewPartClass<&Picture_InitClass>(kClassIdCanvas);
         g_bareClass = NewPartClass<&Bare_InitClass>(ClassIdOf("TBar"));
         g_countedClass = NewPartClass<&Counted_InitClass>(ClassIdOf("TCnt"));
         g_styledClass = NewPartClass<&Styled_InitClass>(ClassIdOf("TSty"));

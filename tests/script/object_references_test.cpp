@@ -804,7 +804,9 @@ intptr_t Picture_InitClass(ClassRecord* cls) {
 }
 
 TEST_F(PartReferencesTest, PartNumbersSkipTheCanvasWhileOrdinalsCountIt) {
-    ClassRecord* canvas = NewPartClass<&Picture_InitClass>(kClassIdCanvas);
+    // The program's canvas class once it is registered, else a stand-in.
+    ClassRecord* canvas = _GTN_GETCLASSPTR(kClassIdCanvas);
+    if (canvas == nullptr) canvas = NewPartClass<&Picture_InitClass>(kClassIdCanvas);
     ASSERT_NE(canvas, nullptr);
     ObjectHandle picture = NewCardPart(cards_[1], canvas, "paint");
     ObjectHandle go = NewCardPart(cards_[1], button_, "go");
