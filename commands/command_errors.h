@@ -36,3 +36,12 @@ inline constexpr int32_t kErrDialogExpected = 195;
 inline constexpr int32_t kErrCantSetFilePointer = 198;
 inline constexpr int32_t kErrReadingTextFile = 199;
 inline constexpr int32_t kErrOpenFileModeExpected = 366;
+
+// The DDE client's errors (what the DDE calls report, mapped).
+inline constexpr int32_t kErrDdeServerBusy = 221;
+inline constexpr int32_t kErrDdeTimeOut = 222;
+inline constexpr int32_t kErrDdeMemory = 223;
+inline constexpr int32_t kErrDdeNoConversation = 224;
+inline constexpr int32_t kErrDdeNotInitialized = 225;
+inline constexpr int32_t kErrDdeCannotInitialize = 226;
+inline constexpr int32_t kErrDdeError = 227;

@@ -5,6 +5,8 @@
 #include "commands/clock_input_functions.h"
 #include "commands/convert_command.h"
 #include "commands/create_commands.h"
+#include "commands/dde_commands.h"
+#include "commands/dde_functions.h"
 #include "commands/define_command.h"
 #include "commands/environment_functions.h"
 #include "commands/file_commands.h"
@@ -59,5 +61,7 @@ void InstallCommandLayer() {
     InstallLibraryToolCommands();
     InstallFileCommands();
     InstallCardWindowEntries(&kCardWindowEntries);
+    InstallDdeCommands();
+    InstallDdeFunctions();
     SetDateTextParser(&IsDateText);
 }

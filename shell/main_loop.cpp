@@ -20,6 +20,12 @@
 namespace {
 
 AcceleratorTranslator g_accelerators = nullptr;
+MainLoopPoll g_poll = nullptr;
+bool g_pollWaiting = false;
+
+void Poll() {
+    if (g_poll != nullptr) g_pollWaiting = g_poll();
+}
 
 inline constexpr uint16_t kMsgSaveStacksFailed = 160;
 inline constexpr uint16_t kMsgSaveLibrariesFailed = 161;
@@ -77,6 +83,11 @@ inline constexpr Selector kSelSetFocus = SelectorOf("SetFocus");
 
 void SetAcceleratorTranslator(AcceleratorTranslator translator) { g_accelerators = translator; }
 
+void SetMainLoopPoll(MainLoopPoll poll) {
+    g_poll = poll;
+    g_pollWaiting = false;
+}
+
 bool TranslateProgramAccelerator(win::HWND window, win::MSG* message) {
     return g_accelerators != nullptr && g_accelerators(window, message);
 }
@@ -100,7 +111,11 @@ bool PumpOneMessage() {
 }
 
 bool IdleStep(bool modal) {
-    if (!AppGlobals.applicationActive) return win::WaitMessage() != 0;
+    if (!AppGlobals.applicationActive) {
+        // Partners may send while the program is in the background.
+        if (g_pollWaiting) return win::WaitMessageTimeout(kIdleIntervalMs) != 0;
+        return win::WaitMessage() != 0;
+    }
     if (AppGlobals.stillDownState != kStillDownNone) {
         TrackHeldButton();
         return true;
@@ -130,11 +145,13 @@ int RunMainLoop() {
             // Between messages a row of new cards has ended: their saves are
             // finished (a failure leaves the stack changed for its next save).
             EndCreationGroup();
+            Poll();
             // A frame destroyed while a fatal message waits ends the run at once.
             if (!AppGlobals.running && AppGlobals.frame == nullptr) return 0;
             continue;
         }
         if (!AppGlobals.running) return 0;
+        Poll();
         if (IdleStep(false)) continue;
         // Nothing can arrive any more: the program is closed as by a person.
         CloseMainWindow(true);

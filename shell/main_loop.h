@@ -29,6 +29,14 @@ bool IdleStep(bool modal);
 // (one tick): idle messages keep flowing without a busy loop.
 inline constexpr win::DWORD kIdleIntervalMs = 17;
 
+// A look the loop takes between messages and at every idle pass (the DDE
+// client delivers what its partners sent): never from inside another call,
+// so what it runs cannot re-enter the caller. It answers true while it
+// expects more, and the loop then keeps looking even while the program is
+// inactive. One look; null removes it.
+using MainLoopPoll = bool (*)();
+void SetMainLoopPoll(MainLoopPoll poll);
+
 // Runs until the quit message or until the running flag is cleared; answers
 // the quit message's parameter (0 otherwise). A run that can get no more
 // input asks the frame to close, as a person would.

@@ -567,6 +567,8 @@ HDDEDATA DdeClientTransaction(const BYTE* data, DWORD length, HCONV conversation
     request.item = TextOf(item);
     request.data = std::move(bytes);
     const bool async = timeout == TIMEOUT_ASYNC;
+    // A stopped link is gone on this side whatever the partner answers.
+    if (DdeTypeIs(type, XTYP_ADVSTOP)) NoteLinkChange(c, type, request.item);
     if (!DdeSendFrame(c->socket, request, async ? kConnectWaitMs : timeout)) {
         MarkGone(c);
         SetError(instanceId, DMLERR_SERVER_DIED);

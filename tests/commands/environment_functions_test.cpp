@@ -16,7 +16,7 @@ using script_test::Lines;
 
 namespace {
 
-// The 108 names, less the four DDE functions that come with the DDE client.
+// The 108 names.
 const char* const kFunctionNames[] = {
     "abs", "altkey", "annuity", "atan", "average", "chartonum", "classbyid", "clickchunk", "clickh",
     "clickline", "clickloc", "clicktext", "clickv", "clickwindow", "commandkey", "compound", "controlkey",
@@ -29,9 +29,9 @@ const char* const kFunctionNames[] = {
     "secs", "selected", "selectedbutton", "selectedchunk", "selectedfield", "selectedline", "selectedloc",
     "selectedobject", "selectedtext", "shiftkey", "sin", "sinh", "sound", "sqrt", "stacks", "stacksinuse",
     "stackspace", "sum", "synonym", "tan", "tanh", "target", "ticks", "time", "tool", "trunc", "upper",
-    "value", "variables", "version", "windows", "envvar",
+    "value", "variables", "version", "windows", "envvar", "ddeconnect", "ddeget", "dderequest", "ddeserverinfo",
 };
-static_assert(std::size(kFunctionNames) == 104);
+static_assert(std::size(kFunctionNames) == 108);
 
 FoundState Found;
 std::vector<std::string> History;

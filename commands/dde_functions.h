@@ -1,0 +1,4 @@
+// The DDE functions: ddeconnect, dderequest, ddeget and ddeserverinfo.
+#pragma once
+
+void InstallDdeFunctions();
