@@ -217,3 +217,24 @@ TEST_F(WindowProceduresTest, ARightDragEndsWithItsOwnReleaseAtTheWindowThatSawTh
 }
 
 }  // namespace
+
+namespace {
+
+int g_looks = 0;
+
+TEST_F(WindowProceduresTest, TheMainLoopLooksBetweenMessages) {
+    g_looks = 0;
+    SetMainLoopPoll([] {
+        ++g_looks;
+        return false;
+    });
+    win::PostMessage(frame_, win::WM_USER + 1, 0, 0);
+    win::PostMessage(frame_, win::WM_USER + 2, 0, 0);
+    win::PostQuitMessage(7);
+    EXPECT_EQ(RunMainLoop(), 7);
+    EXPECT_EQ(g_looks, 2);
+    SetMainLoopPoll(nullptr);
+    AppGlobals.running = 1;
+}
+
+}  // namespace
