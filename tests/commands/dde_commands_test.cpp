@@ -3,6 +3,8 @@
 // DDE messages this card receives.
 #include "commands/dde_client.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 
@@ -24,6 +26,10 @@ const std::string kCardScript = Lines({
     "  global c",
     "  put ddeconnect(\"LumbraTest\", \"Data\") into c",
     "end connect",
+    "on connectTo s, t",
+    "  global c",
+    "  put ddeconnect(s, t) into c",
+    "end connectTo",
     "function req nm",
     "  global c",
     "  put dderequest(c, nm) into v",
@@ -244,6 +250,10 @@ TEST_F(DdeCommandsTest, ConversationsRequestPokeAndExecute) {
         {"put poke(\"x\", \"busy\")", "server is busy|", "server is busy"},
         {"put exec(\"busy\")", "server is busy|", "server is busy"},
         {"put poke(\"x\", \"readonly\")", "dde error|", "dde error"},
+        // A running client stays running after ddeput and ddeget.
+        {"ddeput \"y\" to \"LumbraTest\", \"Data\", \"stored\"", "", ""},
+        {"put ddeget(\"LumbraTest\", \"Data\", \"stored\")", "y", ""},
+        {"put req(\"stored\")", "y|", ""},
     };
     Check(cases);
     EXPECT_TRUE(IsDdeClientActive());   // ddeconnect leaves the client running
@@ -307,6 +317,18 @@ TEST_F(DdeCommandsTest, AsynchronousRequestPokeAndExecute) {
               std::string::npos);
 }
 
+// A name with a quote cannot end the quoted parameters of a DDE message
+// and have the rest read as script.
+TEST_F(DdeCommandsTest, NamesAreQuotedSafelyInTheMessages) {
+    DdeServerProcess quoter({"--topic", "Q\"x"}, "Quoter");
+    ASSERT_TRUE(quoter.listening());
+    EXPECT_EQ(Run("connectTo \"Quoter\", \"Q\" & quote & \"x\""), "");
+    g_timeOut = 0;
+    const std::string request = Run("put req(\"greeting\")");
+    const std::string id = request.substr(0, request.size() - 1);
+    EXPECT_EQ(LogAfter(1), "ackrequest " + id + ",true,Qx,greeting=hello;");
+}
+
 TEST_F(DdeCommandsTest, HotAndWarmLinks) {
     ASSERT_TRUE(server_.listening());
     const DdeCase cases[] = {
@@ -342,6 +364,20 @@ TEST_F(DdeCommandsTest, ServerInfoLines) {
     Check(cases);
     EXPECT_FALSE(IsDdeClientActive());
     EXPECT_FALSE(win::DdeConversationsOpen());
+}
+
+// A socket folder others may enter is not used: the client does not start.
+TEST_F(DdeCommandsTest, AnUnsafeSocketFolderRefusesTheClient) {
+    ASSERT_TRUE(server_.listening());
+    ASSERT_EQ(chmod((sockets_.path() + "/lumbra-dde").c_str(), 0755), 0);
+    const DdeCase cases[] = {
+        {"ddeinit", "error 226", ""},
+        {"put ddeconnect(\"LumbraTest\", \"Data\")", "error 226", ""},
+        {"ddeput \"x\" to \"LumbraTest\", \"Data\", \"i\"", "error 226", ""},
+        {"put ddeserverinfo()", "error 226", ""},
+    };
+    Check(cases);
+    EXPECT_FALSE(IsDdeClientActive());
 }
 
 TEST_F(DdeCommandsTest, TheExitProcedureEndsTheClientOnce) {

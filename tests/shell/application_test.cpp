@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/dde_client.h"
 #include "objects/stack_info.h"
 #include "objects/stack_object.h"
 #include "platform/sys/config_folder.h"
@@ -254,6 +255,17 @@ TEST_F(ApplicationTest, EveryPropertyWordReadsAndSets) {
     EXPECT_EQ(Line("set the scriptparserflags to none"), "");
     EXPECT_EQ(Line("set the volume to 40"), "");
     EXPECT_EQ(Line("the volume"), "40,40");
+}
+
+// The DDE client waits what the application's timeout property says.
+TEST_F(ApplicationTest, TheDdeClientWaitsTheTimeout) {
+    EXPECT_EQ(GetDdeTimeOut(), 1000u);
+    EXPECT_EQ(Line("set the timeout to 250"), "");
+    EXPECT_EQ(GetDdeTimeOut(), 250u);
+    EXPECT_EQ(GetDdeWaitOrDefault(), 250u);
+    EXPECT_EQ(Line("set the timeout to 0"), "");
+    EXPECT_EQ(GetDdeTimeOut(), 0u);
+    EXPECT_EQ(GetDdeWaitOrDefault(), 1000u);
 }
 
 TEST_F(ApplicationTest, RangeAndTypeErrors) {
