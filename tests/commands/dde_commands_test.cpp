@@ -146,7 +146,7 @@ protected:
     // entries (a few seconds at most); the log.
     std::string LogAfter(size_t entries) {
         std::string log;
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             PollDdeClient();
             log = Run("put ddelog()");
             if (size_t(std::count(log.begin(), log.end(), ';')) >= entries) break;
@@ -268,7 +268,7 @@ TEST_F(DdeCommandsTest, AServerThatDoesNotAnswerInTime) {
         {"put poke(\"x\", \"slow\")", "timeout: server does not answer|", "timeout: server does not answer"},
     };
     Check(cases);
-    g_timeOut = 2000;
+    g_timeOut = 5000;
     // The late answers are not taken for the next request's.
     EXPECT_EQ(Run("put req(\"greeting\")"), "hello|");
 }

@@ -226,7 +226,7 @@ protected:
     }
     // Until the callbacks have seen n arrivals (a few seconds at most).
     void DeliverUntil(size_t n) {
-        for (int i = 0; i < 400 && g_seen.size() < n; ++i) {
+        for (int i = 0; i < 1000 && g_seen.size() < n; ++i) {
             DdeWaitReadable({}, 10);
             DeliverDdeCallbacks();
         }

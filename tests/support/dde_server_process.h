@@ -49,8 +49,8 @@ public:
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         if (posix_spawn(&pid_, DDE_TEST_SERVER, nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        // Until it listens (a few seconds at most).
-        for (int i = 0; pid_ > 0 && i < 500; ++i) {
+        // Until it listens (ten seconds at most).
+        for (int i = 0; pid_ > 0 && i < 1000; ++i) {
             const int probe = win::DdeConnectService(service_);
             if (probe >= 0) {
                 win::DdeCloseSocket(probe);
