@@ -34,6 +34,9 @@ namespace {
 constexpr uint32_t kConnectWaitMs = 2000;
 constexpr uint32_t kGoodbyeWaitMs = 100;
 constexpr DWORD kLargestNumber = 0x7FFFFFFF;
+// Advise data waiting for the callbacks, at most: a partner that sends
+// faster than the scripts take it loses updates, not the program's memory.
+constexpr size_t kMaxWaitingAdviseData = 4096;
 
 struct PendingTransaction {
     UINT type = 0;
@@ -307,7 +310,7 @@ void Arrive(Conversation* c, DdeFrame&& frame) {
         if (a.hasData) a.data = std::move(frame.data);
     } else if (frame.kind == DdeFrameKind::Notice && DdeTypeIs(frame.type, XTYP_ADVDATA)) {
         const std::string* link = FindLink(*c, frame.item);
-        if (link == nullptr) return;
+        if (link == nullptr || instance->arrivals.size() >= kMaxWaitingAdviseData) return;
         a.type = XTYP_ADVDATA;
         a.item = *link;
         a.hasData = (frame.type & XTYPF_NODATA) == 0;
@@ -535,6 +538,7 @@ HDDEDATA DdeClientTransaction(const BYTE* data, DWORD length, HCONV conversation
     }
     const DWORD instanceId = c->instance;
     Instance* instance = FindInstance(instanceId);
+    if (instance == nullptr) return nullptr;
     if (!ClientType(type)) {
         SetError(instanceId, DMLERR_INVALIDPARAMETER);
         return nullptr;

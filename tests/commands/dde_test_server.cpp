@@ -9,7 +9,8 @@
 // "readonly" refuses pokes, "rawpoke" and "rawexecute" answer the bytes the
 // last poke or execute carried, in hexadecimal. Commands (execute): "busy",
 // "slow", "refuse", "die" (ends at once without answering), "set ITEM
-// TEXT" (stores the text and tells the item's advise links). A poke tells
+// TEXT" (stores the text and tells the item's advise links), "flood ITEM
+// N" (N updates of the item before the answer). A poke tells
 // the links too: hot links get the data, warm links only the news.
 #include <poll.h>
 #include <signal.h>
@@ -112,6 +113,17 @@ void Execute(Server& s, Client& c, const DdeFrame& f) {
     if (command == "busy") return Reply(c, f, kDdeBusy);
     if (command == "refuse") return Reply(c, f, 0);
     if (command == "slow") std::this_thread::sleep_for(std::chrono::milliseconds(s.delayMs));
+    if (command.rfind("flood ", 0) == 0) {
+        // "flood ITEM N": N updates of the item at once, then the answer.
+        const size_t blank = command.find(' ', 6);
+        const std::string item = command.substr(6, blank - 6);
+        const int count = blank == std::string::npos ? 0 : std::atoi(command.c_str() + blank + 1);
+        for (int i = 1; i <= count; ++i) {
+            s.items[Lower(item)] = std::to_string(i);
+            TellLinks(s, item);
+        }
+        return Reply(c, f, kDdeAck);
+    }
     if (command.rfind("set ", 0) == 0) {
         const size_t blank = command.find(' ', 4);
         const std::string item = command.substr(4, blank == std::string::npos ? std::string::npos : blank - 4);

@@ -316,6 +316,24 @@ TEST_F(DdeClientCallsTest, AdviseLinksBringDataOrNews) {
     DdeFreeStringHandle(g_instance, warm);
 }
 
+// A partner that sends faster than the callbacks take it loses updates
+// beyond the waiting limit; the program keeps its memory.
+TEST_F(DdeClientCallsTest, AFloodOfAdviseDataIsCut) {
+    HCONV c = Connect();
+    ASSERT_NE(c, 0u);
+    HSZ item = Name("tick");
+    ASSERT_NE(DdeClientTransaction(nullptr, 0, c, item, CF_TEXT, XTYP_ADVSTART | XTYPF_ACKREQ, 1000, nullptr), nullptr);
+    const char command[] = "flood tick 5000";
+    // The answer comes after every update, so all of them wait when it is there.
+    ASSERT_NE(DdeClientTransaction(reinterpret_cast<const BYTE*>(command), sizeof(command), c, nullptr, CF_TEXT,
+                                   XTYP_EXECUTE, 10000, nullptr),
+              nullptr);
+    DeliverDdeCallbacks();
+    EXPECT_EQ(g_seen.size(), 4096u);
+    EXPECT_EQ(g_seen.back().data, std::string("4096") + '\0');
+    DdeFreeStringHandle(g_instance, item);
+}
+
 TEST_F(DdeClientCallsTest, ADeadServerEndsItsConversations) {
     HCONV c = Connect();
     ASSERT_NE(c, 0u);
