@@ -45,3 +45,6 @@ inline constexpr int32_t kErrDdeNoConversation = 224;
 inline constexpr int32_t kErrDdeNotInitialized = 225;
 inline constexpr int32_t kErrDdeCannotInitialize = 226;
 inline constexpr int32_t kErrDdeError = 227;
+inline constexpr int32_t kErrWindowStyleExpected = 102;
+inline constexpr int32_t kErrInNewWindowExpected = 108;
+inline constexpr int32_t kErrNoSortExpression = 159;

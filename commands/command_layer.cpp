@@ -2,6 +2,7 @@
 
 #include "commands/answer_commands.h"
 #include "commands/arithmetic_commands.h"
+#include "commands/card_history.h"
 #include "commands/clock_input_functions.h"
 #include "commands/convert_command.h"
 #include "commands/create_commands.h"
@@ -10,15 +11,20 @@
 #include "commands/define_command.h"
 #include "commands/environment_functions.h"
 #include "commands/file_commands.h"
+#include "commands/find_command.h"
+#include "commands/go_command.h"
 #include "commands/keyboard_commands.h"
 #include "commands/library_tool_commands.h"
 #include "commands/maintenance_commands.h"
+#include "commands/mark_commands.h"
 #include "commands/menu_commands.h"
 #include "commands/object_commands.h"
 #include "commands/print_state.h"
+#include "commands/push_pop_commands.h"
 #include "commands/script_input_commands.h"
 #include "commands/show_hide_commands.h"
 #include "commands/stack_window_commands.h"
+#include "commands/sort_command.h"
 #include "commands/visual_command.h"
 #include "platform/util/pstring.h"
 #include "script/command_table.h"
@@ -63,5 +69,11 @@ void InstallCommandLayer() {
     InstallCardWindowEntries(&kCardWindowEntries);
     InstallDdeCommands();
     InstallDdeFunctions();
+    InstallGoCommand();
+    InstallPushPopCommands();
+    InstallFindCommand();
+    InstallMarkCommands();
+    InstallSortCommand();
+    InstallCardHistory();
     SetDateTextParser(&IsDateText);
 }

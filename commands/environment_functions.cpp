@@ -1,5 +1,7 @@
 #include "commands/environment_functions.h"
 
+#include "commands/card_history.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -132,7 +134,14 @@ void Fn_empty(int16_t, int16_t) { SetEmpty(); }
 
 FoundState Found() {
     FoundState state;
-    if (Has(&EnvironmentHost::foundState)) Host->foundState(&state);
+    if (Has(&EnvironmentHost::foundState)) {
+        Host->foundState(&state);
+    } else {
+        state.text = FoundText();
+        state.chunk = FoundChunk();
+        state.field = FoundField();
+        state.line = FoundLine();
+    }
     return state;
 }
 void Fn_foundtext(int16_t modifier, int16_t) {
@@ -241,8 +250,9 @@ void Fn_gotobacklist(int16_t, int16_t form) {
         separator = EvaluateFirstChar();
     }
     std::string text;
-    if (Has(&EnvironmentHost::historyCardNames))
-        for (const std::string& name : Host->historyCardNames()) text += name + char(separator);
+    const std::vector<std::string> names =
+        Has(&EnvironmentHost::historyCardNames) ? Host->historyCardNames() : HistoryCardNames();
+    for (const std::string& name : names) text += name + char(separator);
     SetText(text);
 }
 

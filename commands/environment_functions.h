@@ -9,7 +9,9 @@
 // What other parts of the program keep (the find, the
 // card history, the menus, the selection and the click, the buttons of a
 // family, dialogs and popup menus) comes through EnvironmentHost; without an
-// entry the state is "none" and the function gives the empty value.
+// entry the state is "none" and the function gives the empty value, except
+// for the find and the card history, which are then read from
+// commands/card_history.h.
 #pragma once
 #include <cstdint>
 #include <string>

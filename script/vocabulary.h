@@ -260,3 +260,26 @@ inline constexpr CountedWord kWordWords("words");
 inline constexpr CountedWord kWordWriteIniFile("writeinifile");
 inline constexpr CountedWord kWordWriteProfile("writeprofile");
 inline constexpr CountedWord kWordYes("yes");
+
+// The words of go, push, pop, find, sort, mark and unmark.
+inline constexpr CountedWord kWordAscending("ascending");
+inline constexpr CountedWord kWordCaseSensitive("casesensitive");
+inline constexpr CountedWord kWordCards("cards");
+inline constexpr CountedWord kWordDateTime("datetime");
+inline constexpr CountedWord kWordDescending("descending");
+inline constexpr CountedWord kWordFind("find");
+inline constexpr CountedWord kWordFinding("finding");
+inline constexpr CountedWord kWordGo("go");
+inline constexpr CountedWord kWordHome("home");
+inline constexpr CountedWord kWordInternational("international");
+inline constexpr CountedWord kWordMark("mark");
+inline constexpr CountedWord kWordNumeric("numeric");
+inline constexpr CountedWord kWordPop("pop");
+inline constexpr CountedWord kWordPush("push");
+inline constexpr CountedWord kWordSame("same");
+inline constexpr CountedWord kWordSort("sort");
+inline constexpr CountedWord kWordString("string");
+inline constexpr CountedWord kWordUnmark("unmark");
+inline constexpr CountedWord kWordWhere("where");
+inline constexpr CountedWord kWordWhole("whole");
+inline constexpr CountedWord kWordWithout("without");

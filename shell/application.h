@@ -163,6 +163,7 @@ struct ApplicationHost {
     void (*openHelp)(int32_t context);
     void (*setLargeView)(bool on);
     bool (*stepBack)(ObjectHandle* card);   // true with the card retained
+    bool (*hasCardHistory)();               // null: Back is offered whenever stepBack is there
 };
 void SetApplicationHost(const ApplicationHost* host);
 // The card views' dialogs and key navigation of the running program; the

@@ -3,7 +3,10 @@
 // keys. Installed with the application's windows.
 #include "shell/application.h"
 
+#include "commands/card_history.h"
+
 #include "platform/win/win.h"
+#include "shell/application_internal.h"
 #include "shell/card_navigation.h"
 #include "shell/card_view_input.h"
 #include "shell/card_view_operations.h"
@@ -26,13 +29,21 @@ const CardViewServices kCardViewServices = {
 
 bool GoRelative(CardView*, int16_t position, int16_t mode) { return GoToRelativeCard(position, false, uint16_t(mode)); }
 
-// Back and forth through the cards seen: the application's Back command.
-bool StepHistory(CardView*, int16_t direction, int16_t) {
-    if (direction != 0 || App() == nullptr) return false;
-    return Send<AppCommandMethod>(App(), kSelCmdGoBack, uint16_t(1), uint32_t(0), static_cast<void*>(nullptr)) != 0;
+// Back and forth through the cards seen: back is the application's Back
+// command; forth a forward step of the card history, shown the same way.
+bool StepThroughHistory(CardView*, int16_t direction, int16_t) {
+    if (App() == nullptr) return false;
+    if (direction == 0)
+        return Send<AppCommandMethod>(App(), kSelCmdGoBack, uint16_t(1), uint32_t(0), static_cast<void*>(nullptr)) != 0;
+    ObjectHandle card = StepHistory(true);
+    if (card == nullptr) return false;
+    if (TheApplicationHost().openCardInWindow != nullptr)
+        TheApplicationHost().openCardInWindow(card, false, 0, kOpenModeBack);
+    Release(card);
+    return true;
 }
 
-const CardNavigation kCardNavigation = {&GoRelative, &StepHistory};
+const CardNavigation kCardNavigation = {&GoRelative, &StepThroughHistory};
 
 }  // namespace
 

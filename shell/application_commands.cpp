@@ -78,7 +78,9 @@ intptr_t Tarn_CmdNewStack(TarnApplication* self, uint16_t mode, uint32_t, void*)
 
 intptr_t Tarn_CmdGoBack(TarnApplication*, uint16_t mode, uint32_t, void*) {
     const ApplicationHost& host = TheApplicationHost();
-    if (intptr_t answer = QueryOrPerform(mode, host.stepBack != nullptr); answer >= 0) return answer;
+    const bool available =
+        host.stepBack != nullptr && (host.hasCardHistory == nullptr || host.hasCardHistory());
+    if (intptr_t answer = QueryOrPerform(mode, available); answer >= 0) return answer;
     ObjectHandle card = nullptr;
     if (host.stepBack(&card) && card != nullptr) {
         if (host.openCardInWindow != nullptr) host.openCardInWindow(card, false, 0, kOpenModeBack);

@@ -25,6 +25,7 @@ int16_t g_changing = 0;
 bool g_startupPending = true;
 bool g_quitPending = false;
 CardShownHook g_cardShown = nullptr;
+CardVisitHook g_cardVisit = nullptr;
 int32_t g_lastOpenError = 0;
 
 
@@ -72,6 +73,7 @@ void InstallCardView(ObjectHandle view, uint16_t flags, ObjectHandle window) {
     else Retain(target);
     if (target != nullptr && view != nullptr) {
         Send<WindowViewMethod>(target, kSelSetView, view);
+        if (g_cardVisit != nullptr) g_cardVisit(card, flags);
         if ((flags & (kOpenSendMessages | kOpenNewWindow)) == (kOpenSendMessages | kOpenNewWindow) &&
             (flags & kOpenHidden) == 0)
             Send<WindowFlagMethod>(target, kSelSetVisible, uint8_t(1));
@@ -142,6 +144,7 @@ int32_t GoToCardInPaletteWindow(ObjectHandle card, uint16_t flags, ObjectHandle 
     }
     if ((flags & kOpenCloseOld) != 0 && oldView != nullptr) Send<CardCloseMethod>(oldView, kSelClose, card);
     Send<WindowViewMethod>(window, kSelSetView, view);
+    if (g_cardVisit != nullptr && view != nullptr) g_cardVisit(card, flags);
     if ((flags & kOpenSendMessages) != 0 && view != nullptr)
         Send<CardOpenMethod>(view, kSelOpen, CardOfView(oldView));
     Release(view);
@@ -202,6 +205,7 @@ void SetQuitPending(bool pending) { g_quitPending = pending; }
 bool IsChangingCard() { return g_changing > 0; }
 
 void SetCardShownHook(CardShownHook hook) { g_cardShown = hook; }
+void SetCardVisitHook(CardVisitHook hook) { g_cardVisit = hook; }
 
 void SetCurrentCardView(ObjectHandle view, uint16_t flags) { SwitchCardView(view, flags, nullptr); }
 

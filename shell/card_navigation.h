@@ -63,6 +63,10 @@ ObjectHandle FindFrontCardWindow();
 // messages sent (the visual effects between cards run there); null: none.
 using CardShownHook = void (*)(ObjectHandle window, ObjectHandle cardView);
 void SetCardShownHook(CardShownHook hook);
+// Called each time a card view is installed in a card window, with its card
+// and the navigation flags (the card history records the visit); null: none.
+using CardVisitHook = void (*)(ObjectHandle card, uint16_t flags);
+void SetCardVisitHook(CardVisitHook hook);
 // A new card window for the card, not yet shown (retained), or null.
 ObjectHandle CreateCardWindow(ObjectHandle card, uint16_t style, const int16_t* location, const unsigned char* name);
 // The card's stack or error: why the last OpenStackFile failed (0 none,

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "commands/card_history.h"
 #include "commands/clock_input_functions.h"
 #include "objects/property_errors.h"
 #include "platform/ui/ui.h"
@@ -12,6 +13,7 @@
 #include "shell/card_navigation.h"
 #include "shell/card_view.h"
 #include "shell/card_window.h"
+#include "shell/startup_settings.h"
 #include "shell/command_handler.h"
 #include "shell/window_peer.h"
 #include "shell/window_references.h"
@@ -55,6 +57,12 @@ bool OpenCardInWindow(ObjectHandle card, bool newWindow, int16_t style, int16_t)
     const bool shown = view != nullptr || IsCurrentCard(card);
     Release(view);
     return shown;
+}
+
+// The Back command: a backward step of the card history.
+bool StepBack(ObjectHandle* card) {
+    *card = StepHistory(false);
+    return *card != nullptr;
 }
 
 ObjectHandle CurrentCardViewNotRetained() {
@@ -146,6 +154,8 @@ void InstallCardWindows(win::HWND frame, win::HWND documentArea) {
     // The menus' and the palettes' references join the windows' in one environment.
     g_references = ReferenceEnvironment{};
     FillMenuReferences(&g_references);
+    FillCardHistoryReferences(&g_references);
+    SetMaxStacksInCardList(ProgramSettings().maxStacksInCardList);
     g_references.toolWindow = &ToolBoxWindowReference;
     InstallWindowReferences(&g_references);
     SetCardWindowInput(&kCardWindowInput);
@@ -154,6 +164,8 @@ void InstallCardWindows(win::HWND frame, win::HWND documentArea) {
     host.currentCardView = &CurrentCardViewNotRetained;
     host.setWindowProperty = &SetWindowProperty;
     host.getWindowProperty = &GetWindowProperty;
+    host.stepBack = &StepBack;
+    host.hasCardHistory = &HasCardHistory;
     SetApplicationHost(&host);
 }
 
@@ -161,6 +173,7 @@ void CloseCardWindows() {
     CloseWindows(kScopeAll);
     SetCurrentCardView(nullptr, kOpenCloseOld);
     ResetNavigation();
+    ResetCardHistory();
     SetReferenceEnvironment(nullptr);
     SetCardWindowInput(nullptr);
     SetCardViewApplication(nullptr);

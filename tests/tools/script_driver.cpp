@@ -9,6 +9,11 @@
 // empty stack in a temporary folder that goes at the end. This card is the
 // stack's first card; --card FILE gives it a script first (return or newline
 // line ends).
+//
+// --program runs the lines inside the whole program instead (the headless
+// window system, the frame, the application object, the stack shown in a
+// card window), at its first quiet moment; --cards N first makes the new
+// stack hold N cards on one background with a background field "f".
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +26,11 @@
 #include "commands/command_layer.h"
 #include "stackdb/codec/block_codec.h"
 #include "objects/card_object.h"
+#include "parts/field_variants.h"
+#include "stackdb/contracts/info_record.h"
+#include "platform/sys/config_folder.h"
+#include "platform/win/headless.h"
+#include "shell/startup.h"
 #include "shell/class_table.h"
 #include "objects/persistent_operations.h"
 #include "objects/stack_object.h"
@@ -152,18 +162,82 @@ void RunLines(std::istream& in) {
     }
 }
 
+// The new stack's cards: card 1 and n - 1 more on its background, which
+// gets a field "f" whose text is kept per card.
+bool AddFixtureCards(ObjectHandle stack, ObjectHandle card, int cards) {
+    auto background = reinterpret_cast<ObjectHandle>(Send<intptr_t()>(card, kSelGetBkgndObject));
+    if (background == nullptr || FieldClass == nullptr) {
+        Release(background);
+        return false;
+    }
+    unsigned char name[256];
+    Counted("f", name);
+    auto field = reinterpret_cast<ObjectHandle>(Send<CreateSubObjectMethod>(
+        background, kSelCreateSubObject, FieldClass, reinterpret_cast<intptr_t>(card), name, int32_t(-1)));
+    if (field != nullptr) {
+        PortRect rect{20, 20, 60, 220};
+        Send<intptr_t(const PortRect*)>(field, kSelSetRectangle, &rect);
+    }
+    Release(field);
+    for (int i = 1; i < cards; ++i) {
+        auto more = reinterpret_cast<ObjectHandle>(
+            Send<CreateSubObjectMethod>(stack, kSelCreateSubObject, CardClass, reinterpret_cast<intptr_t>(background),
+                                        static_cast<const unsigned char*>(nullptr), int32_t(-1)));
+        Release(more);
+    }
+    Release(background);
+    return field != nullptr && _GTN_SAVESTACK(stack, 0, 0);
+}
+
+std::istream* ProgramLines = nullptr;
+bool ProgramLinesRun = false;
+
+// The program's first quiet moment: the lines, then the run goes on until
+// no more input can come.
+bool RunProgramLines() {
+    if (ProgramLinesRun) return false;
+    ProgramLinesRun = true;
+    // Reports go to standard output for the rest of the run.
+    SetErrorReportHost(&kHost);
+    RunLines(*ProgramLines);
+    std::fflush(stdout);
+    return false;
+}
+
+int RunInProgram(const std::string& stackFile, std::istream& lines, const std::filesystem::path& settings) {
+    setenv("LUMBRA_BACKEND", "headless", 1);
+    win::SetConfigurationFolder(settings.string());
+    ProgramLines = &lines;
+    win::SetIdleHook(&RunProgramLines);
+    const char* arguments[] = {"lumbra", stackFile.c_str(), nullptr};
+    const int status = LumbraMain(2, const_cast<char**>(arguments));
+    win::SetIdleHook(nullptr);
+    win::SetConfigurationFolder("");
+    if (!ProgramLinesRun) {
+        std::fprintf(stderr, "script_driver: the program never came to rest\n");
+        return 1;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string cardFile;
     std::string linesFile;
     std::string stackFile;
+    int fixtureCards = 0;
+    bool inProgram = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--card" && i + 1 < argc) {
             cardFile = argv[++i];
         } else if (arg == "--stack" && i + 1 < argc) {
             stackFile = argv[++i];
+        } else if (arg == "--cards" && i + 1 < argc) {
+            fixtureCards = std::atoi(argv[++i]);
+        } else if (arg == "--program") {
+            inProgram = true;
         } else if (arg == "-h" || arg == "--help" || (!arg.empty() && arg[0] == '-')) {
             Usage();
             return arg == "-h" || arg == "--help" ? 0 : 2;
@@ -215,6 +289,12 @@ int main(int argc, char** argv) {
     if (card == nullptr) {
         std::fprintf(stderr, "script_driver: %s is no stack that can be opened\n", stackFile.c_str());
         status = 1;
+    } else if (inProgram) {
+        if (!cardFile.empty()) SetScriptText(card, cardScript);
+        if ((fixtureCards > 1 && !AddFixtureCards(stack, card, fixtureCards)) || !_GTN_SAVESTACK(stack, 0, 0)) {
+            std::fprintf(stderr, "script_driver: %s could not be made\n", stackFile.c_str());
+            status = 1;
+        }
     } else {
         if (!cardFile.empty()) SetScriptText(card, cardScript);
         SetThisCardObject(card);
@@ -233,6 +313,15 @@ int main(int argc, char** argv) {
     _GTN_TERMSTACKDATABASE();
     ShutdownScriptEngine();
     FreeAllClasses();
+    if (status == 0 && inProgram) {
+        ForgetBuiltinClasses();
+        std::filesystem::path settings = (scratch.empty() ? std::filesystem::path(stackFile).parent_path() : scratch) /
+                                         "settings";
+        std::error_code error;
+        std::filesystem::create_directories(settings, error);
+        status = RunInProgram(stackFile, linesFile.empty() ? std::cin : static_cast<std::istream&>(file), settings);
+        std::filesystem::remove_all(settings, error);
+    }
     if (!scratch.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
