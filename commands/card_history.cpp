@@ -16,6 +16,7 @@
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
 #include "stackdb/object_store.h"
+#include "ui/recent_dialogs.h"
 
 namespace {
 
@@ -344,4 +345,35 @@ void FillCardHistoryReferences(ReferenceEnvironment* environment) {
     if (environment != nullptr) environment->historyCard = &HistoryReferenceCard;
 }
 
-void InstallCardHistory() { SetCardVisitHook(&RecordCardVisit); }
+namespace {
+
+// The Recent dialog's view of the recent-card list (positions from 1).
+ObjectHandle RecentCardAt(int position) {
+    const auto& recent = State().recent;
+    if (position < 1 || size_t(position) > recent.size()) return nullptr;
+    const CardLocation& entry = recent[size_t(position - 1)];
+    return GetCardByStackIndex(entry.stackIndex, entry.cardId);
+}
+int RecentCount() { return int(State().recent.size()); }
+bool RecentExists(int position) {
+    ObjectHandle card = RecentCardAt(position);
+    Release(card);
+    return card != nullptr;
+}
+void RecentRemoveAt(int position) {
+    auto& recent = State().recent;
+    if (position >= 1 && size_t(position) <= recent.size()) recent.erase(recent.begin() + (position - 1));
+}
+void RecentGoTo(int position) {
+    ObjectHandle card = RecentCardAt(position);
+    if (card != nullptr) GoToCard(card, uint16_t(kOpenSendMessages | kOpenCloseOld));
+    Release(card);
+}
+const RecentCardsHost kRecentCards{&RecentCount, &RecentExists, &RecentRemoveAt, &RecentGoTo, nullptr};
+
+}  // namespace
+
+void InstallCardHistory() {
+    SetCardVisitHook(&RecordCardVisit);
+    SetRecentCardsHost(&kRecentCards);
+}

@@ -85,6 +85,7 @@ const std::string& FoundText();
 // after a separator, before the menu's last item, the first nine with their
 // digit as menu character. False when there is no File menu.
 bool BuildRecentFilesMenu();
+void ForgetRecentFilesMenu();
 
 // The script engine's "back", "forth" and "recent card": steps of the history.
 struct ReferenceEnvironment;
@@ -92,5 +93,6 @@ void FillCardHistoryReferences(ReferenceEnvironment* environment);
 
 // Forgets everything (shutdown, tests).
 void ResetCardHistory();
-// Joins the history to the card navigation: every card shown is recorded.
+// Joins the history to the card navigation (every card shown is recorded)
+// and to the Recent dialog.
 void InstallCardHistory();

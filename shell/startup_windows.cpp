@@ -165,6 +165,7 @@ void InstallCardWindows(win::HWND frame, win::HWND documentArea) {
     host.setWindowProperty = &SetWindowProperty;
     host.getWindowProperty = &GetWindowProperty;
     host.stepBack = &StepBack;
+    host.rebuildRecentMenu = [] { BuildRecentFilesMenu(); };
     host.hasCardHistory = &HasCardHistory;
     SetApplicationHost(&host);
 }
@@ -174,6 +175,7 @@ void CloseCardWindows() {
     SetCurrentCardView(nullptr, kOpenCloseOld);
     ResetNavigation();
     ResetCardHistory();
+    ForgetRecentFilesMenu();
     SetReferenceEnvironment(nullptr);
     SetCardWindowInput(nullptr);
     SetCardViewApplication(nullptr);

@@ -1,0 +1,136 @@
+// Under Xvfb with the SDL backend, through the real program: a button's
+// "visual effect wipe left" and "go next" show the next card, whose button
+// stands elsewhere, through the visual effect runner.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "parts/button.h"
+#include "platform/xvfb_fixture.h"
+#include "support/real_stack_fixture.h"
+
+namespace {
+
+using xvfb_test::Xwd;
+
+// Each card's push button, 120 x 50: at (40, 40) on the first card, at
+// (300, 160) on the second.
+constexpr int kLeft = 40, kTop = 40, kWidth = 120, kHeight = 50;
+constexpr int kShiftX = 260, kShiftY = 120;
+
+using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
+
+class StackMaker : public real_stack::RealStackTest {
+public:
+    void TestBody() override {}
+    ObjectHandle Button(ObjectHandle card, PortRect rect, const std::string& script) {
+        ObjectHandle part = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, ButtonClass, intptr_t(0),
+                                                        test_support::Counted("b").bytes, int32_t(-1), uint8_t(0)));
+        EXPECT_NE(part, nullptr);
+        if (part == nullptr) return nullptr;
+        Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
+        Send<PartStyleSetMethod>(part, kSelSetStyle, int8_t(kButtonGray));
+        Send<ButtonFlagSetMethod>(part, kSelSetShowName, uint8_t(0));
+        Handle text = AllocHandle(uint32_t(script.size()));
+        std::memcpy(HandleData(text), script.data(), script.size());
+        Send<SetScriptMethod>(part, kSelSetScript, text);
+        FreeHandle(text);
+        return part;
+    }
+    void Make(const std::string& path) {
+        SetUp();
+        auto* card = reinterpret_cast<ObjectHandle>(
+            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
+        ASSERT_NE(card, nullptr);
+        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
+        Retain(stack);
+        Hold(reinterpret_cast<intptr_t>(stack));
+        Hold(reinterpret_cast<intptr_t>(card));
+        ObjectHandle background = Hold(Send<intptr_t()>(card, kSelGetBkgndObject));
+        ObjectHandle second = Hold(Send<CreateSubObjectMethod>(stack, kSelCreateSubObject, CardClass,
+                                                               reinterpret_cast<intptr_t>(background),
+                                                               static_cast<const unsigned char*>(nullptr), -1));
+        ASSERT_NE(second, nullptr);
+        ASSERT_NE(Button(card, PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth},
+                         "on mouseup\rvisual effect wipe left\rgo next\rend mouseup\r"),
+                  nullptr);
+        ASSERT_NE(Button(second, PortRect{kTop + kShiftY, kLeft + kShiftX, kTop + kShiftY + kHeight,
+                                          kLeft + kShiftX + kWidth}, ""),
+                  nullptr);
+        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+        TearDown();
+    }
+};
+
+// The top-left corner of the push button's black outline on the screen
+// (its corners may be cut, so they are not looked at).
+bool FindButton(const Xwd& xwd, int* fx, int* fy) {
+    for (int y = 1; y + kHeight <= xwd.height; ++y) {
+        for (int x = 1; x + kWidth <= xwd.width; ++x) {
+            if (xwd.at(x + 3, y) != 0 || xwd.at(x + 3, y - 1) == 0 || xwd.at(x, y + 3) != 0 ||
+                xwd.at(x - 1, y + 3) == 0)
+                continue;
+            bool frame = true;
+            for (int i = 3; i < kWidth - 3 && frame; i += 7)
+                frame = xwd.at(x + i, y) == 0 && xwd.at(x + i, y + kHeight - 1) == 0;
+            for (int j = 3; j < kHeight - 3 && frame; j += 7)
+                frame = xwd.at(x, y + j) == 0 && xwd.at(x + kWidth - 1, y + j) == 0;
+            if (frame && xwd.at(x + kWidth / 2, y + kHeight / 2) != 0) {
+                *fx = x;
+                *fy = y;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+class GoSdlTest : public xvfb_test::XvfbFixture {
+protected:
+    GoSdlTest() : XvfbFixture("go_sdl") {}
+    bool Shot(Xwd* xwd) {
+        const auto shot = dir_ / "screen.xwd";
+        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0) return false;
+        return xwd->load(shot);
+    }
+};
+
+TEST_F(GoSdlTest, GoNextWithAVisualEffectShowsTheNextCard) {
+    if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::string stack = (dir_ / "GO.STA").string();
+    {
+        StackMaker maker;
+        maker.Make(stack);
+    }
+    const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
+                            " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM " " +
+                            stack + " >" + (dir_ / "out.txt").string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    Xwd xwd;
+    int fx = -1, fy = -1;
+    bool found = false;
+    for (int i = 0; i < 100 && !found; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        found = Shot(&xwd) && FindButton(xwd, &fx, &fy);
+    }
+    ASSERT_TRUE(found) << "the first card's button is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool mousemove " + std::to_string(fx + kWidth / 2) + " " +
+                           std::to_string(fy + kHeight / 2) + " sleep 0.2 click 1")
+                              .c_str()),
+              0);
+    // The second card: its button where the first card has none, and the
+    // first card's button gone.
+    bool shown = false;
+    int sx = -1, sy = -1;
+    for (int i = 0; i < 75 && !shown; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        shown = Shot(&xwd) && FindButton(xwd, &sx, &sy) && sx == fx + kShiftX && sy == fy + kShiftY;
+    }
+    EXPECT_TRUE(shown) << "the next card is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    EXPECT_NE(xwd.at(fx + 3, fy), 0u) << "the first card's button is still there";
+}
+
+}  // namespace
