@@ -19,6 +19,7 @@
 #include "commands/mark_commands.h"
 #include "commands/menu_commands.h"
 #include "commands/object_commands.h"
+#include "commands/play_help_mono_commands.h"
 #include "commands/print_state.h"
 #include "commands/push_pop_commands.h"
 #include "commands/script_input_commands.h"
@@ -66,6 +67,7 @@ void InstallCommandLayer() {
     InstallCreateCommands();
     InstallLibraryToolCommands();
     InstallFileCommands();
+    InstallPlayHelpMonoCommands();
     InstallCardWindowEntries(&kCardWindowEntries);
     InstallDdeCommands();
     InstallDdeFunctions();

@@ -192,6 +192,7 @@ constexpr ErrorTextEntry kErrorTexts[] = {
     {227, "dde error"},
     {366, "open file mode expected"},
     {367, "can't hide dialog window"},
+    {368, "not enough memory to play the sound"},
 };
 
 }  // namespace

@@ -36,12 +36,19 @@ void SetHelpWindow(win::HWND window) { helpWindow = window; }
 bool ShowHelp(const unsigned char* file, uint32_t context, const unsigned char* keyword) {
     const std::string name = file != nullptr && file[0] > 0 ? FromCounted(file) : std::string(kDefaultHelpFile);
     openedFiles.insert(name);
-    if (context != 0) return win::WinHelp(helpWindow, name.c_str(), win::HELP_CONTEXT, context);
-    if (keyword != nullptr) {
+    bool asked = false;
+    if (context != 0) {
+        asked = win::WinHelp(helpWindow, name.c_str(), win::HELP_CONTEXT, context);
+    } else if (keyword != nullptr) {
         const std::string word = FromCounted(keyword);
-        return win::WinHelp(helpWindow, name.c_str(), win::HELP_KEY, reinterpret_cast<uintptr_t>(word.c_str()));
+        asked = win::WinHelp(helpWindow, name.c_str(), win::HELP_KEY, reinterpret_cast<uintptr_t>(word.c_str()));
+    } else {
+        asked = win::WinHelp(helpWindow, name.c_str(), win::HELP_INDEX, 0);
     }
-    return win::WinHelp(helpWindow, name.c_str(), win::HELP_INDEX, 0);
+    // The service logs a request for a missing file too; only a file the
+    // viewer was given counts as opened.
+    const std::vector<win::HelpRequest>& requests = win::GetHelpRequests();
+    return asked && !requests.empty() && !requests.back().viewedPath.empty();
 }
 
 bool ShowHelpIndex(const unsigned char* file) { return ShowHelp(file, 0, nullptr); }

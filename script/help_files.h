@@ -14,7 +14,8 @@ inline constexpr char kDefaultHelpFile[] = "lumbra.hlp";
 // The window the help requests name (the frame); null until set.
 void SetHelpWindow(win::HWND window);
 // file: counted name or null for the default; context 0 and keyword null
-// ask for the index. Answers the help service's answer.
+// ask for the index. True when the help viewer was given the file (a
+// missing file is asked for all the same, and answers false).
 bool ShowHelp(const unsigned char* file, uint32_t context, const unsigned char* keyword);
 bool ShowHelpIndex(const unsigned char* file);
 bool ShowHelpContext(const unsigned char* file, uint32_t context);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "commands/command_layer.h"
+#include "commands/sound_playback.h"
 #include "graphics/cursors.h"
 #include "graphics/drawing_port.h"
 #include "graphics/port_text.h"
@@ -396,6 +397,7 @@ int ExitInstance() {
     }
     Trace("CloseHelpFiles");
     CloseHelpFiles();
+    ShutdownSound();
     FreeIntlSettings();
     ShowSplashWindow(kSplashClose);
     if (g_classesRegistered) {

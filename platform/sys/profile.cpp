@@ -413,11 +413,11 @@ std::string WriteScriptProfileString(const char* file, const char* section, cons
     std::string refusal = CheckScriptProfileName(file == nullptr ? std::string_view() : std::string_view(file));
     if (!refusal.empty()) return refusal;
     if (section == nullptr || Trim(section).empty()) return "A settings section needs a name.";
-    if (key != nullptr && SameName(file, kProgramSettingsName) && SameName(Trim(section), kInitSectionName) &&
-        (SameName(Trim(key), kLoadStackLibrariesName) || SameName(Trim(key), kExtensionFolderSettingName))) {
-        const char* name = SameName(Trim(key), kLoadStackLibrariesName) ? kLoadStackLibrariesName
-                                                                          : kExtensionFolderSettingName;
-        return "Scripts can't change " + std::string(name) + " in " + kProgramSettingsName + ".";
+    if (key != nullptr && SameName(file, kProgramSettingsName) && SameName(Trim(section), kInitSectionName)) {
+        for (const char* name : {kLoadStackLibrariesName, kExtensionFolderSettingName, kSoundFileSettingName}) {
+            if (SameName(Trim(key), name))
+                return "Scripts can't change " + std::string(name) + " in " + kProgramSettingsName + ".";
+        }
     }
     std::string path = ProfileFilePath(file);
     struct stat info;

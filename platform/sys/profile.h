@@ -48,6 +48,8 @@ inline constexpr char kInitSectionName[] = "Init";
 inline constexpr char kLoadStackLibrariesName[] = "LoadStackLibraries";
 // The folder extension libraries are loaded from, when not the one beside the program.
 inline constexpr char kExtensionFolderSettingName[] = "ExtensionFolder";
+// The host file the WAVE file output writes played sounds to.
+inline constexpr char kSoundFileSettingName[] = "SoundFile";
 
 // The host path a profile file name stands for.
 std::string ProfileFilePath(const char* file);
@@ -58,7 +60,8 @@ std::string ProfileFilePath(const char* file);
 // that is a link is refused rather than followed; and the settings of the
 // program's own file that decide what it trusts (kLoadStackLibrariesName and
 // kExtensionFolderSettingName) are not scripts' to write, since a stack
-// could otherwise let native code in for the next start or open. Every script-initiated settings write goes through
+// could otherwise let native code in for the next start or open; nor is
+// kSoundFileSettingName, which names a file the program overwrites. Every script-initiated settings write goes through
 // here. Answers "" on success, else the reason the write was refused or
 // failed.
 std::string WriteScriptProfileString(const char* file, const char* section, const char* key, const char* value);

@@ -333,6 +333,16 @@ TEST_F(ProfileTest, ScriptsCannotMoveTheExtensionFolder) {
     EXPECT_TRUE(win::WritePrivateProfileString("Init", "ExtensionFolder", "/opt/x", "LUMBRA.INI"));
 }
 
+// The sound file output overwrites the file it names.
+TEST_F(ProfileTest, ScriptsCannotNameTheSoundOutputFile) {
+    const std::string before = "[Init]\nSoundDevice=file\n";
+    Write("LUMBRA.INI", before);
+    EXPECT_EQ(win::WriteScriptProfileString("LUMBRA.INI", "Init", "soundfile", "/home/someone/.profile"),
+              "Scripts can't change SoundFile in LUMBRA.INI.");
+    EXPECT_EQ(Read("LUMBRA.INI"), before);
+    EXPECT_EQ(win::WriteScriptProfileString("LUMBRA.INI", "Init", "SoundDevice", "null"), "");
+}
+
 TEST(ConfigurationFolder, DefaultIsBesideTheProgramOrInTheUserFolder) {
     win::SetConfigurationFolder("");
     std::string folder = win::GetConfigurationFolder();
