@@ -150,11 +150,12 @@ TEST(ErrorTexts, TableAndComposedTexts) {
         {213, "'tarn', 'system', or 'idle' expected"},
         {223, "not enough mmory"},
         {367, "can't hide dialog window"},
+        {368, "not enough memory to play the sound"},
     };
     for (const auto& c : cases) EXPECT_STREQ(FindScriptErrorText(c.id), c.text) << c.id;
     EXPECT_EQ(FindScriptErrorText(42), nullptr);
     EXPECT_EQ(FindScriptErrorText(200), nullptr);
-    EXPECT_EQ(ScriptErrorTextCount(), 185u);
+    EXPECT_EQ(ScriptErrorTextCount(), 186u);
     EXPECT_EQ(ComposeErrorText(200, 0), "Unknown Error # : 200");
     EXPECT_EQ(ComposeErrorText(5, 77), "Unknown Error # : 5 (Res:77)");
     RememberCommandText("  averyveryveryverylongcommandwordindeed and more");
