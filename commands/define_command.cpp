@@ -5,25 +5,30 @@
 #include <string>
 
 #include "commands/command_errors.h"
+#include "platform/util/pstring.h"
 #include "runtime/call.h"
+#include "runtime/retained.h"
 #include "script/command_table.h"
 #include "script/evaluator.h"
+#include "script/object_path.h"
+#include "script/property_references.h"
 #include "script/property_values.h"
+#include "script/reference_resolution.h"
 #include "script/registries.h"
 #include "script/scanner.h"
 #include "script/script_runtime.h"
 #include "script/script_value.h"
 #include "script/synonyms.h"
 #include "script/vocabulary.h"
+#include "stackdb/contracts/class_ids.h"
+#include "stackdb/contracts/persistent_object.h"
+#include "stackdb/keva.h"
 #include "ui/runtime_classes.h"
 
 namespace {
 
-constexpr int32_t kErrClassNameExpected = 147;
-constexpr int32_t kErrNameTooLong = 148;
 constexpr int32_t kErrForExpected = 149;
 constexpr int32_t kErrAsExpected = 152;
-constexpr int32_t kErrClassIdExpected = 156;
 constexpr int32_t kErrScriptExpected = 122;
 constexpr int32_t kErrIconExpected = 193;
 constexpr int32_t kErrPaintObjectExpected = 194;
@@ -113,7 +118,8 @@ void DefineSynonymForm() {
         unsigned char cname[256] = {};
         SendClass<intptr_t(unsigned char*)>(cls, SelectorOf("GetClassName"), cname);
         std::memcpy(existing, cname, cname[0] + 1u);
-    } else if (IsMenuWord(TheTokenState.word) || IsMenuItemWord(TheTokenState.word) || AcceptCardWord()) {
+    } else if (IsMenuWord(TheTokenState.word) || IsMenuItemWord(TheTokenState.word) ||
+               IsCardWord(TheTokenState.word) || IsBackgroundWord(TheTokenState.word)) {
         std::memcpy(existing, TheTokenState.word, TheTokenState.word[0] + 1u);
         NextToken();
     } else {
@@ -123,7 +129,8 @@ void DefineSynonymForm() {
     unsigned char counted[256];
     counted[0] = uint8_t(word.size());
     std::memcpy(counted + 1, word.data(), word.size());
-    if (FindClassIdByName(counted, nullptr) >= 0 || IsMenuWord(counted) || IsMenuItemWord(counted)) {
+    if (FindClassIdByName(counted, nullptr) >= 0 || IsMenuWord(counted) || IsMenuItemWord(counted) ||
+        IsCardWord(counted) || IsBackgroundWord(counted)) {
         SetResult("Name in use");
         return;
     }
@@ -131,9 +138,49 @@ void DefineSynonymForm() {
     ClearResult();
 }
 
+constexpr int32_t kMaxPropertyName = 31;
+
+// The name with its blanks taken out; it must not be empty or begin with a digit.
+void ReadPropertyName(unsigned char* name) {
+    unsigned char given[256];
+    EvaluateString(given);
+    name[0] = 0;
+    for (int i = 1; i <= given[0]; ++i)
+        if (given[i] != ' ' && given[i] != '\t') name[++name[0]] = given[i];
+    if (name[0] == 0 || (name[1] >= '0' && name[1] <= '9')) RaiseScriptError(kErrPropertyExpected);
+    if (name[0] > kMaxPropertyName) RaiseScriptError(kErrNameTooLong);
+}
+
+// define [global] property <name> for <class> [(of | in) <stack>]: a user
+// property name in the stack's table; a table that cannot grow is reported
+// in the result.
+void DefinePropertyForm(bool global) {
+    unsigned char name[256];
+    ReadPropertyName(name);
+    if (!AcceptWord(kWordFor)) RaiseScriptError(kErrForExpected);
+    ClassRecord* cls = AcceptClassName();
+    if (cls == nullptr && AcceptCardWord()) cls = _GTN_GETCLASSPTR(kClassIdCard);
+    if (cls == nullptr && AcceptBackgroundWord()) cls = _GTN_GETCLASSPTR(kClassIdBackground);
+    if (cls == nullptr) cls = ResolveClassNameOrValue();
+    if (cls == nullptr) RaiseScriptError(kErrClassNameExpected);
+    Retained<> stack;
+    if (AcceptWord(kWordOf) || AcceptWord(kWordIn)) {
+        stack = Retained<>(ResolveStackReference());
+    } else {
+        stack = Retained<>(GetCurrentStackObject());
+    }
+    BlockRecord* record = stack ? StoreRecordOf(stack.get()) : nullptr;
+    if (record == nullptr) RaiseScriptError(kErrStackNameExpected);
+    FoldPStringCase(name);
+    if (_GTN_NAMETABLEADD(record, cls->classId, global ? 1 : 0, name, nullptr) < 0) SetResult("memory error");
+    else ClearResult();
+}
+
 void DefineCommand() {
     if (AcceptWord(kWordClass)) return DefineClass();
     if (AcceptWord(kWordSynonym)) return DefineSynonymForm();
+    const bool global = AcceptWord(kWordGlobal);
+    if (AcceptWord(kWordProperty)) return DefinePropertyForm(global);
     RaiseScriptError(kErrUnknownCommandWord);
 }
 
