@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commands/sound_playback.h"
 #include "graphics/cursors.h"
 #include "graphics/fonts.h"
 #include "graphics/gradients.h"
@@ -569,6 +570,8 @@ bool SetOther(TarnApplication* self, int word, int32_t request, ChunkList* chunk
             if (AcceptToken(kTokenComma)) right = EvaluateInteger();
             self->volumeLeft = int16_t(std::clamp(left, 0, 255));
             self->volumeRight = int16_t(std::clamp(right, 0, 255));
+            // The output's master volume follows (0..255 to 0..0xFFFF per channel).
+            SetSoundVolume(uint32_t(self->volumeLeft) * 257 | (uint32_t(self->volumeRight) * 257) << 16);
             return true;
         }
         case kApDialogResult:

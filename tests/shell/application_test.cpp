@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/dde_client.h"
+#include "commands/sound_playback.h"
 #include "objects/stack_info.h"
 #include "objects/stack_object.h"
 #include "platform/sys/config_folder.h"
@@ -255,6 +256,11 @@ TEST_F(ApplicationTest, EveryPropertyWordReadsAndSets) {
     EXPECT_EQ(Line("set the scriptparserflags to none"), "");
     EXPECT_EQ(Line("set the volume to 40"), "");
     EXPECT_EQ(Line("the volume"), "40,40");
+    // The output has one level: the mean of the two channels.
+    EXPECT_EQ(Line("set the volume to 255,0"), "");
+    EXPECT_EQ(GetSoundVolume(), 0x7FFFu);
+    EXPECT_EQ(Line("set the volume to 255"), "");
+    EXPECT_EQ(GetSoundVolume(), 0xFFFFu);
 }
 
 // The DDE client waits what the application's timeout property says.
