@@ -5,6 +5,8 @@
 #include <string>
 
 #include "commands/command_errors.h"
+#include "parts/paint_object.h"
+#include "platform/util/owned_memory.h"
 #include "platform/util/pstring.h"
 #include "runtime/call.h"
 #include "runtime/retained.h"
@@ -80,27 +82,23 @@ void DefineClass() {
     if (!AcceptWord(kWordAs)) RaiseScriptError(kErrAsExpected);
     ClassRecord* superclass = AcceptClassName();
     if (superclass == nullptr) RaiseScriptError(kErrClassNameExpected);
-    Handle script = nullptr;
+    OwnedHandle script;
     bool icon = false;
     while (AcceptWord(kWordWith)) {
         if (AcceptWord(kWordScript)) {
-            if (script != nullptr) {
-                FreeHandle(script);
-                RaiseScriptError(kErrIconExpected);
-            }
-            script = EvaluateHandle();
+            if (script) RaiseScriptError(kErrIconExpected);
+            script.reset(EvaluateHandle());
         } else if (AcceptWord(kWordIcon)) {
-            // Class icons come from paint objects, which this program does
-            // not have yet.
-            FreeHandle(script);
-            RaiseScriptError(icon ? kErrScriptExpected : kErrPaintObjectExpected);
+            if (icon) RaiseScriptError(kErrScriptExpected);
+            Retained<> part(ResolvePartReference());
+            if (!part || PaintObjectClass == nullptr || !_GTN_ISCLASS(part.get(), PaintObjectClass))
+                RaiseScriptError(kErrPaintObjectExpected);
+            icon = true;
         } else {
-            FreeHandle(script);
             RaiseScriptError(kErrScriptExpected);
         }
     }
-    const bool made = CreateRuntimeClass(name, id, superclass, false, script);
-    FreeHandle(script);
+    const bool made = CreateRuntimeClass(name, id, superclass, icon, script.get());
     if (made) ClearResult();
     else SetResult("Class could not be created");
 }
