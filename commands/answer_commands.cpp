@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/command_values.h"
 #include "platform/util/pstring.h"
 #include "script/chunks.h"
 #include "script/evaluator.h"
@@ -33,18 +34,8 @@ bool AtEndOrAt() { return AtEndOfStatement() || TokenIsWord(kWordAt); }
 // One operand factor as text (at most 255 characters).
 void EvaluateFactorText(unsigned char* counted) { EvaluateStringFactor(counted); }
 
-void StoreIt(const void* bytes, uint32_t length) {
-    ScriptValue value{};
-    SetValueBytes(&value, bytes, length, false);
-    const VariableAccess* variables = GetVariableAccess();
-    const int32_t error = variables != nullptr && variables->set != nullptr
-                              ? variables->set(kWordIt, nullptr, IntoPrepositionId(), &value)
-                              : kErrContainerExpected;
-    DiscardValue(&value);
-    if (error != 0) RaiseScriptError(error);
-}
-void StoreItCounted(const unsigned char* counted) { StoreIt(counted + 1, counted[0]); }
-void StoreItText(const std::string& text) { StoreIt(text.data(), uint32_t(text.size())); }
+void StoreItCounted(const unsigned char* counted) { StoreBytesIntoIt(counted + 1, counted[0]); }
+void StoreItText(const std::string& text) { StoreBytesIntoIt(text.data(), uint32_t(text.size())); }
 
 // "[of [type] <types>]", the file dialogs' type list.
 void ReadTypeList(unsigned char* types) {
