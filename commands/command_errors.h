@@ -8,6 +8,7 @@ inline constexpr int32_t kErrReplyExpected = 105;
 inline constexpr int32_t kErrWithExpected = 153;
 inline constexpr int32_t kErrDefaultExpected = 154;
 inline constexpr int32_t kErrChoiceExpected = 155;
+inline constexpr int32_t kErrCantPrintObject = 190;
 inline constexpr int32_t kErrHyperCardItemNotSupported = 197;
 inline constexpr int32_t kErrCardsExpected = 107;
 inline constexpr int32_t kErrSystemMenubarMissing = 132;

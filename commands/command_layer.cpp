@@ -20,6 +20,7 @@
 #include "commands/menu_commands.h"
 #include "commands/object_commands.h"
 #include "commands/play_help_mono_commands.h"
+#include "commands/print_command.h"
 #include "commands/print_state.h"
 #include "commands/push_pop_commands.h"
 #include "commands/script_input_commands.h"
@@ -68,6 +69,7 @@ void InstallCommandLayer() {
     InstallLibraryToolCommands();
     InstallFileCommands();
     InstallPlayHelpMonoCommands();
+    InstallPrintCommand();
     InstallCardWindowEntries(&kCardWindowEntries);
     InstallDdeCommands();
     InstallDdeFunctions();

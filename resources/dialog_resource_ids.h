@@ -61,6 +61,7 @@ inline constexpr uint16_t kDlgReplace = 2156;
 inline constexpr uint16_t kDlgBrushShape = 2158;
 inline constexpr uint16_t kDlgLineSize = 2159;
 inline constexpr uint16_t kDlgPolygonShape = 2160;
+inline constexpr uint16_t kDlgPrinting = 2105;   // 1001 the status text, 2 Cancel
 inline constexpr uint16_t kDlgAnswer1Plain = 2162;
 inline constexpr uint16_t kDlgAnswer2Plain = 2163;
 inline constexpr uint16_t kDlgAnswer3Plain = 2164;

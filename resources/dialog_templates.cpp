@@ -177,6 +177,10 @@ const DialogTemplateSource kTemplates[] = {
      "CONTROL \"STATIC\" \"\" 1010 3 3 192 104 SS_BLACKFRAME\n"
      "CONTROL \"SCROLLBAR\" \"\" 1009 195 3 10 104 SBS_VERT\n"
      "CONTROL \"BUTTON\" \"Cancel\" 2 154 111 40 16 BS_DEFPUSHBUTTON | WS_TABSTOP\n"},
+    {kDlgPrinting,
+     "DIALOG 0 0 160 56 \"Printing\" WS_POPUP | WS_CAPTION | DS_MODALFRAME\n"
+     "CONTROL \"STATIC\" \"Initializing ...\" 1001 6 10 148 9 SS_CENTER | SS_NOPREFIX\n"
+     "CONTROL \"BUTTON\" \"Cancel\" 2 55 32 50 14 BS_DEFPUSHBUTTON | WS_TABSTOP\n"},
     {kDlgConverting,
      "DIALOG 0 0 265 45 \"Converting\" WS_POPUP | WS_CAPTION | DS_MODALFRAME\n"
      "CONTROL \"STATIC\" \"Stack\" 1000 6 6 30 9 SS_LEFT\n"

@@ -13,6 +13,7 @@
 #include "ui/alert_dialogs.h"
 #include "ui/file_dialogs.h"
 #include "ui/find_dialogs.h"
+#include "ui/print_outs.h"
 #include "ui/recent_dialogs.h"
 
 namespace {
@@ -23,8 +24,14 @@ bool ConfirmWarning(uint16_t titleId, uint16_t textId) {
 
 bool Progress(uint16_t code, uintptr_t value) { return ConvertingProgress(int16_t(code), intptr_t(value)); }
 
+// The print device is always there; a printing error was shown by the print job.
+bool PrintCardImage(CardView* view) {
+    PrintObjectImage(view, nullptr);
+    return true;
+}
+
 const CardViewServices kCardViewServices = {
-    &SaveStackDialog, &ConfirmWarning, &AskFindText, &Progress, nullptr, nullptr, nullptr,
+    &SaveStackDialog, &ConfirmWarning, &AskFindText, &Progress, &PrintCardImage, nullptr, nullptr,
 };
 
 bool GoRelative(CardView*, int16_t position, int16_t mode) { return GoToRelativeCard(position, false, uint16_t(mode)); }

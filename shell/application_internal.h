@@ -118,3 +118,6 @@ intptr_t Tarn_CmdToggleEditTool(TarnApplication* self, uint16_t mode, uint32_t a
 intptr_t Tarn_CmdPowerKeys(TarnApplication* self, uint16_t mode, uint32_t argument, void* check);
 intptr_t Tarn_CmdHelp(TarnApplication* self, uint16_t mode, uint32_t argument, void* check);
 intptr_t Tarn_CmdOpenRecentFile(TarnApplication* self, uint16_t mode, uint32_t argument, void* check);
+// The printer property's choice (a counted-string handle; empty or null: the
+// printer the system had) handed to the print job.
+void SelectPrinterName(Handle name);

@@ -14,6 +14,7 @@
 #include "shell/frame_window.h"
 #include "stackdb/keva.h"
 #include "ui/menu_root.h"
+#include "ui/print_job.h"
 
 namespace {
 
@@ -160,12 +161,14 @@ intptr_t SetPrintMethodOp(Self*, int16_t value) {
 }
 intptr_t SetPrintScaling(Self* self, int16_t value) {
     self->printScaling = value <= 0 ? int16_t(100) : value;
+    SetPrintScalePercent(self->printScaling);
     return 0;
 }
 intptr_t GetPrinter(Self* self) { return reinterpret_cast<intptr_t>(DuplicateHandle(self->printerName)); }
 intptr_t SetPrinter(Self* self, Handle name) {
     FreeHandle(self->printerName);
     self->printerName = DuplicateHandle(name);
+    SelectPrinterName(self->printerName);
     return 0;
 }
 intptr_t GetFullScreenPos(Self* self, PortPoint* out) {
@@ -283,10 +286,21 @@ intptr_t CmdPrintDialog(Self*, uint16_t mode, uint32_t, void*) {
     const ApplicationHost& host = TheApplicationHost();
     const bool cardView = host.currentCardView != nullptr && host.currentCardView() != nullptr;
     if (mode == kCommandQuery) return cardView ? 1 : 0;
-    return mode == kCommandPerform ? 1 : 0;
+    if (mode != kCommandPerform) return 0;
+    PrintDialogStub();
+    return 1;
+}
+intptr_t CmdPageSetup(Self*, uint16_t mode, uint32_t, void*) {
+    if (mode == kCommandPerform) PrinterSetupDialog();
+    return mode == kCommandQuery || mode == kCommandPerform ? 1 : 0;
 }
 
 }  // namespace
+
+void SelectPrinterName(Handle name) {
+    const auto* counted = name != nullptr ? static_cast<const unsigned char*>(HandleData(name)) : nullptr;
+    SelectPrinterDevice(counted != nullptr && counted[0] != 0 ? counted : nullptr);
+}
 
 // In the class's slot order.
 const MethodBinding kTarnApplicationOperations[] = {
@@ -480,7 +494,7 @@ const MethodBinding kTarnApplicationOperations[] = {
     Bind<&Tarn_CmdNewStack>(kSelCmdNewStack),
     Bind<&Tarn_CmdOpenStack>(kSelCmdOpenStack),
     Bind<&Tarn_CmdOpenRecentFile>(kSelCmdOpenRecentFile),
-    Bind<&Never>(SelectorOf("CmdPageSetup")),
+    Bind<&CmdPageSetup>(SelectorOf("CmdPageSetup")),
     Bind<&Tarn_CmdPowerKeys>(kSelCmdPowerKeys),
     Bind<&CmdPrintDialog>(SelectorOf("CmdPrintDialog")),
     Bind<&Never>(SelectorOf("CmdProtectStack")),

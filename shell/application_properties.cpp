@@ -28,6 +28,7 @@
 #include "shell/application_internal.h"
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
+#include "ui/print_job.h"
 
 namespace {
 
@@ -294,7 +295,10 @@ void SetInteger(TarnApplication* self, int word, int32_t value) {
         case kApScriptSize: case kApScriptTextSize: return;   // no script editor settings object
         case kApPrintTextSize: self->printTextSize = v16; return;
         case kApPrintTextHeight: self->printTextHeight = v16; return;
-        case kApPrintScaling: self->printScaling = v16 <= 0 ? int16_t(100) : v16; return;
+        case kApPrintScaling:
+            self->printScaling = v16 <= 0 ? int16_t(100) : v16;
+            SetPrintScalePercent(self->printScaling);
+            return;
         case kApTextSize: {
             if (v16 <= 0) return;
             TextAttributes attributes = self->text;
@@ -589,6 +593,7 @@ bool SetOther(TarnApplication* self, int word, int32_t request, ChunkList* chunk
             EvaluateString(text);
             FreeHandle(self->printerName);
             self->printerName = NewStringHandle(text);
+            SelectPrinterName(self->printerName);
             return true;
         }
         case kApFullScreenPos: {

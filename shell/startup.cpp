@@ -49,6 +49,7 @@
 #include "stackdb/keva_imports.h"
 #include "stackdb/save_groups.h"
 #include "text/text_edit_record.h"
+#include "ui/print_job.h"
 #include "ui/database_dialogs.h"
 #include "ui/dialog_layer.h"
 #include "ui/file_dialogs.h"
@@ -391,6 +392,7 @@ int ExitInstance() {
         _GTN_TERMSTACKDATABASE();
     }
     if (g_graphicsStarted) {
+        PrintingShutdown();
         Trace("GraphicsTerm");
         GraphicsTerm();
         g_graphicsStarted = false;

@@ -10,6 +10,7 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core fonts-wine
   xvfb x11-apps xdotool xclip
   xdg-utils
+  poppler-utils
 )
 
 missing=()

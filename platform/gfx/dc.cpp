@@ -187,16 +187,22 @@ bool SetDCVisible(win::HDC hdc, win::POINT origin, const Region& visible) {
     return true;
 }
 
-win::HDC CreatePrinterPageDC(int width, int height, int dpiX, int dpiY) {
-    if (dpiX < 1 || dpiY < 1) return nullptr;
-    auto surface = Surface::Create(width, height, 32);
-    if (!surface || !CreationAllowed()) return nullptr;
-    surface->fill(0x00FFFFFF);
+win::HDC CreatePrinterPageDC(int width, int height, int dpiX, int dpiY, bool infoOnly) {
+    if (dpiX < 1 || dpiY < 1 || width < 1 || height < 1) return nullptr;
+    std::unique_ptr<Surface> surface;
+    if (!infoOnly) {
+        surface = Surface::Create(width, height, 32);
+        if (!surface) return nullptr;
+        surface->fill(0x00FFFFFF);
+    }
+    if (!CreationAllowed()) return nullptr;
     DeviceContext* dc = NewDC(DcKind::Surface);
     dc->printer = true;
-    dc->surface = surface.get();
-    dc->ownSurface = std::move(surface);
-    dc->visible = Region(win::RECT{0, 0, width, height});
+    if (surface) {
+        dc->surface = surface.get();
+        dc->ownSurface = std::move(surface);
+        dc->visible = Region(win::RECT{0, 0, width, height});
+    }
     dc->dpiX = dpiX;
     dc->dpiY = dpiY;
     dc->horzRes = width;
@@ -218,6 +224,10 @@ bool IsDisplayName(const char* name) {
 }  // namespace
 
 void SetPrinterDCFactory(PrinterDCFactory factory) { gPrinterFactory = factory; }
+
+void SetDCBanding(win::HDC hdc, bool banding) {
+    if (DeviceContext* dc = LiveDC(hdc)) dc->banding = banding;
+}
 
 // An information context of the screen: the screen's capabilities, no surface.
 win::HDC CreateScreenIC() {
@@ -398,7 +408,8 @@ int GetDeviceCaps(HDC hdc, int index) {
         case NUMFONTS: return 0;
         case NUMCOLORS: return bpp == 1 ? 2 : -1;
         case RASTERCAPS:
-            return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+            return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB |
+                   (dc->banding ? RC_BANDING : 0);
         case ASPECTX:
         case ASPECTY: return 36;
         case ASPECTXY: return 51;

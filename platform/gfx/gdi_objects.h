@@ -153,6 +153,7 @@ struct DeviceContext {
     int dpiY = 96;
     int horzRes = 0;   // device size GetDeviceCaps reports
     int vertRes = 0;
+    bool banding = false;   // a printer that prints a page in bands (RC_BANDING)
     DcState state;
     std::vector<DcState> saved;
 
@@ -188,8 +189,11 @@ win::HDC CreateScreenDC();
 win::HDC CreateSurfaceDC(Surface* surface, win::POINT origin, const Region& visible);
 // Replaces the visible area (the window system calls it when windows move).
 bool SetDCVisible(win::HDC dc, win::POINT origin, const Region& visible);
-// A printer page of the size in pixels at the resolution, 32 bits, white.
-win::HDC CreatePrinterPageDC(int width, int height, int dpiX, int dpiY);
+// A printer page of the size in pixels at the resolution, 32 bits, white;
+// with infoOnly an information context of that printer, without a surface.
+win::HDC CreatePrinterPageDC(int width, int height, int dpiX, int dpiY, bool infoOnly = false);
+// Whether GetDeviceCaps(RASTERCAPS) reports RC_BANDING for the DC.
+void SetDCBanding(win::HDC dc, bool banding);
 // The surface a DC draws into (null for none).
 Surface* DCSurface(win::HDC dc);
 // The print device makes printer DCs and ICs for CreateDC and CreateIC.

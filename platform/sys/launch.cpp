@@ -179,7 +179,7 @@ std::string FindDesktopFile(const std::string& id) {
     return {};
 }
 
-std::string FindOnPath(const std::string& program) {
+std::string FindOnPathImpl(const std::string& program) {
     if (program.empty()) return {};
     if (program.find('/') != std::string::npos) {
         return FileExists(program) && access(program.c_str(), X_OK) == 0 ? program : std::string();
@@ -399,9 +399,11 @@ UINT FindExecutable(const char* file, const char* directory, char* result, int s
     std::string desktop;
     if (!RunAndCaptureOutput({associationQuery, "query", "default", mime}, &desktop)) return SE_ERR_NOASSOC;
     desktop = TrimText(desktop.substr(0, desktop.find_first_of(";\n")));
-    std::string program = FindOnPath(ExecOfDesktopFile(FindDesktopFile(desktop)));
+    std::string program = FindOnPathImpl(ExecOfDesktopFile(FindDesktopFile(desktop)));
     if (program.empty()) return SE_ERR_NOASSOC;
     return CopyResult(program, result, size);
 }
+
+std::string FindProgramOnPath(const std::string& program) { return FindOnPathImpl(program); }
 
 }  // namespace win

@@ -71,6 +71,9 @@ UINT FindExecutable(const char* file, const char* directory, char* result, int s
 // The program asked for associations ("" restores xdg-mime); tests put a fake in.
 void SetAssociationQueryProgram(std::string_view program);
 
+// The full path of a program as SpawnProgram would find it; empty when none.
+std::string FindProgramOnPath(const std::string& program);
+
 // Runs argv and collects what it writes on its standard output; false when it
 // could not start or did not end with exit code 0.
 bool RunAndCaptureOutput(const std::vector<std::string>& argv, std::string* output);

@@ -333,10 +333,11 @@ LRESULT FontProc(HWND dlg, UINT m, WPARAM w, LPARAM l) {
 // ---- Printing ----------------------------------------------------------------------------------
 
 constexpr int kAll = 1056, kSelection = 1057, kPages = 1058, kFrom = 1152, kTo = 1153, kCopies = 1154, kOutput = 1155,
-              kPrinter = 1088;
+              kPrinter = 1088, kPrinterList = 1139;
 
 struct PrintState {
     PRINTDLG* pd;
+    std::vector<std::string> printers;
 };
 
 LRESULT PrintProc(HWND dlg, UINT m, WPARAM w, LPARAM l) {
@@ -347,6 +348,13 @@ LRESULT PrintProc(HWND dlg, UINT m, WPARAM w, LPARAM l) {
         s = reinterpret_cast<PrintState*>(l);
         PRINTDLG* pd = s->pd;
         SetDlgItemText(dlg, kOutput, pd->output.c_str());
+        HWND list = GetDlgItem(dlg, kPrinterList);
+        int chosen = 0;
+        for (size_t i = 0; i < s->printers.size(); ++i) {
+            SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s->printers[i].c_str()));
+            if (s->printers[i] == pd->device) chosen = int(i);
+        }
+        SendMessage(list, CB_SETCURSEL, WPARAM(chosen), 0);
         if (!(pd->Flags & PD_PRINTSETUP)) {
             int which = (pd->Flags & PD_PAGENUMS) ? kPages : (pd->Flags & PD_SELECTION) ? kSelection : kAll;
             CheckRadioButton(dlg, kAll, kPages, which);
@@ -370,7 +378,9 @@ LRESULT PrintProc(HWND dlg, UINT m, WPARAM w, LPARAM l) {
         if (id != IDOK) return FALSE;
         PRINTDLG* pd = s->pd;
         std::string output = GetDlgItemString(dlg, kOutput);
-        if (output.empty()) {
+        LRESULT at = SendMessage(GetDlgItem(dlg, kPrinterList), CB_GETCURSEL, 0, 0);
+        std::string device = at >= 0 && size_t(at) < s->printers.size() ? s->printers[size_t(at)] : s->printers[0];
+        if (output.empty() && device == kPdfPrinterName) {
             MessageBox(dlg, "Type the name of the file to print to.", "Print", MB_OK | MB_ICONEXCLAMATION);
             return TRUE;
         }
@@ -400,6 +410,7 @@ LRESULT PrintProc(HWND dlg, UINT m, WPARAM w, LPARAM l) {
             pd->nCopies = WORD(copies);
         }
         pd->output = output;
+        pd->device = device;
         EndDialog(dlg, IDOK);
         return TRUE;
     }
@@ -492,39 +503,63 @@ BOOL PrintDlg(PRINTDLG* pd) {
     if (!Ready(pd ? pd->lStructSize : 0, sizeof(PRINTDLG), pd)) return FALSE;
     RegisterControlClasses();
     if (pd->output.empty()) pd->output = DefaultPrintOutput();
+    const std::string defaultPrinter = DefaultPrinterName();
+    if (pd->deviceIsDefault && !pd->device.empty() && pd->device != defaultPrinter) {
+        g_commonDialogError = PDERR_DEFAULTDIFFERENT;
+        return FALSE;
+    }
+    if (pd->device.empty() || (pd->Flags & PD_RETURNDEFAULT)) pd->device = defaultPrinter;
+    // The device named must make a DC: a default printer that is not there
+    // is no printer at all.
+    auto makeDC = [pd]() -> bool {
+        pd->hDC = nullptr;
+        if (pd->Flags & PD_RETURNDC) pd->hDC = CreateDC(nullptr, pd->device.c_str(), pd->output.c_str(), &pd->devMode);
+        else if (pd->Flags & PD_RETURNIC)
+            pd->hDC = CreateIC(nullptr, pd->device.c_str(), pd->output.c_str(), &pd->devMode);
+        else if (HDC probe = CreateIC(nullptr, pd->device.c_str(), pd->output.c_str(), &pd->devMode))
+            DeleteDC(probe);
+        else
+            return false;
+        return (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) == 0 || pd->hDC != nullptr;
+    };
+    if (pd->Flags & PD_RETURNDEFAULT) {
+        if (!makeDC()) {
+            g_commonDialogError = PDERR_NODEFAULTPRN;
+            return FALSE;
+        }
+        return TRUE;
+    }
     bool setup = (pd->Flags & PD_PRINTSETUP) != 0;
-    DialogTemplate t = Base(setup ? "PrintSetup" : "Print", setup ? "Print Setup" : "Print", 200, setup ? 60 : 112);
-    Add(t, "STATIC", "Printer: Lumbra PDF", kPrinter, 6, 6, 140, 9, SS_LEFT | SS_NOPREFIX);
-    int y = 20;
+    PrintState s{pd, PrinterNames()};
+    DialogTemplate t = Base(setup ? "PrintSetup" : "Print", setup ? "Print Setup" : "Print", 200, setup ? 74 : 126);
+    Add(t, "STATIC", "&Printer:", kPrinter, 6, 6, 30, 9, SS_LEFT | SS_NOPREFIX);
+    Add(t, "COMBOBOX", "", kPrinterList, 38, 4, 100, 60, CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP);
+    int y = 34;
     if (!setup) {
-        Add(t, "BUTTON", "Print Range", 1072, 6, 18, 130, 56, BS_GROUPBOX);
-        Add(t, "BUTTON", "&All", kAll, 12, 28, 60, 12, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP);
-        Add(t, "BUTTON", "S&election", kSelection, 12, 42, 60, 12, BS_AUTORADIOBUTTON);
-        Add(t, "BUTTON", "&Pages", kPages, 12, 56, 40, 12, BS_AUTORADIOBUTTON);
-        Add(t, "STATIC", "&From:", 1089, 54, 58, 20, 9, SS_LEFT);
-        Add(t, "EDIT", "", kFrom, 76, 56, 20, 12, WS_BORDER | WS_TABSTOP | WS_GROUP);
-        Add(t, "STATIC", "&To:", 1090, 100, 58, 12, 9, SS_LEFT);
-        Add(t, "EDIT", "", kTo, 112, 56, 20, 12, WS_BORDER | WS_TABSTOP | WS_GROUP);
-        Add(t, "STATIC", "&Copies:", 1091, 6, 80, 30, 9, SS_LEFT);
-        Add(t, "EDIT", "", kCopies, 40, 78, 24, 12, WS_BORDER | WS_TABSTOP | WS_GROUP);
-        y = 94;
+        Add(t, "BUTTON", "Print Range", 1072, 6, 20, 130, 56, BS_GROUPBOX);
+        Add(t, "BUTTON", "&All", kAll, 12, 30, 60, 12, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP);
+        Add(t, "BUTTON", "S&election", kSelection, 12, 44, 60, 12, BS_AUTORADIOBUTTON);
+        Add(t, "BUTTON", "&Pages", kPages, 12, 58, 40, 12, BS_AUTORADIOBUTTON);
+        Add(t, "STATIC", "&From:", 1089, 54, 60, 20, 9, SS_LEFT);
+        Add(t, "EDIT", "", kFrom, 76, 58, 20, 12, WS_BORDER | WS_TABSTOP | WS_GROUP);
+        Add(t, "STATIC", "&To:", 1090, 100, 60, 12, 9, SS_LEFT);
+        Add(t, "EDIT", "", kTo, 112, 58, 20, 12, WS_BORDER | WS_TABSTOP | WS_GROUP);
+        Add(t, "STATIC", "&Copies:", 1091, 6, 94, 30, 9, SS_LEFT);
+        Add(t, "EDIT", "", kCopies, 40, 92, 24, 12, WS_BORDER | WS_TABSTOP | WS_GROUP);
+        y = 108;
     }
     Add(t, "STATIC", "Print to &file:", 1092, 6, y + 2, 44, 9, SS_LEFT);
     Add(t, "EDIT", "", kOutput, 52, y, 142, 12, WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP);
-    Add(t, "BUTTON", "OK", IDOK, 144, 18, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP);
-    Add(t, "BUTTON", "Cancel", IDCANCEL, 144, 36, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
-    PrintState s{pd};
+    Add(t, "BUTTON", "OK", IDOK, 144, 20, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP);
+    Add(t, "BUTTON", "Cancel", IDCANCEL, 144, 38, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
     LRESULT r = DialogBoxIndirectParam(t, pd->hwndOwner, PrintProc, reinterpret_cast<LPARAM>(&s));
     if (r != IDOK) {
         if (r < 0) g_commonDialogError = CDERR_INITIALIZATION;
         return FALSE;
     }
-    if (pd->Flags & PD_RETURNDC) {
-        pd->hDC = CreateDC("PDF", "Lumbra PDF", pd->output.c_str(), nullptr);
-        if (!pd->hDC) {
-            g_commonDialogError = PDERR_NODEFAULTPRN;
-            return FALSE;
-        }
+    if (!makeDC()) {
+        g_commonDialogError = PDERR_NODEFAULTPRN;
+        return FALSE;
     }
     return TRUE;
 }

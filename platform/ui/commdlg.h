@@ -7,6 +7,7 @@
 #pragma once
 #include <string>
 #include "platform/gfx/font.h"
+#include "platform/ui/print_device.h"
 #include "platform/ui/ui.h"
 
 namespace win {
@@ -74,11 +75,17 @@ BOOL ChooseFont(CHOOSEFONT* cf);
 struct PRINTDLG {
     DWORD lStructSize = sizeof(PRINTDLG);
     HWND hwndOwner = nullptr;
-    HDC hDC = nullptr;         // out with PD_RETURNDC: a page DC of the print device
+    HDC hDC = nullptr;         // out with PD_RETURNDC: a page DC of the print device; PD_RETURNIC: its information context
     DWORD Flags = 0;           // PD_*
     WORD nFromPage = 1, nToPage = 1, nMinPage = 1, nMaxPage = 1;
     WORD nCopies = 1;
-    std::string output;        // in/out: the file the print device writes
+    std::string output;        // in/out: the file the PDF printer writes
+    // In/out: the printer (print_device.h); empty in: the default printer.
+    // With deviceIsDefault set in, a device that is no longer the default
+    // fails with PDERR_DEFAULTDIFFERENT.
+    std::string device;
+    bool deviceIsDefault = false;
+    DEVMODE devMode;           // in/out: handed to the DC it makes
 };
 BOOL PrintDlg(PRINTDLG* pd);
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "card_fixture.h"
+#include "card_window_world.h"
 #include "graphics/color_model.h"
 #include "graphics/drawing_port.h"
 #include "objects/stack_object.h"
@@ -37,17 +38,7 @@ namespace {
 using card_fixture::CardFixture;
 using test_support::Counted;
 
-win::HWND g_client = nullptr;
-
-win::LRESULT FrameProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    if (message == win::WM_CREATE) {
-        win::CLIENTCREATESTRUCT client{nullptr, 100};
-        g_client = win::CreateWindow("MDICLIENT", nullptr, win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPCHILDREN, 0,
-                                     0, 0, 0, window, nullptr, nullptr, &client);
-        return 0;
-    }
-    return win::DefFrameProc(window, g_client, message, wParam, lParam);
-}
+using card_window_world::g_client;
 
 // Every message the stack script sees goes into the global "trace".
 const char* const kTracedMessages[] = {
@@ -66,16 +57,8 @@ int SaveFailedDialog() {
 class CardWindowTest : public CardFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(win::InitWindowSystemWith("headless", 800, 600));
-        win::WNDCLASS frameClass{};
-        frameClass.lpfnWndProc = FrameProc;
-        frameClass.lpszClassName = "TestFrame";
-        win::RegisterClass(&frameClass);
-        frame_ = win::CreateWindow("TestFrame", "Frame", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 0, 0, 800, 600,
-                                   nullptr, nullptr, nullptr, nullptr);
+        frame_ = card_window_world::Open();
         ASSERT_NE(frame_, nullptr);
-        GraphicsInit(frame_, g_client);
-        SetPeerFrame(frame_, g_client);
         CardFixture::SetUp();
         application_ = WindowApplication{};
         application_.saveFailedDialog = &SaveFailedDialog;
@@ -101,10 +84,7 @@ protected:
         SetOwnerWindow(nullptr);
         ClearFileFaults();
         CardFixture::TearDown();
-        GraphicsTerm();
-        SetPeerFrame(nullptr, nullptr);
-        win::ShutdownWindowSystem();
-        g_client = nullptr;
+        card_window_world::Close();
     }
     void SetScript(ObjectHandle object, const std::string& text) {
         Handle h = AllocHandle(uint32_t(text.size()));
