@@ -27,8 +27,10 @@
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
 #include "resources/program_strings.h"
+#include "runtime/retained.h"
 #include "script/script_runtime.h"
 #include "shell/app_globals.h"
+#include "shell/application.h"
 #include "shell/card_fixture.h"
 #include "shell/card_window_world.h"
 #include "shell/card_navigation.h"
@@ -301,6 +303,23 @@ TEST_F(PrintCommandTest, ASecondJobDrawsAsTheFirstDid) {
         EXPECT_LT(page.at(20, 20), 64) << name;
         EXPECT_GT(page.at(20, 120), 192) << name;
     }
+}
+
+// The program's Print Card: offered, since the PDF printer is always there,
+// and printing this card.
+TEST_F(PrintCommandTest, TheCardViewsPrintCardIsOfferedAndPrints) {
+    InstallCardViewServices();
+    Retained<> view(GetCurrentCardView());
+    ASSERT_TRUE(view);
+    auto command = [&](uint16_t mode) {
+        return Send<intptr_t(uint16_t, uint32_t, void*)>(view.get(), SelectorOf("CmdPrintCard"), mode, uint32_t(0),
+                                                         static_cast<void*>(nullptr));
+    };
+    EXPECT_EQ(command(0), 1);
+    EXPECT_EQ(command(1), 1);
+    RemoveCardViewServices();
+    ASSERT_TRUE(Printed());
+    ExpectPages(1);
 }
 
 }  // namespace

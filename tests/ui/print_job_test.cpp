@@ -343,6 +343,29 @@ TEST_F(PrintJobTest, APrinterThatBandsIsDrawnBandByBand) {
     EXPECT_EQ(PdfPages(output_), 2);
 }
 
+TEST_F(PrintJobTest, MarginsCountFromThePapersCornerAndTheTileStartsAtThem) {
+    UseMode(0, 75);   // the printable area starts 18 units into the paper
+    ASSERT_TRUE(BeginImagePrint(false));
+    GraphicsPort* port = CurrentPort();
+    StartPrintPage(port, nullptr);
+    const PortRect object{100, 40, 300, 240};
+    const PortRect margins{50, 60, 400, 300};
+    BeginBanding(port, object, &margins);
+    PortRect band;
+    ASSERT_TRUE(PrintRectInBands(port, object, &band));
+    // One tile: the object fits the 340 by 240 page the margins leave.
+    EXPECT_TRUE(EqualPortRects(band, object));
+    EXPECT_EQ(GetPrintJobStatus().printOrigin.h, 60 - 18 - 40);
+    EXPECT_EQ(GetPrintJobStatus().printOrigin.v, 50 - 18 - 100);
+    EXPECT_FALSE(PrintRectInBands(port, object, &band));
+    EndBanding(port);
+    EndPrintPage(port);
+    // The job's page rectangle is back for what follows.
+    EXPECT_EQ(GetPrintJobStatus().pageRect.top, 0);
+    EXPECT_EQ(GetPrintJobStatus().pageRect.right, MulDivRound(2400, 2000, 8297));
+    EXPECT_TRUE(EndImagePrint());
+}
+
 class PrintTextTest : public PrintJobTest {
 protected:
     std::vector<PrintedPage> Print(const std::string& text, const char* title, bool pages, bool date) {
