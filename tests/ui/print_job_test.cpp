@@ -489,4 +489,30 @@ TEST_F(PrintTextTest, ATitleTooLongForTheRestLeavesOutTheDateAndPageNumber) {
     EXPECT_EQ(plain[0].header[0].text, "Page: 1");
 }
 
+TEST_F(PrintTextTest, APageTooShortForALineStillTakesOneSoTheTextEnds) {
+    std::vector<PrintedPage> printed;
+    SetPrintedTextRecorder(&printed);
+    Handle h = TextHandle("first\rsecond");
+    EXPECT_TRUE(PrintTextPages(h, PrintTextStyle{1, 0, 12, {}, 2000}, nullptr, false, false));
+    FreeHandle(h);
+    SetPrintedTextRecorder(nullptr);
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].lines[0].text, "first");
+    EXPECT_EQ(printed[1].lines[0].text, "second");
+}
+
+TEST_F(PrintTextTest, ALineTooNarrowForOneCharacterStillTakesOne) {
+    // 32 tabs leave 19 units of the 595, less than one large W.
+    std::vector<PrintedPage> printed;
+    SetPrintedTextRecorder(&printed);
+    Handle h = TextHandle(std::string(32, '\t') + "WWW");
+    EXPECT_TRUE(PrintTextPages(h, PrintTextStyle{1, 0, 72, {}, 80}, nullptr, false, false));
+    FreeHandle(h);
+    SetPrintedTextRecorder(nullptr);
+    ASSERT_EQ(printed.size(), 1u);
+    ASSERT_FALSE(printed[0].lines.empty());
+    EXPECT_EQ(printed[0].lines[0].text, "W");
+    EXPECT_EQ(printed[0].lines[0].h, 10 + 32 * 18);
+}
+
 }  // namespace
