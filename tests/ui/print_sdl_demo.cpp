@@ -1,8 +1,8 @@
 // The Printing dialog on the SDL backend for the Xvfb test: prints one page
 // to the PDF printer (its output in the folder named on the command line),
-// starts a second and, while the abort procedure looks at the messages,
-// waits for a real click on the dialog's Cancel; then ends the job and
-// prints what the job saw. Gives up by itself after 20 seconds.
+// starts a second, reports the dialog and, while the abort procedure looks at
+// the messages, waits for a real click on the dialog's Cancel; then ends the
+// job and prints what the job saw. Gives up by itself after 20 seconds.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -35,8 +35,11 @@ int main(int argc, char** argv) {
     InstallDialogLayer();
     InstallPrintDevice();
     GraphicsInit();
+    // An alert would wait for a person: it is noted and answered.
     SetDialogTestHook([](HWND dialog, const std::string& name) {
-        if (name == "#2105") sdl_demo::ReportDialogReady(dialog, IDCANCEL);
+        if (name != "MessageBox") return;
+        std::printf("alert %s\n", GetDlgItemString(dialog, 21).c_str());
+        PostMessage(dialog, WM_COMMAND, IDOK, 0);
     });
     GraphicsPort* port = StartPrintJob(GetPrintRecord(), false);
     if (port == nullptr) {
@@ -47,6 +50,9 @@ int main(int argc, char** argv) {
     DrawRectPaint(PortRect{20, 20, 200, 300});
     EndPrintPage(port);
     StartPrintPage(port, nullptr);
+    // The dialog is reported once the first page is done, so that the click
+    // lands while the second is printed.
+    sdl_demo::ReportDialogReady(GetPrintJobStatus().printingDialog, IDCANCEL);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool stopped = false;
     while (!(stopped = QueryPrintAbort(port)) && std::chrono::steady_clock::now() < giveUp)
