@@ -1,14 +1,20 @@
 // Under Xvfb with the SDL backend, through the real program: a button's
 // "visual effect wipe left" and "go next" show the next card, whose button
-// stands elsewhere, through the visual effect runner.
+// stands elsewhere, through the visual effect runner; and a button's "find"
+// shows the match highlighted in its field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "parts/button.h"
+#include "parts/field_variants.h"
+#include "script/object_path.h"
+#include "script/script_runtime.h"
 #include "platform/xvfb_fixture.h"
 #include "support/real_stack_fixture.h"
 
@@ -63,6 +69,31 @@ public:
         ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
         TearDown();
     }
+    // One card: the button's script and a rectangle field at (120, 40)
+    // holding "apple pie".
+    void MakeFind(const std::string& path, const std::string& script) {
+        SetUp();
+        auto* card = reinterpret_cast<ObjectHandle>(
+            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
+        ASSERT_NE(card, nullptr);
+        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
+        Retain(stack);
+        Hold(reinterpret_cast<intptr_t>(stack));
+        Hold(reinterpret_cast<intptr_t>(card));
+        ASSERT_NE(Button(card, PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, script), nullptr);
+        ObjectHandle field = Hold(Send<CreateSubObjectMethod>(card, kSelCreateSubObject, FieldClass, intptr_t(0),
+                                                              test_support::Counted("f").bytes, int32_t(-1)));
+        ASSERT_NE(field, nullptr);
+        const PortRect rect{kFieldTop, kLeft, kFieldTop + 40, kLeft + 200};
+        Send<InfoSetRectMethod>(field, kSelSetRectangle, &rect);
+        Send<PartStyleSetMethod>(field, kSelSetStyle, int8_t(2));
+        SetThisCardObject(card);
+        EXPECT_EQ(RunCommandText("put \"apple pie\" into card field 1"), 0);
+        SetThisCardObject(nullptr);
+        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+        TearDown();
+    }
+    static constexpr int kFieldTop = 120;
 };
 
 // The top-left corner of the push button's black outline on the screen
@@ -131,6 +162,48 @@ TEST_F(GoSdlTest, GoNextWithAVisualEffectShowsTheNextCard) {
     }
     EXPECT_TRUE(shown) << "the next card is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
     EXPECT_NE(xwd.at(fx + 3, fy), 0u) << "the first card's button is still there";
+}
+
+TEST_F(GoSdlTest, FindShowsTheMatchHighlightedInItsField) {
+    if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::string stack = (dir_ / "FIND.STA").string();
+    {
+        StackMaker maker;
+        maker.MakeFind(stack, "on mouseup\rfind \"pie\"\rend mouseup\r");
+    }
+    const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
+                            " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM " " +
+                            stack + " >" + (dir_ / "out.txt").string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    Xwd xwd;
+    int fx = -1, fy = -1;
+    bool found = false;
+    for (int i = 0; i < 100 && !found; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        found = Shot(&xwd) && FindButton(xwd, &fx, &fy);
+    }
+    ASSERT_TRUE(found) << "the button is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    // The field's inside, as it shows the text alone.
+    const int top = fy + (StackMaker::kFieldTop - kTop) + 2, left = fx + 2;
+    auto inside = [&](const Xwd& shot) {
+        std::vector<uint32_t> pixels;
+        for (int y = top; y < top + 36; ++y)
+            for (int x = left; x < left + 196; ++x) pixels.push_back(shot.at(x, y));
+        return pixels;
+    };
+    const std::vector<uint32_t> before = inside(xwd);
+    ASSERT_NE(std::count(before.begin(), before.end(), 0u), 0) << "the field's text is not on the screen";
+    ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool mousemove " + std::to_string(fx + kWidth / 2) + " " +
+                           std::to_string(fy + kHeight / 2) + " sleep 0.2 click 1")
+                              .c_str()),
+              0);
+    // "pie" found: the field shows it marked.
+    bool highlighted = false;
+    for (int i = 0; i < 75 && !highlighted; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        highlighted = Shot(&xwd) && inside(xwd) != before;
+    }
+    EXPECT_TRUE(highlighted) << "no highlighted match in the field: " << xvfb_test::ReadFile(dir_ / "out.txt");
 }
 
 }  // namespace
