@@ -83,6 +83,7 @@ struct World {
         }
         _GTN_SAVESTACK(stack, 0, 0);
     }
+
     ~World() {
         SetThisCardObject(nullptr);
         Release(first);
@@ -106,10 +107,10 @@ struct World {
     }
 };
 
-World& TheWorld() {
-    static World world;
-    return world;
-}
+// Made in main and gone before it returns, ahead of the stack database's
+// own statics.
+World* g_world = nullptr;
+World& TheWorld() { return *g_world; }
 
 void BM_SortCardsByField(benchmark::State& state) {
     World& world = TheWorld();
@@ -134,7 +135,8 @@ void BM_PythonSorted(benchmark::State& state) {
                                 "print(time.perf_counter() - t, len(s))\n";
     RunTimedPython(state, program.c_str(), std::to_string(kCards).c_str());
 }
-BENCHMARK(BM_PythonSorted)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(kRepetitions);
+// Each iteration starts python3 anew: a few are enough.
+BENCHMARK(BM_PythonSorted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(kRepetitions);
 
 void BM_FindOverCards(benchmark::State& state) {
     World& world = TheWorld();
@@ -145,10 +147,11 @@ void BM_FindOverCards(benchmark::State& state) {
             Send<SubObjectByNumberMethod>(world.stack, kSelGetSubObjectByNumber, CardClass, intptr_t(0), 0));
         SetThisCardObject(start);
         Release(start);
-        _GTN_SETFINDSTALE(true);
+        // A cold find each time: nothing kept from the last one.
+        ResetLastFind();
         state.ResumeTiming();
         if (!world.Run("find \"zebra\"", "")) {
-            state.SkipWithError("find failed");
+            state.SkipWithError(("find failed: " + GetResult()).c_str());
             break;
         }
     }
@@ -159,9 +162,11 @@ BENCHMARK(BM_FindOverCards)->Unit(benchmark::kMillisecond)->Repetitions(kRepetit
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    g_world = new World;
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_SortCardsByField", "BM_PythonSorted", "ms");
+    delete g_world;
     benchmark::Shutdown();
     return 0;
 }
