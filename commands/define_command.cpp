@@ -18,6 +18,7 @@
 #include "script/reference_resolution.h"
 #include "script/registries.h"
 #include "script/scanner.h"
+#include "script/script_constants.h"
 #include "script/script_runtime.h"
 #include "script/script_value.h"
 #include "script/synonyms.h"

@@ -22,6 +22,7 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/graphics_errors.h"
 #include "graphics/pixel_classes.h"
 #include "platform/util/rect.h"
 #include "runtime/call.h"
@@ -56,10 +57,6 @@ inline constexpr int16_t kNoImage = -1;
 // The dither stages of the dissolve, 4 more of 64 pixels each.
 inline constexpr int kDissolveStages = 15;
 extern const uint8_t kDissolvePatterns[kDissolveStages][8];
-
-// Error numbers of the program's string table the effect parser raises.
-inline constexpr int32_t kErrEffectNameExpected = 125;   // "visual effect name expected"
-inline constexpr int32_t kErrImageExpected = 126;        // "image expected"
 
 // Operations of VisualEffect, in method-table order.
 inline constexpr Selector kSelSetImage = SelectorOf("SetImage");

@@ -243,13 +243,13 @@ bool SetHiliteProperty(ObjectHandle object, int32_t request, ChunkList* chunk) {
     if (!IsHiliteToken(PropertyIdOf(request))) return false;
     RejectModifierAndChunk(ModifierIdOf(request), chunk);
     const bool value = EvaluateBoolean();
-    Send<intptr_t(uint8_t)>(object, SelectorOf("SetHilite"), uint8_t(value));
+    Send<intptr_t(uint8_t)>(object, kSelSetHilite, uint8_t(value));
     return true;
 }
 bool GetHiliteProperty(ObjectHandle object, int32_t request, ChunkList* chunk) {
     if (!IsHiliteToken(PropertyIdOf(request))) return false;
     RejectModifierAndChunk(ModifierIdOf(request), chunk);
-    SetValueBoolean(&ResultRegister, Send<intptr_t()>(object, SelectorOf("GetHilite")) != 0, true);
+    SetValueBoolean(&ResultRegister, Send<intptr_t()>(object, kSelGetHilite) != 0, true);
     return true;
 }
 

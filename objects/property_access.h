@@ -93,6 +93,10 @@ bool SetColorProperty(ObjectHandle object, int32_t request, ChunkList* chunk, in
                       Selector setter);
 bool GetColorProperty(ObjectHandle object, int32_t request, ChunkList* chunk, int16_t token,
                       Selector getter);
+// The hilite property through the object's own GetHilite and SetHilite
+// (buttons, menu items).
+inline constexpr Selector kSelGetHilite = SelectorOf("GetHilite");
+inline constexpr Selector kSelSetHilite = SelectorOf("SetHilite");
 bool SetHiliteProperty(ObjectHandle object, int32_t request, ChunkList* chunk);
 bool GetHiliteProperty(ObjectHandle object, int32_t request, ChunkList* chunk);
 // textfont, textalign, textstyle, textheight, textsize; and backcolor,

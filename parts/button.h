@@ -25,7 +25,9 @@
 #include "objects/card_part.h"
 #include "objects/component_info.h"
 #include "objects/part_data.h"
+#include "objects/property_access.h"   // kSelGetHilite, kSelSetHilite
 #include "parts/text_field_info.h"   // kSelGetShowName, kSelSetShowName
+#include "shell/shell_errors.h"        // kErrIconNameExpected
 
 struct ClassRegistration;
 
@@ -93,14 +95,11 @@ inline constexpr uint32_t kButtonDataPart = 8;
 inline constexpr uint16_t kHiliteNotSharedHigh = 0x0001;   // bit 16
 inline constexpr uint32_t kHiliteNotShared = 0x00010000;
 
-// Error numbers of the program's string table the button answers.
-inline constexpr int32_t kErrIconNameExpected = 124;   // "icon name expected"
-
 // Operations of Button, in method-table order (GetShowName and SetShowName
-// are the fields' selectors, parts/text_field_info.h).
+// are the fields' selectors, parts/text_field_info.h; GetHilite and
+// SetHilite the hilite property's, objects/property_access.h).
 inline constexpr Selector kSelGetAutoHilite = SelectorOf("GetAutoHilite");
 inline constexpr Selector kSelGetFamily = SelectorOf("GetFamily");
-inline constexpr Selector kSelGetHilite = SelectorOf("GetHilite");
 inline constexpr Selector kSelGetIcon = SelectorOf("GetIcon");
 inline constexpr Selector kSelGetIconID = SelectorOf("GetIconID");
 inline constexpr Selector kSelGetSelectedLine = SelectorOf("GetSelectedLine");
@@ -109,7 +108,6 @@ inline constexpr Selector kSelGetTitleWidth = SelectorOf("GetTitleWidth");
 inline constexpr Selector kSelGetLineData = SelectorOf("GetLineData");
 inline constexpr Selector kSelSetAutoHilite = SelectorOf("SetAutoHilite");
 inline constexpr Selector kSelSetFamily = SelectorOf("SetFamily");
-inline constexpr Selector kSelSetHilite = SelectorOf("SetHilite");
 inline constexpr Selector kSelSetIcon = SelectorOf("SetIcon");
 inline constexpr Selector kSelSetIconID = SelectorOf("SetIconID");
 inline constexpr Selector kSelSetSelectedLine = SelectorOf("SetSelectedLine");

@@ -33,9 +33,9 @@ const FieldViewAccess kFieldViewAccess{&FieldOfView, &SelectionOfView};
 
 int16_t TypeOf(FieldKeyMessage kind) {
     switch (kind) {
-    case FieldKeyMessage::kSpecialKey: return kKeySpecial;
-    case FieldKeyMessage::kKeyPressed: return kKeyPressed;
-    default: return kKeyDown;
+    case FieldKeyMessage::kSpecialKey: return kKeyMessageSpecial;
+    case FieldKeyMessage::kKeyPressed: return kKeyMessagePressed;
+    default: return kKeyMessageDown;
     }
 }
 

@@ -29,7 +29,6 @@
 namespace fieldview {
 namespace {
 
-constexpr uint8_t kKeyEnter = 3;
 constexpr uint8_t kKeyTab = 9;
 constexpr uint16_t kModShiftKey = kModShift;
 constexpr size_t kHypertextLimit = 243;

@@ -17,26 +17,26 @@ void (*SelectAll)() = nullptr;
 
 const char* ArrowWord(int16_t keyCode) {
     switch (keyCode) {
-    case kKeyCodeLeftArrow: return "left";
-    case kKeyCodeRightArrow: return "right";
-    case kKeyCodeUpArrow: return "up";
+    case kKeyLeft: return "left";
+    case kKeyRight: return "right";
+    case kKeyUp: return "up";
     default: return "down";
     }
 }
 
 const char* ExtArrowWord(int16_t keyCode) {
     switch (keyCode) {
-    case kKeyCodeHome: return "homekey";
-    case kKeyCodeEnd: return "endkey";
-    case kKeyCodePageDown: return "pagedown";
+    case kKeyHome: return "homekey";
+    case kKeyEnd: return "endkey";
+    case kKeyPageDown: return "pagedown";
     default: return "pageup";
     }
 }
 
 const char* KeyMessageName(int16_t type) {
     switch (type) {
-    case kKeySpecial: return "specialkey";
-    case kKeyPressed: return "keypressed";
+    case kKeyMessageSpecial: return "specialkey";
+    case kKeyMessagePressed: return "keypressed";
     default: return "keydown";
     }
 }

@@ -7,21 +7,12 @@
 #include <string>
 
 #include "runtime/korvin.h"
+#include "script/key_codes.h"
 
-// Key codes of the arrow and extended keys.
-inline constexpr int16_t kKeyCodeHome = 1;
-inline constexpr int16_t kKeyCodeEnd = 4;
-inline constexpr int16_t kKeyCodePageDown = 12;
-inline constexpr int16_t kKeyCodeLeftArrow = 28;
-inline constexpr int16_t kKeyCodeRightArrow = 29;
-inline constexpr int16_t kKeyCodeUpArrow = 30;
-// The message box's keys.
-inline constexpr int32_t kKeyEnter = 3;
-inline constexpr int32_t kKeyReturn = 13;
-// Kinds of typed keys.
-inline constexpr int16_t kKeySpecial = 0;
-inline constexpr int16_t kKeyPressed = 1;
-inline constexpr int16_t kKeyDown = 2;
+// Kinds of typed keys (the key codes: script/key_codes.h).
+inline constexpr int16_t kKeyMessageSpecial = 0;
+inline constexpr int16_t kKeyMessagePressed = 1;
+inline constexpr int16_t kKeyMessageDown = 2;
 
 // "arrowkey" with left, right, up or down, to this card.
 bool SendArrowKey(int16_t keyCode);

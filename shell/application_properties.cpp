@@ -26,6 +26,7 @@
 #include "script/script_runtime.h"
 #include "parts/text_field_view.h"
 #include "shell/application_internal.h"
+#include "shell/shell_errors.h"
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
 #include "ui/print_job.h"
@@ -61,15 +62,6 @@ const unsigned char* const kWords[kAppPropertyCount] = {
 
 uint16_t g_ids[kAppPropertyCount] = {};
 int16_t g_lockModifier = -1;
-
-// Script error ids of this vocabulary.
-constexpr int32_t kErrUnknownPropertyId = 86;
-constexpr int32_t kErrWindowDoesNotExist = 95;
-constexpr int32_t kErrStackDoesNotExist = 96;
-constexpr int32_t kErrWindowStyleExpected = 102;
-constexpr int32_t kErrNoActiveWindow = 145;
-constexpr int32_t kErrUnknownHcMode = 177;
-constexpr int32_t kErrCursorExpected = 180;
 
 const FlagTableEntry kHcWords[] = {
     {"messagepath"_counted, kHcMessagePath}, {"find"_counted, kHcFind},
@@ -736,9 +728,9 @@ bool GetOther(TarnApplication* self, int word, int32_t request, ChunkList* chunk
 int32_t ByRegisteredHandler(int32_t request, ChunkList* chunks, bool set) {
     PropertyHandler setter = nullptr;
     PropertyHandler getter = nullptr;
-    if (!GetGlobalPropertyHandlers(PropertyIdOf(request), &setter, &getter)) return kErrUnknownPropertyId;
+    if (!GetGlobalPropertyHandlers(PropertyIdOf(request), &setter, &getter)) return kErrUnknownProperty;
     PropertyHandler handler = set ? setter : getter;
-    if (handler == nullptr) return kErrUnknownPropertyId;
+    if (handler == nullptr) return kErrUnknownProperty;
     return handler(nullptr, request, chunks);
 }
 
@@ -791,7 +783,7 @@ void SetScriptParserFlagBits(TarnApplication* self, int16_t bits) {
 intptr_t Tarn_SetPropertyById(TarnApplication* self, int32_t request, ChunkList* chunks) {
     int word = WordOf(PropertyIdOf(request));
     if (word < 0) return ByRegisteredHandler(request, chunks, true);
-    if (!ApplyLockModifier(&word, &request)) return kErrUnknownPropertyId;
+    if (!ApplyLockModifier(&word, &request)) return kErrUnknownProperty;
     if (word == kApScreen || word == kApMessages || word == kApRecent || word == kApEnvironment)
         return ByRegisteredHandler(request, chunks, true);
     if (IsBoolean(word)) {
@@ -812,7 +804,7 @@ intptr_t Tarn_SetPropertyById(TarnApplication* self, int32_t request, ChunkList*
 intptr_t Tarn_GetPropertyById(TarnApplication* self, int32_t request, ChunkList* chunks) {
     int word = WordOf(PropertyIdOf(request));
     if (word < 0) return ByRegisteredHandler(request, chunks, false);
-    if (!ApplyLockModifier(&word, &request)) return kErrUnknownPropertyId;
+    if (!ApplyLockModifier(&word, &request)) return kErrUnknownProperty;
     if (word == kApScreen || word == kApMessages || word == kApRecent || word == kApBusyCursor)
         return ByRegisteredHandler(request, chunks, false);
     if (IsBoolean(word)) {

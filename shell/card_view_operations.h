@@ -8,6 +8,7 @@
 
 #include "shell/card_navigation.h"
 #include "shell/card_view.h"
+#include "shell/shell_errors.h"
 
 // ---- card_view_input.cpp
 intptr_t VCrd_CardIdle(CardView* self, uint8_t onlyOwners);
@@ -56,13 +57,6 @@ void SetCardViewErrorReporter(void (*show)());
 void ShowCardViewPendingError();
 // Sets the pending error to the program's error and shows it.
 void ShowCardViewError(int32_t error);
-
-// Errors the card view's commands show.
-inline constexpr int32_t kErrCantCreateCard = 17;
-inline constexpr int32_t kErrCantCreateBackground = 18;
-inline constexpr int32_t kErrCantCreatePart = 19;
-inline constexpr int32_t kErrTextNotFound = 164;
-inline constexpr int32_t kErrSaveToOpenFile = 173;
 
 // What the card view's commands ask of the dialogs and windows. The program
 // installs the dialogs; tests install doubles. A null dialog is a cancel;

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "shell/shell_errors.h"
 #include "shell/window_handler.h"
 
 extern ClassRecord* CardWindowClass;
@@ -28,10 +29,6 @@ struct CardWindow {
 };
 
 inline CardWindow* AsCardWindow(ObjectHandle object) { return static_cast<CardWindow*>(object); }
-
-// Error numbers of the program's string table.
-inline constexpr int32_t kErrCantHideDialog = 367;   // "can't hide dialog window"
-inline constexpr int32_t kMsgSaveFailed = 160;       // the failed save's dialog
 
 inline constexpr Selector kSelGetEditBackground = SelectorOf("GetEditBkGnd");
 

@@ -15,6 +15,7 @@
 #include "platform/sys/library.h"
 #include "platform/util/handles.h"
 #include "runtime/korvin.h"
+#include "shell/shell_errors.h"
 
 // ---- Names ---------------------------------------------------------------
 
@@ -78,5 +79,3 @@ const ExternalWindows* CardWindowExternals();
 // Installs the message path's way to external handlers (start-up).
 void InstallExternalCommands();
 
-// Error raised for more than 16 parameters.
-inline constexpr int32_t kErrTooManyParameters = 174;

@@ -12,6 +12,7 @@
 #include "shell/card_navigation.h"
 #include "shell/card_window_entries.h"
 #include "shell/command_handler.h"
+#include "shell/shell_errors.h"
 #include "shell/window_procedures.h"
 #include "stackdb/contracts/class_ids.h"
 #include "stackdb/keva.h"
@@ -27,8 +28,6 @@ void Poll() {
     if (g_poll != nullptr) g_pollWaiting = g_poll();
 }
 
-inline constexpr uint16_t kMsgSaveStacksFailed = 160;
-inline constexpr uint16_t kMsgSaveLibrariesFailed = 161;
 
 std::string ProgramString(uint16_t id) {
     unsigned char text[256] = {0};
@@ -181,7 +180,7 @@ bool QueryQuit(bool force) {
     if (!QueryEndSessionAll(force)) return false;
     const bool errorBefore = GetUtilityError() != 0;
     if (!_GTN_CACHEFLUSH(true) && !errorBefore) {
-        if (!ContinueWithoutSaving(kMsgSaveStacksFailed) && !force) return false;
+        if (!ContinueWithoutSaving(kMsgSaveFailed) && !force) return false;
     }
     if (ObjectHandle failed = SaveLibraryStacks()) {
         Release(failed);

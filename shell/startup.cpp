@@ -37,6 +37,7 @@
 #include "shell/main_loop.h"
 #include "shell/menu_routing.h"
 #include "shell/message_window.h"
+#include "shell/shell_errors.h"
 #include "shell/splash_window.h"
 #include "shell/startup_command_line.h"
 #include "shell/startup_settings.h"
@@ -63,7 +64,6 @@ void Trace(const char* step) {
     if (g_trace != nullptr) g_trace->push_back(step);
 }
 
-inline constexpr uint16_t kMsgNotEnoughMemory = 364;
 inline constexpr char kSettingsFile[] = "LUMBRA.INI";
 
 int g_programInstance = 0;

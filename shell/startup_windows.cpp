@@ -15,6 +15,7 @@
 #include "shell/card_window.h"
 #include "shell/startup_settings.h"
 #include "shell/command_handler.h"
+#include "shell/shell_errors.h"
 #include "shell/window_peer.h"
 #include "shell/window_references.h"
 #include "ui/menu_references.h"
@@ -23,10 +24,6 @@ namespace {
 
 win::HWND g_frame = nullptr;
 
-// "An error occurred while attempting to save stack changes..."
-constexpr uint16_t kSaveFailedMessage = 160;
-// No window to take a window property.
-constexpr int32_t kErrNoActiveWindow = 145;
 
 ObjectHandle App() { return TheApplicationObject(); }
 
@@ -93,7 +90,7 @@ uint16_t NewWindowStyle(uint16_t kind) {
 
 int SaveFailedDialog() {
     unsigned char text[256] = {0};
-    LoadStringResource(text, nullptr, kSaveFailedMessage);
+    LoadStringResource(text, nullptr, kMsgSaveFailed);
     const std::string message(reinterpret_cast<const char*>(text + 1), text[0]);
     // OK continues without saving, Cancel keeps the window.
     return win::MessageBox(g_frame, message.c_str(), "Lumbra", win::MB_OKCANCEL | win::MB_ICONSTOP) == win::IDOK ? 0

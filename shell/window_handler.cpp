@@ -16,6 +16,7 @@
 #include "platform/util/pstring.h"
 #include "script/script_constants.h"
 #include "shell/card_view.h"
+#include "shell/shell_errors.h"
 #include "platform/win/win.h"
 #include "shell/window_peer.h"
 
@@ -31,14 +32,6 @@ std::vector<ObjectHandle> g_palettes;
 std::vector<ObjectHandle> g_dialogs;
 ObjectHandle g_active = nullptr;   // not retained; a closing window clears it
 uint32_t g_nextId = 0;
-
-// Error numbers of the program's string table.
-constexpr int32_t kErrWindowTypeExpected = 192;   // "window type (standard, palette, or dialog) expected"
-constexpr int32_t kErrWindowStyleExpected = 102;  // "window style expected"
-constexpr int32_t kErrRectExpected = 67;
-constexpr int32_t kErrPointExpected = 66;
-constexpr int32_t kErrIconNameExpected = 124;     // "icon name expected"
-constexpr int32_t kErrHorizontalOrVertical = 104; // "horizontal or vertical expected"
 
 struct WordValue {
     const char* word;

@@ -15,19 +15,8 @@
 #include "text/style_runs.h"
 #include "text/text_edit_record.h"
 #include "graphics/pixel_classes.h"
+#include "script/key_codes.h"   // the key codes the operations take
 #include "shell/component_view.h"
-
-// Key codes of the keys that are not characters.
-inline constexpr uint8_t kKeyHome = 1;
-inline constexpr uint8_t kKeyEnd = 4;
-inline constexpr uint8_t kKeyPageUp = 11;
-inline constexpr uint8_t kKeyPageDown = 12;
-inline constexpr uint8_t kKeyEscape = 27;
-inline constexpr uint8_t kKeyLeft = 28;
-inline constexpr uint8_t kKeyRight = 29;
-inline constexpr uint8_t kKeyUp = 30;
-inline constexpr uint8_t kKeyDown = 31;
-inline constexpr uint8_t kKeyReturn = 13;
 
 // Modifier bits.
 inline constexpr uint16_t kModCommand = 0x100;

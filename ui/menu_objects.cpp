@@ -17,6 +17,7 @@
 #include "script/object_path.h"
 #include "script/property_values.h"
 #include "script/reference_resolution.h"
+#include "script/script_constants.h"
 #include "script/script_value.h"
 #include "shell/command_handler.h"
 #include "stackdb/keva.h"
@@ -30,12 +31,8 @@ ClassRecord* MenuItemInfoClass = nullptr;
 
 namespace {
 
-constexpr int32_t kErrModifier = 68;
 constexpr int32_t kErrCharacterExpected = 120;
-constexpr int32_t kErrMenuExpected = 129;
 constexpr int32_t kErrItemTypeExpected = 130;
-constexpr int32_t kErrModifierKeyExpected = 138;
-constexpr int32_t kErrCantChange = 144;
 constexpr uint32_t kMaxMenuText = 32767;
 
 // The menu-item info's version that holds a text style.
@@ -655,7 +652,7 @@ intptr_t Menu_SetData(MenuObject* self, const ScriptValue* value, ChunkList* chu
         if (int16_t(preposition) == IntoPrepositionId()) start = -1;
         else if (int16_t(preposition) == AfterPrepositionId()) start = MenuItemCount(self);
         else if (int16_t(preposition) == BeforePrepositionId()) start = 0;
-        else return kErrModifier;
+        else return kErrBadModifier;
     } else {
         const std::string before = MenuContents(self);
         ChunkText source{HandleOfText(text), nullptr};
@@ -902,7 +899,7 @@ intptr_t Item_SetData(MenuItemObject* self, const ScriptValue* value, ChunkList*
         MenuCreateItems(menu, TextOfValue(value), start);
         return 0;
     }
-    if (plain && int16_t(preposition) != IntoPrepositionId()) return kErrModifier;
+    if (plain && int16_t(preposition) != IntoPrepositionId()) return kErrBadModifier;
     const std::string before = MenuItemGetType(self) == kMenuItemSeparator ? "-" : ObjectName(self);
     std::string text = TextOfValue(value);
     if (!plain) {
@@ -1203,7 +1200,7 @@ intptr_t Item_GetPropertyById(MenuItemObject* self, int32_t request, ChunkList* 
 intptr_t Item_SetPropertyById(MenuItemObject* self, int32_t request, ChunkList* chunk) {
     const ItemWords& w = g_itemWords;
     if (SetHiliteProperty(self, request, chunk)) return 0;
-    if (Is(request, w.userselectable)) RaiseScriptError(kErrCantChange);
+    if (Is(request, w.userselectable)) RaiseScriptError(kErrNotChangeable);
     if (Is(request, w.checkmark) || Is(request, w.enabled) || Is(request, w.lockadjust)) {
         RejectModifierAndChunk(ModifierIdOf(request), chunk);
         const bool v = EvaluateBoolean();

@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "objects/property_access.h"
+#include "parts/button.h"
 #include "runtime/call.h"
 #include "stackdb/contracts/info_record.h"
 #include "stackdb/contracts/persistent_object.h"
@@ -136,10 +138,8 @@ inline constexpr Selector kSelSetAccelerator = SelectorOf("SetAccelerator");
 inline constexpr Selector kSelSetAcceleratorText = SelectorOf("SetAcceleratorText");
 inline constexpr Selector kSelGetCommand = SelectorOf("GetCommand");
 inline constexpr Selector kSelSetCommand = SelectorOf("SetCommand");
-inline constexpr Selector kSelGetHilite = SelectorOf("GetHilite");
-inline constexpr Selector kSelSetHilite = SelectorOf("SetHilite");
-inline constexpr Selector kSelGetIconID = SelectorOf("GetIconID");
-inline constexpr Selector kSelSetIconID = SelectorOf("SetIconID");
+// GetHilite and SetHilite: objects/property_access.h; GetIconID and
+// SetIconID: the buttons', parts/button.h.
 inline constexpr Selector kSelGetItemLabel = SelectorOf("GetItemLabel");
 inline constexpr Selector kSelGetLockAdjust = SelectorOf("GetLockAdjust");
 inline constexpr Selector kSelSetLockAdjust = SelectorOf("SetLockAdjust");

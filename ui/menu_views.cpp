@@ -8,6 +8,7 @@
 #include "objects/class_registration.h"
 #include "objects/persistent_operations.h"
 #include "objects/property_access.h"
+#include "objects/property_errors.h"
 #include "platform/ui/ui.h"
 #include "platform/util/counted_text.h"
 #include "script/property_values.h"
@@ -27,8 +28,6 @@ ClassRecord* PopupMenuViewClass = nullptr;
 ClassRecord* MenuBarViewClass = nullptr;
 
 namespace {
-
-constexpr int32_t kErrUnknownProperty = 86;
 
 std::vector<MenuViewEntry>& Entries(ObjectHandle view) { return *AsMenuView(view)->entries; }
 

@@ -578,7 +578,7 @@ TEST_F(ObjectPathTest, ArrowKeysGoToThisCardAndExtendedKeysToTheObjectGiven) {
     const struct {
         int16_t code;
         const char* word;
-    } arrows[] = {{kKeyCodeLeftArrow, "left"}, {kKeyCodeRightArrow, "right"}, {kKeyCodeUpArrow, "up"}, {31, "down"}};
+    } arrows[] = {{kKeyLeft, "left"}, {kKeyRight, "right"}, {kKeyUp, "up"}, {31, "down"}};
     for (const auto& row : arrows) {
         Reset();
         EXPECT_TRUE(SendArrowKey(row.code));
@@ -587,14 +587,14 @@ TEST_F(ObjectPathTest, ArrowKeysGoToThisCardAndExtendedKeysToTheObjectGiven) {
     const struct {
         int16_t code;
         const char* word;
-    } extended[] = {{kKeyCodeHome, "homekey"}, {kKeyCodeEnd, "endkey"}, {kKeyCodePageDown, "pagedown"}, {11, "pageup"}};
+    } extended[] = {{kKeyHome, "homekey"}, {kKeyEnd, "endkey"}, {kKeyPageDown, "pagedown"}, {11, "pageup"}};
     for (const auto& row : extended) {
         Reset();
         EXPECT_TRUE(SendExtArrowKey(row.code, nullptr));
         EXPECT_EQ(Trail(), std::string("ext") + row.word + " ");
     }
     Reset();
-    EXPECT_TRUE(SendExtArrowKey(kKeyCodeHome, button_));
+    EXPECT_TRUE(SendExtArrowKey(kKeyHome, button_));
     EXPECT_EQ(Trail(), "btnhomekey ");
 }
 
@@ -605,16 +605,16 @@ TEST_F(ObjectPathTest, AKeyTypedIntoAFieldSendsTheQuotedCharacterAndTheSelection
     SetScriptOf(button_, "on keydown theKey, selStart, selEnd\r  global trail\r"
                          "  put theKey & \"/\" & selStart & \"/\" & selEnd after trail\rend keydown\r"
                          "on specialkey c\r  global trail\r  put \"special\" & c after trail\rend specialkey\r");
-    EXPECT_FALSE(SendKeyMessage(button_, 'a', kKeyDown));   // no field views yet
+    EXPECT_FALSE(SendKeyMessage(button_, 'a', kKeyMessageDown));   // no field views yet
     SetFieldViewAccess(&kFieldViews);
     g_fieldOfView = button_;
-    EXPECT_TRUE(SendKeyMessage(button_, 'a', kKeyDown));
+    EXPECT_TRUE(SendKeyMessage(button_, 'a', kKeyMessageDown));
     EXPECT_EQ(Trail(), "a/3/5");
     Reset();
-    EXPECT_TRUE(SendKeyMessage(button_, '"', kKeySpecial));
+    EXPECT_TRUE(SendKeyMessage(button_, '"', kKeyMessageSpecial));
     EXPECT_EQ(Trail(), "special\"");
     Reset();
-    EXPECT_FALSE(SendKeyMessage(button_, 'b', kKeyPressed));   // nobody takes keypressed
+    EXPECT_FALSE(SendKeyMessage(button_, 'b', kKeyMessagePressed));   // nobody takes keypressed
     EXPECT_EQ(Trail(), "");
     SetFieldViewAccess(nullptr);
     g_fieldOfView = nullptr;
