@@ -11,6 +11,7 @@
 #include "platform/util/pstring.h"
 #include "platform/util/ticks.h"
 #include "platform/win/win.h"
+#include "runtime/retained.h"
 #include "script/chunks.h"
 #include "script/command_table.h"
 #include "script/destinations.h"
@@ -61,18 +62,14 @@ long double AsReal(const ScriptValue& v) {
     return v.kind == kValueInteger ? static_cast<long double>(v.payload.integer) : v.payload.real;
 }
 
-// Frees what the arithmetic commands hold on every way out.
+// What the arithmetic commands hold, let go of on every way out in the
+// opposite order of the members: the destination, the chunks, the operand,
+// the container's value.
 struct ArithmeticState {
-    ChunkList* chunks = nullptr;
-    ScriptValue operand{kValueNone, {}, nullptr};
-    ScriptValue container{kValueNone, {}, nullptr};
-    Destination destination{kDestinationNone, 0, nullptr, {0}};
-    ~ArithmeticState() {
-        ReleaseDestination(&destination);
-        FreeChunkList(chunks);
-        DiscardValue(&operand);
-        DiscardValue(&container);
-    }
+    OwnedValue container;
+    OwnedValue operand;
+    OwnedChunkList chunks;
+    OwnedDestination destination;
 };
 
 void ReadNumberOperand(ScriptValue* into) {
@@ -82,18 +79,19 @@ void ReadNumberOperand(ScriptValue* into) {
 }
 
 void ReadDestination(ArithmeticState* state, int16_t missingMode) {
-    state->chunks = ParseChunkChain(nullptr, false, false);
-    if (!ParseDestination(&state->destination, false)) RaiseScriptError(kErrContainerExpected);
-    int32_t error = FetchFromDestination(&state->destination, state->chunks, &state->container, missingMode, true);
+    state->chunks.reset(ParseChunkChain(nullptr, false, false));
+    if (!ParseDestination(state->destination.get(), false)) RaiseScriptError(kErrContainerExpected);
+    int32_t error =
+        FetchFromDestination(state->destination.get(), state->chunks.get(), state->container.get(), missingMode, true);
     if (error != 0) RaiseScriptError(error);
-    if (!ValueToNumber(&state->container)) RaiseScriptError(kErrNumberExpected);
+    if (!ValueToNumber(state->container.get())) RaiseScriptError(kErrNumberExpected);
 }
 
 void Finish(ArithmeticOperation operation, ArithmeticState* state) {
     ScriptValue result{kValueNone, {}, nullptr};
-    int32_t error = ApplyArithmetic(operation, state->container, state->operand, &result);
+    int32_t error = ApplyArithmetic(operation, *state->container.get(), *state->operand.get(), &result);
     if (error != 0) RaiseScriptError(error);
-    error = StoreIntoDestination(&state->destination, state->chunks, &result, IntoPrepositionId(), true);
+    error = StoreIntoDestination(state->destination.get(), state->chunks.get(), &result, IntoPrepositionId(), true);
     DiscardValue(&result);
     if (error != 0) RaiseScriptError(error);
 }
@@ -101,7 +99,7 @@ void Finish(ArithmeticOperation operation, ArithmeticState* state) {
 // add expression to destination; subtract expression from destination.
 void OperandFirst(ArithmeticOperation operation, const unsigned char* word, int32_t wordError) {
     ArithmeticState state;
-    ReadNumberOperand(&state.operand);
+    ReadNumberOperand(state.operand.get());
     if (!AcceptWord(word)) RaiseScriptError(wordError);
     ReadDestination(&state, kMissingGivesZero);
     Finish(operation, &state);
@@ -112,7 +110,7 @@ void DestinationFirst(ArithmeticOperation operation) {
     ArithmeticState state;
     ReadDestination(&state, kMissingIsError);
     if (!AcceptWord(kWordBy)) RaiseScriptError(kErrByExpected);
-    ReadNumberOperand(&state.operand);
+    ReadNumberOperand(state.operand.get());
     Finish(operation, &state);
 }
 
@@ -229,13 +227,10 @@ void ExportCommand() {
 namespace {
 
 // Frees the chunk list and releases the target on every way out of import.
+// The chunks are freed before the target is released.
 struct ImportState {
-    ChunkList* chunks = nullptr;
-    ObjectHandle target = nullptr;
-    ~ImportState() {
-        FreeChunkList(chunks);
-        Release(target);
-    }
+    Retained<> target;
+    OwnedChunkList chunks;
 };
 
 // A filter's failure: its text becomes the result; a number without a text is raised.
@@ -286,24 +281,26 @@ void ImportCommand() {
         preposition = IntoPrepositionId();
     } else {
         NextToken();
-        state.chunks = ParseChunkChain(nullptr, false, false);
+        state.chunks.reset(ParseChunkChain(nullptr, false, false));
     }
     if (AtEndOfStatement()) {
-        ObjectHandle card = GetThisCardObject();
-        if (card == nullptr) RaiseScriptError(kErrObjectDoesNotExist);
-        state.target = FirstCanvasOf(card);
-        Release(card);
-    } else if ((state.target = ResolvePartReference()) == nullptr) {
-        ObjectHandle owner = ResolveCardReference();
-        if (owner == nullptr) owner = ResolveBackgroundReference();
-        if (owner == nullptr) RaiseScriptError(kErrObjectDoesNotExist);
-        state.target = FirstCanvasOf(owner);
-        Release(owner);
+        const Retained<> card(GetThisCardObject());
+        if (!card) RaiseScriptError(kErrObjectDoesNotExist);
+        state.target.reset(FirstCanvasOf(card.get()));
+    } else {
+        state.target.reset(ResolvePartReference());
+        if (!state.target) {
+            Retained<> owner(ResolveCardReference());
+            if (!owner) owner.reset(ResolveBackgroundReference());
+            if (!owner) RaiseScriptError(kErrObjectDoesNotExist);
+            state.target.reset(FirstCanvasOf(owner.get()));
+        }
     }
-    if (state.target == nullptr || !_GTN_CLASSUNDERSTANDS(ClassOf(state.target), kSelImport))
+    ObjectHandle target = state.target.get();
+    if (target == nullptr || !_GTN_CLASSUNDERSTANDS(ClassOf(target), kSelImport))
         RaiseScriptError(kErrObjectDoesNotExist);
-    if (Send<PartFilterNameMethod>(state.target, kSelCanImport, format) == 0) return ReportSoftly(kErrNoImportFilter);
-    if (Send<PartImportMethod>(state.target, kSelImport, state.chunks, uint16_t(preposition), file, format) == 0)
+    if (Send<PartFilterNameMethod>(target, kSelCanImport, format) == 0) return ReportSoftly(kErrNoImportFilter);
+    if (Send<PartImportMethod>(target, kSelImport, state.chunks.get(), uint16_t(preposition), file, format) == 0)
         return ReportSoftly(GetUtilityError());
     ClearResult();
 }

@@ -87,30 +87,26 @@ void AppendFormatted(std::string* out, const DateTimeRecord& record, long double
     AppendText(out, text);
 }
 
-// The source container and the value being converted, freed on every way out.
+// The source container and the value being converted, let go of on every
+// way out in the opposite order of the members: the destination, the
+// chunks, the value.
 struct ConvertState {
-    ChunkList* chunks = nullptr;
-    Destination destination{kDestinationNone, 0, nullptr, {0}};
-    ScriptValue value{kValueNone, {}, nullptr};
-    ~ConvertState() {
-        ReleaseDestination(&destination);
-        FreeChunkList(chunks);
-        DiscardValue(&value);
-    }
+    OwnedValue value;
+    OwnedChunkList chunks;
+    OwnedDestination destination;
 };
 
 // Reads the source as a container when one is written there; a plain word
 // not followed by from or to is read again as an expression (the date).
 bool ReadSourceContainer(ConvertState* state) {
     const unsigned char* start = TokenStart();
-    state->chunks = ParseChunkChain(nullptr, false, false);
-    const bool isContainer = ParseDestination(&state->destination, false);
-    if (isContainer && (state->destination.kind != kDestinationVariable || CountChunkSpecs(state->chunks) > 0 ||
+    state->chunks.reset(ParseChunkChain(nullptr, false, false));
+    const bool isContainer = ParseDestination(state->destination.get(), false);
+    if (isContainer && (state->destination->kind != kDestinationVariable || CountChunkSpecs(state->chunks.get()) > 0 ||
                         TokenIsWord(kWordFrom) || TokenIsWord(kWordTo)))
         return true;
-    ReleaseDestination(&state->destination);
-    FreeChunkList(state->chunks);
-    state->chunks = nullptr;
+    state->destination.reset();
+    state->chunks.reset();
     RescanFrom(start);
     return false;
 }
@@ -122,14 +118,15 @@ void ConvertCommand() {
     const bool container = ReadSourceContainer(&state);
     if (container) {
         const int32_t error =
-            FetchFromDestination(&state.destination, state.chunks, &state.value, kMissingGivesEmpty, false);
+            FetchFromDestination(state.destination.get(), state.chunks.get(), state.value.get(), kMissingGivesEmpty,
+                                 false);
         if (error != 0) RaiseScriptError(error);
     } else {
         EvaluateExpression();
-        MoveValue(&state.value, &ResultRegister, false);
+        MoveValue(state.value.get(), &ResultRegister, false);
     }
     unsigned char text[256];
-    if (!GetValueString(&state.value, text)) text[0] = 0;
+    if (!GetValueString(state.value.get(), text)) text[0] = 0;
 
     int16_t kind = kParseAnyForm;
     if (AcceptWordToken(kWordFrom)) {
@@ -156,15 +153,16 @@ void ConvertCommand() {
             AppendFormatted(&converted, record, seconds, second);
         }
     }
-    if (parsed) SetValueBytes(&state.value, converted.data(), uint32_t(converted.size()), true);
+    if (parsed) SetValueBytes(state.value.get(), converted.data(), uint32_t(converted.size()), true);
 
     int32_t error = 0;
     if (container) {
-        error = StoreIntoDestination(&state.destination, state.chunks, &state.value, IntoPrepositionId(), false);
+        error = StoreIntoDestination(state.destination.get(), state.chunks.get(), state.value.get(),
+                                     IntoPrepositionId(), false);
     } else {
         const VariableAccess* variables = GetVariableAccess();
         error = variables != nullptr && variables->set != nullptr
-                    ? variables->set(kWordIt, nullptr, IntoPrepositionId(), &state.value)
+                    ? variables->set(kWordIt, nullptr, IntoPrepositionId(), state.value.get())
                     : kErrContainerExpected;
     }
     if (error != 0) RaiseScriptError(error);

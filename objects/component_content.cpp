@@ -3,6 +3,9 @@
 // class of the part's class. The part supplies the content and stores what
 // the chunk class made of it, so that the records announce one change.
 #include "objects/component_base.h"
+#include "objects/part_data.h"
+#include "platform/util/owned_memory.h"
+#include "runtime/retained.h"
 #include "script/property_values.h"
 #include "script/chunks.h"
 
@@ -19,54 +22,60 @@ ObjectHandle AsValueObject(Handle value) { return value; }
 // record's own text handle when its class shares it, a copy otherwise.
 // Additional data is always a copy: chunk classes may dispose the value they
 // are given and put a new one in its place.
+// Let go of in the opposite order of the members: the text's copy, the
+// value, the record.
 struct ContentHold {
-    ObjectHandle record = nullptr;
-    Handle text = nullptr;          // part data
-    Handle value = nullptr;         // additional data
+    Retained<> record;
+    OwnedAddData value;             // additional data
+    OwnedHandle copy;               // the part data when the record does not share its handle
+    Handle text = nullptr;          // part data: the copy, or the record's own handle
     bool shared = false;            // text is the record's own handle
 
-    ~ContentHold() {
-        if (!shared) FreeHandle(text);
-        DisposeAddDataValue(value);
-        Release(record);
+    // The text is no longer this hold's: handed to the record or freed by a chunk class.
+    void LetGoOfText() {
+        copy.release();
+        text = nullptr;
     }
 };
 
 void TakeText(ComponentBase* self, ContentHold* hold) {
     if (DataOf(self)->persistent.parts.partDataClass == nullptr) return;
-    hold->record = reinterpret_cast<ObjectHandle>(Send<PartRecordGetMethod>(self, kSelGetPartDataObject, uint8_t(1)));
-    if (hold->record == nullptr) return;
-    hold->shared = SendClass<intptr_t()>(ClassOf(hold->record), kSelSharesDataHandle) != 0;
-    hold->text = GetPartDataHandle(hold->record, !hold->shared);
+    hold->record.reset(
+        reinterpret_cast<ObjectHandle>(Send<PartRecordGetMethod>(self, kSelGetPartDataObject, uint8_t(1))));
+    if (!hold->record) return;
+    hold->shared = SendClass<intptr_t()>(ClassOf(hold->record.get()), kSelSharesDataHandle) != 0;
+    hold->text = GetPartDataHandle(hold->record.get(), !hold->shared);
+    if (!hold->shared) hold->copy.reset(hold->text);
 }
 
 void TakeAddData(ComponentBase* self, ContentHold* hold) {
     if (DataOf(self)->persistent.parts.addDataClass == nullptr) return;
-    hold->record = reinterpret_cast<ObjectHandle>(Send<PartRecordGetMethod>(self, kSelGetAddDataObject, uint8_t(1)));
-    if (hold->record == nullptr) return;
-    hold->value = GetAdditionalData(hold->record, true);
+    hold->record.reset(
+        reinterpret_cast<ObjectHandle>(Send<PartRecordGetMethod>(self, kSelGetAddDataObject, uint8_t(1))));
+    if (!hold->record) return;
+    hold->value.reset(GetAdditionalData(hold->record.get(), true));
 }
 
 // Stores what the chunk class changed and drops what no record takes.
 void StoreChanges(ComponentBase* self, ContentHold* text, Handle newText, ContentHold* add, Handle newValue,
                   uint16_t flags) {
     Send<OperationMethod>(self, kSelOpenChanges);
-    if ((flags & kChunkTextChanged) != 0 && text->record != nullptr) {
+    if ((flags & kChunkTextChanged) != 0 && text->record) {
         if (text->shared && newText == text->text) {
-            RecordSetModified(text->record, true);
-            Send<ChangedMethod>(text->record, kSelChanged, kSelSetDataHandle, intptr_t(0));
+            RecordSetModified(text->record.get(), true);
+            Send<ChangedMethod>(text->record.get(), kSelChanged, kSelSetDataHandle, intptr_t(0));
         } else {
-            SetPartDataHandle(text->record, newText);
-            if (!text->shared && newText == text->text) text->text = nullptr;   // handed over
+            SetPartDataHandle(text->record.get(), newText);
+            if (!text->shared && newText == text->text) text->LetGoOfText();   // handed over
         }
     } else if (newText != text->text) {
         // A text the chunk class made for a part without part data.
         FreeHandle(newText);
     }
-    if ((flags & kChunkRecordChanged) != 0 && add->record != nullptr) {
-        SetAdditionalData(add->record, newValue);
-        if (newValue == add->value) add->value = nullptr;   // handed over
-    } else if (newValue != add->value) {
+    if ((flags & kChunkRecordChanged) != 0 && add->record) {
+        SetAdditionalData(add->record.get(), newValue);
+        if (newValue == add->value.get()) add->value.release();   // handed over
+    } else if (newValue != add->value.get()) {
         DisposeAddDataValue(newValue);
     }
     Send<OperationMethod>(self, kSelCloseChanges);
@@ -86,7 +95,7 @@ intptr_t ComponentGetData(ComponentBase* self, ScriptValue* value, ChunkList* ch
     value->payload.text.handle = nullptr;
     value->payload.text.additionalData = nullptr;
     value->chunkClass = chunkClass != nullptr ? chunkClass : TextChunkClass;
-    return ChunkGetData(value->chunkClass, text.text, AsValueObject(add.value), chunk, &value->payload.text.handle,
+    return ChunkGetData(value->chunkClass, text.text, AsValueObject(add.value.get()), chunk, &value->payload.text.handle,
                         &value->payload.text.additionalData);
 }
 
@@ -114,7 +123,7 @@ intptr_t ComponentSetData(ComponentBase* self, const ScriptValue* value, ChunkLi
     ContentHold add;
     TakeText(self, &text);
     if (source.additionalData != nullptr) TakeAddData(self, &add);
-    ChunkText target{text.text, AsValueObject(add.value)};
+    ChunkText target{text.text, AsValueObject(add.value.get())};
     ChunkChangeInfo info{};
     ClassRecord* chunkClass = DataOf(self)->persistent.parts.chunkClass;
     const int32_t error = ChunkSetData(chunkClass != nullptr ? chunkClass : TextChunkClass, &source, chunk,
@@ -122,12 +131,12 @@ intptr_t ComponentSetData(ComponentBase* self, const ScriptValue* value, ChunkLi
     if (convert) FreeValue(&converted);
     // A chunk class that puts a new handle or value in place of the one it
     // was given has freed the old one.
-    if (target.handle != text.text) text.text = nullptr;
-    if (AsValue(target.additionalData) != add.value) add.value = nullptr;
+    if (target.handle != text.text) text.LetGoOfText();
+    if (AsValue(target.additionalData) != add.value.get()) add.value.release();
     if (error != 0 || (info.flags & (kChunkTextChanged | kChunkRecordChanged)) == 0) {
         // Whatever the chunk class put in place of the content is dropped.
         if (target.handle != text.text) FreeHandle(target.handle);
-        if (AsValue(target.additionalData) != add.value) DisposeAddDataValue(AsValue(target.additionalData));
+        if (AsValue(target.additionalData) != add.value.get()) DisposeAddDataValue(AsValue(target.additionalData));
         return error;
     }
     StoreChanges(self, &text, target.handle, &add, AsValue(target.additionalData), info.flags);
@@ -142,8 +151,8 @@ intptr_t ComponentDeleteData(ComponentBase* self, ChunkList* chunk, uint8_t flag
     ChunkChangeInfo info{};
     ClassRecord* chunkClass = DataOf(self)->persistent.parts.chunkClass;
     const int32_t error = ChunkDeleteData(chunkClass != nullptr ? chunkClass : TextChunkClass, chunk, text.text,
-                                          AsValueObject(add.value), flag != 0, &info);
+                                          AsValueObject(add.value.get()), flag != 0, &info);
     if (error != 0 || (info.flags & (kChunkTextChanged | kChunkRecordChanged)) == 0) return error;
-    StoreChanges(self, &text, text.text, &add, add.value, info.flags);
+    StoreChanges(self, &text, text.text, &add, add.value.get(), info.flags);
     return 0;
 }

@@ -112,6 +112,30 @@ ClassRecord* AddDataClassOf(Handle value);
 // answers null).
 void ClearAddDataValue(Handle value);
 void DisposeAddDataValue(Handle value);
+// An additional-data value disposed through its class at scope exit.
+class OwnedAddData {
+public:
+    OwnedAddData() = default;
+    explicit OwnedAddData(Handle value) : value_(value) {}
+    ~OwnedAddData() { DisposeAddDataValue(value_); }
+    OwnedAddData(const OwnedAddData&) = delete;
+    OwnedAddData& operator=(const OwnedAddData&) = delete;
+    Handle get() const { return value_; }
+    // Disposes of the value held and takes over `value`.
+    void reset(Handle value = nullptr) {
+        DisposeAddDataValue(value_);
+        value_ = value;
+    }
+    // Hands the value on; the owner then holds none.
+    Handle release() {
+        Handle value = value_;
+        value_ = nullptr;
+        return value;
+    }
+
+private:
+    Handle value_ = nullptr;
+};
 bool CompareAddDataValues(Handle a, Handle b);
 Handle DuplicateAddDataValue(Handle source);
 // Empties the destination through its own class and copies the source in;

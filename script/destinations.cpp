@@ -29,18 +29,6 @@ bool AtEndOfStatement() {
     return TheTokenState.tokenCode == kTokenEndOfLine || TheTokenState.tokenCode == kTokenElse;
 }
 
-// Frees a chunk list and a value on every way out of put.
-struct PutState {
-    ChunkList* chunks = nullptr;
-    ScriptValue value{kValueNone, {}, nullptr};
-    Destination destination{kDestinationNone, 0, nullptr, {0}};
-    ~PutState() {
-        ReleaseDestination(&destination);
-        FreeChunkList(chunks);
-        DiscardValue(&value);
-    }
-};
-
 }  // namespace
 
 bool ParseDestination(Destination* destination, bool allowMenu) {
@@ -150,26 +138,28 @@ int32_t DeleteFromDestination(Destination* destination, ChunkList* chunks) {
 void PutCommand() {
     EvaluateExpression();
     if (AtEndOfStatement()) {
-        PutState state;
-        MoveValue(&state.value, &ResultRegister, false);
-        FormatNumberValue(&state.value);
-        int32_t error = PutIntoMessageBox(&state.value, nullptr, IntoPrepositionId());
+        OwnedValue value;
+        MoveValue(value.get(), &ResultRegister, false);
+        FormatNumberValue(value.get());
+        int32_t error = PutIntoMessageBox(value.get(), nullptr, IntoPrepositionId());
         if (error != 0) RaiseScriptError(error);
         return;
     }
     if (TheTokenState.tokenCode != kTokenWord) RaiseScriptError(kErrCantUnderstandLocation);
     int16_t preposition = LookupPreposition(TheTokenState.word);
     if (preposition < 0) RaiseScriptError(kErrCantUnderstandLocation);
-    PutState state;
+    // Released in the opposite order: the destination, the chunks, the value.
+    OwnedValue value;
     // Evaluating the destination may use the result register.
-    MoveValue(&state.value, &ResultRegister, false);
+    MoveValue(value.get(), &ResultRegister, false);
     NextToken();
-    state.chunks = ParseChunkChain(nullptr, false, false);
-    if (!ParseDestination(&state.destination, true)) RaiseScriptError(kErrContainerExpected);
+    OwnedChunkList chunks(ParseChunkChain(nullptr, false, false));
+    OwnedDestination destination;
+    if (!ParseDestination(destination.get(), true)) RaiseScriptError(kErrContainerExpected);
     // The menu-message clause of menu destinations needs the menu objects'
     // additional data; until they exist it ends in 88 like any other word.
     if (!AtEndOfStatement()) RaiseScriptError(kErrEndOfLineExpected);
-    int32_t error = StoreIntoDestination(&state.destination, state.chunks, &state.value, preposition, true);
+    int32_t error = StoreIntoDestination(destination.get(), chunks.get(), value.get(), preposition, true);
     if (error != 0) RaiseScriptError(error);
 }
 

@@ -33,6 +33,21 @@ enum MissingVariableMode : int16_t {
 
 bool ParseDestination(Destination* destination, bool allowMenu);
 void ReleaseDestination(Destination* destination);
+// A destination of a command's own, released at scope exit.
+class OwnedDestination {
+public:
+    OwnedDestination() = default;
+    ~OwnedDestination() { ReleaseDestination(&destination_); }
+    OwnedDestination(const OwnedDestination&) = delete;
+    OwnedDestination& operator=(const OwnedDestination&) = delete;
+    Destination* get() { return &destination_; }
+    Destination* operator->() { return &destination_; }
+    // Releases what it names; the owner then holds none.
+    void reset() { ReleaseDestination(&destination_); }
+
+private:
+    Destination destination_{kDestinationNone, 0, nullptr, {0}};
+};
 // Each answers a script error id (0 on success).
 int32_t StoreIntoDestination(Destination* destination, ChunkList* chunks, ScriptValue* value,
                              int16_t preposition, bool formatNumbers);

@@ -84,6 +84,19 @@ void StoreTextInValue(const unsigned char* counted, ScriptValue* value);
 // Lifetime.
 void FreeValue(ScriptValue* value);       // frees a text's handle and record; kind unchanged
 void DiscardValue(ScriptValue* value);    // FreeValue, then kind none
+// A value of a command's own, discarded at scope exit.
+class OwnedValue {
+public:
+    OwnedValue() = default;
+    ~OwnedValue() { DiscardValue(&value_); }
+    OwnedValue(const OwnedValue&) = delete;
+    OwnedValue& operator=(const OwnedValue&) = delete;
+    ScriptValue* get() { return &value_; }
+    ScriptValue* operator->() { return &value_; }
+
+private:
+    ScriptValue value_{};
+};
 // Deep copy: texts get their own handle (and a duplicate record); borrowed
 // text becomes owned text with the default chunk class.
 void CopyValue(ScriptValue* destination, const ScriptValue* source, bool release);

@@ -98,16 +98,6 @@ void DeleteFileCommand() {
     if (!_GTN_FILEDELETE(name)) RaiseScriptError(kErrCantDelete);
 }
 
-// Frees the chunk list and releases the destination on every way out.
-struct ChunkDeletion {
-    ChunkList* chunks = nullptr;
-    Destination destination{kDestinationNone, 0, nullptr, {0}};
-    ~ChunkDeletion() {
-        ReleaseDestination(&destination);
-        FreeChunkList(chunks);
-    }
-};
-
 void DeleteObjectCommand() {
     Retained<> object(ResolveObjectOrValue());
     if (object.get() == nullptr) RaiseScriptError(kErrObjectExpected);
@@ -160,11 +150,12 @@ void DeleteCommand() {
         DeleteFileCommand();
         return;
     }
-    ChunkDeletion deletion;
-    deletion.chunks = ParseChunkChain(nullptr, false, false);
-    if (CountChunkSpecs(deletion.chunks) > 0) {
-        if (!ParseDestination(&deletion.destination, true)) RaiseScriptError(kErrContainerExpected);
-        const int32_t error = DeleteFromDestination(&deletion.destination, deletion.chunks);
+    // The destination is released before the chunk list is freed.
+    OwnedChunkList chunks(ParseChunkChain(nullptr, false, false));
+    OwnedDestination destination;
+    if (CountChunkSpecs(chunks.get()) > 0) {
+        if (!ParseDestination(destination.get(), true)) RaiseScriptError(kErrContainerExpected);
+        const int32_t error = DeleteFromDestination(destination.get(), chunks.get());
         if (error != 0) RaiseScriptError(error);
         return;
     }

@@ -16,6 +16,7 @@
 #include "objects/stack_object.h"
 #include "platform/util/case_tables.h"
 #include "platform/util/pstring.h"
+#include "platform/util/scope_exit.h"
 #include "runtime/call.h"
 #include "script/evaluator.h"
 #include "script/message_path.h"
@@ -803,12 +804,12 @@ bool CallExternalCommand(bool function, LumbraExternalRoutine routine) {
     block.callbackEntry = &ExternalCallback;
     LumbraParamBlock* previous = CurrentExternalBlock;
     CurrentExternalBlock = &block;
-    try {
+    ScopeExit restoreBlock([&] { CurrentExternalBlock = previous; });
+    {
+        // Parameters scanned before an error are freed on its way out.
+        ScopeExit freeScanned([&] { FreeParameters(&block, nullptr); });
         ScanExternalParameters(&block, function);
-    } catch (...) {
-        FreeParameters(&block, nullptr);
-        CurrentExternalBlock = previous;
-        throw;
+        freeScanned.Dismiss();
     }
     {
         ExternalPortScope port;
@@ -817,7 +818,7 @@ bool CallExternalCommand(bool function, LumbraExternalRoutine routine) {
     Handle returned = block.returnHandle;
     // A routine may hand a parameter's own handle back: that one is kept.
     FreeParameters(&block, returned);
-    CurrentExternalBlock = previous;
+    restoreBlock.RunNow();
     if (ExternalPendingError != 0 && PendingError) {
         FreeHandle(returned);
         std::exception_ptr error = PendingError;

@@ -15,7 +15,9 @@
 #include "platform/ui/ui.h"
 #include "platform/util/errors.h"
 #include "platform/util/memory_release.h"
+#include "platform/util/scope_exit.h"
 #include "platform/util/startup.h"
+#include "runtime/retained.h"
 #include "script/exported_hooks.h"
 #include "script/script_runtime.h"
 #include "services/intl_settings.h"
@@ -825,11 +827,13 @@ ObjectHandle HandlerPeer(ObjectHandle handler) {
 void RunModalLoop(ObjectHandle handler) {
     ObjectHandle peer = handler != nullptr ? HandlerPeer(handler) : nullptr;
     if (peer == nullptr) return;
-    Retain(handler);
+    const Retained<> held = Retained<>::Share(handler);
     if (_GTN_UNDERSTANDS(peer, kSelGetWindow))
         win::BringWindowToTop(reinterpret_cast<win::HWND>(Send<intptr_t()>(peer, kSelGetWindow)));
     Release(peer);
-    try {
+    {
+        // An error leaving the loop closes the window before the reference goes.
+        ScopeExit closeOnError([&] { Send<HandlerFlagSetMethod>(handler, kSelClose, uint8_t(0)); });
         for (;;) {
             peer = HandlerPeer(handler);
             if (peer == nullptr) break;
@@ -857,12 +861,8 @@ void RunModalLoop(ObjectHandle handler) {
             }
             if (!IdleStep(true)) AppGlobals.running = 0;
         }
-    } catch (...) {
-        Send<HandlerFlagSetMethod>(handler, kSelClose, uint8_t(0));
-        Release(handler);
-        throw;
+        closeOnError.Dismiss();
     }
-    Release(handler);
 }
 
 // ---- Geometry ---------------------------------------------------------------------------------------
