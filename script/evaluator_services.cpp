@@ -1,5 +1,7 @@
 #include "script/evaluator_services.h"
 
+#include "script/message_path.h"
+
 namespace {
 
 const VariableAccess* Variables = nullptr;
@@ -25,7 +27,12 @@ void SetParameterListSource(ParameterListProc proc) { ParameterSource = proc; }
 bool GetCurrentParameterList(const ScriptValue** entries, int32_t* count) {
     *entries = nullptr;
     *count = 0;
-    return ParameterSource != nullptr && ParameterSource(entries, count);
+    if (ParameterSource != nullptr) return ParameterSource(entries, count);
+    const ParameterList* list = CurrentParameterList();
+    if (list == nullptr) return false;
+    *entries = list->data();
+    *count = int32_t(list->size());
+    return true;
 }
 
 void SetDateTextParser(DateTextProc proc) { DateParser = proc; }

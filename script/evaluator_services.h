@@ -82,7 +82,8 @@ void SetOfFunctionMessages(const OfFunctionMessages* messages);
 const OfFunctionMessages* GetOfFunctionMessages();
 
 // The parameter list of the running handler: entry 0 the message name.
-// False when no handler runs.
+// False when no handler runs. A test may put its own source in place of the
+// message path's lists (null gives them back).
 using ParameterListProc = bool (*)(const ScriptValue** entries, int32_t* count);
 void SetParameterListSource(ParameterListProc proc);
 bool GetCurrentParameterList(const ScriptValue** entries, int32_t* count);

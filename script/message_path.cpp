@@ -6,6 +6,7 @@
 #include "runtime/retained.h"
 #include "script/evaluator.h"
 #include "script/evaluator_services.h"
+#include "script/object_path.h"
 #include "script/registries.h"
 #include "script/scanner.h"
 #include "script/script_constants.h"
@@ -22,7 +23,6 @@ bool SendMessageNamed(int16_t kind, const unsigned char* name);
 
 struct MessageState {
     MessageRef thisCard;
-    ThisCardSource thisCardSource = nullptr;
     std::vector<MessageRef> libraryStacks;
     MessageRef me;
     MessageClass* meClass = nullptr;
@@ -50,8 +50,7 @@ MessageRef OwnerOf(MessageObject* object) { return MessageRef::Adopt(object->Own
 
 MessageRef ThisCard() {
     if (State.thisCard) return State.thisCard;
-    if (State.thisCardSource != nullptr) return MessageRef::Adopt(State.thisCardSource());
-    return MessageRef();
+    return MessageRef::Adopt(CardOfCardView());
 }
 
 void FreeList(ParameterList& list) {
@@ -360,7 +359,6 @@ bool RunBuiltinCommand() {
 const OfFunctionMessages kOfFunctionMessages{&PathHasFunction, &SendOfFunction};
 
 void SetThisCard(MessageObject* card) { State.thisCard = card; }
-void SetThisCardSource(ThisCardSource source) { State.thisCardSource = source; }
 ExternalHandlerRunner SetExternalHandlerRunner(ExternalHandlerRunner runner) {
     ExternalHandlerRunner before = State.externalRunner;
     State.externalRunner = runner;

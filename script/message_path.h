@@ -95,11 +95,9 @@ private:
 
 // Where the path goes beyond the object: this card and the library stacks
 // (the last in the list is offered first).
-// This card is the one set here, else the one the source answers (with a
-// reference for the caller), else none.
+// This card is the one set here, else the card of the current card view
+// (script/object_path.h), else none.
 void SetThisCard(MessageObject* card);
-using ThisCardSource = MessageObject* (*)();
-void SetThisCardSource(ThisCardSource source);
 MessageRef GetThisCard();
 // The library stacks, held by the path until replaced.
 void SetLibraryStacks(const std::vector<MessageObject*>& stacks);

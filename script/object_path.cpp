@@ -13,7 +13,8 @@
 
 namespace {
 
-ObjectHandle Retained(ObjectHandle object) {
+// The object, with a reference of its own for the caller.
+ObjectHandle WithReference(ObjectHandle object) {
     Retain(object);
     return object;
 }
@@ -149,11 +150,7 @@ MessageObject* EntryTakingReference(ObjectHandle object) {
 
 CardViewCardSource TheCardViewSource = nullptr;
 
-MessageObject* CardOfCardView() {
-    return TheCardViewSource != nullptr ? EntryTakingReference(TheCardViewSource()) : nullptr;
-}
-
-ObjectHandle HandleOf(const MessageObject* entry) { return Retained(ObjectOfPathEntry(entry)); }
+ObjectHandle HandleOf(const MessageObject* entry) { return WithReference(ObjectOfPathEntry(entry)); }
 
 ObjectHandle StackObjectOf(ObjectHandle object) {
     if (object == nullptr || !_GTN_UNDERSTANDS(object, kSelGetStackObject)) return nullptr;
@@ -172,6 +169,10 @@ std::string MessageOfParts(const std::string& name, const std::string& parameter
 }
 
 }  // namespace
+
+MessageObject* CardOfCardView() {
+    return TheCardViewSource != nullptr ? EntryTakingReference(TheCardViewSource()) : nullptr;
+}
 
 MessageObject* PathObjectOf(ObjectHandle object) {
     Retain(object);
@@ -215,7 +216,7 @@ ObjectHandle GetTargetObject() { return HandleOf(GetTarget()); }
 ObjectHandle GetTargetCardObject() {
     for (MessageRef at(GetTarget()); at; at = MessageRef::Adopt(at->Owner())) {
         ObjectHandle object = at->Object();
-        if (object != nullptr && IsKindOf(object, kClassIdCard)) return Retained(object);
+        if (object != nullptr && IsKindOf(object, kClassIdCard)) return WithReference(object);
     }
     return nullptr;
 }
@@ -271,12 +272,10 @@ bool SendToCardWindowObject(const std::string& text, int16_t kind) {
 
 void InstallObjectPath() {
     SetObjectMessageSender(&SendFromObjectModel);
-    SetThisCardSource(&CardOfCardView);
 }
 
 void RemoveObjectPath() {
     SetObjectMessageSender(nullptr);
-    SetThisCardSource(nullptr);
     TheCardViewSource = nullptr;
     ClassEntries.clear();
 }

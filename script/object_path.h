@@ -35,6 +35,10 @@ void SetThisCardObject(ObjectHandle card);
 // The card shown in the current card view, retained, or null.
 using CardViewCardSource = ObjectHandle (*)();
 void SetCardViewCardSource(CardViewCardSource source);
+// The card shown in the current card view as a path entry, with one
+// reference for the caller, or null (the message path's this card when none
+// is set).
+MessageObject* CardOfCardView();
 // The stack of this card, retained, or null.
 ObjectHandle GetCurrentStackObject();
 

@@ -1,12 +1,8 @@
 #include "script/script_errors.h"
 
-namespace {
-ScriptErrorObserver TheObserver = nullptr;
-}
-
-void SetScriptErrorObserver(ScriptErrorObserver observer) { TheObserver = observer; }
+#include "script/script_runtime.h"
 
 void RaiseScriptError(int32_t id, int32_t extra) {
-    if (TheObserver != nullptr) TheObserver(id, extra);
+    RecordScriptErrorPlace();
     throw ScriptError{id, extra};
 }

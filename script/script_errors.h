@@ -11,9 +11,6 @@ struct ScriptError {
     int32_t extra;
 };
 
-// RaiseScriptError: script/property_values.h.
-
-// Told of every raise before it unwinds, while the scanner still stands
-// where the error happened (the runtime records the position).
-using ScriptErrorObserver = void (*)(int32_t id, int32_t extra);
-void SetScriptErrorObserver(ScriptErrorObserver observer);
+// RaiseScriptError: script/property_values.h. Each raise is recorded by
+// the running engine (RecordScriptErrorPlace, script/script_runtime.h)
+// before it unwinds, while the scanner still stands where it happened.

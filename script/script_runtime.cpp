@@ -56,6 +56,7 @@ struct RuntimeState {
     bool startedFromMessageBox = false;
     bool lockErrorDialogs = false;
     const ErrorReportHost* host = nullptr;
+    bool started = false;   // between InitScriptRuntime and ShutdownScriptRuntime
 };
 
 RuntimeState Runtime;
@@ -64,8 +65,11 @@ bool IsSilent(int32_t id, int32_t extra) {
     return extra == 0 && (id == kErrSilentEndAll || id == kErrSilentAbort || id == kErrSilentEndToIdle);
 }
 
+}  // namespace
+
 // Where the scanner stands in the running script when an error is raised.
-void RecordRaise(int32_t, int32_t) {
+void RecordScriptErrorPlace() {
+    if (!Runtime.started) return;
     ErrorPlace place;
     const RunningScript* running = InnermostRunningScript();
     if (running != nullptr && !Runtime.pending) {
@@ -91,6 +95,8 @@ void RecordRaise(int32_t, int32_t) {
     Runtime.lastRaise = place;
     Runtime.lastRaiseObject = MessageRef(place.object);
 }
+
+namespace {
 
 void MakePending(const ScriptError& error) {
     if (Runtime.pending) return;
@@ -142,14 +148,6 @@ void GlobalCommand() {
 
 void ResultFunction(int16_t, int16_t) {
     SetValueBytes(&ResultRegister, Runtime.result.data(), uint32_t(Runtime.result.size()), true);
-}
-
-bool ParameterListSource(const ScriptValue** entries, int32_t* count) {
-    const ParameterList* list = CurrentParameterList();
-    if (list == nullptr) return false;
-    *entries = list->data();
-    *count = int32_t(list->size());
-    return true;
 }
 
 // The engine's object services: one table, filled once as the engine starts,
@@ -534,11 +532,10 @@ void InitScriptRuntime() {
     Runtime.reporting = false;
     ClearPendingError();
     ResetMessageState();
-    SetScriptErrorObserver(&RecordRaise);
+    Runtime.started = true;
     InstallBuiltinCommandBody(kWordGlobal, &GlobalCommand);
     InstallBuiltinCommandBody(kWordSend, &SendCommand);
     if (LookupFunction(kWordResult) == nullptr) RegisterFunction(kWordResult, &ResultFunction);
-    SetParameterListSource(&ParameterListSource);
     SetOfFunctionMessages(OfFunctionMessageSender());
     ClearUserBreak();
     SetUserBreakPoll(&PollUserBreak);
@@ -567,10 +564,9 @@ void ShutdownScriptRuntime() {
     SetThisCardFallback(nullptr);
     RemoveEngineObjectServices();
     SetSendTargetResolver(nullptr);
-    SetParameterListSource(nullptr);
     SetOfFunctionMessages(nullptr);
     SetUserBreakPoll(nullptr);
     ClearUserBreak();
-    SetScriptErrorObserver(nullptr);
+    Runtime.started = false;
     Runtime.result.clear();
 }

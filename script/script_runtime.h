@@ -89,4 +89,7 @@ int32_t RunCommandText(const std::string& line);
 // The runtime's start-up step inside the engine's: the global command, the
 // result function, the evaluator's function messages and parameter list.
 void InitScriptRuntime();
+// Notes where the scanner stands as an error is raised (RaiseScriptError
+// calls it); nothing while the engine is not started.
+void RecordScriptErrorPlace();
 void ShutdownScriptRuntime();
