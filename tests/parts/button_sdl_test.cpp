@@ -3,11 +3,6 @@
 // handler, which hides it.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstdio>
-#include <cstring>
-#include <thread>
 #include <vector>
 
 #include "parts/button.h"
@@ -37,23 +32,15 @@ public:
     }
     void Make(const std::string& path) {
         SetUp();
-        auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
+        Card* card = NewStackCardAt(path);
         ASSERT_NE(card, nullptr);
-        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
-        Retain(stack);
-        Hold(reinterpret_cast<intptr_t>(stack));
-        Hold(reinterpret_cast<intptr_t>(card));
+        ObjectHandle stack = card->base.owner;
         ObjectHandle push = Button(card, "Next", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, kButtonGray);
         ASSERT_NE(push, nullptr);
         Send<ButtonFlagSetMethod>(push, kSelSetShowName, uint8_t(0));
-        const std::string script =
-            "on mouseup\rglobal clicked\rput true into clicked\rset the visible of me to false\r"
-            "end mouseup\r";
-        Handle text = AllocHandle(uint32_t(script.size()));
-        std::memcpy(HandleData(text), script.data(), script.size());
-        Send<SetScriptMethod>(push, kSelSetScript, text);
-        FreeHandle(text);
+        real_stack::SetScriptText(push,
+                                  "on mouseup\rglobal clicked\rput true into clicked\rset the visible of me to false\r"
+                                  "end mouseup\r");
         ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
         TearDown();
     }
@@ -85,11 +72,6 @@ bool FindButton(const Xwd& xwd, int* fx, int* fy) {
 class ButtonSdlTest : public xvfb_test::XvfbFixture {
 protected:
     ButtonSdlTest() : XvfbFixture("button_sdl") {}
-    bool Shot(Xwd* xwd) {
-        const auto shot = dir_ / "screen.xwd";
-        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0) return false;
-        return xwd->load(shot);
-    }
 };
 
 TEST_F(ButtonSdlTest, AClickOnAPushButtonHilitesItAndRunsItsMouseUp) {
@@ -99,42 +81,32 @@ TEST_F(ButtonSdlTest, AClickOnAPushButtonHilitesItAndRunsItsMouseUp) {
         StackMaker maker;
         maker.Make(stack);
     }
-    const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
-                            " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM " " +
-                            stack + " >" + (dir_ / "out.txt").string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
-    ASSERT_EQ(std::system(run.c_str()), 0);
+    StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
     int fx = -1, fy = -1;
-    bool found = false;
-    for (int i = 0; i < 100 && !found; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        found = Shot(&xwd) && FindButton(xwd, &fx, &fy);
-    }
+    const bool found = ShotUntil(&xwd, [&](const Xwd& shot) { return FindButton(shot, &fx, &fy); });
     ASSERT_TRUE(found) << "the push button is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
     std::vector<uint32_t> before;
     for (int y = fy; y < fy + kHeight; ++y)
         for (int x = fx; x < fx + kWidth; ++x) before.push_back(xwd.at(x, y));
     // Pressed and held: the push button shows pressed.
-    ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool mousemove " + std::to_string(fx + kWidth / 2) + " " +
-                           std::to_string(fy + kHeight / 2) + " sleep 0.2 mousedown 1")
-                              .c_str()),
-              0);
-    bool pressed = false;
-    for (int i = 0; i < 25 && !pressed; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (!Shot(&xwd)) continue;
-        size_t n = 0;
-        for (int y = fy; y < fy + kHeight && !pressed; ++y)
-            for (int x = fx; x < fx + kWidth && !pressed; ++x) pressed = xwd.at(x, y) != before[n++];
-    }
+    ASSERT_TRUE(Tool("mousemove " + std::to_string(fx + kWidth / 2) + " " + std::to_string(fy + kHeight / 2) +
+                     " sleep 0.2 mousedown 1"));
+    const bool pressed = ShotUntil(
+        &xwd,
+        [&](const Xwd& shot) {
+            size_t n = 0;
+            for (int y = fy; y < fy + kHeight; ++y)
+                for (int x = fx; x < fx + kWidth; ++x)
+                    if (shot.at(x, y) != before[n++]) return true;
+            return false;
+        },
+        25);
     EXPECT_TRUE(pressed) << "the held button does not show hilited";
-    ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool mouseup 1").c_str()), 0);
+    ASSERT_TRUE(Tool("mouseup 1"));
     // The mouseUp handler hides the button.
-    bool hidden = false;
-    for (int i = 0; i < 50 && !hidden; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        hidden = Shot(&xwd) && xwd.at(fx + 3, fy) != 0 && xwd.at(fx, fy + 3) != 0;
-    }
+    const bool hidden =
+        ShotUntil(&xwd, [&](const Xwd& shot) { return shot.at(fx + 3, fy) != 0 && shot.at(fx, fy + 3) != 0; }, 50);
     EXPECT_TRUE(hidden) << "the button's mouseUp did not run: " << xvfb_test::ReadFile(dir_ / "out.txt");
 }
 

@@ -31,13 +31,9 @@ public:
     void TearDownClasses() { TearDown(); }
     void Make(const std::string& path) {
         SetUp();
-        auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
+        Card* card = NewStackCardAt(path);
         ASSERT_NE(card, nullptr);
-        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
-        Retain(stack);
-        Hold(reinterpret_cast<intptr_t>(stack));
-        Hold(reinterpret_cast<intptr_t>(card));
+        ObjectHandle stack = card->base.owner;
         using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
         ClassRecord* fieldClass = _GTN_GETCLASSPTR(kClassIdField);
         ASSERT_NE(fieldClass, nullptr);
@@ -104,31 +100,10 @@ int TextPixels(const Xwd& xwd, int fx, int fy) {
 class TextFieldSdlTest : public xvfb_test::XvfbFixture {
 protected:
     TextFieldSdlTest() : XvfbFixture("text_field_sdl") {}
-    bool Shot(Xwd* xwd) {
-        const auto shot = dir_ / "screen.xwd";
-        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0) return false;
-        return xwd->load(shot);
-    }
-    void Start(const std::string& stack, const char* out) {
-        const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
-                                " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM
-                                " " + stack + " >" + (dir_ / out).string() + " 2>&1 & echo $! >" +
-                                (dir_ / "demo.pid").string();
-        ASSERT_EQ(std::system(run.c_str()), 0);
-    }
-    bool Running() {
-        return std::system(("kill -0 $(cat " + (dir_ / "demo.pid").string() + ") 2>/dev/null").c_str()) == 0;
-    }
     bool Find(Xwd* xwd, int* fx, int* fy) {
-        for (int i = 0; i < 100; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (Shot(xwd) && FindField(*xwd, fx, fy)) return true;
-        }
-        return false;
+        return ShotUntil(xwd, [&](const Xwd& shot) { return FindField(shot, fx, fy); });
     }
-    void X(const std::string& args) {
-        ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool " + args).c_str()), 0) << args;
-    }
+    void X(const std::string& args) { ASSERT_TRUE(Tool(args)) << args; }
 };
 
 TEST_F(TextFieldSdlTest, TypedTextShowsAndSurvivesClosingAndReopening) {
@@ -145,18 +120,14 @@ TEST_F(TextFieldSdlTest, TypedTextShowsAndSurvivesClosingAndReopening) {
         StackFiles maker;
         maker.Make(stack);
     }
-    Start(stack, "out.txt");
+    StartProgram(LUMBRA_PROGRAM, stack, "out.txt");
     Xwd xwd;
     int fx = -1, fy = -1;
     ASSERT_TRUE(Find(&xwd, &fx, &fy)) << "the field is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
     EXPECT_EQ(TextPixels(xwd, fx, fy), 0) << "the field starts empty";
     X("mousemove " + std::to_string(fx + 20) + " " + std::to_string(fy + 10) + " sleep 0.2 click 1 sleep 0.3");
     X("type --delay 60 hello");
-    bool shown = false;
-    for (int i = 0; i < 50 && !shown; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        shown = Shot(&xwd) && TextPixels(xwd, fx, fy) > 20;
-    }
+    const bool shown = ShotUntil(&xwd, [&](const Xwd& shot) { return TextPixels(shot, fx, fy) > 20; }, 50);
     EXPECT_TRUE(shown) << "the typed text is not shown: " << xvfb_test::ReadFile(dir_ / "out.txt");
     const int typedPixels = TextPixels(xwd, fx, fy);
     // Quitting closes the stack and saves it.
@@ -164,7 +135,7 @@ TEST_F(TextFieldSdlTest, TypedTextShowsAndSurvivesClosingAndReopening) {
     for (int i = 0; i < 100 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_FALSE(Running()) << "the program did not quit: " << xvfb_test::ReadFile(dir_ / "out.txt");
     // Opened again, the program shows the text.
-    Start(stack, "out2.txt");
+    StartProgram(LUMBRA_PROGRAM, stack, "out2.txt");
     ASSERT_TRUE(Find(&xwd, &fx, &fy)) << xvfb_test::ReadFile(dir_ / "out2.txt");
     bool again = false;
     for (int i = 0; i < 20 && !again; ++i) {

@@ -1,6 +1,7 @@
 // MDI: a frame with its document area and children, and a palette with its
 // own small caption, driven by injected mouse and keys.
 #include <cstring>
+#include "support/temp_folder.h"
 #include "win_test_support.h"
 
 namespace wintest {
@@ -215,7 +216,9 @@ TEST_F(WinMdiTest, FrameChildrenAndAPaletteByMouse) {
     PumpMessages();
 
     // Key pixels of the whole screen.
-    EXPECT_TRUE(SaveScreenPng(::testing::TempDir() + "win_mdi.png"));
+    // A folder of this run's own, so that checkouts testing at once never share the file.
+    const TempFolder folder;
+    EXPECT_TRUE(SaveScreenPng(folder.path() + "/win_mdi.png"));
     auto shot = CaptureScreen();
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(COLORREF(shot->pixel(320, 10)), kNavy);                // frame caption, kept active

@@ -1,6 +1,7 @@
 // Painting and non-client areas: update regions, paint order, clipping to
 // the visible area, the frame look, hit tests, scroll bars, moving and
 // sizing by the mouse, cursors and the caret.
+#include "support/temp_folder.h"
 #include "win_test_support.h"
 
 namespace wintest {
@@ -157,8 +158,9 @@ TEST_F(WinPaintTest, TheFrameLookOfAnActiveAndAnInactiveWindow) {
     PumpMessages();
     ASSERT_EQ(GetActiveWindow(), other);
     EXPECT_EQ(ScreenPixel(200, 56), kWhite);   // inactive caption
-    auto png = ::testing::TempDir() + "win_frame.png";
-    EXPECT_TRUE(SaveScreenPng(png));
+    // A folder of this run's own, so that checkouts testing at once never share the file.
+    const TempFolder folder;
+    EXPECT_TRUE(SaveScreenPng(folder.path() + "/win_frame.png"));
 }
 
 TEST_F(WinPaintTest, HitTestsOfTheNonClientParts) {

@@ -125,6 +125,40 @@ protected:
     }
     std::string Display() const { return ":" + std::to_string(display_); }
 
+    // The whole X screen, shot by the X server and read back.
+    bool Shot(Xwd* xwd) {
+        const fs::path shot = dir_ / "screen.xwd";
+        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0)
+            return false;
+        return xwd->load(shot);
+    }
+    // Shoots every 200 ms until `found` holds for a shot, at most `tries` times.
+    template <class Found>
+    bool ShotUntil(Xwd* xwd, Found found, int tries = 100) {
+        for (int i = 0; i < tries; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (Shot(xwd) && found(*xwd)) return true;
+        }
+        return false;
+    }
+    // Starts `program` on the SDL backend in the test's folder with its
+    // arguments, its output in the folder's `out`; TearDown stops it.
+    void StartProgram(const char* program, const std::string& arguments, const char* out = "out.txt") {
+        const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
+                                " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + program +
+                                " " + arguments + " >" + (dir_ / out).string() + " 2>&1 & echo $! >" +
+                                (dir_ / "demo.pid").string();
+        ASSERT_EQ(std::system(run.c_str()), 0);
+    }
+    // True while the program StartProgram started runs.
+    bool Running() {
+        return std::system(("kill -0 $(cat " + (dir_ / "demo.pid").string() + ") 2>/dev/null").c_str()) == 0;
+    }
+    // xdotool on the test's display (pointer moves, clicks, keys).
+    bool Tool(const std::string& arguments) {
+        return std::system(("DISPLAY=" + Display() + " xdotool " + arguments).c_str()) == 0;
+    }
+
     // Starts the demo program on the SDL backend with its output in `out`,
     // waits for its "ready" line (sdl_demo::ReportDialogReady), finds its
     // caption on the X server's screenshot and clicks the reported button
@@ -143,10 +177,8 @@ protected:
         ASSERT_EQ(std::sscanf(text.c_str() + text.find("ready "), "ready %u %d %d %d %d", &caption, &cx, &cy, &bx, &by), 5)
             << text;
         ASSERT_GE(cx, 0) << "the demo found no caption on its own screen";
-        fs::path shot = dir_ / "screen.xwd";
-        ASSERT_EQ(std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()), 0);
         Xwd xwd;
-        ASSERT_TRUE(xwd.load(shot));
+        ASSERT_TRUE(Shot(&xwd));
         int sx = -1, sy = -1;
         for (int y = 0; y < xwd.height && sy < 0; ++y)
             for (int x = 0; x < xwd.width; ++x)
@@ -156,9 +188,8 @@ protected:
                     break;
                 }
         ASSERT_GE(sx, 0) << "the dialog's caption is not on the X screen";
-        std::string click = "DISPLAY=" + Display() + " xdotool mousemove " + std::to_string(bx + (sx - cx)) + " " +
-                            std::to_string(by + (sy - cy)) + " sleep 0.2 click 1";
-        ASSERT_EQ(std::system(click.c_str()), 0);
+        ASSERT_TRUE(Tool("mousemove " + std::to_string(bx + (sx - cx)) + " " + std::to_string(by + (sy - cy)) +
+                         " sleep 0.2 click 1"));
     }
 
     fs::path dir_;

@@ -3,10 +3,6 @@
 // click on a part reaches the part's script, which hides the part.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstring>
-#include <thread>
-
 #include "objects/card_part.h"
 #include "platform/xvfb_fixture.h"
 #include "support/real_stack_fixture.h"
@@ -23,24 +19,16 @@ public:
     void TestBody() override {}
     void Make(const std::string& path) {
         SetUp();
-        auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
+        Card* card = NewStackCardAt(path);
         ASSERT_NE(card, nullptr);
-        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
-        Retain(stack);
-        Hold(reinterpret_cast<intptr_t>(stack));
-        Hold(reinterpret_cast<intptr_t>(card));
+        ObjectHandle stack = card->base.owner;
         using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
         ObjectHandle part = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, CardPartClass, intptr_t(0),
                                                         test_support::Counted("target").bytes, int32_t(-1), uint8_t(0)));
         ASSERT_NE(part, nullptr);
         const PortRect rect{kTop, kLeft, kTop + kHeight, kLeft + kWidth};
         Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
-        const std::string script = "on mouseup\rset the visible of me to false\rend mouseup\r";
-        Handle text = AllocHandle(uint32_t(script.size()));
-        std::memcpy(HandleData(text), script.data(), script.size());
-        Send<SetScriptMethod>(part, kSelSetScript, text);
-        FreeHandle(text);
+        real_stack::SetScriptText(part, "on mouseup\rset the visible of me to false\rend mouseup\r");
         ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
         TearDown();
     }
@@ -67,11 +55,6 @@ bool FindFrame(const Xwd& xwd, int* fx, int* fy) {
 class CardWindowSdlTest : public xvfb_test::XvfbFixture {
 protected:
     CardWindowSdlTest() : XvfbFixture("card_window_sdl") {}
-    bool Shot(Xwd* xwd) {
-        const auto shot = dir_ / "screen.xwd";
-        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0) return false;
-        return xwd->load(shot);
-    }
 };
 
 TEST_F(CardWindowSdlTest, TheFirstCardShowsAndAClickReachesThePartsScript) {
@@ -81,26 +64,16 @@ TEST_F(CardWindowSdlTest, TheFirstCardShowsAndAClickReachesThePartsScript) {
         StackMaker maker;
         maker.Make(stack);
     }
-    const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
-                            " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM " " +
-                            stack + " >" + (dir_ / "out.txt").string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
-    ASSERT_EQ(std::system(run.c_str()), 0);
+    StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
     int fx = -1, fy = -1;
-    bool found = false;
-    for (int i = 0; i < 100 && !found; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        found = Shot(&xwd) && FindFrame(xwd, &fx, &fy);
-    }
+    const bool found = ShotUntil(&xwd, [&](const Xwd& shot) { return FindFrame(shot, &fx, &fy); });
     ASSERT_TRUE(found) << "the card's part is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
-    const std::string click = "DISPLAY=" + Display() + " xdotool mousemove " + std::to_string(fx + kWidth / 2) + " " +
-                              std::to_string(fy + kHeight / 2) + " sleep 0.2 click 1";
-    ASSERT_EQ(std::system(click.c_str()), 0);
-    bool hidden = false;
-    for (int i = 0; i < 50 && !hidden; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        hidden = Shot(&xwd) && xwd.at(fx, fy) != 0 && xwd.at(fx + kWidth - 1, fy + kHeight - 1) != 0;
-    }
+    ASSERT_TRUE(Tool("mousemove " + std::to_string(fx + kWidth / 2) + " " + std::to_string(fy + kHeight / 2) +
+                     " sleep 0.2 click 1"));
+    const bool hidden = ShotUntil(
+        &xwd, [&](const Xwd& shot) { return shot.at(fx, fy) != 0 && shot.at(fx + kWidth - 1, fy + kHeight - 1) != 0; },
+        50);
     EXPECT_TRUE(hidden) << "the part's mouseup did not hide it: " << xvfb_test::ReadFile(dir_ / "out.txt");
 }
 

@@ -201,20 +201,6 @@ protected:
         }
         return -1;
     }
-    bool Shot(Xwd* xwd) {
-        const auto shot = dir_ / "screen.xwd";
-        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0) return false;
-        return xwd->load(shot);
-    }
-    // Polls screenshots (up to twenty seconds) until the test holds.
-    template <typename Test>
-    bool ShotUntil(Xwd* xwd, Test test) {
-        for (int i = 0; i < 100; ++i) {
-            if (Shot(xwd) && test(*xwd)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return false;
-    }
     // The program's host window, once it is on the screen.
     Window WaitForWindow(XClient& x) {
         for (int i = 0; i < 100; ++i) {

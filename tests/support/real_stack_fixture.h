@@ -102,19 +102,18 @@ protected:
     Stack* NewStack(const std::string& name) { return NewStackAt(Path(name)); }
     // The same at a full path, saved unless told otherwise.
     Stack* NewStackAt(const std::string& path, bool save = true) {
-        auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, Counted(path).bytes));
-        EXPECT_NE(card, nullptr) << path;
+        Card* card = CreateStackAt(path);
         if (card == nullptr) return nullptr;
-        auto* stack = static_cast<Stack*>(static_cast<Card*>(card)->base.owner);
-        Retain(stack);
-        Hold(reinterpret_cast<intptr_t>(stack));
+        auto* stack = static_cast<Stack*>(card->base.owner);
         Release(card);
         if (save) {
             EXPECT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
         }
         return stack;
     }
+    // A new stack at a full path, not saved: its first card, which the test
+    // holds like the stack (the stack is the card's owner).
+    Card* NewStackCardAt(const std::string& path) { return Hold(CreateStackAt(path)); }
     Stack* OpenStack(const std::string& name, int16_t mode = kOpenReadWrite) {
         return OpenStackAt(Path(name), mode);
     }
@@ -128,6 +127,27 @@ protected:
 
     std::filesystem::path folder_;
     std::vector<void*> held_;
+
+private:
+    // The new stack's first card with the reference creation gives; the stack held.
+    Card* CreateStackAt(const std::string& path) {
+        auto* card = reinterpret_cast<Card*>(
+            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, Counted(path).bytes));
+        EXPECT_NE(card, nullptr) << path;
+        if (card == nullptr) return nullptr;
+        auto* stack = static_cast<Stack*>(card->base.owner);
+        Retain(stack);
+        Hold(reinterpret_cast<intptr_t>(stack));
+        return card;
+    }
 };
+
+// Gives the object a script of the text (the object copies it).
+inline void SetScriptText(ObjectHandle object, const std::string& script) {
+    Handle text = AllocHandle(uint32_t(script.size()));
+    std::memcpy(HandleData(text), script.data(), script.size());
+    Send<SetScriptMethod>(object, kSelSetScript, text);
+    FreeHandle(text);
+}
 
 }  // namespace real_stack

@@ -18,25 +18,14 @@ using xvfb_test::Xwd;
 
 constexpr int kLeft = 40, kTop = 40, kWidth = 120, kHeight = 50;
 
-void SetScript(ObjectHandle object, const std::string& script) {
-    Handle text = AllocHandle(uint32_t(script.size()));
-    std::memcpy(HandleData(text), script.data(), script.size());
-    Send<SetScriptMethod>(object, kSelSetScript, text);
-    FreeHandle(text);
-}
-
 class StackMaker : public real_stack::RealStackTest {
 public:
     void TestBody() override {}
     void Make(const std::string& path) {
         SetUp();
-        auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
+        Card* card = NewStackCardAt(path);
         ASSERT_NE(card, nullptr);
-        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
-        Retain(stack);
-        Hold(reinterpret_cast<intptr_t>(stack));
-        Hold(reinterpret_cast<intptr_t>(card));
+        ObjectHandle stack = card->base.owner;
         using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
         ObjectHandle part = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, CardPartClass, intptr_t(0),
                                                         test_support::Counted("target").bytes, int32_t(-1), uint8_t(0)));
@@ -51,7 +40,7 @@ public:
         Send<intptr_t(uint8_t)>(menu, kSelSetAutoInsert, uint8_t(1));
         MenuSetMenuChar(menu, 's');
         ObjectHandle item = Hold(reinterpret_cast<intptr_t>(MenuItemAt(menu, 0)));
-        SetScript(item, "on domenu\rset the visible of part 1 to false\rend domenu\r");
+        real_stack::SetScriptText(item, "on domenu\rset the visible of part 1 to false\rend domenu\r");
         ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
         TearDown();
     }
@@ -96,21 +85,9 @@ bool Changed(const Xwd& a, const Xwd& b, int* left, int* top, int* right, int* b
 class MenuSdlTest : public xvfb_test::XvfbFixture {
 protected:
     MenuSdlTest() : XvfbFixture("menu_sdl") {}
-    bool Shot(Xwd* xwd) {
-        const auto shot = dir_ / "screen.xwd";
-        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0) return false;
-        return xwd->load(shot);
-    }
-    bool Tool(const std::string& arguments) {
-        return std::system(("DISPLAY=" + Display() + " xdotool " + arguments).c_str()) == 0;
-    }
     // A shot that differs from `before`, waited for.
     bool ShotChanged(const Xwd& before, Xwd* after, int* l, int* t, int* r, int* b) {
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (Shot(after) && Changed(before, *after, l, t, r, b)) return true;
-        }
-        return false;
+        return ShotUntil(after, [&](const Xwd& shot) { return Changed(before, shot, l, t, r, b); }, 50);
     }
 };
 
@@ -121,17 +98,10 @@ TEST_F(MenuSdlTest, AltFOpensFileAndAStoredMenusItemRunsItsHandler) {
         StackMaker maker;
         maker.Make(stack);
     }
-    const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
-                            " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM " " +
-                            stack + " >" + (dir_ / "out.txt").string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
-    ASSERT_EQ(std::system(run.c_str()), 0);
+    StartProgram(LUMBRA_PROGRAM, stack);
     Xwd idle;
     int fx = -1, fy = -1;
-    bool found = false;
-    for (int i = 0; i < 100 && !found; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        found = Shot(&idle) && FindFrame(idle, &fx, &fy);
-    }
+    const bool found = ShotUntil(&idle, [&](const Xwd& shot) { return FindFrame(shot, &fx, &fy); });
     ASSERT_TRUE(found) << "the card is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(Shot(&idle));
@@ -144,11 +114,13 @@ TEST_F(MenuSdlTest, AltFOpensFileAndAStoredMenusItemRunsItsHandler) {
     EXPECT_GT(b - t, 100) << "no File menu dropped down";
     ASSERT_TRUE(Tool("key Escape sleep 0.3 key Escape"));
     Xwd closed;
-    for (int i = 0; i < 30; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        int a, c, d, e;
-        if (Shot(&closed) && !Changed(idle, closed, &a, &c, &d, &e)) break;
-    }
+    ShotUntil(
+        &closed,
+        [&](const Xwd& shot) {
+            int a, c, d, e;
+            return !Changed(idle, shot, &a, &c, &d, &e);
+        },
+        30);
 
     // The stack's menu, by its mnemonic; then a real click on its first item.
     ASSERT_TRUE(Tool("key alt+s"));
@@ -159,12 +131,8 @@ TEST_F(MenuSdlTest, AltFOpensFileAndAStoredMenusItemRunsItsHandler) {
     const int title = 19;
     const int x = (l + r) / 2, y = t + title + (b - t - title) / 4;
     ASSERT_TRUE(Tool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1"));
-    bool hidden = false;
     Xwd after;
-    for (int i = 0; i < 50 && !hidden; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        hidden = Shot(&after) && !FrameAt(after, fx, fy);
-    }
+    const bool hidden = ShotUntil(&after, [&](const Xwd& shot) { return !FrameAt(shot, fx, fy); }, 50);
     EXPECT_TRUE(hidden) << "the item's handler did not hide the part: " << xvfb_test::ReadFile(dir_ / "out.txt");
 }
 
