@@ -33,6 +33,7 @@
 #include "shell/card_navigation.h"
 #include "shell/extension_registry.h"
 #include "shell/window_peer.h"
+#include "stackdb/contracts/class_ids.h"
 
 LumbraParamBlock* CurrentExternalBlock = nullptr;
 GraphicsPort* ExternalCallerPort = nullptr;
@@ -45,6 +46,11 @@ bool SomeExternalFunctions = false;
 bool ExternalNamesScanned = false;
 StackLibrarySource StackSource = nullptr;
 const ExternalWindows* Windows = nullptr;
+const ExternalFieldRecords* FieldRecords = nullptr;
+// The edit records requests 101 to 103 handed out; a routine reads them and
+// may give them to 104 to 106 while its call lasts, and they are disposed
+// of as the call that got them returns.
+std::vector<TextEditRecord*> HandedRecords;
 // The script error a callback caught, raised again when the routine returns.
 std::exception_ptr PendingError;
 
@@ -54,8 +60,6 @@ constexpr uint16_t kFirstNameString = LUMBRA_EXTERNAL_STRINGS_FIRST;
 constexpr uint32_t kMaxCountedChars = 255;
 // The text length limit of a part's content that request 116 may set.
 constexpr intptr_t kMaxPartText = 32767;
-constexpr ClassId kFieldClassId = 'T' | 'x' << 8 | 't' << 16 | uint32_t('F') << 24;
-constexpr ClassId kWPFieldClassId = 'W' | 'P' << 8 | 'F' << 16 | uint32_t('d') << 24;
 
 // String `id` of the library as a counted string; false when it has none or it is empty.
 bool LibraryString(win::HINSTANCE library, uint16_t id, unsigned char* counted) {
@@ -331,15 +335,30 @@ void FieldRequest(uint16_t request) {
     const bool setting = request - base >= 3;
     if (!setting) SetOut(0, intptr_t(0));
     ObjectHandle card = nullptr;
-    ObjectHandle field = FindField(wordProcessor ? kWPFieldClassId : kFieldClassId, form, &card);
+    ObjectHandle field = FindField(wordProcessor ? kClassIdWPField : kClassIdField, form, &card);
     if (field == nullptr) {
         Release(card);
         return Answer(LUMBRA_REQUEST_FAILED);
     }
     if (wordProcessor) {
-        // Edit records belong to the text engine's fields, which this build
-        // does not register: no such field is found above.
-        Answer(LUMBRA_REQUEST_FAILED);
+        auto* given = reinterpret_cast<TextEditRecord*>(CurrentExternalBlock->requestIn[2]);
+        if (FieldRecords == nullptr) {
+            Answer(LUMBRA_REQUEST_FAILED);
+        } else if (setting) {
+            // Only a record this program handed out is read: a routine's
+            // own pointer could be anything.
+            const bool known = given != nullptr &&
+                               std::find(HandedRecords.begin(), HandedRecords.end(), given) != HandedRecords.end();
+            if (!known || !FieldRecords->putInto(given, field)) Answer(LUMBRA_REQUEST_FAILED);
+        } else {
+            TextEditRecord* copy = FieldRecords->copyOf(field);
+            if (copy == nullptr) {
+                Answer(LUMBRA_REQUEST_FAILED);
+            } else {
+                HandedRecords.push_back(copy);
+                SetOut(0, reinterpret_cast<intptr_t>(copy));
+            }
+        }
     } else if (setting) {
         const std::string chars = HandleText(reinterpret_cast<Handle>(CurrentExternalBlock->requestIn[2]));
         SetPartText(field, chars.data(), uint32_t(chars.size()));
@@ -697,6 +716,7 @@ void SetStackLibrarySource(StackLibrarySource source) { StackSource = source; }
 // ---- Calls ---------------------------------------------------------------------
 
 void SetExternalWindows(const ExternalWindows* windows) { Windows = windows; }
+void SetExternalFieldRecords(const ExternalFieldRecords* records) { FieldRecords = records; }
 
 namespace {
 
@@ -805,6 +825,15 @@ bool CallExternalCommand(bool function, LumbraExternalRoutine routine) {
     LumbraParamBlock* previous = CurrentExternalBlock;
     CurrentExternalBlock = &block;
     ScopeExit restoreBlock([&] { CurrentExternalBlock = previous; });
+    // The edit records handed out during this call go when it returns.
+    const size_t handed = HandedRecords.size();
+    ScopeExit disposeRecords([&] {
+        while (HandedRecords.size() > handed) {
+            TextEditRecord* record = HandedRecords.back();
+            HandedRecords.pop_back();
+            if (FieldRecords != nullptr) FieldRecords->dispose(record);
+        }
+    });
     {
         // Parameters scanned before an error are freed on its way out.
         ScopeExit freeScanned([&] { FreeParameters(&block, nullptr); });

@@ -76,6 +76,20 @@ void SetExternalWindows(const ExternalWindows* windows);
 // and the card window activated last, as the application's globals hold them.
 const ExternalWindows* CardWindowExternals();
 
+// What the word-processor field requests (101 to 106) take from the text
+// engine, a layer above this one: the start-up installs the text fields'.
+// Without it those requests fail.
+struct TextEditRecord;
+struct ExternalFieldRecords {
+    // A new copy of the field's edit record, or null.
+    TextEditRecord* (*copyOf)(ObjectHandle field);
+    // The record's text and styles put into the field, which stores and
+    // redraws them; false when they cannot be.
+    bool (*putInto)(TextEditRecord* record, ObjectHandle field);
+    void (*dispose)(TextEditRecord* record);
+};
+void SetExternalFieldRecords(const ExternalFieldRecords* records);
+
 // Installs the message path's way to external handlers (start-up).
 void InstallExternalCommands();
 

@@ -7,6 +7,7 @@
 
 #include "commands/command_layer.h"
 #include "commands/sound_playback.h"
+#include "parts/field_external_records.h"
 #include "graphics/cursors.h"
 #include "graphics/drawing_port.h"
 #include "graphics/port_text.h"
@@ -184,6 +185,7 @@ bool RegisterClasses() {
     Trace("LoadExtensions");
     SetExternalWindows(CardWindowExternals());
     InstallExternalCommands();
+    SetExternalFieldRecords(FieldRecordsForExternals());
     if (CreateExtensionRegistry() != 0 || LoadExtensions() != 0 || InitExtensions() != 0) return false;
     if (GetXDrawProcDictionary() != nullptr) RegisterExtensionDrawClasses();
     return true;

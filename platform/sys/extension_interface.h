@@ -188,9 +188,14 @@ enum LumbraRequest {
     LUMBRA_RETURN_TO_PASCAL = 27,  /* in[0] C text, in[1] buffer: up to the first return */
     LUMBRA_SCAN_TO_RETURN = 28,    /* in[0] address of a text pointer */
     LUMBRA_SCAN_TO_ZERO = 39,      /* in[0] address of a text pointer */
-    LUMBRA_GET_WP_FIELD_BY_NAME = 101, /* as 20 to 22, word-processor fields */
+    /* As 20 to 22, word-processor fields; out[0] a copy of the field's edit
+       record, the program's: valid until the routine returns. */
+    LUMBRA_GET_WP_FIELD_BY_NAME = 101,
     LUMBRA_GET_WP_FIELD_BY_NUM = 102,
     LUMBRA_GET_WP_FIELD_BY_ID = 103,
+    /* As 23 to 25 with in[2] an edit record that 101 to 103 gave during
+       this call (any other pointer fails): its text and styles go into
+       the field. */
     LUMBRA_SET_WP_FIELD_BY_NAME = 104,
     LUMBRA_SET_WP_FIELD_BY_NUM = 105,
     LUMBRA_SET_WP_FIELD_BY_ID = 106,
