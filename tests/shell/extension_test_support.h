@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "platform/sys/config_folder.h"
 #include "platform/sys/library.h"
 #include "platform/sys/profile.h"
+#include "script/scanner.h"
+#include "shell/extension_registry.h"
+#include "shell/external_commands.h"
 
 namespace ext_test {
 
@@ -61,5 +65,61 @@ template <typename T>
 T* Symbol(win::HINSTANCE library, const char* name) {
     return static_cast<T*>(win::GetProcData(library, name));
 }
+
+// One callback request from a routine body: the code and three inputs, the
+// first output cleared before the program answers.
+inline void Request(LumbraParamBlock* block, uint16_t code, intptr_t a, intptr_t b, intptr_t c) {
+    block->requestCode = code;
+    block->requestIn[0] = a;
+    block->requestIn[1] = b;
+    block->requestIn[2] = c;
+    block->requestOut[0] = 0;
+    block->callbackEntry();
+}
+
+// The test commands library loaded from a folder of its own, with its
+// "xhook" command run on a routine body the test gives.
+class HookedCommands {
+public:
+    ~HookedCommands() { Free(); }
+    // The libraries freed and the folder gone.
+    void Free() {
+        if (loaded_) {
+            FreeExtensions();
+            SetExtensionAlert(nullptr);
+            loaded_ = false;
+        }
+        folder_.reset();
+    }
+    void Load(const char* built) {
+        folder_ = std::make_unique<ExtensionFolder>();
+        ASSERT_EQ(CreateExtensionRegistry(), 0);
+        loaded_ = true;
+        SetExtensionAlert([](const std::string&) {});
+        folder_->Add(built, "a_commands.dll");
+        ASSERT_EQ(LoadExtensions(), 0);
+        ASSERT_EQ(InitExtensions(), 0);
+        commands_ = win::GetModuleHandle("a_commands.dll");
+        ASSERT_NE(commands_, nullptr);
+    }
+    void Run(void (*body)(LumbraParamBlock*)) {
+        auto hook = Symbol<void (*)(LumbraParamBlock*)>(commands_, "ext_test_hook");
+        ASSERT_NE(hook, nullptr);
+        *hook = body;
+        const auto* name = reinterpret_cast<const unsigned char*>("\x05" "xhook");
+        LumbraExternalRoutine routine = FindExternalHandler(nullptr, name, false);
+        ASSERT_NE(routine, nullptr);
+        unsigned char line[] = "xhook\r";
+        ScannerPlace place;
+        StartScanning(line);
+        CallExternalCommand(false, routine);
+        *hook = nullptr;
+    }
+
+private:
+    std::unique_ptr<ExtensionFolder> folder_;
+    win::HINSTANCE commands_ = nullptr;
+    bool loaded_ = false;
+};
 
 }  // namespace ext_test

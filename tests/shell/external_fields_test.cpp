@@ -40,12 +40,7 @@ intptr_t g_gammaId = 0;
 // One request from the routine, its answer noted as "code result text"; a
 // text handle answered is read and freed, an edit record's text is read.
 intptr_t Ask(LumbraParamBlock* block, uint16_t code, intptr_t a, intptr_t b, intptr_t c = 0) {
-    block->requestCode = code;
-    block->requestIn[0] = a;
-    block->requestIn[1] = b;
-    block->requestIn[2] = c;
-    block->requestOut[0] = 0;
-    block->callbackEntry();
+    ext_test::Request(block, code, a, b, c);
     std::string text;
     const intptr_t out = block->requestOut[0];
     const bool getting = (code >= LUMBRA_GET_FIELD_BY_NAME && code <= LUMBRA_GET_FIELD_BY_ID) ||
@@ -119,20 +114,11 @@ protected:
         g_card = card;
         SetCardViewCardSource(&ThisCard);
         SetExternalFieldRecords(FieldRecordsForExternals());
-        folder_ = std::make_unique<ext_test::ExtensionFolder>();
-        ASSERT_EQ(CreateExtensionRegistry(), 0);
-        SetExtensionAlert([](const std::string&) {});
-        folder_->Add(EXT_TEST_COMMANDS, "a_commands.dll");
-        ASSERT_EQ(LoadExtensions(), 0);
-        ASSERT_EQ(InitExtensions(), 0);
-        commands_ = win::GetModuleHandle("a_commands.dll");
-        ASSERT_NE(commands_, nullptr);
+        ASSERT_NO_FATAL_FAILURE(commands_.Load(EXT_TEST_COMMANDS));
         g_seen.clear();
     }
     void TearDown() override {
-        FreeExtensions();
-        SetExtensionAlert(nullptr);
-        folder_.reset();
+        commands_.Free();
         SetExternalFieldRecords(nullptr);
         SetCardViewCardSource(nullptr);
         g_card = nullptr;
@@ -164,22 +150,9 @@ protected:
         FreeValue(&value);
         return text;
     }
-    void RunRequests() {
-        auto hook = ext_test::Symbol<void (*)(LumbraParamBlock*)>(commands_, "ext_test_hook");
-        ASSERT_NE(hook, nullptr);
-        *hook = &FieldRequests;
-        const auto* name = reinterpret_cast<const unsigned char*>("\x05" "xhook");
-        LumbraExternalRoutine routine = FindExternalHandler(nullptr, name, false);
-        ASSERT_NE(routine, nullptr);
-        unsigned char line[] = "xhook\r";
-        ScannerPlace place;
-        StartScanning(line);
-        CallExternalCommand(false, routine);
-        *hook = nullptr;
-    }
+    void RunRequests() { commands_.Run(&FieldRequests); }
     ObjectHandle alpha_ = nullptr, beta_ = nullptr, gamma_ = nullptr, delta_ = nullptr;
-    std::unique_ptr<ext_test::ExtensionFolder> folder_;
-    win::HINSTANCE commands_ = nullptr;
+    ext_test::HookedCommands commands_;
 };
 
 TEST_F(ExternalFieldsTest, ARoutineReadsAndSetsRealFieldsAndCopiesEditRecords) {

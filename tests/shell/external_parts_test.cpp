@@ -41,12 +41,7 @@ std::vector<std::string> g_seen;
 
 // The requests a routine makes, each answer noted as "code result text".
 void Ask(LumbraParamBlock* block, uint16_t code, intptr_t a, intptr_t b = 0, intptr_t c = 0) {
-    block->requestCode = code;
-    block->requestIn[0] = a;
-    block->requestIn[1] = b;
-    block->requestIn[2] = c;
-    block->requestOut[0] = 0;
-    block->callbackEntry();
+    ext_test::Request(block, code, a, b, c);
     std::string text;
     if (code != LUMBRA_SET_PART_TEXT && block->requestOut[0] != 0) {
         auto* handle = reinterpret_cast<Handle>(block->requestOut[0]);
@@ -84,42 +79,19 @@ protected:
         ASSERT_NE(part_, nullptr);
         g_card = card_;
         SetCardViewCardSource(&ThisCard);
-        folder_ = std::make_unique<ext_test::ExtensionFolder>();
-        ASSERT_EQ(CreateExtensionRegistry(), 0);
-        SetExtensionAlert([](const std::string&) {});
-        folder_->Add(EXT_TEST_COMMANDS, "a_commands.dll");
-        ASSERT_EQ(LoadExtensions(), 0);
-        ASSERT_EQ(InitExtensions(), 0);
-        commands_ = win::GetModuleHandle("a_commands.dll");
-        ASSERT_NE(commands_, nullptr);
+        ASSERT_NO_FATAL_FAILURE(commands_.Load(EXT_TEST_COMMANDS));
         g_seen.clear();
     }
     void TearDown() override {
-        FreeExtensions();
-        SetExtensionAlert(nullptr);
-        folder_.reset();
+        commands_.Free();
         SetCardViewCardSource(nullptr);
         g_card = nullptr;
         CardFixture::TearDown();
     }
-    // Runs the test library's xHook with the requests above.
-    void RunRequests() {
-        auto hook = ext_test::Symbol<void (*)(LumbraParamBlock*)>(commands_, "ext_test_hook");
-        ASSERT_NE(hook, nullptr);
-        *hook = &PartRequests;
-        const auto* name = reinterpret_cast<const unsigned char*>("\x05" "xhook");
-        LumbraExternalRoutine routine = FindExternalHandler(nullptr, name, false);
-        ASSERT_NE(routine, nullptr);
-        unsigned char line[] = "xhook\r";
-        ScannerPlace place;
-        StartScanning(line);
-        CallExternalCommand(false, routine);
-        *hook = nullptr;
-    }
+    void RunRequests() { commands_.Run(&PartRequests); }
     ClassRecord* dataClass_ = nullptr;
     ObjectHandle part_ = nullptr;
-    std::unique_ptr<ext_test::ExtensionFolder> folder_;
-    win::HINSTANCE commands_ = nullptr;
+    ext_test::HookedCommands commands_;
 };
 
 TEST_F(ExternalPartsTest, ARoutineReadsAndSetsAPartsContentByItsReference) {
