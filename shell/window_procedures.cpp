@@ -19,6 +19,7 @@
 #include "platform/util/startup.h"
 #include "runtime/retained.h"
 #include "script/exported_hooks.h"
+#include "script/script_constants.h"
 #include "script/script_runtime.h"
 #include "services/intl_settings.h"
 #include "shell/app_globals.h"
@@ -838,14 +839,14 @@ void RunModalLoop(ObjectHandle handler) {
             peer = HandlerPeer(handler);
             if (peer == nullptr) break;
             const int32_t pending = HasPendingError() ? GetPendingErrorId() : 0;
-            if (!AppGlobals.running || (pending != 0 && pending != 212)) {
+            if (!AppGlobals.running || (pending != 0 && pending != kErrSilentEndToIdle)) {
                 Send<HandlerFlagMethod>(peer, kSelSetActive, uint8_t(0));
                 Release(peer);
                 Send<HandlerFlagSetMethod>(handler, kSelClose, uint8_t(0));
                 break;
             }
             Release(peer);
-            if (pending == 212) ClearPendingError();
+            if (pending == kErrSilentEndToIdle) ClearPendingError();
             win::MSG message;
             if (win::PeekMessage(&message, nullptr, 0, 0, win::PM_REMOVE)) {
                 if (message.message == win::WM_QUIT) {
