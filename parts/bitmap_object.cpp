@@ -12,6 +12,7 @@
 #include "script/chunks.h"
 #include "script/global_properties.h"
 #include "script/modification_checks.h"
+#include "script/script_constants.h"
 #include "script/script_value.h"
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
@@ -19,8 +20,6 @@
 ClassRecord* BitmapObjectClass = nullptr;
 
 namespace {
-
-constexpr int32_t kErrBadLocation = 45;   // "can't understand the location"
 
 BitmapData* Record(BitmapObject* self) { return BitmapRecordOf(self); }
 
@@ -222,7 +221,7 @@ intptr_t BitO_GetData(BitmapObject* self, ScriptValue* value, ChunkList* chunk) 
 intptr_t BitO_SetData(BitmapObject* self, const ScriptValue* value, ChunkList* chunk, uint16_t putMode) {
     if (value == nullptr) return 0;
     if (CountChunkSpecs(chunk) != 0) return kErrUnknownChunk;
-    if (int16_t(putMode) != IntoPrepositionId()) return kErrBadLocation;   // only "into"
+    if (int16_t(putMode) != IntoPrepositionId()) return kErrCantUnderstandLocation;   // only "into"
     Handle carried = value->kind == kValueText ? static_cast<Handle>(value->payload.text.additionalData) : nullptr;
     BitmapData* record = Record(self);
     if (record == nullptr) return 0;

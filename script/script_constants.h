@@ -76,6 +76,7 @@ inline constexpr int32_t kErrIllegalParameter = 110;
 inline constexpr int32_t kErrTextStyleExpected = 112;
 inline constexpr int32_t kErrColorNameExpected = 113;
 inline constexpr int32_t kErrFileExpected = 119;
+inline constexpr int32_t kErrCharacterExpected = 120;
 inline constexpr int32_t kErrDirectionExpected = 123;
 inline constexpr int32_t kErrVisualEffectExpected = 125;
 inline constexpr int32_t kErrFontNameExpected = 139;

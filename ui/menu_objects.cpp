@@ -31,7 +31,6 @@ ClassRecord* MenuItemInfoClass = nullptr;
 
 namespace {
 
-constexpr int32_t kErrCharacterExpected = 120;
 constexpr int32_t kErrItemTypeExpected = 130;
 constexpr uint32_t kMaxMenuText = 32767;
 
