@@ -59,6 +59,7 @@
 // The card parts.
 #include "parts/bitmap_classes.h"
 #include "parts/button_classes.h"
+#include "parts/draw_object_classes.h"
 #include "parts/field_scroll_bar.h"
 #include "parts/field_variants.h"
 #include "parts/text_field.h"
@@ -155,9 +156,9 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdButtonInfo, kClassIdTextInfo, 17, 8, 46, &kButtonInfoRegistration},
     {kClassIdCardPart, kClassIdComponentBase, 13, 3, 122, &kCardPartRegistration},
     {kClassIdButton, kClassIdCardPart, 20, 12, 44, &kButtonRegistration},
-    {kClassIdDrawObjectInfo, kClassIdTextInfo, 22, 7, 72, nullptr},
-    {kClassIdDrawObjectView, kClassIdComponentView, 5, 7, 148, nullptr},
-    {kClassIdDrawObject, kClassIdCardPart, 22, 5, 70, nullptr},
+    {kClassIdDrawObjectInfo, kClassIdTextInfo, 22, 7, 72, &kDrawObjectInfoRegistration},
+    {kClassIdDrawObjectView, kClassIdComponentView, 5, 7, 148, &kDrawObjectViewRegistration},
+    {kClassIdDrawObject, kClassIdCardPart, 22, 5, 70, &kDrawObjectRegistration},
     {kClassIdPaintSelection, kClassIdView, 22, 12, 101, nullptr},
     {kClassIdBitmapObjectInfo, kClassIdComponentInfo, 1, 6, 43, &kBitmapObjectInfoRegistration},
     {kClassIdBitmapData, kClassIdAdditionalData, 7, 11, 41, &kBitmapDataRegistration},

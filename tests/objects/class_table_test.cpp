@@ -145,7 +145,7 @@ const std::vector<const char*> kClassesThisRoundBuilds = {
     "CINF", "CTXI", "PDAT", "ADAT", "CCmp", "TCmp", "Defa", "defi", "VDef", "VSCL",
     "TFPD", "WPAD", "TxtI", "WPFI", "DBFI", "ButI", "ButA", "Butt", "VBut", "VEfM", "VEff", "VEsc", "VEzm", "VEir", "VEbn", "VEds", "VEvt", "VEwp",
     "VEpl", "VEsh",
-    "TxtF", "TNTF", "TNWP", "TNDB", "BitI", "BOAD", "PntI", "BitO", "PntO", "Canv",
+    "TxtF", "TNTF", "TNWP", "TNDB", "BitI", "BOAD", "PntI", "BitO", "PntO", "Canv", "DOBI", "VDOB", "DROB",
 };
 
 ClassId IdOf(const char* text) {
