@@ -11,14 +11,12 @@
 #include "script/script_runtime.h"
 #include "services/char_translation.h"
 #include "shell/component_view.h"
-#include "parts/draw_object.h"
 #include "ui/alert_dialogs.h"
 #include "ui/answer_dialogs.h"
 #include "ui/color_select.h"
 #include "ui/font_dialog.h"
 #include "ui/icon_list.h"
 #include "ui/icon_select.h"
-#include "ui/paint_dialogs.h"
 #include "ui/selection_animation.h"
 #include "ui/user_break_host.h"
 
@@ -255,14 +253,11 @@ void InstallDialogLayer() {
     SetErrorReportHost(&kReport);
 }
 
-static int32_t AskDrawObjectLineSize(int16_t size) { return AskLineSize(size); }
-
 void RegisterDialogControlClasses() {
     win::RegisterControlClasses();
     RegisterIconSelectClass();
     RegisterIconListClass();
     InstallUserBreakHost();
     SetChooseFontDialog(&ChooseFontDialog);
-    SetLineSizeDialogProc(&AskDrawObjectLineSize);
     RegisterColorSelectClass();
 }

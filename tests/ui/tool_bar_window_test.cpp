@@ -33,23 +33,24 @@ protected:
     }
 };
 
-TEST_F(ToolBarWindowTest, SixToolClassesMakeAStripOf240By24) {
+TEST_F(ToolBarWindowTest, EightToolClassesMakeAStripOf288By24) {
     ASSERT_NE(ToolBarWindowClass, nullptr);
     const int before = CountToolClasses();
-    const char* ids[] = {"TlA1", "TlA2", "TlA3", "TlA4", "TlA5", "TlA6"};
-    for (int i = 0; i < 6 - before; ++i) AddPartClass(ids[i], uint32_t(100 + i));
+    ASSERT_LE(before, 8);
+    const char* ids[] = {"TlA1", "TlA2", "TlA3", "TlA4", "TlA5", "TlA6", "TlA7", "TlA8"};
+    for (int i = 0; i < 8 - before; ++i) AddPartClass(ids[i], uint32_t(100 + i));
     AddPartClass("TlNo", 0);   // no tool: not counted
-    ASSERT_EQ(CountToolClasses(), 6);
+    ASSERT_EQ(CountToolClasses(), 8);
     auto* palette = static_cast<ToolBarWindow*>(NewToolBarWindow());
     ASSERT_NE(palette, nullptr);
     PortRect frame{};
     Send<InfoGetRectMethod>(palette, kSelGetRectangle, &frame);
-    EXPECT_EQ(frame.right - frame.left, 240);
+    EXPECT_EQ(frame.right - frame.left, 288);
     EXPECT_EQ(frame.bottom - frame.top, 24);
     // The centre is the location, and the class's default one.
     PortPoint location{};
     Send<InfoGetPointMethod>(palette, kSelGetLocation, &location);
-    EXPECT_EQ(location.h, 120);
+    EXPECT_EQ(location.h, 144);
     EXPECT_EQ(location.v, 12);
     unsigned char name[256] = {};
     Send<intptr_t(unsigned char*)>(palette, kSelGetName, name);
