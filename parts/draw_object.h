@@ -95,5 +95,5 @@ bool DrawLineEnds(int16_t shape, const PortRect& r, int16_t s, PortPoint* from, 
 
 // The line-size dialog of the Line Size command: (current size) -> the new
 // size or -1 when cancelled. Installed by the dialogs; null: not performed.
-using LineSizeDialogProc = int32_t (*)(int16_t size);
-void SetLineSizeDialogProc(LineSizeDialogProc proc);
+using LineSizeAskProc = int32_t (*)(int16_t size);
+void SetLineSizeAskProc(LineSizeAskProc proc);

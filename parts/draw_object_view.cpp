@@ -32,7 +32,7 @@ constexpr int16_t kDefaultTextSize = 12;
 // Gradients only where the screen has more than 16 colours.
 constexpr int kGradientMinimumBits = 5;
 
-LineSizeDialogProc g_lineSizeDialog = nullptr;
+LineSizeAskProc g_lineSizeDialog = nullptr;
 
 using DrawObjectView = ComponentView;
 
@@ -280,7 +280,7 @@ static_assert(std::size(kOverrides) == 7);
 
 }  // namespace
 
-void SetLineSizeDialogProc(LineSizeDialogProc proc) { g_lineSizeDialog = proc; }
+void SetLineSizeAskProc(LineSizeAskProc proc) { g_lineSizeDialog = proc; }
 
 const ClassRegistration kDrawObjectViewRegistration = {
     &DrawObjectViewClass, kComponentViewClassDataSize, sizeof(ComponentView), kNewOperations, kOverrides, nullptr,

@@ -3,16 +3,22 @@
 #include "commands/environment_functions.h"
 #include "commands/script_input_commands.h"
 #include "graphics/visual_effects.h"
+#include "parts/button_view.h"
+#include "parts/draw_object.h"
 #include "parts/visual_effect_runner.h"
 #include "runtime/call.h"
+#include "runtime/retained.h"
 #include "script/registries.h"
 #include "script/tool_names.h"
 #include "shell/application.h"
 #include "shell/card_navigation.h"
 #include "shell/card_view.h"
 #include "shell/component_view.h"
+#include "shell/window_handler.h"
+#include "shell/window_peer.h"
 #include "stackdb/contracts/class_ids.h"
 #include "ui/file_dialogs.h"
+#include "ui/paint_dialogs.h"
 #include "platform/util/pstring.h"
 #include "ui/menu_names.h"
 #include "ui/menu_references.h"
@@ -121,6 +127,35 @@ bool HcVisualEffectMode() {
 }
 bool ScreenLocked() { return ScreenLockCount() > 0; }
 
+// A popup button's menu is the program's own popup menu, opened over the
+// card window at the view's point; dismissed over the button, the click
+// still ends the button's tracking.
+win::POINT ClientPointOf(const WindowPeer* peer, PortPoint at) {
+    const PortPoint screen = PeerViewToScreen(peer, at);
+    win::POINT p{screen.h, screen.v};
+    if (peer->window != nullptr) win::ScreenToClient(peer->window, &p);
+    return p;
+}
+
+int32_t ButtonPopUp(ObjectHandle view, const std::vector<std::string>& lines, PortPoint at, int32_t checked) {
+    if (lines.empty()) return -1;
+    Retained<> window(reinterpret_cast<ObjectHandle>(Send<intptr_t()>(view, kSelGetCardWindow)));
+    if (!window) return -1;
+    auto* peer = static_cast<WindowPeer*>(static_cast<WindowHandler*>(window.get())->peer);
+    if (peer == nullptr) return -1;
+    std::string items;
+    for (const std::string& line : lines) items += line + "\r";
+    const win::POINT point = ClientPointOf(peer, at);
+    const PortRect r = static_cast<View*>(view)->rectangle;
+    const win::POINT corner = ClientPointOf(peer, PortPoint{r.top, r.left});
+    const win::POINT far = ClientPointOf(peer, PortPoint{r.bottom, r.right});
+    const PortRect within{int16_t(corner.y), int16_t(corner.x), int16_t(far.y), int16_t(far.x)};
+    // The menu takes client points and opens its default item under them.
+    return PopUpTextMenu(items, PortPoint{int16_t(point.y + 1), int16_t(point.x + 1)}, &within, checked);
+}
+
+int32_t AskDrawObjectLineSize(int16_t size) { return AskLineSize(size); }
+
 const ScriptInputHost kScriptInput{
     &SetLock,     &ScreenLockCount, nullptr,      &ReadEffect,  &QueueUnlockEffect, &ReleaseEffect, &GetCurrentCardView,
     &DragSpeed,   nullptr,          &DeselectAll, &ShowsPart,   &SelectPartAsObject,
@@ -137,4 +172,6 @@ void InstallApplicationScriptHosts() {
     SetScriptInputHost(&kScriptInput);
     SetEnvironmentHost(&kEnvironment);
     InstallVisualEffectRunner(&HcVisualEffectMode, &ScreenLocked);
+    SetPopUpTextMenuProc(&ButtonPopUp);
+    SetLineSizeAskProc(&AskDrawObjectLineSize);
 }
