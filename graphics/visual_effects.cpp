@@ -3,6 +3,8 @@
 #include "graphics/visual_effects.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "graphics/drawing_port.h"
@@ -240,6 +242,9 @@ bool Step(ObjectHandle effect, PixelBufferObject* next, PixelBufferObject* old, 
 
 // A step of the timed loop never waits on a clock that stands still (a
 // virtual one): after a pause that moved nothing it counts one tick itself.
+// The host's clock always moves, so there a pause cut short by waiting
+// messages is made up by a short sleep instead of a counted tick, which
+// would speed the effect up.
 intptr_t VEff_Execute(VisualEffect* self, PixelBufferObject* next, PixelBufferObject* old, const PortRect* r,
                       int16_t stepWidth) {
     if (r == nullptr) return 0;
@@ -258,7 +263,12 @@ intptr_t VEff_Execute(VisualEffect* self, PixelBufferObject* next, PixelBufferOb
         if (Step(self, next, old, r, int16_t(std::min<int32_t>(progress, 32767))) || progress >= 32767) break;
         if (GetTicks() + counted == last) {
             win::WaitMessageTimeout(1000 / 60);
-            if (GetTicks() + counted == last) ++counted;
+            if (GetTicks() + counted == last) {
+                if (HasTickSource())
+                    ++counted;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
         }
         last = GetTicks() + counted;
     }

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "graphics/cursors.h"
+#include "graphics/visual_effects.h"
 #include "objects/card_object.h"
 #include "objects/class_registration.h"
 #include "objects/persistent_operations.h"
@@ -276,6 +277,9 @@ intptr_t Tarn_ResetIdleState(TarnApplication* self) {
     self->lockMessages = 0;
     SetScriptNumberFormat(kDefaultNumberFormat);
     Send<intptr_t(int16_t)>(self, kSelSetCursorID, int16_t(10));
+    // Effects a script queued and no card change used are dropped, before
+    // the unlock below could play them.
+    ClearVisualEffects();
     if (self->lockScreenCount > 0) {
         self->lockScreenCount = 1;
         Send<AppFlagMethod>(self, kSelSetLockScreen, uint8_t(0));

@@ -78,6 +78,8 @@ uint32_t GetTicks() {
     return uint32_t(uint64_t(elapsed) * 60 / 1000000);
 }
 
+bool HasTickSource() { return tickSource != nullptr; }
+
 TickSource SetTickSource(TickSource source) {
     TickSource old = tickSource;
     tickSource = source;

@@ -13,6 +13,8 @@ uint32_t GetTicks();
 // goes back to the host's clock. Answers the previous source.
 using TickSource = uint32_t (*)();
 TickSource SetTickSource(TickSource source);
+// Whether ticks come from such a source rather than the host's clock.
+bool HasTickSource();
 
 struct DateTimeRecord {
     int16_t year;      // four digits

@@ -12,6 +12,7 @@
 
 #include "commands/dde_client.h"
 #include "commands/sound_playback.h"
+#include "graphics/visual_effects.h"
 #include "objects/stack_info.h"
 #include "objects/stack_object.h"
 #include "platform/sys/config_folder.h"
@@ -323,6 +324,20 @@ TEST_F(ApplicationTest, LockScreenCountsAndTheRunsEndResets) {
     EXPECT_EQ(app_->dragSpeed, 0);
     EXPECT_EQ(app_->busyFrame, 0);
     EXPECT_EQ(app_->busyCountdown, app_->busyCursorDelay);
+}
+
+TEST_F(ApplicationTest, TheRunsEndEmptiesTheVisualEffectQueue) {
+    {
+        ScannerPlace place;
+        const unsigned char text[] = "dissolve slowly\r";
+        StartScanning(text);
+        ObjectHandle effect = ReadVisualEffect();
+        ASSERT_NE(effect, nullptr);
+        AddVisualEffect(effect);
+    }
+    ASSERT_TRUE(HasVisualEffects());
+    AppResetIdleState();
+    EXPECT_FALSE(HasVisualEffects());
 }
 
 TEST_F(ApplicationTest, TheBusyCursorAdvancesOnceInFourSets) {
