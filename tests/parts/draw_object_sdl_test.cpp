@@ -3,12 +3,7 @@
 // its mouseUp handler, which takes its fill away.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstdio>
-#include <cstring>
-#include <thread>
-#include <vector>
+#include <string>
 
 #include "parts/draw_object.h"
 #include "platform/xvfb_fixture.h"
@@ -37,21 +32,13 @@ public:
     }
     void Make(const std::string& path) {
         SetUp();
-        auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
+        Card* card = NewStackCardAt(path);
         ASSERT_NE(card, nullptr);
-        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
-        Retain(stack);
-        Hold(reinterpret_cast<intptr_t>(stack));
-        Hold(reinterpret_cast<intptr_t>(card));
+        ObjectHandle stack = card->base.owner;
         ObjectHandle push = Shape(card, "Box", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, kDrawRectangle);
         ASSERT_NE(push, nullptr);
         Send<DrawFlagSetMethod>(push, kSelSetFilled, uint8_t(1));
-        const std::string script = "on mouseup\rset the filled of me to false\rend mouseup\r";
-        Handle text = AllocHandle(uint32_t(script.size()));
-        std::memcpy(HandleData(text), script.data(), script.size());
-        Send<SetScriptMethod>(push, kSelSetScript, text);
-        FreeHandle(text);
+        real_stack::SetScriptText(push, "on mouseup\rset the filled of me to false\rend mouseup\r");
         ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
         TearDown();
     }
@@ -79,11 +66,6 @@ bool FindBox(const Xwd& xwd, int* fx, int* fy) {
 class DrawObjectSdlTest : public xvfb_test::XvfbFixture {
 protected:
     DrawObjectSdlTest() : XvfbFixture("draw_object_sdl") {}
-    bool Shot(Xwd* xwd) {
-        const auto shot = dir_ / "screen.xwd";
-        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0) return false;
-        return xwd->load(shot);
-    }
 };
 
 TEST_F(DrawObjectSdlTest, AFilledDrawObjectShowsHilitesWhileHeldAndRunsItsMouseUp) {
@@ -93,38 +75,26 @@ TEST_F(DrawObjectSdlTest, AFilledDrawObjectShowsHilitesWhileHeldAndRunsItsMouseU
         StackMaker maker;
         maker.Make(stack);
     }
-    const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
-                            " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM " " +
-                            stack + " >" + (dir_ / "out.txt").string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
-    ASSERT_EQ(std::system(run.c_str()), 0);
+    StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
     int fx = -1, fy = -1;
-    bool found = false;
-    for (int i = 0; i < 100 && !found; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        found = Shot(&xwd) && FindBox(xwd, &fx, &fy);
-    }
-    ASSERT_TRUE(found) << "the draw object is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    ASSERT_TRUE(ShotUntil(&xwd, [&](const Xwd& shot) { return FindBox(shot, &fx, &fy); })) << "the draw object is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
     // Pressed and held: autohilite inverts the whole box, frame and all.
-    ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool mousemove " + std::to_string(fx + kWidth / 2) + " " +
-                           std::to_string(fy + kHeight / 2) + " sleep 0.2 mousedown 1")
-                              .c_str()),
-              0);
-    bool inverted = false;
-    for (int i = 0; i < 25 && !inverted; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        inverted = Shot(&xwd) && xwd.at(fx, fy) != 0 && xwd.at(fx + kWidth / 2, fy + kHeight / 2) != 0;
-    }
+    ASSERT_TRUE(Tool("mousemove " + std::to_string(fx + kWidth / 2) + " " + std::to_string(fy + kHeight / 2) +
+                     " sleep 0.2 mousedown 1"));
+    const bool inverted = ShotUntil(
+        &xwd, [&](const Xwd& shot) { return shot.at(fx, fy) != 0 && shot.at(fx + kWidth / 2, fy + kHeight / 2) != 0; },
+        25);
     EXPECT_TRUE(inverted) << "the held draw object does not show hilited";
-    ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool mouseup 1").c_str()), 0);
+    ASSERT_TRUE(Tool("mouseup 1"));
     // Released: the hilite goes and the mouseUp handler takes the fill away,
     // leaving the black frame round a white inside.
-    bool framed = false;
-    for (int i = 0; i < 50 && !framed; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        framed = Shot(&xwd) && xwd.at(fx + 5, fy) == 0 && xwd.at(fx, fy + 5) == 0 &&
-                 xwd.at(fx + kWidth / 2, fy + kHeight / 2) != 0;
-    }
+    const bool framed = ShotUntil(
+        &xwd,
+        [&](const Xwd& shot) {
+            return shot.at(fx + 5, fy) == 0 && shot.at(fx, fy + 5) == 0 && shot.at(fx + kWidth / 2, fy + kHeight / 2) != 0;
+        },
+        50);
     EXPECT_TRUE(framed) << "the draw object's mouseUp did not run: " << xvfb_test::ReadFile(dir_ / "out.txt");
 }
 
