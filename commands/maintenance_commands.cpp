@@ -38,9 +38,9 @@ void ReportNegativeId(ObjectHandle object, std::string* report) {
 }
 
 void ReportParts(ObjectHandle owner, ObjectHandle context, std::string* report) {
-    const int32_t count = SubObjectCount(owner, ComponentBaseClass);
+    const int32_t count = SubObjectCount(owner, nullptr);
     for (int32_t i = 0; i < count; ++i) {
-        Retained<> part(SubObjectAt(owner, ComponentBaseClass, context, i));
+        Retained<> part(SubObjectAt(owner, nullptr, context, i));
         ReportNegativeId(part.get(), report);
     }
 }

@@ -15,13 +15,13 @@ ObjectHandle ThisCard() { return GetThisCardObject(); }
 ObjectHandle CurrentStack() { return GetCurrentStackObject(); }
 
 ObjectHandle SubObjectAt(ObjectHandle owner, ClassRecord* cls, ObjectHandle card, int32_t number) {
-    if (owner == nullptr || cls == nullptr) return nullptr;
+    if (owner == nullptr) return nullptr;
     return reinterpret_cast<ObjectHandle>(Send<SubObjectByNumberMethod>(owner, kSelGetSubObjectByNumber, cls,
                                                                         reinterpret_cast<intptr_t>(card), number));
 }
 
 int32_t SubObjectCount(ObjectHandle owner, ClassRecord* cls) {
-    if (owner == nullptr || cls == nullptr) return 0;
+    if (owner == nullptr) return 0;
     return int32_t(Send<SubObjectCountMethod>(owner, kSelGetSubObjectCount, cls));
 }
 

@@ -11,7 +11,8 @@ bool AtStatementEnd();
 ObjectHandle ThisCard();
 ObjectHandle CurrentStack();
 // The owner's sub-object of the class by 0-based number (retained, or
-// null); `card` is the context card of a background's parts, else null.
+// null); a null class counts every part; `card` is the context card of a
+// background's parts, else null.
 ObjectHandle SubObjectAt(ObjectHandle owner, ClassRecord* cls, ObjectHandle card, int32_t number);
 int32_t SubObjectCount(ObjectHandle owner, ClassRecord* cls);
 // The canvas class, or null while no such class is registered.

@@ -187,10 +187,12 @@ bool SetVisibleOfClass(bool show) {
     bool background = false;
     if (AcceptBackgroundWord()) background = true;
     else AcceptCardWord();
+    // A null class: every part.
     ClassRecord* cls = nullptr;
-    if (AcceptWord(kWordObjects) || AcceptWord(kWordObjs) || AcceptWord(kWordParts)) cls = ComponentBaseClass;
-    else cls = AcceptPluralClassName();
-    if (cls == nullptr) return false;
+    if (!AcceptWord(kWordObjects) && !AcceptWord(kWordObjs) && !AcceptWord(kWordParts)) {
+        cls = AcceptPluralClassName();
+        if (cls == nullptr) return false;
+    }
     Retained<> card;
     if (AcceptWord(kWordOf) || AcceptWord(kWordIn)) card.reset(ResolveCardReference());
     else card.reset(ThisCard());

@@ -295,7 +295,7 @@ void PasteCommand() {
     bool background = false;
     if (AcceptCardWord()) {
         if (!AcceptPartWord()) {
-            if (!CheckUserLevel(kAuthoringLevel, false) || !ClipboardHasFormat(kClipCard) ||
+            if (CheckUserLevel(kAuthoringLevel, false) || !ClipboardHasFormat(kClipCard) ||
                 !ClipboardHasFormat(kClipBackground))
                 RaiseScriptError(kErrCantPasteObject);
             Retained<> stack;
@@ -336,10 +336,10 @@ void PasteCommand() {
 // which leaves them in the cache.
 void CacheCard(ObjectHandle card) {
     Retained<> background(reinterpret_cast<ObjectHandle>(Send<intptr_t()>(card, kSelGetBkgndObject)));
-    for (int32_t i = 0, n = SubObjectCount(background.get(), ComponentBaseClass); i < n; ++i)
-        Retained<> part(SubObjectAt(background.get(), ComponentBaseClass, card, i));
-    for (int32_t i = 0, n = SubObjectCount(card, ComponentBaseClass); i < n; ++i)
-        Retained<> part(SubObjectAt(card, ComponentBaseClass, nullptr, i));
+    for (int32_t i = 0, n = SubObjectCount(background.get(), nullptr); i < n; ++i)
+        Retained<> part(SubObjectAt(background.get(), nullptr, card, i));
+    for (int32_t i = 0, n = SubObjectCount(card, nullptr); i < n; ++i)
+        Retained<> part(SubObjectAt(card, nullptr, nullptr, i));
 }
 
 void CacheCommand() {
