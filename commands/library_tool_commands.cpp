@@ -12,7 +12,7 @@
 #include "script/script_constants.h"
 #include "script/tool_names.h"
 #include "script/vocabulary.h"
-#include "shell/app_globals.h"
+#include "script/global_properties.h"
 #include "shell/card_view.h"
 #include "stackdb/contracts/class_ids.h"
 #include "stackdb/keva.h"
@@ -56,8 +56,10 @@ void StopCommand() {
     ReleaseCommand();
 }
 
+// The application the tool names are read from.
 void SetApplicationTool(Selector setter, int16_t tool) {
-    if (Understands(TheApplication, setter)) Send<ToolMethod>(TheApplication, setter, tool);
+    Retained<> application(GetApplicationObject());
+    if (Understands(application.get(), setter)) Send<ToolMethod>(application.get(), setter, tool);
 }
 
 // Whether parts of the class under an editing tool can be painted on: the

@@ -24,10 +24,13 @@
 #include "platform/win/headless.h"
 #include "script/message_box.h"
 #include "script/object_path.h"
+#include "script/global_properties.h"
 #include "script/registries.h"
+#include "script/tool_names.h"
 #include "script/script_runtime.h"
 #include "script/user_break.h"
 #include "shell/card_navigation.h"
+#include "shell/command_handler.h"
 #include "shell/card_view_operations.h"
 #include "stackdb/contracts/class_ids.h"
 #include "stackdb/format/driver.h"
@@ -124,6 +127,42 @@ intptr_t Canvas_InitClass(ClassRecord* cls) {
     return 0;
 }
 
+// An application that keeps the tools it is given.
+int16_t g_editTool = 0, g_paintTool = 0;
+std::vector<std::string> g_toolCalls;
+intptr_t App_GetEditTool(ObjectHeader*) { return g_editTool; }
+intptr_t App_GetPaintTool(ObjectHeader*) { return g_paintTool; }
+intptr_t App_SetEditTool(ObjectHeader*, int16_t tool) {
+    g_toolCalls.push_back("edit " + std::to_string(tool));
+    g_editTool = tool;
+    return 0;
+}
+intptr_t App_SetPaintTool(ObjectHeader*, int16_t tool) {
+    g_toolCalls.push_back("paint " + std::to_string(tool));
+    g_paintTool = tool;
+    return 0;
+}
+ObjectHandle g_application = nullptr;
+
+// A part class whose editors report how they were opened.
+std::vector<std::string> g_edits;
+intptr_t Recorder_EditScript(ObjectHeader*, intptr_t start, intptr_t end) {
+    g_edits.push_back("script " + std::to_string(start) + " " + std::to_string(end));
+    return 0;
+}
+intptr_t Recorder_EditInfo(ObjectHeader*) {
+    g_edits.push_back("info");
+    return 0;
+}
+intptr_t Recorder_EditClassScript(ClassRecord*) {
+    g_edits.push_back("class script");
+    return 0;
+}
+intptr_t Recorder_InitClass(ClassRecord* cls) {
+    SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x08recorder"), nullptr, nullptr, nullptr);
+    return 0;
+}
+
 class ObjectCommandsTest : public real_stack::RealStackTest {
 protected:
     void SetUp() override {
@@ -151,8 +190,42 @@ protected:
         g_opened.clear();
         g_openedInNewWindow.clear();
         win::ResetClipboard();
+        SetApplicationObjectSource(nullptr);
+        Release(g_application);
+        g_application = nullptr;
         real_stack::RealStackTest::TearDown();
         g_canvasDouble = nullptr;
+    }
+    void InstallApplication(int16_t editTool) {
+        MethodBinding operations[] = {
+            Bind<&App_GetEditTool>(SelectorOf("GetEditTool")), Bind<&App_GetPaintTool>(SelectorOf("GetPaintTool")),
+            Bind<&App_SetEditTool>(SelectorOf("SetEditTool")), Bind<&App_SetPaintTool>(SelectorOf("SetPaintTool"))};
+        ClassRecord* cls = _GTN_GETCLASSPTR(ClassIdOf("tApT"));
+        if (cls == nullptr)
+            cls = _GTN_NEWCLASS2(ClassIdOf("tApT"), CommandHandlerClass, kCommandHandlerClassDataSize, 4, 0,
+                                 sizeof(CommandHandler), 0, operations, nullptr);
+        ASSERT_NE(cls, nullptr);
+        g_application = NewObject(cls);
+        SetApplicationObjectSource([] {
+            Retain(g_application);
+            return g_application;
+        });
+        g_editTool = editTool;
+        g_paintTool = 0;
+        g_toolCalls.clear();
+    }
+    ClassRecord* RecorderClass() {
+        MethodBinding overrides[] = {Bind<&Recorder_InitClass>(kSelInitClass),
+                                     Bind<&Recorder_EditScript>(kSelEditScript),
+                                     Bind<&Recorder_EditInfo>(kSelEditInfo),
+                                     Bind<&Recorder_EditClassScript>(kSelEditClassScript)};
+        ClassRecord* cls = _GTN_NEWCLASS2(ClassIdOf("tRec"), CardPartClass, kComponentClassDataSize, 0, 4,
+                                          sizeof(CardPart), 0, nullptr, overrides);
+        if (cls != nullptr) {
+            Recorder_InitClass(cls);
+            RegisterClassName(reinterpret_cast<const unsigned char*>("\x08recorder"), cls);
+        }
+        return cls;
     }
     std::string Line(const std::string& line) {
         ResetMessageBoxText();
@@ -294,6 +367,80 @@ TEST_F(ObjectCommandsTest, ACanvasIsAlwaysTheLowestPartAndThereIsOneAtMost) {
     unsigned char name[256] = {0};
     Send<GetTextMethod>(next, kSelGetName, name);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "F");
+}
+
+// ---- choose and edit
+
+TEST_F(ObjectCommandsTest, ChooseSetsTheEditingToolOrThePaintToolWithPaintingFirst) {
+    unsigned char pencil[256] = {0}, one[256] = {0};
+    int16_t pencilTool = 0;
+    for (int16_t t = 2; t < 16 && pencil[0] == 0; ++t)
+        if (GetPaintToolName(t, pencil)) pencilTool = t;
+    ASSERT_NE(pencil[0], 0);
+    ASSERT_TRUE(GetPaintToolName(1, one));
+    const std::string pencilName(reinterpret_cast<char*>(pencil + 1), pencil[0]);
+    const std::string oneName(reinterpret_cast<char*>(one + 1), one[0]);
+    const std::string paint = "paint " + std::to_string(pencilTool);
+    InstallApplication(kToolBrowse);
+    EXPECT_EQ(Line("choose " + pencilName + " tool"), "");
+    EXPECT_EQ(g_toolCalls, (std::vector<std::string>{"edit 1", paint}));
+    // Painting already: only the paint tool.
+    g_toolCalls.clear();
+    EXPECT_EQ(Line("choose " + pencilName + " tool"), "");
+    EXPECT_EQ(g_toolCalls, (std::vector<std::string>{paint}));
+    // A part tool whose parts cannot be painted on gives way to painting.
+    EXPECT_EQ(Line("choose button tool"), "");
+    ASSERT_GE(g_editTool, kToolFirstClass);
+    g_toolCalls.clear();
+    EXPECT_EQ(Line("choose " + pencilName + " tool"), "");
+    EXPECT_EQ(g_toolCalls, (std::vector<std::string>{"edit 1", paint}));
+    // Paint tool 1 leaves the editing tool as it is.
+    g_editTool = kToolBrowse;
+    g_toolCalls.clear();
+    EXPECT_EQ(Line("choose " + oneName + " tool"), "");
+    EXPECT_EQ(g_toolCalls, (std::vector<std::string>{"paint 1"}));
+    g_toolCalls.clear();
+    EXPECT_EQ(Line("choose browse tool"), "");
+    EXPECT_EQ(g_toolCalls, (std::vector<std::string>{"edit 0"}));
+    EXPECT_EQ(Line("choose zork tool"), "error 133");
+    EXPECT_EQ(Line("choose 12"), "error 133");
+}
+
+TEST_F(ObjectCommandsTest, EditOpensTheScriptEditorWithTheSelectionOrTheInfoDialog) {
+    ClassRecord* recorder = RecorderClass();
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_EQ(Line("create recorder"), "");
+    g_edits.clear();
+    EXPECT_EQ(Line("edit script of card part 1 select 5 to 9"), "");
+    EXPECT_EQ(Line("edit the script of card part 1 select from 3"), "");
+    EXPECT_EQ(Line("edit script in card part 1"), "");
+    EXPECT_EQ(Line("edit info of card part 1"), "");
+    EXPECT_EQ(Line("edit script of class recorder"), "");
+    EXPECT_EQ(g_edits, (std::vector<std::string>{"script 4 8", "script 2 2", "script 0 0", "info", "class script"}));
+    EXPECT_EQ(Line("edit script of card part 1 select 0"), "error 143");
+    EXPECT_EQ(Line("edit script of card part 1 select 1 to 32769"), "error 143");
+    EXPECT_EQ(Line("edit script of card part 1 select \"x\""), "error 50");
+    EXPECT_EQ(Line("edit info of class recorder"), "error 72");
+    EXPECT_EQ(Line("edit script of card part 9"), "error 99");
+}
+
+TEST_F(ObjectCommandsTest, VcComparesInfoAndDataOfTwoParts) {
+    ASSERT_EQ(Line("create field with name \"a\""), "");
+    ASSERT_EQ(Line("create field with name \"b\""), "");
+    ASSERT_EQ(Line("put \"one\" into card field 1"), "");
+    ASSERT_EQ(Line("put \"two\" into card field 2"), "");
+    EXPECT_EQ(Line("vc object data card field 1, card field 2"), "");
+    const std::string data = Line("put it");
+    EXPECT_EQ(Line("vc object info card field 1, card field 2"), "");
+    const std::string info = Line("put it");
+    EXPECT_EQ(Line("vc object card field 1, card field 2"), "");
+    EXPECT_EQ(Line("put it"), info + data);
+    EXPECT_NE(data, "");
+    EXPECT_EQ(Line("vc part card field 1, card field 1"), "");
+    EXPECT_EQ(Line("put it"), "");
+    EXPECT_EQ(Line("vc object card field 1"), "error 107");
+    EXPECT_EQ(Line("vc bkgnd 1"), "error 202");
+    EXPECT_EQ(Line("vc card 1, card 9"), "error 107");
 }
 
 // ---- save as
