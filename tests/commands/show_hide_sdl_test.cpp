@@ -1,0 +1,142 @@
+// Under Xvfb with the SDL backend, through the real program: a push button
+// whose mouseUp runs "hide" and "show" on another button of the card, so
+// the other button's pixels leave the window and come back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "parts/button.h"
+#include "platform/xvfb_fixture.h"
+#include "support/real_stack_fixture.h"
+
+namespace {
+
+using xvfb_test::Xwd;
+
+// The switch (found on the screen by its outline) and the target beside it.
+constexpr int kLeft = 40, kTop = 40, kWidth = 120, kHeight = 50;
+constexpr int kTargetOffset = 200, kTargetWidth = 90, kTargetHeight = 40;
+
+using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
+
+class SwitchStack : public real_stack::RealStackTest {
+public:
+    void TestBody() override {}
+    ObjectHandle Button(ObjectHandle card, const char* name, PortRect rect, int8_t style, const std::string& script) {
+        ObjectHandle part = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, ButtonClass, intptr_t(0),
+                                                        test_support::Counted(name).bytes, int32_t(-1), uint8_t(0)));
+        if (part == nullptr) return nullptr;
+        Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
+        Send<PartStyleSetMethod>(part, kSelSetStyle, style);
+        Send<ButtonFlagSetMethod>(part, kSelSetShowName, uint8_t(0));
+        if (!script.empty()) {
+            Handle text = AllocHandle(uint32_t(script.size()));
+            std::memcpy(HandleData(text), script.data(), script.size());
+            Send<SetScriptMethod>(part, kSelSetScript, text);
+            FreeHandle(text);
+        }
+        return part;
+    }
+    void Make(const std::string& path) {
+        SetUp();
+        auto* card = reinterpret_cast<ObjectHandle>(
+            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
+        ASSERT_NE(card, nullptr);
+        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
+        Retain(stack);
+        Hold(reinterpret_cast<intptr_t>(stack));
+        Hold(reinterpret_cast<intptr_t>(card));
+        const std::string flip =
+            "on mouseup\rif the visible of card button \"Target\" then\rhide card button \"Target\"\r"
+            "else\rshow card button \"Target\"\rend if\rend mouseup\r";
+        ASSERT_NE(Button(card, "Switch", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, kButtonGray, flip),
+                  nullptr);
+        const PortRect target{kTop, int16_t(kLeft + kTargetOffset), int16_t(kTop + kTargetHeight),
+                              int16_t(kLeft + kTargetOffset + kTargetWidth)};
+        ASSERT_NE(Button(card, "Target", target, kButtonShadow, ""), nullptr);
+        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+        TearDown();
+    }
+};
+
+// The switch's black outline: its top-left corner on the screen.
+bool FindSwitch(const Xwd& xwd, int* fx, int* fy) {
+    for (int y = 1; y + kHeight <= xwd.height; ++y)
+        for (int x = 1; x + kWidth <= xwd.width; ++x) {
+            if (xwd.at(x + 3, y) != 0 || xwd.at(x + 3, y - 1) == 0 || xwd.at(x, y + 3) != 0) continue;
+            bool frame = true;
+            for (int i = 3; i < kWidth - 3 && frame; i += 9)
+                frame = xwd.at(x + i, y) == 0 && xwd.at(x + i, y + kHeight - 1) == 0;
+            for (int j = 3; j < kHeight - 3 && frame; j += 9)
+                frame = xwd.at(x, y + j) == 0 && xwd.at(x + kWidth - 1, y + j) == 0;
+            if (frame) {
+                *fx = x;
+                *fy = y;
+                return true;
+            }
+        }
+    return false;
+}
+
+// The target's frame is drawn: black along its top edge.
+bool TargetShown(const Xwd& xwd, int fx, int fy) {
+    int black = 0;
+    for (int i = 5; i < kTargetWidth - 5; ++i) black += xwd.at(fx + kTargetOffset + i, fy) == 0 ? 1 : 0;
+    return black > (kTargetWidth - 10) / 2;
+}
+
+class ShowHideSdlTest : public xvfb_test::XvfbFixture {
+protected:
+    ShowHideSdlTest() : XvfbFixture("show_hide_sdl") {}
+    bool Shot(Xwd* xwd) {
+        const auto shot = dir_ / "screen.xwd";
+        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0) return false;
+        return xwd->load(shot);
+    }
+    void Click(int x, int y) {
+        ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool mousemove " + std::to_string(x) + " " +
+                               std::to_string(y) + " sleep 0.2 click 1")
+                                  .c_str()),
+                  0);
+    }
+    // Waits until the target shows as wanted.
+    bool Await(bool shown, int fx, int fy) {
+        Xwd xwd;
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (Shot(&xwd) && TargetShown(xwd, fx, fy) == shown) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(ShowHideSdlTest, HideAndShowTakeAButtonOffTheWindowAndBringItBack) {
+    if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::string stack = (dir_ / "SWITCH.STA").string();
+    {
+        SwitchStack maker;
+        maker.Make(stack);
+    }
+    const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
+                            " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM " " +
+                            stack + " >" + (dir_ / "out.txt").string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    Xwd xwd;
+    int fx = -1, fy = -1;
+    bool found = false;
+    for (int i = 0; i < 100 && !found; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        found = Shot(&xwd) && FindSwitch(xwd, &fx, &fy);
+    }
+    ASSERT_TRUE(found) << "the switch is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    ASSERT_TRUE(Await(true, fx, fy)) << "the target is not drawn";
+    Click(fx + kWidth / 2, fy + kHeight / 2);
+    EXPECT_TRUE(Await(false, fx, fy)) << "hide left the target on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    Click(fx + kWidth / 2, fy + kHeight / 2);
+    EXPECT_TRUE(Await(true, fx, fy)) << "show did not bring the target back: " << xvfb_test::ReadFile(dir_ / "out.txt");
+}
+
+}  // namespace
