@@ -76,11 +76,11 @@ void SetWindowStyleFlag(ObjectHandle window, int32_t kind, bool show) {
         Send<WindowTypeMethod>(window, SelectorOf("SetScrollFlags"), flags);
         return;
     }
-    static const char* const kSetters[] = {"SetSizeBox", "SetTitlebar", "SetMinimizeBox", "SetMaximizeBox",
-                                           "SetCloseBox"};
-    Selector setter = SelectorOf(kSetters[kind - kStyleSizeBox]);
-    // A window without a close box of its own answers through whether it may close.
-    if (!Understands(window, setter) && kind == kStyleSizeBox + 4) setter = SelectorOf("SetAllowClose");
+    // The size box and title bar by their own words; the three boxes are
+    // whether the window may be minimised, maximised and closed.
+    static const char* const kSetters[] = {"SetSizeBox", "SetTitlebar", "SetAllowIconify", "SetAllowZoom",
+                                           "SetAllowClose"};
+    const Selector setter = SelectorOf(kSetters[kind - kStyleSizeBox]);
     if (!Understands(window, setter)) RaiseScriptError(kErrWindowExpected);
     Send<FlagMethod>(window, setter, uint8_t(show ? 1 : 0));
 }
@@ -90,9 +90,34 @@ bool IsDialogWindow(ObjectHandle window) {
            (AsWindowHandler(window)->type & kWindowKindMask) == kDialogKind;
 }
 
+// A window decoration: its word, then "of" and a window, or nothing for the
+// frontmost card window. False, the scanner unmoved, when no style word
+// stands here.
+bool ShowOrHideDecoration(bool show) {
+    int32_t style = 0;
+    const unsigned char* place = TokenStart();
+    if (ParseWindowStyle(&style) != kParsed) {
+        RescanFrom(place);
+        return false;
+    }
+    Retained<> window;
+    if (AtStatementEnd()) {
+        window.reset(FindFrontCardWindow());
+    } else {
+        if (!AcceptWord(kWordOf)) RaiseScriptError(kErrOfExpected);
+        window.reset(ResolveWindowReference());
+    }
+    if (!window) RaiseScriptError(kErrWindowExpected);
+    SetWindowStyleFlag(window.get(), style, show);
+    return true;
+}
+
 // The shared target parser: true when it recognised and handled its target.
+// The decoration words are tried first: several are also property words,
+// which the value of a factor would otherwise read as a property.
 bool ShowOrHideTarget(bool show) {
     ObjectHandle found = nullptr;
+    if (TheTokenState.tokenCode == kTokenWord && ShowOrHideDecoration(show)) return true;
     // 1. The target, me or a card part, written or as a value.
     if (TokenIsWord(kWordThe) || TokenIsWord(kWordTarget)) {
         if (TryResolveTargetReference(&found) == 0 && found != nullptr) {
@@ -135,23 +160,9 @@ bool ShowOrHideTarget(bool show) {
         ShowOrHideObject(Retained<>(found), show);
         return true;
     }
-    // 4. A window decoration, or "card picture" and "bkgnd picture".
+    // 4. "card picture" and "bkgnd picture" (the decorations were first).
     if (TheTokenState.tokenCode == kTokenWord) {
-        int32_t style = 0;
         const unsigned char* place = TokenStart();
-        if (ParseWindowStyle(&style) == kParsed) {
-            Retained<> window;
-            if (AtStatementEnd()) {
-                window.reset(FindFrontCardWindow());
-            } else {
-                if (!AcceptWord(kWordOf)) RaiseScriptError(kErrOfExpected);
-                window.reset(ResolveWindowReference());
-            }
-            if (!window) RaiseScriptError(kErrWindowExpected);
-            SetWindowStyleFlag(window.get(), style, show);
-            return true;
-        }
-        RescanFrom(place);
         if (AcceptCardWord()) {
             if (AcceptPictureWord()) {
                 Retained<> card(ThisCard());

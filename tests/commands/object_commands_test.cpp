@@ -25,12 +25,14 @@
 #include "script/message_box.h"
 #include "script/object_path.h"
 #include "script/global_properties.h"
+#include "script/reference_resolution.h"
 #include "script/registries.h"
 #include "script/tool_names.h"
 #include "script/script_runtime.h"
 #include "script/user_break.h"
 #include "shell/card_navigation.h"
 #include "shell/command_handler.h"
+#include "shell/window_handler.h"
 #include "shell/card_view_operations.h"
 #include "stackdb/contracts/class_ids.h"
 #include "stackdb/format/driver.h"
@@ -161,6 +163,35 @@ intptr_t Recorder_EditClassScript(ClassRecord*) {
 intptr_t Recorder_InitClass(ClassRecord* cls) {
     SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x08recorder"), nullptr, nullptr, nullptr);
     return 0;
+}
+
+// Windows without a window system behind them: a document window "doc", a
+// dialog "box", and a message window that keeps whether it is shown.
+ObjectHandle g_document = nullptr, g_dialog = nullptr, g_messageWindow = nullptr;
+std::vector<std::string> g_windowCalls;
+intptr_t Message_SetVisible(ObjectHeader*, uint8_t flag) {
+    g_windowCalls.push_back(flag != 0 ? "message shown" : "message hidden");
+    return 0;
+}
+intptr_t Recording_Redraw(WindowHandler*, const PortRect* rect) {
+    g_windowCalls.push_back(rect != nullptr ? "redraw " + std::to_string(rect->top) + "," + std::to_string(rect->left) + "," +
+                                                  std::to_string(rect->bottom) + "," + std::to_string(rect->right)
+                                            : std::string("redraw all"));
+    return 0;
+}
+intptr_t Recording_Activate(WindowHandler*, uint8_t on) {
+    g_windowCalls.push_back(on != 0 ? "activate" : "deactivate");
+    return 0;
+}
+ObjectHandle WindowNamed(int32_t, const unsigned char* name) {
+    const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+    ObjectHandle window = text == "doc" ? g_document : text == "box" ? g_dialog : nullptr;
+    Retain(window);
+    return window;
+}
+ObjectHandle MessageWindow() {
+    Retain(g_messageWindow);
+    return g_messageWindow;
 }
 
 class ObjectCommandsTest : public real_stack::RealStackTest {
@@ -367,6 +398,70 @@ TEST_F(ObjectCommandsTest, ACanvasIsAlwaysTheLowestPartAndThereIsOneAtMost) {
     unsigned char name[256] = {0};
     Send<GetTextMethod>(next, kSelGetName, name);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "F");
+}
+
+// ---- windows
+
+TEST_F(ObjectCommandsTest, ShowAndHideWindowsTheirDecorationsAndTheMessageWindow) {
+    MethodBinding windowOperations[] = {Bind<&Recording_Redraw>(SelectorOf("Redraw")),
+                                        Bind<&Recording_Activate>(SelectorOf("Activate"))};
+    ClassRecord* windowClass = _GTN_NEWCLASS2(ClassIdOf("tWnC"), WindowHandlerClass, kCommandHandlerClassDataSize, 0,
+                                              2, sizeof(WindowHandler), 0, nullptr, windowOperations);
+    MethodBinding messageOperations[] = {Bind<&Message_SetVisible>(kSelSetVisible)};
+    ClassRecord* messageClass = _GTN_NEWCLASS2(ClassIdOf("tMsW"), CommandHandlerClass, kCommandHandlerClassDataSize, 1,
+                                               0, sizeof(CommandHandler), 0, messageOperations, nullptr);
+    ASSERT_NE(windowClass, nullptr);
+    ASSERT_NE(messageClass, nullptr);
+    g_document = NewObject(windowClass);
+    g_dialog = NewObject(windowClass);
+    g_messageWindow = NewObject(messageClass);
+    AsWindowHandler(g_dialog)->type = kDialogKind;
+    ReferenceEnvironment environment{};
+    environment.windowByName = &WindowNamed;
+    environment.messageWindow = &MessageWindow;
+    SetReferenceEnvironment(&environment);
+    g_windowCalls.clear();
+    WindowHandler* doc = AsWindowHandler(g_document);
+    doc->scrollFlags = 0;
+    EXPECT_EQ(Line("show scrollbars of card window \"doc\""), "");
+    EXPECT_EQ(doc->scrollFlags, 0x0C);
+    EXPECT_EQ(Line("hide horizontal scrollbar of card window \"doc\""), "");
+    EXPECT_EQ(doc->scrollFlags, 0x04);
+    EXPECT_EQ(Line("hide vertical of card window \"doc\""), "");
+    EXPECT_EQ(doc->scrollFlags, 0x00);
+    const uint16_t flags = doc->flags;
+    EXPECT_EQ(Line("hide titlebar of card window \"doc\""), "");
+    EXPECT_EQ(doc->flags & kWinTitlebar, 0);
+    EXPECT_EQ(Line("show titlebar of card window \"doc\""), "");
+    EXPECT_EQ(doc->flags, flags | kWinTitlebar);
+    EXPECT_EQ(Line("hide closebox of card window \"doc\""), "");
+    EXPECT_EQ(doc->flags & kWinAllowClose, 0);
+    EXPECT_EQ(Line("hide sizebox card window \"doc\""), "error 53");
+    EXPECT_EQ(Line("show sizebox"), "error 146");   // no card window in front
+    EXPECT_EQ(Line("hide card window \"doc\""), "");
+    EXPECT_EQ(doc->flags & kWinVisible, 0);
+    EXPECT_EQ(Line("show card window \"doc\" at 30,40"), "");
+    EXPECT_NE(doc->flags & kWinVisible, 0);
+    EXPECT_EQ(Line("hide card window \"box\""), "error 367");
+    EXPECT_EQ(Line("show card window \"box\""), "");
+    EXPECT_EQ(Line("hide message window"), "");
+    EXPECT_EQ(Line("show msg"), "");
+    EXPECT_EQ(Line("show message window at 1,2"), "error 150");   // it cannot move
+    EXPECT_EQ(Line("activate card window \"doc\""), "");
+    EXPECT_EQ(Line("deactivate card window \"doc\""), "");
+    EXPECT_EQ(Line("redraw card window \"doc\""), "");
+    EXPECT_EQ(Line("redraw card window \"doc\", \"1,2,30,40\""), "");
+    EXPECT_EQ(Line("redraw card window \"doc\", \"x\""), "error 67");
+    EXPECT_EQ(Line("activate card window \"nope\""), "error 95");
+    EXPECT_EQ(Line("activate 42"), "error 146");
+    EXPECT_EQ(g_windowCalls,
+              (std::vector<std::string>{"message hidden", "message shown", "activate", "deactivate", "redraw all",
+                                        "redraw 2,1,40,30"}));
+    SetReferenceEnvironment(nullptr);
+    for (ObjectHandle* o : {&g_document, &g_dialog, &g_messageWindow}) {
+        Release(*o);
+        *o = nullptr;
+    }
 }
 
 // ---- choose and edit
