@@ -739,4 +739,17 @@ TEST_F(ObjectCommandsTest, CacheAndUncache) {
     EXPECT_EQ(Line("put the number of cards"), "2");
 }
 
+TEST_F(ObjectCommandsTest, UncacheLosesNoChange) {
+    ASSERT_EQ(Line("create card"), "");
+    ASSERT_EQ(Line("set the name of card 2 to \"Kept\""), "");
+    EXPECT_EQ(Line("uncache card 2"), "");
+    EXPECT_EQ(Line("put the name of card 2"), "card \"Kept\"");
+    ASSERT_EQ(Line("set the name of card 2 to \"Again\""), "");
+    EXPECT_EQ(Line("uncache all stacks"), "");
+    EXPECT_EQ(Line("put the name of card 2"), "card \"Again\"");
+    ASSERT_EQ(Line("set the name of card 2 to \"Third\""), "");
+    Line("uncache this stack");
+    EXPECT_EQ(Line("put the name of card 2"), "card \"Third\"");
+}
+
 }  // namespace
