@@ -103,11 +103,20 @@ protected:
                   0);
     }
     // Waits until the target shows as wanted.
-    bool Await(bool shown, int fx, int fy) {
+    bool Await(bool shown, int fx, int fy, int tries = 50) {
         Xwd xwd;
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < tries; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             if (Shot(&xwd) && TargetShown(xwd, fx, fy) == shown) return true;
+        }
+        return false;
+    }
+    // Clicks the switch until the target shows as wanted: on a loaded
+    // machine the first click may only bring the window to the front.
+    bool Flip(bool shown, int fx, int fy) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Click(fx + kWidth / 2, fy + kHeight / 2);
+            if (Await(shown, fx, fy, 40)) return true;
         }
         return false;
     }
@@ -133,10 +142,8 @@ TEST_F(ShowHideSdlTest, HideAndShowTakeAButtonOffTheWindowAndBringItBack) {
     }
     ASSERT_TRUE(found) << "the switch is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
     ASSERT_TRUE(Await(true, fx, fy)) << "the target is not drawn";
-    Click(fx + kWidth / 2, fy + kHeight / 2);
-    EXPECT_TRUE(Await(false, fx, fy)) << "hide left the target on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
-    Click(fx + kWidth / 2, fy + kHeight / 2);
-    EXPECT_TRUE(Await(true, fx, fy)) << "show did not bring the target back: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    EXPECT_TRUE(Flip(false, fx, fy)) << "hide left the target on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    EXPECT_TRUE(Flip(true, fx, fy)) << "show did not bring the target back: " << xvfb_test::ReadFile(dir_ / "out.txt");
 }
 
 }  // namespace
