@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/command_errors.h"
+#include "commands/command_values.h"
 #include "commands/object_operands.h"
 #include "objects/background_object.h"
 #include "objects/card_object.h"
@@ -17,7 +18,6 @@
 #include "script/scanner.h"
 #include "script/script_constants.h"
 #include "script/script_runtime.h"
-#include "script/variables.h"
 #include "script/vocabulary.h"
 #include "shell/card_navigation.h"
 #include "stackdb/contracts/persistent_object.h"
@@ -107,14 +107,6 @@ void AppendComparison(ObjectHandle first, ObjectHandle second, int16_t level, ui
     FreeHandle(text);
 }
 
-void PutIntoIt(const std::string& text) {
-    ScriptContext* context = GetVariablesContext();
-    if (context == nullptr) return;
-    ScriptValue value{};
-    SetValueBytes(&value, text.data(), uint32_t(text.size()), false);
-    ContextSetData(context, false, kWordIt, nullptr, IntoPreposition(), &value);
-    DiscardValue(&value);
-}
 
 void VcCommand() {
     KindRow row{nullptr, nullptr, kErrSyntaxError};
@@ -166,7 +158,7 @@ void VcCommand() {
         AppendComparison(first.get(), second.get(), 3, delimiter, &differences);
         AppendComparison(first.get(), second.get(), 4, delimiter, &differences);
     }
-    PutIntoIt(differences);
+    StoreBytesIntoIt(differences.data(), uint32_t(differences.size()));
 }
 
 }  // namespace
