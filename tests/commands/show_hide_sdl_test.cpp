@@ -98,7 +98,7 @@ protected:
     }
     void Click(int x, int y) {
         ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool mousemove " + std::to_string(x) + " " +
-                               std::to_string(y) + " sleep 0.2 click 1")
+                               std::to_string(y) + " sleep 0.2 mousedown 1 sleep 0.3 mouseup 1")
                                   .c_str()),
                   0);
     }
