@@ -1,6 +1,6 @@
-// Under Xvfb with the SDL backend, through the real program: a push button
-// whose mouseUp runs "hide" and "show" on another button of the card, so
-// the other button's pixels leave the window and come back.
+// Under Xvfb with the SDL backend, through the real program: push buttons
+// whose mouseUp handlers run "hide" and "show" on another button of the
+// card, so the other button's pixels leave the window and come back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +19,7 @@ using xvfb_test::Xwd;
 // The switch (found on the screen by its outline) and the target beside it.
 constexpr int kLeft = 40, kTop = 40, kWidth = 120, kHeight = 50;
 constexpr int kTargetOffset = 200, kTargetWidth = 90, kTargetHeight = 40;
+constexpr int kBelow = 100;   // the second switch's distance under the first
 
 using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
 
@@ -49,10 +50,12 @@ public:
         Retain(stack);
         Hold(reinterpret_cast<intptr_t>(stack));
         Hold(reinterpret_cast<intptr_t>(card));
-        const std::string flip =
-            "on mouseup\rif the visible of card button \"Target\" then\rhide card button \"Target\"\r"
-            "else\rshow card button \"Target\"\rend if\rend mouseup\r";
-        ASSERT_NE(Button(card, "Switch", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, kButtonGray, flip),
+        // Two switches, one above the other: the upper one hides, the lower one shows.
+        ASSERT_NE(Button(card, "Hide", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, kButtonGray,
+                         "on mouseup\rhide card button \"Target\"\rend mouseup\r"),
+                  nullptr);
+        ASSERT_NE(Button(card, "Show", PortRect{kTop + kBelow, kLeft, kTop + kBelow + kHeight, kLeft + kWidth},
+                         kButtonGray, "on mouseup\rshow card button \"Target\"\rend mouseup\r"),
                   nullptr);
         const PortRect target{kTop, int16_t(kLeft + kTargetOffset), int16_t(kTop + kTargetHeight),
                               int16_t(kLeft + kTargetOffset + kTargetWidth)};
@@ -111,12 +114,14 @@ protected:
         }
         return false;
     }
-    // Clicks the switch until the target shows as wanted: on a loaded
-    // machine the first click may only bring the window to the front.
+    // Clicks a switch until the target shows as wanted: on a loaded machine
+    // the first click may only bring the window to the front, and a second
+    // click of the same switch changes nothing more.
     bool Flip(bool shown, int fx, int fy) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            Click(fx + kWidth / 2, fy + kHeight / 2);
-            if (Await(shown, fx, fy, 40)) return true;
+        const int y = fy + (shown ? kBelow : 0) + kHeight / 2;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            Click(fx + kWidth / 2, y);
+            if (Await(shown, fx, fy, 60)) return true;
         }
         return false;
     }
