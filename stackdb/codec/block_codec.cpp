@@ -287,9 +287,10 @@ void SwapNodes(HuffmanModel& model, int i, int j) {
 
 // The decoder's look-up of the first kTableBits bits of a code: for every
 // such prefix, the nodes the bits lead through from the root (a leaf ends it
-// early). Every change of the tree's shape refreshes the entries that pass
-// the changed place, so the table always answers what walking bit by bit
-// would; the weights, which change with every symbol, are not in it.
+// early). Every change of the tree's shape marks the entries that pass the
+// changed place, and a marked entry is read again from the tree when a code
+// next starts with its prefix, so the table always answers what walking bit
+// by bit would; the weights, which change with every symbol, are not in it.
 constexpr unsigned kTableBits = 8;
 constexpr size_t kTableSize = size_t(1) << kTableBits;
 
@@ -301,6 +302,7 @@ struct DecodeEntry {
 
 struct DecodeTable {
     DecodeEntry entries[kTableSize];
+    uint8_t stale[kTableSize];
 
     void Fill(const HuffmanModel& model, size_t prefix) {
         DecodeEntry& e = entries[prefix];
@@ -313,14 +315,19 @@ struct DecodeTable {
         }
         e.length = uint8_t(length);
         e.symbol = model.nodes[n].childIsLeaf ? int16_t(model.nodes[n].child) : int16_t(-1);
+        stale[prefix] = 0;
     }
 
-    void Build(const HuffmanModel& model) {
-        for (size_t prefix = 0; prefix < kTableSize; ++prefix) Fill(model, prefix);
+    // Every entry is read again on its next use.
+    void Build() { std::memset(stale, 1, sizeof stale); }
+
+    const DecodeEntry& At(const HuffmanModel& model, size_t prefix) {
+        if (stale[prefix]) Fill(model, prefix);
+        return entries[prefix];
     }
 
     // Node p's content changed: the entries whose bits pass through it (when
-    // it lies within the table's depth) are read again. Every place keeps its
+    // it lies within the table's depth) are marked. Every place keeps its
     // parent, so the bits that lead to p are the same as before.
     void Refresh(const HuffmanModel& model, int p) {
         uint32_t code = 0;
@@ -333,8 +340,7 @@ struct DecodeTable {
         }
         if (depth > kTableBits) return;
         const size_t first = size_t(code) << (kTableBits - depth);
-        const size_t last = first + (size_t(1) << (kTableBits - depth));
-        for (size_t prefix = first; prefix < last; ++prefix) Fill(model, prefix);
+        std::memset(stale + first, 1, size_t(1) << (kTableBits - depth));
     }
 };
 
@@ -349,7 +355,7 @@ void SwapAndRefresh(HuffmanModel& model, int i, int j, DecodeTable* table) {
 void UpdateModel(HuffmanModel& model, int c, DecodeTable* table = nullptr) {
     if (model.nodes[kRootNode].weight == kMaxRootWeight) {
         RebuildModel(model);
-        if (table != nullptr) table->Build(model);
+        if (table != nullptr) table->Build();
     }
     HuffmanNode* nodes = model.nodes;
     int n = model.leaf[c];
@@ -458,7 +464,7 @@ void HuffmanExpand(InputBitStream& stream, ExpandTarget& target) {
     HuffmanModel& model = work->model;
     DecodeTable& table = work->table;
     InitModel(model);
-    table.Build(model);
+    table.Build();
     const HuffmanNode* nodes = model.nodes;
     // A model of 515 nodes is at most 257 deep.
     int16_t path[kSymbolCount + kTableBits + 2];
@@ -471,7 +477,7 @@ void HuffmanExpand(InputBitStream& stream, ExpandTarget& target) {
         unsigned count = 0;
         uint64_t window = in.Window(&count);
         if (count >= kTableBits) {
-            const DecodeEntry& e = table.entries[window >> (64 - kTableBits)];
+            const DecodeEntry& e = table.At(model, size_t(window >> (64 - kTableBits)));
             depth = e.length;
             in.Skip(e.length);
             c = e.symbol;

@@ -421,6 +421,160 @@ TEST(BlockCodec, ArbitraryStreamsAreHandled) {
 }
 
 // ---------------------------------------------------------------------------
+// Method 0 against a plain decoder that walks the adaptive tree one bit at a
+// time and updates it node by node, kept here as the reference the table
+// decoder must match byte for byte.
+
+class ReferenceHuffmanDecoder {
+public:
+    // The bytes decoded before the end code, a damaged code or the end of
+    // the stream; *ended tells whether the end code came.
+    Bytes Decode(const Bytes& stream, size_t limit, bool* ended) {
+        Init();
+        Bytes out;
+        size_t bit = 0;
+        auto next = [&](int* value) {
+            if (bit >= stream.size() * 8) return false;
+            *value = (stream[bit / 8] >> (7 - bit % 8)) & 1;
+            ++bit;
+            return true;
+        };
+        *ended = false;
+        for (;;) {
+            int n = 0;
+            while (!nodes_[n].leaf) {
+                int b = 0;
+                if (!next(&b)) return out;
+                n = nodes_[n].child + b;
+            }
+            int c = nodes_[n].child;
+            if (c == 256) {
+                *ended = true;
+                return out;
+            }
+            if (c == 257) {
+                c = 0;
+                for (int i = 0; i < 8; ++i) {
+                    int b = 0;
+                    if (!next(&b)) return out;
+                    c = c * 2 + b;
+                }
+                if (leaf_[c] != -1) return out;
+                Add(c);
+            }
+            if (out.size() == limit) return out;
+            out.push_back(uint8_t(c));
+            Update(c);
+        }
+    }
+
+private:
+    struct Node {
+        uint32_t weight;
+        int parent;
+        bool leaf;
+        int child;
+    };
+    Node nodes_[515];
+    int leaf_[258];
+    int free_ = 0;
+
+    void Init() {
+        for (int& l : leaf_) l = -1;
+        nodes_[0] = {2, -1, false, 1};
+        nodes_[1] = {1, 0, true, 256};
+        nodes_[2] = {1, 0, true, 257};
+        leaf_[256] = 1;
+        leaf_[257] = 2;
+        free_ = 3;
+    }
+    void Add(int c) {
+        int lightest = free_ - 1;
+        nodes_[free_] = nodes_[lightest];
+        nodes_[free_].parent = lightest;
+        leaf_[nodes_[free_].child] = free_;
+        nodes_[lightest].leaf = false;
+        nodes_[lightest].child = free_;
+        nodes_[free_ + 1] = {0, lightest, true, c};
+        leaf_[c] = free_ + 1;
+        free_ += 2;
+    }
+    void Relink(int place) {
+        if (nodes_[place].leaf) {
+            leaf_[nodes_[place].child] = place;
+        } else {
+            nodes_[nodes_[place].child].parent = place;
+            nodes_[nodes_[place].child + 1].parent = place;
+        }
+    }
+    void Rebuild() {
+        int j = free_ - 1;
+        for (int i = free_ - 1; i >= 0; --i) {
+            if (nodes_[i].leaf) {
+                nodes_[j] = nodes_[i];
+                nodes_[j].weight = (nodes_[j].weight + 1) / 2;
+                --j;
+            }
+        }
+        for (int i = free_ - 2; j >= 0; i -= 2, --j) {
+            uint32_t w = nodes_[i].weight + nodes_[i + 1].weight;
+            int k = j;
+            while (nodes_[k + 1].weight > w) ++k;
+            for (int m = j; m < k; ++m) nodes_[m] = nodes_[m + 1];
+            nodes_[k].weight = w;
+            nodes_[k].leaf = false;
+            nodes_[k].child = i;
+        }
+        for (int i = free_ - 1; i >= 0; --i) Relink(i);
+    }
+    void Update(int c) {
+        if (nodes_[0].weight == 0x8000) Rebuild();
+        for (int n = leaf_[c]; n != -1; n = nodes_[n].parent) {
+            uint32_t w = ++nodes_[n].weight;
+            int m = n;
+            while (m > 0 && nodes_[m - 1].weight < w) --m;
+            if (m == n) continue;
+            std::swap(nodes_[n].weight, nodes_[m].weight);
+            std::swap(nodes_[n].leaf, nodes_[m].leaf);
+            std::swap(nodes_[n].child, nodes_[m].child);
+            Relink(n);
+            Relink(m);
+            n = m;
+        }
+    }
+};
+
+TEST(BlockCodec, HuffmanExpandMatchesTheBitByBitDecoder) {
+    ReferenceHuffmanDecoder reference;
+    std::mt19937 rng(16);
+    for (int round = 0; round < 60; ++round) {
+        // Encoded texts of every kind, long enough to rescale the model.
+        const size_t n = 1 + rng() % (round % 10 == 0 ? 90000 : 6000);
+        Bytes input = round % 3 == 0 ? Words(n, rng()) : RandomBytes(n, rng(), 2 + int(rng() % 255));
+        Bytes stream = Compress(input, kCodecMethodHuffman);
+        bool ended = false;
+        Bytes decoded = reference.Decode(stream, input.size() + 1, &ended);
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(decoded == input) << round;
+        Expanded e = Expand(stream, input.size(), kCodecMethodHuffman);
+        ASSERT_EQ(e.code, kCodecOk);
+        ASSERT_TRUE(e.bytes == decoded) << round;
+    }
+    for (int round = 0; round < 3000; ++round) {
+        // Arbitrary streams: the same bytes come out up to where either stops.
+        Bytes stream = RandomBytes(1 + rng() % 400, rng(), round % 4 == 0 ? 2 : 256);
+        const size_t size = 1 + rng() % 2000;
+        bool ended = false;
+        Bytes decoded = reference.Decode(stream, size, &ended);
+        Expanded e = Expand(stream, size, kCodecMethodHuffman);
+        ASSERT_EQ(e.count, decoded.size()) << round;
+        ASSERT_TRUE(std::equal(decoded.begin(), decoded.end(), e.bytes.begin())) << round;
+        if (ended) ASSERT_EQ(e.code, decoded.size() == size ? kCodecOk : kCodecShortOutput) << round;
+        else ASSERT_NE(e.code, kCodecOk) << round;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The handle forms and the other methods.
 
 TEST(BlockCodec, HandleFormsRoundTrip) {
