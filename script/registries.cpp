@@ -150,9 +150,69 @@ bool PropertyHandlers(const std::vector<PropertyRegistration>& list, int16_t id,
     return true;
 }
 
+// Every statement looks its words up in the same few tables (is the word a
+// chunk type, a preposition, a class, a command?): the answers, found or not,
+// are remembered by the exact name until any table changes. The tables change
+// only through the registering calls below, which all start a new era.
+struct LookupMemo {
+    struct Entry {
+        uint32_t era = 0;
+        const void* dictionary = nullptr;
+        int16_t id = kNoNameId;
+        unsigned char value[sizeof(void*)] = {};
+        unsigned char name[kRegistryKeySize] = {};
+    };
+    static constexpr size_t kEntries = 256;
+    uint32_t era = 1;
+    Entry entries[kEntries];
+
+    static size_t SlotOf(const void* dictionary, const unsigned char* name) {
+        uint32_t h = uint32_t(reinterpret_cast<uintptr_t>(dictionary) >> 4) * 0x9E3779B1u;
+        for (uint32_t i = 0; i <= name[0]; ++i) h = (h ^ name[i]) * 0x01000193u;
+        return (h ^ (h >> 15)) & (kEntries - 1);
+    }
+    Entry* Find(const void* dictionary, const unsigned char* name) {
+        if (name[0] > kMaxRegistryName) return nullptr;
+        Entry& e = entries[SlotOf(dictionary, name)];
+        if (e.era != era || e.dictionary != dictionary || std::memcmp(e.name, name, size_t(name[0]) + 1) != 0)
+            return nullptr;
+        return &e;
+    }
+    void Keep(const void* dictionary, const unsigned char* name, int16_t id, const void* value, size_t size) {
+        if (name[0] > kMaxRegistryName || size > sizeof(Entry::value)) return;
+        Entry& e = entries[SlotOf(dictionary, name)];
+        e.era = era;
+        e.dictionary = dictionary;
+        e.id = id;
+        std::memset(e.value, 0, sizeof e.value);
+        if (value != nullptr && size > 0) std::memcpy(e.value, value, size);
+        std::memcpy(e.name, name, size_t(name[0]) + 1);
+    }
+    void Forget() {
+        if (++era == 0) {
+            for (Entry& e : entries) e.era = 0;
+            era = 1;
+        }
+    }
+};
+LookupMemo Memo;
+
+// The size of a value the memo may keep for a dictionary, -1 for tables it
+// does not remember.
+int32_t MemoValueSize(const void* dictionary) {
+    if (dictionary == nullptr) return -1;
+    if (dictionary == ClassNameTable) return int32_t(sizeof(ClassRecord*));
+    if (dictionary == ChunkTypeWords) return int32_t(sizeof(int16_t));
+    if (dictionary == PrepositionWords) return 0;
+    if (dictionary == CommandDictionary) return int32_t(sizeof(CommandBody));
+    if (dictionary == FunctionDictionary) return int32_t(sizeof(BuiltinFunction));
+    return -1;
+}
+
 // Function and command entries hold a pointer; replacing answers the old one.
 void* RegisterPointer(void* dictionary, const unsigned char* name, void* function) {
     if (dictionary == nullptr) return nullptr;
+    Memo.Forget();
     Key key(name);
     void* old = nullptr;
     int32_t position = DictFind(dictionary, key, &old);
@@ -166,8 +226,18 @@ void* RegisterPointer(void* dictionary, const unsigned char* name, void* functio
 
 void* LookupPointer(void* dictionary, const unsigned char* name) {
     if (dictionary == nullptr) return nullptr;
+    if (const LookupMemo::Entry* e = Memo.Find(dictionary, name)) {
+        void* function = nullptr;
+        std::memcpy(&function, e->value, sizeof function);
+        return function;
+    }
     void* function = nullptr;
-    if (DictFind(dictionary, Key(name), &function) < 0) return nullptr;
+    const int32_t size = MemoValueSize(dictionary);
+    if (DictFind(dictionary, Key(name), &function) < 0) {
+        if (size >= 0) Memo.Keep(dictionary, name, kNoNameId, nullptr, 0);
+        return nullptr;
+    }
+    if (size >= 0) Memo.Keep(dictionary, name, 0, &function, sizeof function);
     return function;
 }
 
@@ -199,6 +269,7 @@ struct NameFilter {
 NameFilter NameFilters[3];
 
 void ResetNameFilters(bool started) {
+    Memo.Forget();
     void* const tables[] = {ClassNameTable, ChunkTypeWords, PrepositionWords};
     for (size_t i = 0; i < std::size(NameFilters); ++i) {
         NameFilters[i].dictionary = started ? tables[i] : nullptr;
@@ -216,6 +287,7 @@ NameFilter* FilterOf(void* dictionary) {
 
 int16_t InternName(void* dictionary, const unsigned char* name, const void* value) {
     if (dictionary == nullptr || name == nullptr || name[0] == 0) return kNoNameId;
+    Memo.Forget();
     Key key(name);
     if (NameFilter* filter = FilterOf(dictionary)) filter->keys.set(NameFilter::Slot(name));
     int16_t id = kNoNameId;
@@ -229,8 +301,23 @@ int16_t FindNameId(void* dictionary, const unsigned char* name, void* valueOut) 
     if (dictionary == nullptr || name == nullptr || name[0] == 0) return kNoNameId;
     if (const NameFilter* filter = FilterOf(dictionary); filter != nullptr && !filter->keys.test(NameFilter::Slot(name)))
         return kNoNameId;
+    const int32_t size = MemoValueSize(dictionary);
+    if (size >= 0) {
+        if (const LookupMemo::Entry* e = Memo.Find(dictionary, name)) {
+            if (e->id >= 0 && valueOut != nullptr && size > 0) std::memcpy(valueOut, e->value, size_t(size));
+            return e->id;
+        }
+    }
     int16_t id = kNoNameId;
-    if (DictFind(dictionary, Key(name), valueOut, &id) < 0) return kNoNameId;
+    unsigned char value[sizeof(void*)] = {};
+    if (DictFind(dictionary, Key(name), size >= 0 ? static_cast<void*>(value) : valueOut, &id) < 0) {
+        if (size >= 0) Memo.Keep(dictionary, name, kNoNameId, nullptr, 0);
+        return kNoNameId;
+    }
+    if (size >= 0) {
+        Memo.Keep(dictionary, name, id, value, size_t(size));
+        if (valueOut != nullptr && size > 0) std::memcpy(valueOut, value, size_t(size));
+    }
     return id;
 }
 
@@ -439,6 +526,7 @@ bool IsCommandWord(const unsigned char* word) {
 bool RegisterNameTable(NameTableRow* rows, int32_t count, bool commands) {
     void* dictionary = commands ? CommandDictionary : FunctionDictionary;
     if (dictionary == nullptr) return false;
+    Memo.Forget();
     bool replaced = false;
     if (DictUsedItems(dictionary) > 0) {
         for (int32_t i = 0; i < count; ++i) {
