@@ -2,6 +2,7 @@
 // the time of last use.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -43,7 +44,8 @@ struct CardEntry {
 struct CardCache {
     uint32_t budget = 0;
     uint16_t capacity = kMaxCapacity;
-    std::vector<std::unique_ptr<CardEntry>> entries;
+    // A deque: the card that goes is most often the first that came.
+    std::deque<std::unique_ptr<CardEntry>> entries;
     std::unordered_map<ObjectHandle, CardEntry*> byObject;
     std::list<CardEntry*> byUse;   // least recently used first
     uint64_t total = 0;            // the entries' sizes
