@@ -52,21 +52,33 @@ bool FaultTakes(PlannedFault& fault, uint32_t& counter, uint32_t* allowed) {
 // Whether the last write that fell short met a full disk.
 bool shortWriteWasFull = false;
 
+// Bytes read ahead at one place of a file.
+struct AheadWindow {
+    std::vector<uint8_t> bytes;
+    int64_t at = -1;         // file offset of bytes[0]; valid while stamp == writeStamp
+    uint64_t stamp = 0;
+    uint64_t lastUse = 0;
+};
+
+// Windows kept per file: a record and the parts it names usually lie in
+// different stretches of the file, and reading them in turn must not make
+// each read drop the bytes the other one needs next.
+constexpr size_t kAheadWindows = 4;
+
 // What the layer knows of an open file from its own calls: the position its
 // next read or write goes to, where the host's position stands, and how
 // long the file is, so that a read or write at a place seeks only when the
-// host stands elsewhere; and the bytes that follow the last read, read with
-// it, so that reads close together cost one host read. The same file may be
-// open under two handles, so a length and the bytes read ahead are trusted
-// only until a write through another handle.
+// host stands elsewhere; and the bytes that follow its last few reads, read
+// with them, so that reads close together cost one host read. The same file
+// may be open under two handles, so a length and the bytes read ahead are
+// trusted only until a write through another handle.
 struct KnownPlace {
     int64_t position = -1;   // -1: unknown (wherever the host stands)
     int64_t host = -1;       // -1: unknown
     int64_t length = -1;     // valid while lengthStamp == writeStamp
     uint64_t lengthStamp = 0;
-    std::vector<uint8_t> ahead;
-    int64_t aheadAt = -1;    // file offset of ahead[0]; valid while aheadStamp == writeStamp
-    uint64_t aheadStamp = 0;
+    AheadWindow windows[kAheadWindows];
+    uint64_t uses = 0;
 };
 std::unordered_map<int16_t, KnownPlace> knownPlaces;
 uint64_t writeStamp = 1;
@@ -78,13 +90,31 @@ KnownPlace& Known(int16_t file) { return knownPlaces[file]; }
 void ForgetPlace(int16_t file) { knownPlaces.erase(file); }
 
 bool LengthKnown(const KnownPlace& k) { return k.length >= 0 && k.lengthStamp == writeStamp; }
-bool AheadHolds(const KnownPlace& k, int64_t at, uint32_t count) {
-    return k.aheadAt >= 0 && k.aheadStamp == writeStamp && at >= k.aheadAt &&
-           at + int64_t(count) <= k.aheadAt + int64_t(k.ahead.size());
+bool WindowHolds(const AheadWindow& w, int64_t at, uint32_t count) {
+    return w.at >= 0 && w.stamp == writeStamp && at >= w.at && at + int64_t(count) <= w.at + int64_t(w.bytes.size());
+}
+// The window holding `count` bytes at `at`, or null.
+AheadWindow* AheadHolding(KnownPlace& k, int64_t at, uint32_t count) {
+    for (AheadWindow& w : k.windows)
+        if (WindowHolds(w, at, count)) return &w;
+    return nullptr;
+}
+void DropWindow(AheadWindow& w) {
+    w.bytes.clear();
+    w.at = -1;
 }
 void DropAhead(KnownPlace& k) {
-    k.ahead.clear();
-    k.aheadAt = -1;
+    for (AheadWindow& w : k.windows) DropWindow(w);
+}
+// The window a new read-ahead goes to: an unused or stale one, else the one
+// used longest ago.
+AheadWindow& WindowToFill(KnownPlace& k) {
+    AheadWindow* pick = &k.windows[0];
+    for (AheadWindow& w : k.windows) {
+        if (w.at < 0 || w.stamp != writeStamp) return w;
+        if (w.lastUse < pick->lastUse) pick = &w;
+    }
+    return *pick;
 }
 
 // Moves the host to the layer's position when it stands elsewhere.
@@ -118,7 +148,8 @@ int64_t CurrentPosition(int16_t file) {
 void NoteWrite(int16_t file, const void* buffer, int64_t done) {
     KnownPlace& k = Known(file);
     const bool had = LengthKnown(k);
-    const bool aheadHeld = k.aheadAt >= 0 && k.aheadStamp == writeStamp;
+    bool held[kAheadWindows];
+    for (size_t i = 0; i < kAheadWindows; ++i) held[i] = k.windows[i].at >= 0 && k.windows[i].stamp == writeStamp;
     ++writeStamp;
     if (done < 0 || k.position < 0) {
         k.position = k.host = -1;
@@ -126,13 +157,15 @@ void NoteWrite(int16_t file, const void* buffer, int64_t done) {
         DropAhead(k);
         return;
     }
-    if (aheadHeld) {
-        const int64_t from = std::max(k.position, k.aheadAt);
-        const int64_t to = std::min(k.position + done, k.aheadAt + int64_t(k.ahead.size()));
+    for (size_t i = 0; i < kAheadWindows; ++i) {
+        if (!held[i]) continue;
+        AheadWindow& w = k.windows[i];
+        const int64_t from = std::max(k.position, w.at);
+        const int64_t to = std::min(k.position + done, w.at + int64_t(w.bytes.size()));
         if (from < to)
-            std::memcpy(k.ahead.data() + (from - k.aheadAt),
-                        static_cast<const uint8_t*>(buffer) + (from - k.position), size_t(to - from));
-        k.aheadStamp = writeStamp;
+            std::memcpy(w.bytes.data() + (from - w.at), static_cast<const uint8_t*>(buffer) + (from - k.position),
+                        size_t(to - from));
+        w.stamp = writeStamp;
     }
     // A write that moved nothing (one a fault took whole) left the host where it stood.
     if (done > 0) k.host = k.position + done;
@@ -165,24 +198,45 @@ uint32_t LayerRead(int16_t file, void* buffer, uint32_t count) {
     allowed = std::min(allowed, count);
     if (allowed == 0) return 0;
     KnownPlace& k = Known(file);
-    if (k.position >= 0 && !AheadHolds(k, k.position, allowed) && allowed < kReadAheadBytes) {
-        DropAhead(k);
-        if (!PlaceHost(file, k)) return 0;
-        k.ahead.resize(kReadAheadBytes);
-        const int64_t got = HostRead(file, k.ahead.data(), kReadAheadBytes);
-        if (got < 0) {
-            DropAhead(k);
+    AheadWindow* window = k.position >= 0 ? AheadHolding(k, k.position, allowed) : nullptr;
+    if (k.position >= 0 && window == nullptr && allowed < kReadAheadBytes) {
+        // A read shortly before bytes already held (a backward walk through
+        // the file): the new window ends where those begin.
+        int64_t from = k.position;
+        for (const AheadWindow& held : k.windows) {
+            if (held.at >= 0 && held.stamp == writeStamp && k.position + int64_t(allowed) <= held.at &&
+                held.at - k.position <= int64_t(kReadAheadBytes)) {
+                from = std::max<int64_t>(0, held.at - int64_t(kReadAheadBytes));
+                break;
+            }
+        }
+        AheadWindow& w = WindowToFill(k);
+        DropWindow(w);
+        const int64_t position = k.position;
+        k.position = from;
+        const bool placed = PlaceHost(file, k);
+        k.position = position;
+        if (!placed) {
             k.position = k.host = -1;
             return 0;
         }
-        k.ahead.resize(size_t(got));
-        k.aheadAt = k.position;
-        k.aheadStamp = writeStamp;
-        k.host = k.position + got;
-        allowed = std::min(allowed, uint32_t(got));
+        w.bytes.resize(kReadAheadBytes);
+        const int64_t got = HostRead(file, w.bytes.data(), kReadAheadBytes);
+        if (got < 0) {
+            DropWindow(w);
+            k.position = k.host = -1;
+            return 0;
+        }
+        w.bytes.resize(size_t(got));
+        w.at = from;
+        w.stamp = writeStamp;
+        k.host = from + got;
+        if (from == position) allowed = std::min(allowed, uint32_t(got));
+        window = &w;
     }
-    if (k.position >= 0 && AheadHolds(k, k.position, allowed)) {
-        std::memcpy(buffer, k.ahead.data() + (k.position - k.aheadAt), allowed);
+    if (window != nullptr && WindowHolds(*window, k.position, allowed)) {
+        window->lastUse = ++k.uses;
+        std::memcpy(buffer, window->bytes.data() + (k.position - window->at), allowed);
         k.position += allowed;
         return allowed;
     }
