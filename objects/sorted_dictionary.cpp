@@ -141,16 +141,17 @@ intptr_t SortedDictionary_Add(SortedDictionary* self, const unsigned char* key,
 }
 
 // Deletion keeps the order, so the sorted flag stays; only the index moves.
+// A table waiting for its lazy sort has no index to keep: the sort builds it.
 intptr_t SortedDictionary_Del(SortedDictionary* self, const unsigned char* key) {
     const intptr_t position = SendSuper<DictDelSignature>(SortedDictionaryClass, self, kSelDel, key);
-    if (position != kNoEntry) RebuildLetterIndex(self);
+    if (position != kNoEntry && IsSorted(self)) RebuildLetterIndex(self);
     return position;
 }
 
 intptr_t SortedDictionary_DelNthItem(SortedDictionary* self, int16_t position) {
     const intptr_t result =
         SendSuper<DictDelNthSignature>(SortedDictionaryClass, self, kSelDelNthItem, position);
-    if (result != kNoEntry) RebuildLetterIndex(self);
+    if (result != kNoEntry && IsSorted(self)) RebuildLetterIndex(self);
     return result;
 }
 
