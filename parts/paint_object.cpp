@@ -357,6 +357,13 @@ bool PaintObjectPixelValue(ObjectHandle part, PortPoint point, int32_t* value) {
     return true;
 }
 
+PortPoint PaintObjectPixelOffset(ObjectHandle part) {
+    const int16_t style = int16_t(Send<intptr_t()>(part, kSelGetStyle));
+    if (style == kPaintSunkGray) return PortPoint{2, 2};
+    if (style == kPaintGray && PaintObjectHilite(part)) return PortPoint{1, 1};
+    return PortPoint{0, 0};
+}
+
 bool PaintObjectHilite(ObjectHandle part) { return Send<intptr_t()>(part, kSelGetHilite) != 0; }
 void SetPaintObjectHilite(ObjectHandle part, bool hilite) {
     Send<intptr_t(uint8_t)>(part, kSelSetHilite, uint8_t(hilite ? 1 : 0));

@@ -66,6 +66,10 @@ void SetPaintObjectEventPoint(PortPoint point);
 // part has no pixels there.
 bool PaintObjectPixelValue(ObjectHandle part, PortPoint point, int32_t* value);
 
+// Where the paint object's pixels lie inside its view: (2, 2) for the
+// sunken style, (1, 1) for a hilited push button, else none.
+PortPoint PaintObjectPixelOffset(ObjectHandle part);
+
 // Typed calls.
 bool PaintObjectHilite(ObjectHandle part);
 void SetPaintObjectHilite(ObjectHandle part, bool hilite);

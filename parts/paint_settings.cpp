@@ -2,6 +2,7 @@
 #include "parts/paint_settings.h"
 
 #include <cstring>
+#include <string>
 
 #include "graphics/color_model.h"
 #include "graphics/drawing_port.h"
@@ -20,6 +21,7 @@ struct Fallback {
     int16_t brush = 8;
     int16_t lineSize = 1;
     int16_t pattern = 12;
+    int16_t polySides = 4;
     bool grid = false;
     bool centered = false;
     bool filled = false;
@@ -63,9 +65,7 @@ int16_t PaintBrush() {
 int16_t PaintLineSize() { return int16_t(Get("GetLineSize", g_fallback.lineSize)); }
 int16_t PaintPatternNumber() { return int16_t(Get("GetPattern", g_fallback.pattern)); }
 bool PaintGrid() { return Get("GetGrid", g_fallback.grid) != 0; }
-void SetPaintGrid(bool on) {
-    if (!Set("SetGrid", uint8_t(on ? 1 : 0))) g_fallback.grid = on;
-}
+void SetPaintGrid(bool on) { SetPaintFlag("SetGrid", on); }
 bool PaintCentered() { return Get("GetCentered", g_fallback.centered) != 0; }
 bool PaintFilled() { return Get("GetFilled", g_fallback.filled) != 0; }
 
@@ -83,11 +83,23 @@ Pattern StackPattern(ObjectHandle stack, int16_t number) {
     return pattern;
 }
 
-intptr_t ForwardToApplication(Selector selector, intptr_t a, intptr_t b, bool* handled) {
-    Retained<> app = App();
-    *handled = app && _GTN_UNDERSTANDS(app.get(), selector);
-    if (!*handled) return 0;
-    return Send<intptr_t(intptr_t, intptr_t)>(app.get(), selector, a, b);
+int16_t PaintPolySides() { return int16_t(Get("GetPolySides", g_fallback.polySides)); }
+
+void SetPaintFlag(const char* setter, bool on) {
+    if (Set(setter, uint8_t(on ? 1 : 0))) return;
+    const std::string name = setter;
+    if (name == "SetGrid") g_fallback.grid = on;
+    else if (name == "SetCentered") g_fallback.centered = on;
+    else if (name == "SetFilled") g_fallback.filled = on;
+}
+
+void SetPaintValue(const char* setter, int16_t value) {
+    if (Set(setter, value)) return;
+    const std::string name = setter;
+    if (name == "SetBrush" && value >= 1 && value <= 32) g_fallback.brush = value;
+    else if (name == "SetLineSize") g_fallback.lineSize = value < 0 ? int16_t(0) : value;
+    else if (name == "SetPolySides") g_fallback.polySides = value;
+    else if (name == "SetPattern") g_fallback.pattern = value;
 }
 
 void ResetPaintSettingsFallback() { g_fallback = Fallback{}; }

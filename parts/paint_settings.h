@@ -23,16 +23,15 @@ bool PaintGrid();
 void SetPaintGrid(bool on);
 bool PaintCentered();
 bool PaintFilled();
+int16_t PaintPolySides();
+// A switch or a number set by the application's setter of that name.
+void SetPaintFlag(const char* setter, bool on);
+void SetPaintValue(const char* setter, int16_t value);
 // The current port's back and fore colours become the paint colours.
 void UsePaintColors();
 // The pattern of that number of the stack (the current stack when null),
 // black when it has none.
 Pattern StackPattern(ObjectHandle stack, int16_t number);
-
-// The application's other operations the bitmap part forwards to (the text
-// attributes): the answer of the application object, or `fallback` when
-// there is none.
-intptr_t ForwardToApplication(Selector selector, intptr_t a, intptr_t b, bool* handled);
 
 // For tests: the stand-in record back to its defaults.
 void ResetPaintSettingsFallback();

@@ -26,6 +26,7 @@
 #include "script/registries.h"
 #include "services/char_translation.h"
 #include "services/intl_settings.h"
+#include "parts/bitmap_view.h"
 #include "shell/app_globals.h"
 #include "shell/application.h"
 #include "shell/application_script_hosts.h"
@@ -51,12 +52,27 @@
 #include "stackdb/keva_imports.h"
 #include "stackdb/save_groups.h"
 #include "text/text_edit_record.h"
+#include "ui/paint_dialogs.h"
 #include "ui/print_job.h"
 #include "ui/database_dialogs.h"
 #include "ui/dialog_layer.h"
 #include "ui/file_dialogs.h"
 #include "ui/menu_references.h"
 #include "ui/menu_startup.h"
+
+namespace {
+
+// The bitmap views' Settings commands ask through the paint dialogs.
+int16_t PaintLineSizeDialog(int16_t size) { return int16_t(AskLineSize(size)); }
+int16_t PaintBrushDialog(int16_t brush) { return int16_t(AskBrushShape(brush)); }
+int16_t PaintSidesDialog(int16_t sides) { return int16_t(AskPolygonSides(sides)); }
+
+void InstallPaintSettingDialogs() {
+    static const PaintSettingDialogs dialogs{&PaintLineSizeDialog, &PaintBrushDialog, &PaintSidesDialog};
+    SetPaintSettingDialogs(&dialogs);
+}
+
+}  // namespace
 
 namespace {
 
@@ -288,6 +304,7 @@ bool CreateFrameWindow(int showCommand) {
     // dialog layer; help requests name the frame.
     SetDialogLayerWindows(AppGlobals.frame, AppGlobals.documentArea);
     InstallDialogLayer();
+    InstallPaintSettingDialogs();
     SetHelpWindow(AppGlobals.frame);
     SetMessageWindowOwner(AppGlobals.frame);
     if (showCommand == win::SW_SHOWMINIMIZED || showCommand == win::SW_SHOWMINNOACTIVE) {

@@ -146,6 +146,7 @@ const std::vector<const char*> kClassesThisRoundBuilds = {
     "TFPD", "WPAD", "TxtI", "WPFI", "DBFI", "ButI", "ButA", "Butt", "VBut", "VEfM", "VEff", "VEsc", "VEzm", "VEir", "VEbn", "VEds", "VEvt", "VEwp",
     "VEpl", "VEsh",
     "TxtF", "TNTF", "TNWP", "TNDB", "BitI", "BOAD", "PntI", "BitO", "PntO", "Canv", "DOBI", "VDOB", "DROB",
+    "VBtO", "VPnt",
 };
 
 ClassId IdOf(const char* text) {

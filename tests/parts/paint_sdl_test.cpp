@@ -1,0 +1,178 @@
+// Under Xvfb with the SDL backend, through the real program: with the brush
+// chosen by the card's script, a drag across the card paints its canvas on
+// the screen, and the stroke is in the stack file after quitting.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "graphics/color_model.h"
+#include "graphics/drawing_port.h"
+#include "graphics/shapes.h"
+#include "parts/paint_object.h"
+#include "platform/win/win.h"
+#include "platform/xvfb_fixture.h"
+#include "support/real_stack_fixture.h"
+
+namespace {
+
+using xvfb_test::Xwd;
+
+// A black frame painted into the canvas marks where the card lies on the screen.
+constexpr int kMarkLeft = 40, kMarkTop = 40, kMarkSide = 60;
+// The stroke, in card coordinates.
+constexpr int kStrokeTop = 200, kStrokeLeft = 60, kStrokeRight = 260;
+
+using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
+
+// Pixels are made and packed through the drawing layer, as in the program.
+class StackMaker : public real_stack::RealStackTest {
+public:
+    void TestBody() override {}
+    void SetUp() override {
+        ASSERT_TRUE(win::InitWindowSystem(640, 480));
+        ASSERT_EQ(GraphicsInit(), 0);
+        real_stack::RealStackTest::SetUp();
+    }
+    void TearDown() override {
+        real_stack::RealStackTest::TearDown();
+        GraphicsTerm();
+        win::ShutdownWindowSystem();
+    }
+    void Make(const std::string& path) {
+        SetUp();
+        auto* card = reinterpret_cast<ObjectHandle>(
+            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
+        ASSERT_NE(card, nullptr);
+        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
+        Retain(stack);
+        Hold(reinterpret_cast<intptr_t>(stack));
+        Hold(reinterpret_cast<intptr_t>(card));
+        ObjectHandle canvas = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, CanvasClass, intptr_t(0),
+                                                          test_support::Counted("").bytes, int32_t(-1), uint8_t(0)));
+        ASSERT_NE(canvas, nullptr);
+        PixelBufferObject* picture = PartPicture(canvas);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_TRUE(SetPort(&picture->buffer));
+        SetPortNormalColors();
+        SetPortPenSize(2, 2);
+        DrawRectFrame(PortRect{kMarkTop, kMarkLeft, kMarkTop + kMarkSide, kMarkLeft + kMarkSide});
+        ResetPort();
+        Send<intptr_t(uint8_t)>(canvas, kSelSetAddDataModified, uint8_t(1));
+        const std::string script = "on opencard\rchoose brush tool\rend opencard\r";
+        Handle text = AllocHandle(uint32_t(script.size()));
+        std::memcpy(HandleData(text), script.data(), script.size());
+        Send<SetScriptMethod>(card, kSelSetScript, text);
+        FreeHandle(text);
+        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+        TearDown();
+    }
+    // How many pixels of the stroke's row the stored canvas holds black.
+    int StoredStroke(const std::string& path) {
+        SetUp();
+        Stack* stack = OpenStackAt(path);
+        EXPECT_NE(stack, nullptr);
+        int black = 0;
+        if (stack != nullptr) {
+            Card* card = FirstCard(stack);
+            ObjectHandle canvas =
+                card != nullptr ? Hold(reinterpret_cast<intptr_t>(_GTN_GETCARDCCBYNUMBER(card, CanvasClass, 0))) : nullptr;
+            PixelBufferObject* picture = canvas != nullptr ? PartPicture(canvas) : nullptr;
+            if (picture != nullptr)
+                for (int h = kStrokeLeft + 20; h < kStrokeRight - 20; ++h)
+                    if (GetPixelColorAt(&picture->buffer, PortPoint{int16_t(kStrokeTop + 4), int16_t(h)}) == kPaletteBlack)
+                        ++black;
+        }
+        TearDown();
+        return black;
+    }
+};
+
+// The top-left corner of the marker's frame on the screen.
+bool FindMarker(const Xwd& xwd, int* fx, int* fy) {
+    for (int y = 1; y + kMarkSide <= xwd.height; ++y)
+        for (int x = 1; x + kMarkSide <= xwd.width; ++x) {
+            if (xwd.at(x, y) != 0 || xwd.at(x - 1, y) == 0 || xwd.at(x, y - 1) == 0) continue;
+            bool frame = true;
+            for (int i = 0; i < kMarkSide && frame; i += 5)
+                frame = xwd.at(x + i, y) == 0 && xwd.at(x, y + i) == 0 && xwd.at(x + i, y + kMarkSide - 1) == 0 &&
+                        xwd.at(x + kMarkSide - 1, y + i) == 0;
+            if (frame && xwd.at(x + kMarkSide / 2, y + kMarkSide / 2) != 0) {
+                *fx = x;
+                *fy = y;
+                return true;
+            }
+        }
+    return false;
+}
+
+class PaintSdlTest : public xvfb_test::XvfbFixture {
+protected:
+    PaintSdlTest() : XvfbFixture("paint_sdl") {}
+    bool Shot(Xwd* xwd) {
+        const auto shot = dir_ / "screen.xwd";
+        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0) return false;
+        return xwd->load(shot);
+    }
+    bool Xdo(const std::string& arguments) {
+        return std::system(("DISPLAY=" + Display() + " xdotool " + arguments).c_str()) == 0;
+    }
+    int BlackOnRow(const Xwd& xwd, int cardLeft, int cardTop) {
+        int black = 0;
+        for (int h = kStrokeLeft + 20; h < kStrokeRight - 20; ++h)
+            if (xwd.at(cardLeft + h, cardTop + kStrokeTop + 4) == 0) ++black;
+        return black;
+    }
+};
+
+TEST_F(PaintSdlTest, ABrushStrokeOnACardChangesItsPixelsAndIsSaved) {
+    if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::string stack = (dir_ / "PAINT.STA").string();
+    {
+        StackMaker maker;
+        maker.Make(stack);
+    }
+    const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
+                            " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM " " +
+                            stack + " >" + (dir_ / "out.txt").string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    Xwd xwd;
+    int fx = -1, fy = -1;
+    bool found = false;
+    for (int i = 0; i < 100 && !found; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        found = Shot(&xwd) && FindMarker(xwd, &fx, &fy);
+    }
+    ASSERT_TRUE(found) << "the canvas is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    const int cardLeft = fx - kMarkLeft, cardTop = fy - kMarkTop;
+    EXPECT_EQ(BlackOnRow(xwd, cardLeft, cardTop), 0);
+    // A drag with the brush across the card.
+    std::string drag = "mousemove " + std::to_string(cardLeft + kStrokeLeft) + " " +
+                       std::to_string(cardTop + kStrokeTop) + " sleep 0.3 mousedown 1";
+    for (int h = kStrokeLeft + 10; h <= kStrokeRight; h += 10)
+        drag += " sleep 0.05 mousemove " + std::to_string(cardLeft + h) + " " + std::to_string(cardTop + kStrokeTop);
+    drag += " sleep 0.2 mouseup 1";
+    ASSERT_TRUE(Xdo(drag));
+    int painted = 0;
+    for (int i = 0; i < 50 && painted < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (Shot(&xwd)) painted = BlackOnRow(xwd, cardLeft, cardTop);
+    }
+    EXPECT_GE(painted, 100) << "the stroke does not show: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    // Quitting saves the stack; the stroke is in the file.
+    ASSERT_TRUE(Xdo("key ctrl+q"));
+    std::string pid = xvfb_test::ReadFile(dir_ / "demo.pid");
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ended = std::system(("kill -0 " + pid + " 2>/dev/null").c_str()) != 0;
+    }
+    ASSERT_TRUE(ended) << "the program did not end: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    StackMaker reader;
+    EXPECT_GE(reader.StoredStroke(stack), 100);
+}
+
+}  // namespace
