@@ -122,11 +122,6 @@ bool FindButton(const Xwd& xwd, int* fx, int* fy) {
 class GoSdlTest : public xvfb_test::XvfbFixture {
 protected:
     GoSdlTest() : XvfbFixture("go_sdl") {}
-    bool Shot(Xwd* xwd) {
-        const auto shot = dir_ / "screen.xwd";
-        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0) return false;
-        return xwd->load(shot);
-    }
 };
 
 TEST_F(GoSdlTest, GoNextWithAVisualEffectShowsTheNextCard) {
@@ -136,22 +131,13 @@ TEST_F(GoSdlTest, GoNextWithAVisualEffectShowsTheNextCard) {
         StackMaker maker;
         maker.Make(stack);
     }
-    const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
-                            " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM " " +
-                            stack + " >" + (dir_ / "out.txt").string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
-    ASSERT_EQ(std::system(run.c_str()), 0);
+    StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
     int fx = -1, fy = -1;
-    bool found = false;
-    for (int i = 0; i < 100 && !found; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        found = Shot(&xwd) && FindButton(xwd, &fx, &fy);
-    }
+    const bool found = ShotUntil(&xwd, [&](const Xwd& shot) { return FindButton(shot, &fx, &fy); });
     ASSERT_TRUE(found) << "the first card's button is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
-    ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool mousemove " + std::to_string(fx + kWidth / 2) + " " +
-                           std::to_string(fy + kHeight / 2) + " sleep 0.2 click 1")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(Tool("mousemove " + std::to_string(fx + kWidth / 2) + " " + std::to_string(fy + kHeight / 2) +
+                     " sleep 0.2 click 1"));
     // The second card: its button where the first card has none, and the
     // first card's button gone.
     bool shown = false;
@@ -171,17 +157,10 @@ TEST_F(GoSdlTest, FindShowsTheMatchHighlightedInItsField) {
         StackMaker maker;
         maker.MakeFind(stack, "on mouseup\rfind \"pie\"\rend mouseup\r");
     }
-    const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
-                            " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM " " +
-                            stack + " >" + (dir_ / "out.txt").string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
-    ASSERT_EQ(std::system(run.c_str()), 0);
+    StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
     int fx = -1, fy = -1;
-    bool found = false;
-    for (int i = 0; i < 100 && !found; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        found = Shot(&xwd) && FindButton(xwd, &fx, &fy);
-    }
+    const bool found = ShotUntil(&xwd, [&](const Xwd& shot) { return FindButton(shot, &fx, &fy); });
     ASSERT_TRUE(found) << "the button is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
     // The field's inside, as it shows the text alone.
     const int top = fy + (StackMaker::kFieldTop - kTop) + 2, left = fx + 2;
@@ -193,10 +172,8 @@ TEST_F(GoSdlTest, FindShowsTheMatchHighlightedInItsField) {
     };
     const std::vector<uint32_t> before = inside(xwd);
     ASSERT_NE(std::count(before.begin(), before.end(), 0u), 0) << "the field's text is not on the screen";
-    ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool mousemove " + std::to_string(fx + kWidth / 2) + " " +
-                           std::to_string(fy + kHeight / 2) + " sleep 0.2 click 1")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(Tool("mousemove " + std::to_string(fx + kWidth / 2) + " " + std::to_string(fy + kHeight / 2) +
+                     " sleep 0.2 click 1"));
     // "pie" found: the field shows it marked.
     bool highlighted = false;
     for (int i = 0; i < 75 && !highlighted; ++i) {

@@ -94,16 +94,9 @@ bool TargetShown(const Xwd& xwd, int fx, int fy) {
 class ShowHideSdlTest : public xvfb_test::XvfbFixture {
 protected:
     ShowHideSdlTest() : XvfbFixture("show_hide_sdl") {}
-    bool Shot(Xwd* xwd) {
-        const auto shot = dir_ / "screen.xwd";
-        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0) return false;
-        return xwd->load(shot);
-    }
     void Click(int x, int y) {
-        ASSERT_EQ(std::system(("DISPLAY=" + Display() + " xdotool mousemove " + std::to_string(x) + " " +
-                               std::to_string(y) + " sleep 0.2 mousedown 1 sleep 0.3 mouseup 1")
-                                  .c_str()),
-                  0);
+        ASSERT_TRUE(Tool("mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                         " sleep 0.2 mousedown 1 sleep 0.3 mouseup 1"));
     }
     // Waits until the target shows as wanted.
     bool Await(bool shown, int fx, int fy, int tries = 50) {
@@ -134,17 +127,10 @@ TEST_F(ShowHideSdlTest, HideAndShowTakeAButtonOffTheWindowAndBringItBack) {
         SwitchStack maker;
         maker.Make(stack);
     }
-    const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
-                            " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM " " +
-                            stack + " >" + (dir_ / "out.txt").string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
-    ASSERT_EQ(std::system(run.c_str()), 0);
+    StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
     int fx = -1, fy = -1;
-    bool found = false;
-    for (int i = 0; i < 100 && !found; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        found = Shot(&xwd) && FindSwitch(xwd, &fx, &fy);
-    }
+    const bool found = ShotUntil(&xwd, [&](const Xwd& shot) { return FindSwitch(shot, &fx, &fy); });
     ASSERT_TRUE(found) << "the switch is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
     ASSERT_TRUE(Await(true, fx, fy)) << "the target is not drawn";
     EXPECT_TRUE(Flip(false, fx, fy)) << "hide left the target on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");

@@ -111,14 +111,6 @@ bool FindMarker(const Xwd& xwd, int* fx, int* fy) {
 class PaintSdlTest : public xvfb_test::XvfbFixture {
 protected:
     PaintSdlTest() : XvfbFixture("paint_sdl") {}
-    bool Shot(Xwd* xwd) {
-        const auto shot = dir_ / "screen.xwd";
-        if (std::system(("xwd -root -silent -display " + Display() + " -out " + shot.string()).c_str()) != 0) return false;
-        return xwd->load(shot);
-    }
-    bool Xdo(const std::string& arguments) {
-        return std::system(("DISPLAY=" + Display() + " xdotool " + arguments).c_str()) == 0;
-    }
     int BlackOnRow(const Xwd& xwd, int cardLeft, int cardTop) {
         int black = 0;
         for (int h = kStrokeLeft + 20; h < kStrokeRight - 20; ++h)
@@ -134,17 +126,10 @@ TEST_F(PaintSdlTest, ABrushStrokeOnACardChangesItsPixelsAndIsSaved) {
         StackMaker maker;
         maker.Make(stack);
     }
-    const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
-                            " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " LUMBRA_PROGRAM " " +
-                            stack + " >" + (dir_ / "out.txt").string() + " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
-    ASSERT_EQ(std::system(run.c_str()), 0);
+    StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
     int fx = -1, fy = -1;
-    bool found = false;
-    for (int i = 0; i < 100 && !found; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        found = Shot(&xwd) && FindMarker(xwd, &fx, &fy);
-    }
+    const bool found = ShotUntil(&xwd, [&](const Xwd& shot) { return FindMarker(shot, &fx, &fy); });
     ASSERT_TRUE(found) << "the canvas is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
     const int cardLeft = fx - kMarkLeft, cardTop = fy - kMarkTop;
     EXPECT_EQ(BlackOnRow(xwd, cardLeft, cardTop), 0);
@@ -154,7 +139,7 @@ TEST_F(PaintSdlTest, ABrushStrokeOnACardChangesItsPixelsAndIsSaved) {
     for (int h = kStrokeLeft + 10; h <= kStrokeRight; h += 10)
         drag += " sleep 0.05 mousemove " + std::to_string(cardLeft + h) + " " + std::to_string(cardTop + kStrokeTop);
     drag += " sleep 0.2 mouseup 1";
-    ASSERT_TRUE(Xdo(drag));
+    ASSERT_TRUE(Tool(drag));
     int painted = 0;
     for (int i = 0; i < 50 && painted < 100; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -162,7 +147,7 @@ TEST_F(PaintSdlTest, ABrushStrokeOnACardChangesItsPixelsAndIsSaved) {
     }
     EXPECT_GE(painted, 100) << "the stroke does not show: " << xvfb_test::ReadFile(dir_ / "out.txt");
     // Quitting saves the stack; the stroke is in the file.
-    ASSERT_TRUE(Xdo("key ctrl+q"));
+    ASSERT_TRUE(Tool("key ctrl+q"));
     std::string pid = xvfb_test::ReadFile(dir_ / "demo.pid");
     while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
     bool ended = false;
