@@ -98,26 +98,7 @@ public:
 
 // The top-left corner of the push button's black outline on the screen
 // (its corners may be cut, so they are not looked at).
-bool FindButton(const Xwd& xwd, int* fx, int* fy) {
-    for (int y = 1; y + kHeight <= xwd.height; ++y) {
-        for (int x = 1; x + kWidth <= xwd.width; ++x) {
-            if (xwd.at(x + 3, y) != 0 || xwd.at(x + 3, y - 1) == 0 || xwd.at(x, y + 3) != 0 ||
-                xwd.at(x - 1, y + 3) == 0)
-                continue;
-            bool frame = true;
-            for (int i = 3; i < kWidth - 3 && frame; i += 7)
-                frame = xwd.at(x + i, y) == 0 && xwd.at(x + i, y + kHeight - 1) == 0;
-            for (int j = 3; j < kHeight - 3 && frame; j += 7)
-                frame = xwd.at(x, y + j) == 0 && xwd.at(x + kWidth - 1, y + j) == 0;
-            if (frame && xwd.at(x + kWidth / 2, y + kHeight / 2) != 0) {
-                *fx = x;
-                *fy = y;
-                return true;
-            }
-        }
-    }
-    return false;
-}
+bool FindButton(const Xwd& xwd, int* fx, int* fy) { return xvfb_test::FindOutline(xwd, kWidth, kHeight, fx, fy); }
 
 class GoSdlTest : public xvfb_test::XvfbFixture {
 protected:

@@ -85,6 +85,29 @@ struct Xwd {
     }
 };
 
+// The top-left corner of a width x height black outline on the screen, such
+// as a push button's (its corners may be cut, so they are not looked at).
+bool FindOutline(const Xwd& xwd, int width, int height, int* fx, int* fy) {
+    for (int y = 1; y + height <= xwd.height; ++y) {
+        for (int x = 1; x + width <= xwd.width; ++x) {
+            if (xwd.at(x + 3, y) != 0 || xwd.at(x + 3, y - 1) == 0 || xwd.at(x, y + 3) != 0 ||
+                xwd.at(x - 1, y + 3) == 0)
+                continue;
+            bool frame = true;
+            for (int i = 3; i < width - 3 && frame; i += 7)
+                frame = xwd.at(x + i, y) == 0 && xwd.at(x + i, y + height - 1) == 0;
+            for (int j = 3; j < height - 3 && frame; j += 7)
+                frame = xwd.at(x, y + j) == 0 && xwd.at(x + width - 1, y + j) == 0;
+            if (frame && xwd.at(x + width / 2, y + height / 2) != 0) {
+                *fx = x;
+                *fy = y;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Starts Xvfb in SetUp and stops it and the program under test (whose pid
 // the test writes to dir_/demo.pid) in TearDown; skips when the tools are missing.
 class XvfbFixture : public ::testing::Test {
