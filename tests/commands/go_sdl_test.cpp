@@ -5,10 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <thread>
 #include <vector>
 
 #include "parts/button.h"
@@ -16,7 +12,7 @@
 #include "script/object_path.h"
 #include "script/script_runtime.h"
 #include "platform/xvfb_fixture.h"
-#include "support/real_stack_fixture.h"
+#include "support/stack_maker.h"
 
 namespace {
 
@@ -27,74 +23,21 @@ using xvfb_test::Xwd;
 constexpr int kLeft = 40, kTop = 40, kWidth = 120, kHeight = 50;
 constexpr int kShiftX = 260, kShiftY = 120;
 
-using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
-
-class StackMaker : public real_stack::RealStackTest {
-public:
-    void TestBody() override {}
-    ObjectHandle Button(ObjectHandle card, PortRect rect, const std::string& script) {
-        ObjectHandle part = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, ButtonClass, intptr_t(0),
-                                                        test_support::Counted("b").bytes, int32_t(-1), uint8_t(0)));
-        EXPECT_NE(part, nullptr);
-        if (part == nullptr) return nullptr;
-        Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
-        Send<PartStyleSetMethod>(part, kSelSetStyle, int8_t(kButtonGray));
-        Send<ButtonFlagSetMethod>(part, kSelSetShowName, uint8_t(0));
-        Handle text = AllocHandle(uint32_t(script.size()));
-        std::memcpy(HandleData(text), script.data(), script.size());
-        Send<SetScriptMethod>(part, kSelSetScript, text);
-        FreeHandle(text);
-        return part;
-    }
-    void Make(const std::string& path) {
-        SetUp();
-        auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
-        ASSERT_NE(card, nullptr);
-        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
-        Retain(stack);
-        Hold(reinterpret_cast<intptr_t>(stack));
-        Hold(reinterpret_cast<intptr_t>(card));
-        ObjectHandle background = Hold(Send<intptr_t()>(card, kSelGetBkgndObject));
-        ObjectHandle second = Hold(Send<CreateSubObjectMethod>(stack, kSelCreateSubObject, CardClass,
-                                                               reinterpret_cast<intptr_t>(background),
-                                                               static_cast<const unsigned char*>(nullptr), -1));
-        ASSERT_NE(second, nullptr);
-        ASSERT_NE(Button(card, PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth},
-                         "on mouseup\rvisual effect wipe left\rgo next\rend mouseup\r"),
+// One card: the button's script and a rectangle field at (120, 40) holding
+// "apple pie".
+constexpr int kFieldTop = 120;
+void MakeFindStack(const std::string& path, const std::string& script) {
+    real_stack::StackMaker maker;
+    maker.Make(path, [&](Card* card) {
+        ASSERT_NE(maker.Button(card, "b", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, kButtonGray, script),
                   nullptr);
-        ASSERT_NE(Button(second, PortRect{kTop + kShiftY, kLeft + kShiftX, kTop + kShiftY + kHeight,
-                                          kLeft + kShiftX + kWidth}, ""),
-                  nullptr);
-        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
-        TearDown();
-    }
-    // One card: the button's script and a rectangle field at (120, 40)
-    // holding "apple pie".
-    void MakeFind(const std::string& path, const std::string& script) {
-        SetUp();
-        auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
-        ASSERT_NE(card, nullptr);
-        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
-        Retain(stack);
-        Hold(reinterpret_cast<intptr_t>(stack));
-        Hold(reinterpret_cast<intptr_t>(card));
-        ASSERT_NE(Button(card, PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, script), nullptr);
-        ObjectHandle field = Hold(Send<CreateSubObjectMethod>(card, kSelCreateSubObject, FieldClass, intptr_t(0),
-                                                              test_support::Counted("f").bytes, int32_t(-1)));
+        ObjectHandle field = maker.Part(card, FieldClass, "f", PortRect{kFieldTop, kLeft, kFieldTop + 40, kLeft + 200}, 2);
         ASSERT_NE(field, nullptr);
-        const PortRect rect{kFieldTop, kLeft, kFieldTop + 40, kLeft + 200};
-        Send<InfoSetRectMethod>(field, kSelSetRectangle, &rect);
-        Send<PartStyleSetMethod>(field, kSelSetStyle, int8_t(2));
         SetThisCardObject(card);
         EXPECT_EQ(RunCommandText("put \"apple pie\" into card field 1"), 0);
         SetThisCardObject(nullptr);
-        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
-        TearDown();
-    }
-    static constexpr int kFieldTop = 120;
-};
+    });
+}
 
 // The top-left corner of the push button's black outline on the screen
 // (its corners may be cut, so they are not looked at).
@@ -108,10 +51,19 @@ protected:
 TEST_F(GoSdlTest, GoNextWithAVisualEffectShowsTheNextCard) {
     if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     const std::string stack = (dir_ / "GO.STA").string();
-    {
-        StackMaker maker;
-        maker.Make(stack);
-    }
+    real_stack::StackMaker maker;
+    maker.Make(stack, [&](Card* card) {
+        ObjectHandle second = maker.NextCard(card);
+        ASSERT_NE(second, nullptr);
+        ASSERT_NE(maker.Button(card, "b", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, kButtonGray,
+                               "on mouseup\rvisual effect wipe left\rgo next\rend mouseup\r"),
+                  nullptr);
+        ASSERT_NE(maker.Button(second, "b",
+                               PortRect{kTop + kShiftY, kLeft + kShiftX, kTop + kShiftY + kHeight,
+                                        kLeft + kShiftX + kWidth},
+                               kButtonGray, ""),
+                  nullptr);
+    });
     StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
     int fx = -1, fy = -1;
@@ -121,12 +73,10 @@ TEST_F(GoSdlTest, GoNextWithAVisualEffectShowsTheNextCard) {
                      " sleep 0.2 click 1"));
     // The second card: its button where the first card has none, and the
     // first card's button gone.
-    bool shown = false;
     int sx = -1, sy = -1;
-    for (int i = 0; i < 75 && !shown; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        shown = Shot(&xwd) && FindButton(xwd, &sx, &sy) && sx == fx + kShiftX && sy == fy + kShiftY;
-    }
+    const bool shown = ShotUntil(
+        &xwd,
+        [&](const Xwd& shot) { return FindButton(shot, &sx, &sy) && sx == fx + kShiftX && sy == fy + kShiftY; }, 75);
     EXPECT_TRUE(shown) << "the next card is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
     EXPECT_NE(xwd.at(fx + 3, fy), 0u) << "the first card's button is still there";
 }
@@ -134,17 +84,14 @@ TEST_F(GoSdlTest, GoNextWithAVisualEffectShowsTheNextCard) {
 TEST_F(GoSdlTest, FindShowsTheMatchHighlightedInItsField) {
     if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     const std::string stack = (dir_ / "FIND.STA").string();
-    {
-        StackMaker maker;
-        maker.MakeFind(stack, "on mouseup\rfind \"pie\"\rend mouseup\r");
-    }
+    MakeFindStack(stack, "on mouseup\rfind \"pie\"\rend mouseup\r");
     StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
     int fx = -1, fy = -1;
     const bool found = ShotUntil(&xwd, [&](const Xwd& shot) { return FindButton(shot, &fx, &fy); });
     ASSERT_TRUE(found) << "the button is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
     // The field's inside, as it shows the text alone.
-    const int top = fy + (StackMaker::kFieldTop - kTop) + 2, left = fx + 2;
+    const int top = fy + (kFieldTop - kTop) + 2, left = fx + 2;
     auto inside = [&](const Xwd& shot) {
         std::vector<uint32_t> pixels;
         for (int y = top; y < top + 36; ++y)
@@ -156,11 +103,7 @@ TEST_F(GoSdlTest, FindShowsTheMatchHighlightedInItsField) {
     ASSERT_TRUE(Tool("mousemove " + std::to_string(fx + kWidth / 2) + " " + std::to_string(fy + kHeight / 2) +
                      " sleep 0.2 click 1"));
     // "pie" found: the field shows it marked.
-    bool highlighted = false;
-    for (int i = 0; i < 75 && !highlighted; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        highlighted = Shot(&xwd) && inside(xwd) != before;
-    }
+    const bool highlighted = ShotUntil(&xwd, [&](const Xwd& shot) { return inside(shot) != before; }, 75);
     EXPECT_TRUE(highlighted) << "no highlighted match in the field: " << xvfb_test::ReadFile(dir_ / "out.txt");
 }
 

@@ -3,14 +3,9 @@
 // card, so the other button's pixels leave the window and come back.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <thread>
-
 #include "parts/button.h"
 #include "platform/xvfb_fixture.h"
-#include "support/real_stack_fixture.h"
+#include "support/stack_maker.h"
 
 namespace {
 
@@ -21,68 +16,8 @@ constexpr int kLeft = 40, kTop = 40, kWidth = 120, kHeight = 50;
 constexpr int kTargetOffset = 200, kTargetWidth = 90, kTargetHeight = 40;
 constexpr int kBelow = 100;   // the second switch's distance under the first
 
-using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
-
-class SwitchStack : public real_stack::RealStackTest {
-public:
-    void TestBody() override {}
-    ObjectHandle Button(ObjectHandle card, const char* name, PortRect rect, int8_t style, const std::string& script) {
-        ObjectHandle part = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, ButtonClass, intptr_t(0),
-                                                        test_support::Counted(name).bytes, int32_t(-1), uint8_t(0)));
-        if (part == nullptr) return nullptr;
-        Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
-        Send<PartStyleSetMethod>(part, kSelSetStyle, style);
-        Send<ButtonFlagSetMethod>(part, kSelSetShowName, uint8_t(0));
-        if (!script.empty()) {
-            Handle text = AllocHandle(uint32_t(script.size()));
-            std::memcpy(HandleData(text), script.data(), script.size());
-            Send<SetScriptMethod>(part, kSelSetScript, text);
-            FreeHandle(text);
-        }
-        return part;
-    }
-    void Make(const std::string& path) {
-        SetUp();
-        auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
-        ASSERT_NE(card, nullptr);
-        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
-        Retain(stack);
-        Hold(reinterpret_cast<intptr_t>(stack));
-        Hold(reinterpret_cast<intptr_t>(card));
-        // Two switches, one above the other: the upper one hides, the lower one shows.
-        ASSERT_NE(Button(card, "Hide", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, kButtonGray,
-                         "on mouseup\rhide card button \"Target\"\rend mouseup\r"),
-                  nullptr);
-        ASSERT_NE(Button(card, "Show", PortRect{kTop + kBelow, kLeft, kTop + kBelow + kHeight, kLeft + kWidth},
-                         kButtonGray, "on mouseup\rshow card button \"Target\"\rend mouseup\r"),
-                  nullptr);
-        const PortRect target{kTop, int16_t(kLeft + kTargetOffset), int16_t(kTop + kTargetHeight),
-                              int16_t(kLeft + kTargetOffset + kTargetWidth)};
-        ASSERT_NE(Button(card, "Target", target, kButtonShadow, ""), nullptr);
-        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
-        TearDown();
-    }
-};
-
 // The switch's black outline: its top-left corner on the screen.
-bool FindSwitch(const Xwd& xwd, int* fx, int* fy) {
-    for (int y = 1; y + kHeight <= xwd.height; ++y)
-        for (int x = 1; x + kWidth <= xwd.width; ++x) {
-            if (xwd.at(x + 3, y) != 0 || xwd.at(x + 3, y - 1) == 0 || xwd.at(x, y + 3) != 0) continue;
-            bool frame = true;
-            for (int i = 3; i < kWidth - 3 && frame; i += 9)
-                frame = xwd.at(x + i, y) == 0 && xwd.at(x + i, y + kHeight - 1) == 0;
-            for (int j = 3; j < kHeight - 3 && frame; j += 9)
-                frame = xwd.at(x, y + j) == 0 && xwd.at(x + kWidth - 1, y + j) == 0;
-            if (frame) {
-                *fx = x;
-                *fy = y;
-                return true;
-            }
-        }
-    return false;
-}
+bool FindSwitch(const Xwd& xwd, int* fx, int* fy) { return xvfb_test::FindOutline(xwd, kWidth, kHeight, fx, fy); }
 
 // The target's frame is drawn: black along its top edge.
 bool TargetShown(const Xwd& xwd, int fx, int fy) {
@@ -101,11 +36,7 @@ protected:
     // Waits until the target shows as wanted.
     bool Await(bool shown, int fx, int fy, int tries = 50) {
         Xwd xwd;
-        for (int i = 0; i < tries; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (Shot(&xwd) && TargetShown(xwd, fx, fy) == shown) return true;
-        }
-        return false;
+        return ShotUntil(&xwd, [&](const Xwd& shot) { return TargetShown(shot, fx, fy) == shown; }, tries);
     }
     // Clicks a switch until the target shows as wanted: on a loaded machine
     // the first click may only bring the window to the front, and a second
@@ -123,10 +54,19 @@ protected:
 TEST_F(ShowHideSdlTest, HideAndShowTakeAButtonOffTheWindowAndBringItBack) {
     if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     const std::string stack = (dir_ / "SWITCH.STA").string();
-    {
-        SwitchStack maker;
-        maker.Make(stack);
-    }
+    real_stack::StackMaker maker;
+    maker.Make(stack, [&](Card* card) {
+        // Two switches, one above the other: the upper one hides, the lower one shows.
+        ASSERT_NE(maker.Button(card, "Hide", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, kButtonGray,
+                               "on mouseup\rhide card button \"Target\"\rend mouseup\r"),
+                  nullptr);
+        ASSERT_NE(maker.Button(card, "Show", PortRect{kTop + kBelow, kLeft, kTop + kBelow + kHeight, kLeft + kWidth},
+                               kButtonGray, "on mouseup\rshow card button \"Target\"\rend mouseup\r"),
+                  nullptr);
+        const PortRect target{kTop, int16_t(kLeft + kTargetOffset), int16_t(kTop + kTargetHeight),
+                              int16_t(kLeft + kTargetOffset + kTargetWidth)};
+        ASSERT_NE(maker.Button(card, "Target", target, kButtonShadow, ""), nullptr);
+    });
     StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
     int fx = -1, fy = -1;

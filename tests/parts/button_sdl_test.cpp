@@ -7,7 +7,7 @@
 
 #include "parts/button.h"
 #include "platform/xvfb_fixture.h"
-#include "support/real_stack_fixture.h"
+#include "support/stack_maker.h"
 
 namespace {
 
@@ -15,36 +15,6 @@ using xvfb_test::Xwd;
 
 // The push button on the first card, 120 x 50 at (40, 40).
 constexpr int kLeft = 40, kTop = 40, kWidth = 120, kHeight = 50;
-
-using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
-
-class StackMaker : public real_stack::RealStackTest {
-public:
-    void TestBody() override {}
-    ObjectHandle Button(ObjectHandle card, const char* name, PortRect rect, int8_t style) {
-        ObjectHandle part = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, ButtonClass, intptr_t(0),
-                                                        test_support::Counted(name).bytes, int32_t(-1), uint8_t(0)));
-        EXPECT_NE(part, nullptr);
-        if (part == nullptr) return nullptr;
-        Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
-        Send<PartStyleSetMethod>(part, kSelSetStyle, style);
-        return part;
-    }
-    void Make(const std::string& path) {
-        SetUp();
-        Card* card = NewStackCardAt(path);
-        ASSERT_NE(card, nullptr);
-        ObjectHandle stack = card->base.owner;
-        ObjectHandle push = Button(card, "Next", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, kButtonGray);
-        ASSERT_NE(push, nullptr);
-        Send<ButtonFlagSetMethod>(push, kSelSetShowName, uint8_t(0));
-        real_stack::SetScriptText(push,
-                                  "on mouseup\rglobal clicked\rput true into clicked\rset the visible of me to false\r"
-                                  "end mouseup\r");
-        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
-        TearDown();
-    }
-};
 
 // The top-left corner of the push button's black outline on the screen
 // (its corners may be cut, so they are not looked at).
@@ -58,10 +28,13 @@ protected:
 TEST_F(ButtonSdlTest, AClickOnAPushButtonHilitesItAndRunsItsMouseUp) {
     if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     const std::string stack = (dir_ / "BUTTONS.STA").string();
-    {
-        StackMaker maker;
-        maker.Make(stack);
-    }
+    real_stack::StackMaker maker;
+    maker.Make(stack, [&](Card* card) {
+        ASSERT_NE(maker.Button(card, "Next", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, kButtonGray,
+                               "on mouseup\rglobal clicked\rput true into clicked\rset the visible of me to false\r"
+                               "end mouseup\r"),
+                  nullptr);
+    });
     StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
     int fx = -1, fy = -1;

@@ -7,7 +7,7 @@
 
 #include "parts/draw_object.h"
 #include "platform/xvfb_fixture.h"
-#include "support/real_stack_fixture.h"
+#include "support/stack_maker.h"
 
 namespace {
 
@@ -15,34 +15,6 @@ using xvfb_test::Xwd;
 
 // The draw object on the first card, 120 x 50 at (40, 40).
 constexpr int kLeft = 40, kTop = 40, kWidth = 120, kHeight = 50;
-
-using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
-
-class StackMaker : public real_stack::RealStackTest {
-public:
-    void TestBody() override {}
-    ObjectHandle Shape(ObjectHandle card, const char* name, PortRect rect, int8_t style) {
-        ObjectHandle part = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, DrawObjectClass, intptr_t(0),
-                                                        test_support::Counted(name).bytes, int32_t(-1), uint8_t(0)));
-        EXPECT_NE(part, nullptr);
-        if (part == nullptr) return nullptr;
-        Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
-        Send<PartStyleSetMethod>(part, kSelSetStyle, style);
-        return part;
-    }
-    void Make(const std::string& path) {
-        SetUp();
-        Card* card = NewStackCardAt(path);
-        ASSERT_NE(card, nullptr);
-        ObjectHandle stack = card->base.owner;
-        ObjectHandle push = Shape(card, "Box", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, kDrawRectangle);
-        ASSERT_NE(push, nullptr);
-        Send<DrawFlagSetMethod>(push, kSelSetFilled, uint8_t(1));
-        real_stack::SetScriptText(push, "on mouseup\rset the filled of me to false\rend mouseup\r");
-        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
-        TearDown();
-    }
-};
 
 // The top-left corner of the filled black box on the screen, with white
 // just outside it.
@@ -71,10 +43,14 @@ protected:
 TEST_F(DrawObjectSdlTest, AFilledDrawObjectShowsHilitesWhileHeldAndRunsItsMouseUp) {
     if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     const std::string stack = (dir_ / "SHAPES.STA").string();
-    {
-        StackMaker maker;
-        maker.Make(stack);
-    }
+    real_stack::StackMaker maker;
+    maker.Make(stack, [&](Card* card) {
+        ObjectHandle box =
+            maker.Part(card, DrawObjectClass, "Box", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}, kDrawRectangle);
+        ASSERT_NE(box, nullptr);
+        Send<DrawFlagSetMethod>(box, kSelSetFilled, uint8_t(1));
+        real_stack::SetScriptText(box, "on mouseup\rset the filled of me to false\rend mouseup\r");
+    });
     StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
     int fx = -1, fy = -1;

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "graphics/color_model.h"
@@ -14,7 +13,7 @@
 #include "parts/paint_object.h"
 #include "platform/win/win.h"
 #include "platform/xvfb_fixture.h"
-#include "support/real_stack_fixture.h"
+#include "support/stack_maker.h"
 
 namespace {
 
@@ -25,49 +24,35 @@ constexpr int kMarkLeft = 40, kMarkTop = 40, kMarkSide = 60;
 // The stroke, in card coordinates.
 constexpr int kStrokeTop = 200, kStrokeLeft = 60, kStrokeRight = 260;
 
-using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
-
 // Pixels are made and packed through the drawing layer, as in the program.
-class StackMaker : public real_stack::RealStackTest {
+class StackMaker : public real_stack::StackMaker {
 public:
-    void TestBody() override {}
     void SetUp() override {
         ASSERT_TRUE(win::InitWindowSystem(640, 480));
         ASSERT_EQ(GraphicsInit(), 0);
-        real_stack::RealStackTest::SetUp();
+        real_stack::StackMaker::SetUp();
     }
     void TearDown() override {
-        real_stack::RealStackTest::TearDown();
+        real_stack::StackMaker::TearDown();
         GraphicsTerm();
         win::ShutdownWindowSystem();
     }
     void Make(const std::string& path) {
-        SetUp();
-        auto* card = reinterpret_cast<ObjectHandle>(
-            SendClass<CreateStackRootMethod>(StackClass, kSelCreateStack, 0u, test_support::Counted(path).bytes));
-        ASSERT_NE(card, nullptr);
-        ObjectHandle stack = static_cast<Card*>(card)->base.owner;
-        Retain(stack);
-        Hold(reinterpret_cast<intptr_t>(stack));
-        Hold(reinterpret_cast<intptr_t>(card));
-        ObjectHandle canvas = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, CanvasClass, intptr_t(0),
-                                                          test_support::Counted("").bytes, int32_t(-1), uint8_t(0)));
-        ASSERT_NE(canvas, nullptr);
-        PixelBufferObject* picture = PartPicture(canvas);
-        ASSERT_NE(picture, nullptr);
-        ASSERT_TRUE(SetPort(&picture->buffer));
-        SetPortNormalColors();
-        SetPortPenSize(2, 2);
-        DrawRectFrame(PortRect{kMarkTop, kMarkLeft, kMarkTop + kMarkSide, kMarkLeft + kMarkSide});
-        ResetPort();
-        Send<intptr_t(uint8_t)>(canvas, kSelSetAddDataModified, uint8_t(1));
-        const std::string script = "on opencard\rchoose brush tool\rend opencard\r";
-        Handle text = AllocHandle(uint32_t(script.size()));
-        std::memcpy(HandleData(text), script.data(), script.size());
-        Send<SetScriptMethod>(card, kSelSetScript, text);
-        FreeHandle(text);
-        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
-        TearDown();
+        real_stack::StackMaker::Make(path, [&](Card* card) {
+            ObjectHandle canvas = Hold(Send<real_stack::CreatePartMethod>(
+                card, kSelCreateSubObject, CanvasClass, intptr_t(0), test_support::Counted("").bytes, int32_t(-1),
+                uint8_t(0)));
+            ASSERT_NE(canvas, nullptr);
+            PixelBufferObject* picture = PartPicture(canvas);
+            ASSERT_NE(picture, nullptr);
+            ASSERT_TRUE(SetPort(&picture->buffer));
+            SetPortNormalColors();
+            SetPortPenSize(2, 2);
+            DrawRectFrame(PortRect{kMarkTop, kMarkLeft, kMarkTop + kMarkSide, kMarkLeft + kMarkSide});
+            ResetPort();
+            Send<intptr_t(uint8_t)>(canvas, kSelSetAddDataModified, uint8_t(1));
+            real_stack::SetScriptText(card, "on opencard\rchoose brush tool\rend opencard\r");
+        });
     }
     // How many pixels of the stroke's row the stored canvas holds black.
     int StoredStroke(const std::string& path) {
@@ -148,12 +133,10 @@ TEST_F(PaintSdlTest, ABrushStrokeOnACardChangesItsPixelsAndIsSaved) {
     EXPECT_GE(painted, 100) << "the stroke does not show: " << xvfb_test::ReadFile(dir_ / "out.txt");
     // Quitting saves the stack; the stroke is in the file.
     ASSERT_TRUE(Tool("key ctrl+q"));
-    std::string pid = xvfb_test::ReadFile(dir_ / "demo.pid");
-    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
     bool ended = false;
     for (int i = 0; i < 100 && !ended; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ended = std::system(("kill -0 " + pid + " 2>/dev/null").c_str()) != 0;
+        ended = !Running();
     }
     ASSERT_TRUE(ended) << "the program did not end: " << xvfb_test::ReadFile(dir_ / "out.txt");
     StackMaker reader;
