@@ -15,7 +15,7 @@
 #include "script/chunks.h"
 #include "script/script_value.h"
 #include "stackdb/contracts/class_ids.h"
-#include "support/real_stack_fixture.h"
+#include "support/stack_maker.h"
 
 namespace {
 
@@ -24,28 +24,10 @@ using xvfb_test::Xwd;
 // The field on the stack's first card: a rectangle, 160 x 60 at (40, 40).
 constexpr int kLeft = 40, kTop = 40, kWidth = 160, kHeight = 60;
 
-class StackFiles : public real_stack::RealStackTest {
+class StackFiles : public real_stack::StackMaker {
 public:
-    void TestBody() override {}
     void SetUpClasses() { SetUp(); }
     void TearDownClasses() { TearDown(); }
-    void Make(const std::string& path) {
-        SetUp();
-        Card* card = NewStackCardAt(path);
-        ASSERT_NE(card, nullptr);
-        ObjectHandle stack = card->base.owner;
-        using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
-        ClassRecord* fieldClass = _GTN_GETCLASSPTR(kClassIdField);
-        ASSERT_NE(fieldClass, nullptr);
-        ObjectHandle field = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, fieldClass, intptr_t(0),
-                                                         test_support::Counted("typed").bytes, int32_t(-1), uint8_t(0)));
-        ASSERT_NE(field, nullptr);
-        const PortRect rect{kTop, kLeft, kTop + kHeight, kLeft + kWidth};
-        Send<InfoSetRectMethod>(field, kSelSetRectangle, &rect);
-        Send<PartStyleSetMethod>(field, kSelSetStyle, int8_t(kFieldStyleRectangle));
-        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
-        TearDown();
-    }
     std::string FieldText(const std::string& path) {
         SetUp();
         std::string text = "(not read)";
@@ -116,10 +98,14 @@ TEST_F(TextFieldSdlTest, TypedTextShowsAndSurvivesClosingAndReopening) {
         if (!fields) GTEST_SKIP() << "the field component is not registered yet";
     }
     const std::string stack = (dir_ / "TYPED.STA").string();
-    {
-        StackFiles maker;
-        maker.Make(stack);
-    }
+    StackFiles maker;
+    maker.Make(stack, [&](Card* card) {
+        ClassRecord* fieldClass = _GTN_GETCLASSPTR(kClassIdField);
+        ASSERT_NE(fieldClass, nullptr);
+        ASSERT_NE(maker.Part(card, fieldClass, "typed", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth},
+                             int8_t(kFieldStyleRectangle)),
+                  nullptr);
+    });
     StartProgram(LUMBRA_PROGRAM, stack, "out.txt");
     Xwd xwd;
     int fx = -1, fy = -1;

@@ -108,6 +108,29 @@ bool FindOutline(const Xwd& xwd, int width, int height, int* fx, int* fy) {
     return false;
 }
 
+// The top-left corner of a width x height black frame with square corners
+// round a white middle, such as a plain part's or a rectangle field's, for
+// which `also` holds.
+template <class Also>
+bool FindFrame(const Xwd& xwd, int width, int height, int* fx, int* fy, Also also) {
+    for (int y = 0; y + height <= xwd.height; ++y)
+        for (int x = 0; x + width <= xwd.width; ++x) {
+            if (xwd.at(x, y) != 0 || (x > 0 && xwd.at(x - 1, y) == 0)) continue;
+            bool frame = true;
+            for (int i = 0; i < width && frame; i += 7) frame = xwd.at(x + i, y) == 0 && xwd.at(x + i, y + height - 1) == 0;
+            for (int j = 0; j < height && frame; j += 7) frame = xwd.at(x, y + j) == 0 && xwd.at(x + width - 1, y + j) == 0;
+            if (frame && xwd.at(x + width / 2, y + height / 2) == 0xffffff && also(x, y)) {
+                *fx = x;
+                *fy = y;
+                return true;
+            }
+        }
+    return false;
+}
+inline bool FindFrame(const Xwd& xwd, int width, int height, int* fx, int* fy) {
+    return FindFrame(xwd, width, height, fx, fy, [](int, int) { return true; });
+}
+
 // Starts Xvfb in SetUp and stops it and the program under test (whose pid
 // the test writes to dir_/demo.pid) in TearDown; skips when the tools are missing.
 class XvfbFixture : public ::testing::Test {

@@ -5,7 +5,7 @@
 
 #include "objects/card_part.h"
 #include "platform/xvfb_fixture.h"
-#include "support/real_stack_fixture.h"
+#include "support/stack_maker.h"
 
 namespace {
 
@@ -14,43 +14,7 @@ using xvfb_test::Xwd;
 // The part on the stack's first card: framed black on white, 120 x 50 at (40, 40).
 constexpr int kLeft = 40, kTop = 40, kWidth = 120, kHeight = 50;
 
-class StackMaker : public real_stack::RealStackTest {
-public:
-    void TestBody() override {}
-    void Make(const std::string& path) {
-        SetUp();
-        Card* card = NewStackCardAt(path);
-        ASSERT_NE(card, nullptr);
-        ObjectHandle stack = card->base.owner;
-        using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
-        ObjectHandle part = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, CardPartClass, intptr_t(0),
-                                                        test_support::Counted("target").bytes, int32_t(-1), uint8_t(0)));
-        ASSERT_NE(part, nullptr);
-        const PortRect rect{kTop, kLeft, kTop + kHeight, kLeft + kWidth};
-        Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
-        real_stack::SetScriptText(part, "on mouseup\rset the visible of me to false\rend mouseup\r");
-        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
-        TearDown();
-    }
-};
-
-// The top-left corner of a black frame of the part's size on the screen, or -1.
-bool FindFrame(const Xwd& xwd, int* fx, int* fy) {
-    for (int y = 0; y + kHeight <= xwd.height; ++y) {
-        for (int x = 0; x + kWidth <= xwd.width; ++x) {
-            if (xwd.at(x, y) != 0 || (x > 0 && xwd.at(x - 1, y) == 0)) continue;
-            bool frame = true;
-            for (int i = 0; i < kWidth && frame; i += 7) frame = xwd.at(x + i, y) == 0 && xwd.at(x + i, y + kHeight - 1) == 0;
-            for (int j = 0; j < kHeight && frame; j += 7) frame = xwd.at(x, y + j) == 0 && xwd.at(x + kWidth - 1, y + j) == 0;
-            if (frame && xwd.at(x + kWidth / 2, y + kHeight / 2) == 0xffffff) {
-                *fx = x;
-                *fy = y;
-                return true;
-            }
-        }
-    }
-    return false;
-}
+bool FindFrame(const Xwd& xwd, int* fx, int* fy) { return xvfb_test::FindFrame(xwd, kWidth, kHeight, fx, fy); }
 
 class CardWindowSdlTest : public xvfb_test::XvfbFixture {
 protected:
@@ -60,10 +24,12 @@ protected:
 TEST_F(CardWindowSdlTest, TheFirstCardShowsAndAClickReachesThePartsScript) {
     if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     const std::string stack = (dir_ / "CLICK.STA").string();
-    {
-        StackMaker maker;
-        maker.Make(stack);
-    }
+    real_stack::StackMaker maker;
+    maker.Make(stack, [&](Card* card) {
+        ObjectHandle part = maker.Part(card, CardPartClass, "target", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth});
+        ASSERT_NE(part, nullptr);
+        real_stack::SetScriptText(part, "on mouseup\rset the visible of me to false\rend mouseup\r");
+    });
     StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
     int fx = -1, fy = -1;

@@ -17,6 +17,7 @@ using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, 
 class StackMaker : public RealStackTest {
 public:
     void TestBody() override {}
+    using RealStackTest::Hold;
 
     // A new stack at the path; `fill` gets its first card (the stack is the
     // card's owner); then the stack is saved. Fatal failures inside `fill`
@@ -37,14 +38,18 @@ public:
         TearDown();
     }
 
-    // A part of the class on the card, named, at the rectangle with the style.
-    ObjectHandle Part(ObjectHandle card, ClassRecord* cls, const std::string& name, PortRect rect, int8_t style) {
+    // A part of the class on the card, named, at the rectangle.
+    ObjectHandle Part(ObjectHandle card, ClassRecord* cls, const std::string& name, PortRect rect) {
         ObjectHandle part = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, cls, intptr_t(0),
                                                         Counted(name).bytes, int32_t(-1), uint8_t(0)));
         EXPECT_NE(part, nullptr) << name;
-        if (part == nullptr) return nullptr;
-        Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
-        Send<PartStyleSetMethod>(part, kSelSetStyle, style);
+        if (part != nullptr) Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
+        return part;
+    }
+    // The same with the style.
+    ObjectHandle Part(ObjectHandle card, ClassRecord* cls, const std::string& name, PortRect rect, int8_t style) {
+        ObjectHandle part = Part(card, cls, name, rect);
+        if (part != nullptr) Send<PartStyleSetMethod>(part, kSelSetStyle, style);
         return part;
     }
     // A button that does not show its name, with the script when one is given.

@@ -9,7 +9,7 @@
 
 #include "objects/card_part.h"
 #include "platform/xvfb_fixture.h"
-#include "support/real_stack_fixture.h"
+#include "support/stack_maker.h"
 #include "ui/menu_objects.h"
 
 namespace {
@@ -18,53 +18,13 @@ using xvfb_test::Xwd;
 
 constexpr int kLeft = 40, kTop = 40, kWidth = 120, kHeight = 50;
 
-class StackMaker : public real_stack::RealStackTest {
-public:
-    void TestBody() override {}
-    void Make(const std::string& path) {
-        SetUp();
-        Card* card = NewStackCardAt(path);
-        ASSERT_NE(card, nullptr);
-        ObjectHandle stack = card->base.owner;
-        using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
-        ObjectHandle part = Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, CardPartClass, intptr_t(0),
-                                                        test_support::Counted("target").bytes, int32_t(-1), uint8_t(0)));
-        ASSERT_NE(part, nullptr);
-        const PortRect rect{kTop, kLeft, kTop + kHeight, kLeft + kWidth};
-        Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
-        // The stack's own menu, inserted into the bar when the stack opens;
-        // its item hides the part.
-        ObjectHandle menu = Hold(reinterpret_cast<intptr_t>(CreateMenuIn(stack, "Tests")));
-        ASSERT_NE(menu, nullptr);
-        MenuCreateItems(menu, "Hide Target,Other", -1);
-        Send<intptr_t(uint8_t)>(menu, kSelSetAutoInsert, uint8_t(1));
-        MenuSetMenuChar(menu, 's');
-        ObjectHandle item = Hold(reinterpret_cast<intptr_t>(MenuItemAt(menu, 0)));
-        real_stack::SetScriptText(item, "on domenu\rset the visible of part 1 to false\rend domenu\r");
-        ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
-        TearDown();
-    }
-};
-
 bool FrameAt(const Xwd& xwd, int x, int y) {
     return xwd.at(x, y) == 0 && xwd.at(x + kWidth - 1, y + kHeight - 1) == 0 &&
            xwd.at(x + kWidth / 2, y + kHeight / 2) == 0xffffff;
 }
 
 bool FindFrame(const Xwd& xwd, int* fx, int* fy) {
-    for (int y = 0; y + kHeight <= xwd.height; ++y)
-        for (int x = 0; x + kWidth <= xwd.width; ++x) {
-            if (xwd.at(x, y) != 0 || (x > 0 && xwd.at(x - 1, y) == 0)) continue;
-            bool frame = true;
-            for (int i = 0; i < kWidth && frame; i += 7) frame = xwd.at(x + i, y) == 0 && xwd.at(x + i, y + kHeight - 1) == 0;
-            for (int j = 0; j < kHeight && frame; j += 7) frame = xwd.at(x, y + j) == 0 && xwd.at(x + kWidth - 1, y + j) == 0;
-            if (frame && FrameAt(xwd, x, y)) {
-                *fx = x;
-                *fy = y;
-                return true;
-            }
-        }
-    return false;
+    return xvfb_test::FindFrame(xwd, kWidth, kHeight, fx, fy, [&](int x, int y) { return FrameAt(xwd, x, y); });
 }
 
 // The box around every pixel that differs between two shots; false when none does.
@@ -94,10 +54,21 @@ protected:
 TEST_F(MenuSdlTest, AltFOpensFileAndAStoredMenusItemRunsItsHandler) {
     if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     const std::string stack = (dir_ / "MENUS.STA").string();
-    {
-        StackMaker maker;
-        maker.Make(stack);
-    }
+    real_stack::StackMaker maker;
+    maker.Make(stack, [&](Card* card) {
+        ObjectHandle owner = card->base.owner;
+        ASSERT_NE(maker.Part(card, CardPartClass, "target", PortRect{kTop, kLeft, kTop + kHeight, kLeft + kWidth}),
+                  nullptr);
+        // The stack's own menu, inserted into the bar when the stack opens;
+        // its item hides the part.
+        ObjectHandle menu = maker.Hold(reinterpret_cast<intptr_t>(CreateMenuIn(owner, "Tests")));
+        ASSERT_NE(menu, nullptr);
+        MenuCreateItems(menu, "Hide Target,Other", -1);
+        Send<intptr_t(uint8_t)>(menu, kSelSetAutoInsert, uint8_t(1));
+        MenuSetMenuChar(menu, 's');
+        ObjectHandle item = maker.Hold(reinterpret_cast<intptr_t>(MenuItemAt(menu, 0)));
+        real_stack::SetScriptText(item, "on domenu\rset the visible of part 1 to false\rend domenu\r");
+    });
     StartProgram(LUMBRA_PROGRAM, stack);
     Xwd idle;
     int fx = -1, fy = -1;
