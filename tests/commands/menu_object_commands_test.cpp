@@ -13,6 +13,7 @@
 #include "script/script_runtime.h"
 #include "support/value_text.h"
 #include "ui/menu_references.h"
+#include "support/script_engine_setup.h"
 
 namespace {
 
@@ -29,20 +30,7 @@ protected:
         SetReferenceEnvironment(nullptr);
         MenuWorldTest::TearDown();
     }
-    std::string Line(const std::string& line) {
-        ResetMessageBoxText();
-        ExecuteCommandLine(line);
-        if (HasPendingError()) {
-            const std::string r = "error " + std::to_string(GetPendingErrorId());
-            ClearPendingError();
-            return r;
-        }
-        ScriptValue value{kValueNone, {}, nullptr};
-        GetMessageBoxContents(&value, nullptr, false);
-        std::string text = test_support::TextOfValue(value);
-        DiscardValue(&value);
-        return text;
-    }
+    std::string Line(const std::string& line) { return test_support::MessageBoxLine(line); }
     // The names of the global bar's menus from the given one on.
     std::vector<std::string> BarMenus() {
         std::vector<std::string> names;
@@ -65,21 +53,23 @@ protected:
 TEST_F(MenuObjectCommandsTest, ANewMenuJoinsTheGlobalBarAndItsItemsGoInByPosition) {
     EXPECT_EQ(Line("create menu \"Tools\""), "");
     EXPECT_EQ(Tail(1), (std::vector<std::string>{"Tools"}));
-    EXPECT_EQ(Line("create menuitem with name \"P\" of menu \"Tools\""), "");
-    EXPECT_EQ(Line("create menuitem with name \"Q\" in menu \"Tools\""), "");
-    EXPECT_EQ(Line("create menuitem 1 with name \"First\" of menu \"Tools\""), "");
-    EXPECT_EQ(Line("put the number of menuitems of menu \"Tools\""), "3");
-    EXPECT_EQ(Line("put the name of menuitem 1 of menu \"Tools\""), "menuitem \"First\"");
-    EXPECT_EQ(Line("create menuitem with name \"P\""), "error 129");
-    EXPECT_EQ(Line("create menuitem with name \"P\" of menu \"Nope\""), "error 129");
-    EXPECT_EQ(Line("create menu \"Other\" for nothing"), "error 128");
-    EXPECT_EQ(Line("create menu \"Other\" in nothing"), "error 128");
-    EXPECT_EQ(Line("disable menuitem 2 of menu \"Tools\""), "");
-    EXPECT_EQ(Line("put the enabled of menuitem 2 of menu \"Tools\""), "false");
-    EXPECT_EQ(Line("enable menuitem 2 of menu \"Tools\""), "");
-    EXPECT_EQ(Line("put the enabled of menuitem 2 of menu \"Tools\""), "true");
-    EXPECT_EQ(Line("disable menu \"Tools\""), "");
-    EXPECT_EQ(Line("put the enabled of menu \"Tools\""), "false");
+    test_support::ExpectLines({
+        {"create menuitem with name \"P\" of menu \"Tools\"", ""},
+        {"create menuitem with name \"Q\" in menu \"Tools\"", ""},
+        {"create menuitem 1 with name \"First\" of menu \"Tools\"", ""},
+        {"put the number of menuitems of menu \"Tools\"", "3"},
+        {"put the name of menuitem 1 of menu \"Tools\"", "menuitem \"First\""},
+        {"create menuitem with name \"P\"", "error 129"},
+        {"create menuitem with name \"P\" of menu \"Nope\"", "error 129"},
+        {"create menu \"Other\" for nothing", "error 128"},
+        {"create menu \"Other\" in nothing", "error 128"},
+        {"disable menuitem 2 of menu \"Tools\"", ""},
+        {"put the enabled of menuitem 2 of menu \"Tools\"", "false"},
+        {"enable menuitem 2 of menu \"Tools\"", ""},
+        {"put the enabled of menuitem 2 of menu \"Tools\"", "true"},
+        {"disable menu \"Tools\"", ""},
+        {"put the enabled of menu \"Tools\"", "false"},
+    });
 }
 
 TEST_F(MenuObjectCommandsTest, InsertPlacesAMenuInEachOfItsFourWays) {
@@ -101,10 +91,12 @@ TEST_F(MenuObjectCommandsTest, InsertPlacesAMenuInEachOfItsFourWays) {
     EXPECT_EQ(Tail(4), (std::vector<std::string>{"B", "A", "D", "C"}));
     EXPECT_EQ(Line("remove menu \"D\" from global menubar"), "");
     EXPECT_EQ(Tail(3), (std::vector<std::string>{"B", "A", "C"}));
-    EXPECT_EQ(Line("insert menu \"D\" sideways menu \"A\""), "error 45");
-    EXPECT_EQ(Line("insert menu \"Nope\""), "error 129");
-    EXPECT_EQ(Line("insert menu \"D\" after menu \"Nope\""), "error 129");
-    EXPECT_EQ(Line("remove menu \"Nope\""), "error 101");
+    test_support::ExpectLines({
+        {"insert menu \"D\" sideways menu \"A\"", "error 45"},
+        {"insert menu \"Nope\"", "error 129"},
+        {"insert menu \"D\" after menu \"Nope\"", "error 129"},
+        {"remove menu \"Nope\"", "error 101"},
+    });
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "stackdb/object_store.h"
 #include "support/counted.h"
 #include "support/font_table_double.h"
+#include "support/script_engine_setup.h"
 
 namespace {
 
@@ -56,11 +57,7 @@ protected:
         ForgetBuiltinClasses();
         ASSERT_EQ(RegisterBuiltinClasses(), 0);
         ASSERT_NE(CardPartClass, nullptr);
-        KevaImportTable imports = KevaImports();
-        FillScriptEngineImports(&imports);
-        imports.compressBlock = &CompressBlock;
-        imports.expandBlock = &ExpandBlock;
-        _GTN_SETKEVAIMPORTS(&imports);
+        test_support::InstallProgramImports();
         MethodBinding overrides[] = {
             Bind<&TestPart_InitClass>(kSelInitClass)};
         g_partClass = _GTN_NEWCLASS2(ClassIdOf("TPrt"), CardPartClass, kComponentClassDataSize, 0,

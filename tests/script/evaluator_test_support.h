@@ -16,6 +16,7 @@
 #include "script/script_value.h"
 #include "script_test_support.h"
 #include "support/value_text.h"
+#include "support/script_engine_setup.h"
 
 namespace script_test {
 
@@ -181,13 +182,7 @@ protected:
     // The engine's own variables (the running handler's), installed at start-up.
     const VariableAccess* engineVariables_ = nullptr;
 
-    std::string MessageBox() {
-        ScriptValue v{kValueNone, {}, nullptr};
-        GetMessageBoxContents(&v, nullptr, false);
-        std::string text = TextOfValue(v);
-        DiscardValue(&v);
-        return text;
-    }
+    std::string MessageBox() { return test_support::MessageBoxText(); }
 };
 
 }  // namespace script_test

@@ -35,6 +35,7 @@
 #include "stackdb/keva.h"
 #include "stackdb/keva_imports.h"
 #include "support/counted.h"
+#include "support/script_engine_setup.h"
 
 namespace {
 
@@ -102,11 +103,7 @@ protected:
         FreeAllClasses();
         ForgetBuiltinClasses();
         ASSERT_EQ(RegisterBuiltinClasses(), 0);
-        KevaImportTable imports = KevaImports();
-        FillScriptEngineImports(&imports);
-        imports.compressBlock = &CompressBlock;
-        imports.expandBlock = &ExpandBlock;
-        _GTN_SETKEVAIMPORTS(&imports);
+        test_support::InstallProgramImports();
         SetDocumentServices(&kServices);
         g_locked = false;
         ASSERT_NE(ComponentBaseClass, nullptr);
@@ -182,29 +179,9 @@ protected:
         return stack;
     }
 
-    static std::string MessageBox() {
-        ScriptValue value{kValueNone, {}, nullptr};
-        GetMessageBoxContents(&value, nullptr, false);
-        std::string text;
-        if (ValueToText(&value)) {
-            uint32_t n = 0;
-            const unsigned char* chars = ValueChars(&value, &n);
-            if (chars != nullptr) text.assign(reinterpret_cast<const char*>(chars), n);
-        }
-        DiscardValue(&value);
-        return text;
-    }
+    static std::string MessageBox() { return test_support::MessageBoxText(); }
     // A message-box line: the message box afterwards, or "error N".
-    static std::string Line(const std::string& line) {
-        ResetMessageBoxText();
-        ExecuteCommandLine(line);
-        if (HasPendingError()) {
-            std::string r = "error " + std::to_string(GetPendingErrorId());
-            ClearPendingError();
-            return r;
-        }
-        return MessageBox();
-    }
+    static std::string Line(const std::string& line) { return test_support::MessageBoxLine(line); }
     static std::string Trail() { return Line("trail"); }
     static void Reset() { Line("put empty into trail"); }
 

@@ -7,6 +7,7 @@
 #include "message_object_double.h"
 #include "script/message_path.h"
 #include "script/script_runtime.h"
+#include "support/script_engine_setup.h"
 
 namespace script_test {
 
@@ -30,16 +31,7 @@ protected:
     }
     // A message-box line: the message box's text afterwards, or "error N"
     // (the error then cleared without a report).
-    std::string Line(const std::string& line) {
-        ResetMessageBoxText();
-        ExecuteCommandLine(line);
-        if (HasPendingError()) {
-            std::string r = "error " + std::to_string(GetPendingErrorId());
-            ClearPendingError();
-            return r;
-        }
-        return MessageBox();
-    }
+    std::string Line(const std::string& line) { return test_support::MessageBoxLine(line); }
     DoubleWorld& World() { return *world_; }
 
 private:

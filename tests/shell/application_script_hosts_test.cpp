@@ -12,6 +12,7 @@
 #include "script/script_runtime.h"
 #include "shell/card_navigation.h"
 #include "support/value_text.h"
+#include "support/script_engine_setup.h"
 
 namespace {
 
@@ -38,20 +39,7 @@ protected:
         SetEnvironmentHost(nullptr);
         card_fixture::CardFixture::TearDown();
     }
-    std::string Line(const std::string& line) {
-        ResetMessageBoxText();
-        ExecuteCommandLine(line);
-        if (HasPendingError()) {
-            std::string r = "error " + std::to_string(GetPendingErrorId());
-            ClearPendingError();
-            return r;
-        }
-        ScriptValue value{kValueNone, {}, nullptr};
-        GetMessageBoxContents(&value, nullptr, false);
-        std::string text = test_support::TextOfValue(value);
-        DiscardValue(&value);
-        return text;
-    }
+    std::string Line(const std::string& line) { return test_support::MessageBoxLine(line); }
     ObjectHandle part_ = nullptr;
     CardView* view_ = nullptr;
 };

@@ -35,6 +35,7 @@
 #include "objects/card_object.h"
 #include "support/counted.h"
 #include "support/value_text.h"
+#include "support/script_engine_setup.h"
 
 namespace {
 
@@ -94,20 +95,7 @@ protected:
         std::filesystem::remove_all(folder_, ignored);
     }
     // A message-box line: its error, or 0 and the message box's text.
-    std::string Line(const std::string& line) {
-        ResetMessageBoxText();
-        ExecuteCommandLine(line);
-        if (HasPendingError()) {
-            const std::string error = "error " + std::to_string(GetPendingErrorId());
-            ClearPendingError();
-            return error;
-        }
-        ScriptValue value{kValueNone, {}, nullptr};
-        GetMessageBoxContents(&value, nullptr, false);
-        std::string text = test_support::TextOfValue(value);
-        DiscardValue(&value);
-        return text;
-    }
+    std::string Line(const std::string& line) { return test_support::MessageBoxLine(line); }
     std::string Recent() {
         std::string lines;
         for (int32_t n = 1; n <= CountVariableLines(true, Counted("recentfiles")); ++n) {

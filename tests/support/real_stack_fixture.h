@@ -22,6 +22,7 @@
 #include "stackdb/keva_constants.h"
 #include "stackdb/keva_imports.h"
 #include "support/counted.h"
+#include "support/script_engine_setup.h"
 
 namespace real_stack {
 
@@ -59,10 +60,7 @@ protected:
         ASSERT_EQ(RegisterBuiltinClasses(), 0);
         ASSERT_NE(StackClass, nullptr);
         ASSERT_NE(CardClass, nullptr);
-        KevaImportTable imports = KevaImports();
-        FillScriptEngineImports(&imports);
-        imports.compressBlock = &CompressBlock;
-        imports.expandBlock = &ExpandBlock;
+        KevaImportTable imports = test_support::ProgramImports();
         AdjustImports(&imports);
         _GTN_SETKEVAIMPORTS(&imports);
     }

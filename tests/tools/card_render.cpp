@@ -26,6 +26,7 @@
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
 #include "stackdb/keva_imports.h"
+#include "support/script_engine_setup.h"
 
 namespace {
 
@@ -87,11 +88,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "card_render: the classes did not start\n");
         return 1;
     }
-    KevaImportTable imports = KevaImports();
-    FillScriptEngineImports(&imports);
-    imports.compressBlock = &CompressBlock;
-    imports.expandBlock = &ExpandBlock;
-    _GTN_SETKEVAIMPORTS(&imports);
+    test_support::InstallProgramImports();
 
     int status = 0;
     auto stack = reinterpret_cast<ObjectHandle>(SendClass<OpenRootMethod>(StackClass, kSelOpenRoot, 0u, kOpenReadOnly, path));

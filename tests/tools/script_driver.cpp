@@ -43,6 +43,7 @@
 #include "script/script_value.h"
 #include "stackdb/keva.h"
 #include "stackdb/keva_imports.h"
+#include "support/script_engine_setup.h"
 
 namespace {
 
@@ -55,18 +56,7 @@ void Usage() {
                  "temporary folder; --card gives that card a script before the lines run.\n");
 }
 
-std::string MessageBoxText() {
-    ScriptValue value{kValueNone, {}, nullptr};
-    GetMessageBoxContents(&value, nullptr, false);
-    std::string text;
-    if (ValueToText(&value)) {
-        uint32_t n = 0;
-        const unsigned char* chars = ValueChars(&value, &n);
-        if (chars != nullptr) text.assign(reinterpret_cast<const char*>(chars), n);
-    }
-    DiscardValue(&value);
-    return text;
-}
+using test_support::MessageBoxText;
 
 // The text the error dialog would have shown for the line, if any.
 bool DialogShown = false;
@@ -277,11 +267,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "script_driver: the script engine did not start\n");
         return 1;
     }
-    KevaImportTable imports = KevaImports();
-    FillScriptEngineImports(&imports);
-    imports.compressBlock = &CompressBlock;
-    imports.expandBlock = &ExpandBlock;
-    _GTN_SETKEVAIMPORTS(&imports);
+    test_support::InstallProgramImports();
 
     int status = 0;
     ObjectHandle stack = OpenOrCreateStack(stackFile);

@@ -16,6 +16,7 @@
 #include "objects/persistent_operations.h"
 #include "script/registries.h"
 #include "ui/menu_references.h"
+#include "support/script_engine_setup.h"
 
 // The key delivery of the keyboard commands (commands/key_delivery.h, whose
 // modifier names the shell's headers also define).
@@ -23,18 +24,8 @@ void DeliverKeyToHandlers(Selector operation, uint8_t character, uint16_t keyCod
 
 namespace {
 
-std::string MessageBoxText() {
-    ScriptValue value{kValueNone, {}, nullptr};
-    GetMessageBoxContents(&value, nullptr, false);
-    std::string text;
-    if (ValueToText(&value)) {
-        uint32_t n = 0;
-        const unsigned char* chars = ValueChars(&value, &n);
-        if (chars != nullptr) text.assign(reinterpret_cast<const char*>(chars), n);
-    }
-    DiscardValue(&value);
-    return text;
-}
+using test_support::MessageBoxText;
+
 
 struct Query {
     int32_t first, second, state;
@@ -87,16 +78,7 @@ protected:
         MenuWorldTest::TearDown();
     }
     // The message box after the line, or "error N".
-    std::string Run(const std::string& line) {
-        ResetMessageBoxText();
-        ExecuteCommandLine(line);
-        if (HasPendingError()) {
-            const int32_t id = GetPendingErrorId();
-            ClearPendingError();
-            return "error " + std::to_string(id);
-        }
-        return MessageBoxText();
-    }
+    std::string Run(const std::string& line) { return test_support::MessageBoxLine(line); }
     void RunTable(const std::vector<std::pair<std::string, std::string>>& lines) {
         for (const auto& [line, expected] : lines) EXPECT_EQ(Run(line), expected) << line;
     }
