@@ -40,6 +40,7 @@
 #include "stackdb/stack_format.h"
 #include "support/real_stack_fixture.h"
 #include "support/value_text.h"
+#include "support/script_engine_setup.h"
 
 namespace {
 
@@ -258,20 +259,7 @@ protected:
         }
         return cls;
     }
-    std::string Line(const std::string& line) {
-        ResetMessageBoxText();
-        ExecuteCommandLine(line);
-        if (HasPendingError()) {
-            const std::string r = "error " + std::to_string(GetPendingErrorId());
-            ClearPendingError();
-            return r;
-        }
-        ScriptValue value{kValueNone, {}, nullptr};
-        GetMessageBoxContents(&value, nullptr, false);
-        std::string text = test_support::TextOfValue(value);
-        DiscardValue(&value);
-        return text;
-    }
+    std::string Line(const std::string& line) { return test_support::MessageBoxLine(line); }
     uint32_t IdOf(ObjectHandle object) { return uint32_t(Send<intptr_t()>(object, kSelGetID)); }
     std::vector<uint32_t> CardIds() {
         std::vector<uint32_t> ids;
@@ -372,13 +360,15 @@ TEST_F(ObjectCommandsTest, ANewStackGetsOneBackgroundAndOneCardAndOpens) {
 }
 
 TEST_F(ObjectCommandsTest, ANewBackgroundGetsItsFirstCardAndTheCurrentCardStays) {
-    EXPECT_EQ(Line("create background with name \"Second\""), "");
-    EXPECT_EQ(Line("put the number of bkgnds"), "2");
-    EXPECT_EQ(Line("put the number of cards of bkgnd \"Second\""), "1");
-    EXPECT_EQ(Line("create card 2 with name \"Intro\""), "");
-    EXPECT_EQ(Line("put the name of card 2"), "card \"Intro\"");
-    EXPECT_EQ(Line("put the number of this card"), "1");
-    EXPECT_EQ(Line("put the number of cards of bkgnd 1"), "2");
+    test_support::ExpectLines({
+        {"create background with name \"Second\"", ""},
+        {"put the number of bkgnds", "2"},
+        {"put the number of cards of bkgnd \"Second\"", "1"},
+        {"create card 2 with name \"Intro\"", ""},
+        {"put the name of card 2", "card \"Intro\""},
+        {"put the number of this card", "1"},
+        {"put the number of cards of bkgnd 1", "2"},
+    });
 }
 
 TEST_F(ObjectCommandsTest, ACanvasIsAlwaysTheLowestPartAndThereIsOneAtMost) {
@@ -442,18 +432,20 @@ TEST_F(ObjectCommandsTest, ShowAndHideWindowsTheirDecorationsAndTheMessageWindow
     EXPECT_EQ(doc->flags & kWinVisible, 0);
     EXPECT_EQ(Line("show card window \"doc\" at 30,40"), "");
     EXPECT_NE(doc->flags & kWinVisible, 0);
-    EXPECT_EQ(Line("hide card window \"box\""), "error 367");
-    EXPECT_EQ(Line("show card window \"box\""), "");
-    EXPECT_EQ(Line("hide message window"), "");
-    EXPECT_EQ(Line("show msg"), "");
-    EXPECT_EQ(Line("show message window at 1,2"), "error 150");   // it cannot move
-    EXPECT_EQ(Line("activate card window \"doc\""), "");
-    EXPECT_EQ(Line("deactivate card window \"doc\""), "");
-    EXPECT_EQ(Line("redraw card window \"doc\""), "");
-    EXPECT_EQ(Line("redraw card window \"doc\", \"1,2,30,40\""), "");
-    EXPECT_EQ(Line("redraw card window \"doc\", \"x\""), "error 67");
-    EXPECT_EQ(Line("activate card window \"nope\""), "error 95");
-    EXPECT_EQ(Line("activate 42"), "error 146");
+    test_support::ExpectLines({
+        {"hide card window \"box\"", "error 367"},
+        {"show card window \"box\"", ""},
+        {"hide message window", ""},
+        {"show msg", ""},
+        {"show message window at 1,2", "error 150"},   // it cannot move
+        {"activate card window \"doc\"", ""},
+        {"deactivate card window \"doc\"", ""},
+        {"redraw card window \"doc\"", ""},
+        {"redraw card window \"doc\", \"1,2,30,40\"", ""},
+        {"redraw card window \"doc\", \"x\"", "error 67"},
+        {"activate card window \"nope\"", "error 95"},
+        {"activate 42", "error 146"},
+    });
     EXPECT_EQ(g_windowCalls,
               (std::vector<std::string>{"message hidden", "message shown", "activate", "deactivate", "redraw all",
                                         "redraw 2,1,40,30"}));
@@ -506,17 +498,21 @@ TEST_F(ObjectCommandsTest, EditOpensTheScriptEditorWithTheSelectionOrTheInfoDial
     ASSERT_NE(recorder, nullptr);
     ASSERT_EQ(Line("create recorder"), "");
     g_edits.clear();
-    EXPECT_EQ(Line("edit script of card part 1 select 5 to 9"), "");
-    EXPECT_EQ(Line("edit the script of card part 1 select from 3"), "");
-    EXPECT_EQ(Line("edit script in card part 1"), "");
-    EXPECT_EQ(Line("edit info of card part 1"), "");
-    EXPECT_EQ(Line("edit script of class recorder"), "");
+    test_support::ExpectLines({
+        {"edit script of card part 1 select 5 to 9", ""},
+        {"edit the script of card part 1 select from 3", ""},
+        {"edit script in card part 1", ""},
+        {"edit info of card part 1", ""},
+        {"edit script of class recorder", ""},
+    });
     EXPECT_EQ(g_edits, (std::vector<std::string>{"script 4 8", "script 2 2", "script 0 0", "info", "class script"}));
-    EXPECT_EQ(Line("edit script of card part 1 select 0"), "error 143");
-    EXPECT_EQ(Line("edit script of card part 1 select 1 to 32769"), "error 143");
-    EXPECT_EQ(Line("edit script of card part 1 select \"x\""), "error 50");
-    EXPECT_EQ(Line("edit info of class recorder"), "error 72");
-    EXPECT_EQ(Line("edit script of card part 9"), "error 99");
+    test_support::ExpectLines({
+        {"edit script of card part 1 select 0", "error 143"},
+        {"edit script of card part 1 select 1 to 32769", "error 143"},
+        {"edit script of card part 1 select \"x\"", "error 50"},
+        {"edit info of class recorder", "error 72"},
+        {"edit script of card part 9", "error 99"},
+    });
 }
 
 TEST_F(ObjectCommandsTest, VcComparesInfoAndDataOfTwoParts) {
@@ -531,11 +527,13 @@ TEST_F(ObjectCommandsTest, VcComparesInfoAndDataOfTwoParts) {
     EXPECT_EQ(Line("vc object card field 1, card field 2"), "");
     EXPECT_EQ(Line("put it"), info + data);
     EXPECT_NE(data, "");
-    EXPECT_EQ(Line("vc part card field 1, card field 1"), "");
-    EXPECT_EQ(Line("put it"), "");
-    EXPECT_EQ(Line("vc object card field 1"), "error 107");
-    EXPECT_EQ(Line("vc bkgnd 1"), "error 202");
-    EXPECT_EQ(Line("vc card 1, card 9"), "error 107");
+    test_support::ExpectLines({
+        {"vc part card field 1, card field 1", ""},
+        {"put it", ""},
+        {"vc object card field 1", "error 107"},
+        {"vc bkgnd 1", "error 202"},
+        {"vc card 1, card 9", "error 107"},
+    });
 }
 
 // ---- save as
@@ -611,10 +609,12 @@ TEST_F(ObjectCommandsTest, SaveAsReportsInTheResult) {
     EXPECT_NE(GetResult(), "");
     EXPECT_EQ(Bytes(Path("OTHER.STA")), otherBytes);
     EXPECT_TRUE(g_opened.empty());
-    EXPECT_EQ(Line("save this stack as \"x\" type \"no such kind\""), "error 196");
-    EXPECT_EQ(Line("save this stack as \"x\" type empty"), "error 196");
-    EXPECT_EQ(Line("save stack \"nosuch\""), "error 96");
-    EXPECT_EQ(Line("save this stack"), "");
+    test_support::ExpectLines({
+        {"save this stack as \"x\" type \"no such kind\"", "error 196"},
+        {"save this stack as \"x\" type empty", "error 196"},
+        {"save stack \"nosuch\"", "error 96"},
+        {"save this stack", ""},
+    });
     EXPECT_EQ(GetResult(), "");
 }
 
@@ -680,10 +680,12 @@ TEST_F(ObjectCommandsTest, WriteIniFileWritesOnlyIniFilesOfTheConfigurationFolde
 
 TEST_F(ObjectCommandsTest, CompactInFastSafeAndRebuildModes) {
     ASSERT_EQ(Line("create button with name \"kept\""), "");
-    EXPECT_EQ(Line("compact fast this stack"), "");
-    EXPECT_EQ(Line("compact safe this stack"), "");
-    EXPECT_EQ(Line("compact this stack"), "");
-    EXPECT_EQ(Line("put the name of card button 1"), "card button \"kept\"");
+    test_support::ExpectLines({
+        {"compact fast this stack", ""},
+        {"compact safe this stack", ""},
+        {"compact this stack", ""},
+        {"put the name of card button 1", "card button \"kept\""},
+    });
     // The stack this card shows is held by more than the command.
     EXPECT_EQ(Line("compact rebuild this stack"), "error 185");
     // A stack nobody else holds is rebuilt and keeps its content.
@@ -703,22 +705,24 @@ TEST_F(ObjectCommandsTest, CompactInFastSafeAndRebuildModes) {
 
 TEST_F(ObjectCommandsTest, CopyCutAndPastePartsAndCards) {
     ASSERT_EQ(Line("create button with name \"B\""), "");
-    EXPECT_EQ(Line("paste card part"), "error 216");
-    EXPECT_EQ(Line("copy card button 1"), "");
-    EXPECT_EQ(Line("paste card"), "error 216");   // a part, no card, on the clipboard
-    EXPECT_EQ(Line("paste card part"), "");
-    EXPECT_EQ(Line("put the number of card buttons"), "2");
-    EXPECT_EQ(Line("paste bkgnd part"), "");
-    EXPECT_EQ(Line("put the number of bkgnd buttons"), "1");
-    EXPECT_EQ(Line("cut card button 1"), "");
-    EXPECT_EQ(Line("put the number of card buttons"), "1");
-    EXPECT_EQ(Line("cut this card"), "error 178");   // the only card
-    EXPECT_EQ(Line("copy this card"), "");
-    EXPECT_EQ(Line("paste card"), "");
-    EXPECT_EQ(Line("put the number of cards"), "2");
-    EXPECT_EQ(Line("copy nothing"), "error 72");
-    EXPECT_EQ(Line("paste"), "error 216");
-    EXPECT_EQ(Line("paste bkgnd"), "error 216");
+    test_support::ExpectLines({
+        {"paste card part", "error 216"},
+        {"copy card button 1", ""},
+        {"paste card", "error 216"},   // a part, no card, on the clipboard
+        {"paste card part", ""},
+        {"put the number of card buttons", "2"},
+        {"paste bkgnd part", ""},
+        {"put the number of bkgnd buttons", "1"},
+        {"cut card button 1", ""},
+        {"put the number of card buttons", "1"},
+        {"cut this card", "error 178"},   // the only card
+        {"copy this card", ""},
+        {"paste card", ""},
+        {"put the number of cards", "2"},
+        {"copy nothing", "error 72"},
+        {"paste", "error 216"},
+        {"paste bkgnd", "error 216"},
+    });
 }
 
 TEST_F(ObjectCommandsTest, CacheAndUncache) {

@@ -15,11 +15,7 @@ namespace {
 
 class BitmapRecordsTest : public parts_test::PartsFixture {
 protected:
-    ObjectHandle New(ClassRecord* cls) {
-        auto* record = reinterpret_cast<ObjectHandle>(SendClass<ClassOperationMethod>(cls, kSelNew));
-        if (record != nullptr) held_.push_back(record);
-        return record;
-    }
+    ObjectHandle New(ClassRecord* cls) { return NewHeld(cls); }
     BitmapData* NewData() { return static_cast<BitmapData*>(New(BitmapDataClass)); }
 };
 

@@ -53,14 +53,6 @@ protected:
             for (int x = 0; x < 80; ++x) before_.push_back(Pixel(x, y));
     }
     uint32_t Before(int x, int y) const { return before_[size_t(y) * 80 + size_t(x)]; }
-    void DrawView(ObjectHandle part) {
-        ObjectHandle view = ViewOf(part);
-        ASSERT_NE(view, nullptr);
-        const PortRect r = AsView(view)->rectangle;
-        PushClipRect(r);
-        Send<CardViewDrawMethod>(view, kSelDraw, &r);
-        PopClip();
-    }
     std::vector<uint32_t> before_;
 };
 

@@ -21,16 +21,8 @@ protected:
     ObjectHandle Info(ObjectHandle part) {
         return reinterpret_cast<ObjectHandle>(Send<intptr_t(uint8_t)>(part, kSelGetInfoObject, uint8_t(1)));
     }
-    ObjectHandle NewInfo() {
-        auto* info = reinterpret_cast<ObjectHandle>(SendClass<ClassOperationMethod>(ButtonInfoClass, kSelNew));
-        if (info != nullptr) held_.push_back(info);
-        return info;
-    }
-    ObjectHandle NewData() {
-        auto* data = reinterpret_cast<ObjectHandle>(SendClass<ClassOperationMethod>(ButtonDataClass, kSelNew));
-        if (data != nullptr) held_.push_back(data);
-        return data;
-    }
+    ObjectHandle NewInfo() { return NewHeld(ButtonInfoClass); }
+    ObjectHandle NewData() { return NewHeld(ButtonDataClass); }
     // Where the button's own part starts in a record that has no contents.
     size_t PartStart(ObjectHandle info) {
         return parts_test::RecordBytes(info).size() - kButtonInfoPart;

@@ -50,19 +50,7 @@ protected:
         parts_test::PartsFixture::TearDown();
     }
     ObjectHandle Button(PortRect rect, const std::string& name, int16_t style) {
-        ObjectHandle b = NewPart(false, ButtonClass, rect, name);
-        EXPECT_NE(b, nullptr);
-        if (b != nullptr) Send<PartStyleSetMethod>(b, kSelSetStyle, int8_t(style));
-        return b;
-    }
-    // The part's view drawn alone into the surface.
-    void DrawView(ObjectHandle part) {
-        ObjectHandle view = ViewOf(part);
-        ASSERT_NE(view, nullptr);
-        const PortRect r = AsView(view)->rectangle;
-        PushClipRect(r);
-        Send<CardViewDrawMethod>(view, kSelDraw, &r);
-        PopClip();
+        return StyledPart(ButtonClass, rect, name, style);
     }
     void SetEditMode(bool on) {
         Send<ChangedEditModeMethod>(view_, kSelChangedEditMode, kSelSetEditTool, intptr_t(on ? 2 : 1));

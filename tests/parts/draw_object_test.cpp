@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "graphics/clipping.h"
 #include "graphics/color_model.h"
@@ -29,28 +30,13 @@ protected:
         ASSERT_EQ(Line("global trace"), "");
     }
     ObjectHandle Draw(PortRect rect, int16_t shape, const std::string& name = "") {
-        ObjectHandle d = NewPart(false, DrawObjectClass, rect, name);
-        EXPECT_NE(d, nullptr);
-        if (d != nullptr) Send<PartStyleSetMethod>(d, kSelSetStyle, int8_t(shape));
-        return d;
+        return StyledPart(DrawObjectClass, rect, name, shape);
     }
-    ObjectHandle NewInfo() {
-        auto* info = reinterpret_cast<ObjectHandle>(SendClass<ClassOperationMethod>(DrawObjectInfoClass, kSelNew));
-        if (info != nullptr) held_.push_back(info);
-        return info;
-    }
+    ObjectHandle NewInfo() { return NewHeld(DrawObjectInfoClass); }
     ObjectHandle Info(ObjectHandle part) {
         auto* info = reinterpret_cast<ObjectHandle>(Send<intptr_t(uint8_t)>(part, kSelGetInfoObject, uint8_t(1)));
         if (info != nullptr) held_.push_back(info);
         return info;
-    }
-    void DrawView(ObjectHandle part) {
-        ObjectHandle view = ViewOf(part);
-        ASSERT_NE(view, nullptr);
-        const PortRect r = AsView(view)->rectangle;
-        PushClipRect(r);
-        Send<CardViewDrawMethod>(view, kSelDraw, &r);
-        PopClip();
     }
     void Set(ObjectHandle part, Selector selector, int v) { Send<intptr_t(intptr_t)>(part, selector, intptr_t(v)); }
     std::string Trace() { return Line("put trace"); }
@@ -284,59 +270,58 @@ TEST_F(DrawObjectTest, ADownLineOfSizeFourRunsToNinetySix) {
     EXPECT_EQ(Pixel(0, 99), kMarker);
 }
 
+// One shape drawn with its settings, then pixels checked (to be the colour,
+// or with `differs`, anything but it).
+struct ShapeSetting {
+    Selector selector;
+    int value;
+};
+struct ShapePixel {
+    int x, y;
+    uint32_t color;
+    bool differs = false;
+};
+struct ShapeCase {
+    const char* what;
+    PortRect rect;
+    int16_t shape;
+    std::vector<ShapeSetting> settings;
+    std::vector<ShapePixel> pixels;
+};
+
 TEST_F(DrawObjectTest, EachShapeByPixel) {
     MakeSurface(240, 240, kMarker);
-    // A filled oval: black inside, untouched in the corners.
-    ObjectHandle oval = Draw(PortRect{0, 0, 40, 40}, kDrawOval);
-    Set(oval, kSelSetFilled, 1);
-    DrawView(oval);
-    EXPECT_EQ(Pixel(20, 20), kBlack);
-    EXPECT_EQ(Pixel(1, 1), kMarker);
-    // A filled rectangle in white (pattern 1) framed in black.
-    ObjectHandle rect = Draw(PortRect{0, 50, 40, 90}, kDrawRectangle);
-    Set(rect, kSelSetFilled, 1);
-    Set(rect, kSelSetRectPattern, 1);
-    DrawView(rect);
-    EXPECT_EQ(Pixel(70, 20), kWhite);
-    EXPECT_EQ(Pixel(50, 0), kBlack);
-    // A rounded rectangle leaves its corners.
-    ObjectHandle round = Draw(PortRect{0, 100, 40, 140}, kDrawRoundRect);
-    Set(round, kSelSetFilled, 1);
-    Set(round, kSelSetRectPattern, 1);
-    DrawView(round);
-    EXPECT_EQ(Pixel(100, 0), kMarker);
-    EXPECT_EQ(Pixel(120, 0), kBlack);
-    EXPECT_EQ(Pixel(120, 20), kWhite);
-    // Lines through the middle, and up from the bottom-left.
-    ObjectHandle horizontal = Draw(PortRect{50, 0, 90, 40}, kDrawHorizontalLine);
-    DrawView(horizontal);
-    EXPECT_EQ(Pixel(0, 69), kBlack);
-    EXPECT_EQ(Pixel(39, 69), kBlack);
-    EXPECT_EQ(Pixel(20, 60), kMarker);
-    ObjectHandle vertical = Draw(PortRect{50, 50, 90, 90}, kDrawVerticalLine);
-    DrawView(vertical);
-    EXPECT_EQ(Pixel(69, 50), kBlack);
-    EXPECT_EQ(Pixel(69, 89), kBlack);
-    EXPECT_EQ(Pixel(60, 70), kMarker);
-    ObjectHandle up = Draw(PortRect{50, 100, 90, 140}, kDrawUpLine);
-    // The line colour does not colour a line.
-    Set(up, kSelSetLineColor, 0x000000FF);
-    DrawView(up);
-    EXPECT_EQ(Pixel(100, 89), kBlack);
-    EXPECT_EQ(Pixel(139, 50), kBlack);
-    EXPECT_EQ(Pixel(100, 50), kMarker);
-    // A rectangle's frame takes the line colour and the line pattern.
-    ObjectHandle red = Draw(PortRect{100, 0, 140, 40}, kDrawRectangle);
-    Set(red, kSelSetLineColor, 0x000000FF);
-    Set(red, kSelSetLineSize, 3);
-    DrawView(red);
-    EXPECT_NE(Pixel(1, 101), kMarker);
-    EXPECT_NE(Pixel(1, 101), kBlack);
-    EXPECT_EQ(Pixel(3, 103), kMarker);
-    ObjectHandle white = Draw(PortRect{100, 50, 140, 90}, kDrawRectangle);
-    Set(white, kSelSetLinePattern, 1);
-    DrawView(white);
-    EXPECT_EQ(Pixel(50, 100), kWhite);
+    const ShapeCase cases[] = {
+        {"a filled oval: black inside, untouched in the corners", PortRect{0, 0, 40, 40}, kDrawOval,
+         {{kSelSetFilled, 1}}, {{20, 20, kBlack}, {1, 1, kMarker}}},
+        {"a filled rectangle in white (pattern 1) framed in black", PortRect{0, 50, 40, 90}, kDrawRectangle,
+         {{kSelSetFilled, 1}, {kSelSetRectPattern, 1}}, {{70, 20, kWhite}, {50, 0, kBlack}}},
+        {"a rounded rectangle leaves its corners", PortRect{0, 100, 40, 140}, kDrawRoundRect,
+         {{kSelSetFilled, 1}, {kSelSetRectPattern, 1}}, {{100, 0, kMarker}, {120, 0, kBlack}, {120, 20, kWhite}}},
+        {"a line through the middle", PortRect{50, 0, 90, 40}, kDrawHorizontalLine, {},
+         {{0, 69, kBlack}, {39, 69, kBlack}, {20, 60, kMarker}}},
+        {"a line down the middle", PortRect{50, 50, 90, 90}, kDrawVerticalLine, {},
+         {{69, 50, kBlack}, {69, 89, kBlack}, {60, 70, kMarker}}},
+        {"a line up from the bottom-left: the line colour does not colour it", PortRect{50, 100, 90, 140}, kDrawUpLine,
+         {{kSelSetLineColor, 0x000000FF}}, {{100, 89, kBlack}, {139, 50, kBlack}, {100, 50, kMarker}}},
+        {"a rectangle's frame takes the line colour", PortRect{100, 0, 140, 40}, kDrawRectangle,
+         {{kSelSetLineColor, 0x000000FF}, {kSelSetLineSize, 3}},
+         {{1, 101, kMarker, true}, {1, 101, kBlack, true}, {3, 103, kMarker}}},
+        {"a rectangle's frame takes the line pattern", PortRect{100, 50, 140, 90}, kDrawRectangle,
+         {{kSelSetLinePattern, 1}}, {{50, 100, kWhite}}},
+    };
+    for (const ShapeCase& c : cases) {
+        ObjectHandle shape = Draw(c.rect, c.shape);
+        ASSERT_NE(shape, nullptr) << c.what;
+        for (const ShapeSetting& setting : c.settings) Set(shape, setting.selector, setting.value);
+        DrawView(shape);
+        for (const ShapePixel& p : c.pixels) {
+            if (p.differs)
+                EXPECT_NE(Pixel(p.x, p.y), p.color) << c.what << " at " << p.x << "," << p.y;
+            else
+                EXPECT_EQ(Pixel(p.x, p.y), p.color) << c.what << " at " << p.x << "," << p.y;
+        }
+    }
 }
 
 TEST_F(DrawObjectTest, AGradientFillsOnlyRectanglesOnDeepScreens) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/command_layer.h"
+#include "graphics/clipping.h"
 #include "graphics/drawing_port.h"
 #include "icons/icon_library.h"
 #include "platform/util/resources.h"
@@ -24,6 +25,7 @@
 #include "shell/card_navigation.h"
 #include "stackdb/contracts/record_object.h"
 #include "support/value_text.h"
+#include "support/script_engine_setup.h"
 
 namespace parts_test {
 
@@ -64,21 +66,30 @@ protected:
         if (view != nullptr) Release(view);
         return view;
     }
-    // The line's message-box result, or "error N".
-    std::string Line(const std::string& line) {
-        ResetMessageBoxText();
-        ExecuteCommandLine(line);
-        if (HasPendingError()) {
-            std::string r = "error " + std::to_string(GetPendingErrorId());
-            ClearPendingError();
-            return r;
-        }
-        ScriptValue value{kValueNone, {}, nullptr};
-        GetMessageBoxContents(&value, nullptr, false);
-        std::string text = test_support::TextOfValue(value);
-        DiscardValue(&value);
-        return text;
+    // The part's view drawn alone into the surface.
+    void DrawView(ObjectHandle part) {
+        ObjectHandle view = ViewOf(part);
+        ASSERT_NE(view, nullptr);
+        const PortRect r = AsView(view)->rectangle;
+        PushClipRect(r);
+        Send<CardViewDrawMethod>(view, kSelDraw, &r);
+        PopClip();
     }
+    // A part of the class on the card at the rectangle with the style.
+    ObjectHandle StyledPart(ClassRecord* cls, PortRect rect, const std::string& name, int16_t style) {
+        ObjectHandle part = NewPart(false, cls, rect, name);
+        EXPECT_NE(part, nullptr);
+        if (part != nullptr) Send<PartStyleSetMethod>(part, kSelSetStyle, int8_t(style));
+        return part;
+    }
+    // A new object of the class, held until the test ends.
+    ObjectHandle NewHeld(ClassRecord* cls) {
+        auto* object = reinterpret_cast<ObjectHandle>(SendClass<ClassOperationMethod>(cls, kSelNew));
+        if (object != nullptr) held_.push_back(object);
+        return object;
+    }
+    // The line's message-box result, or "error N".
+    std::string Line(const std::string& line) { return test_support::MessageBoxLine(line); }
     Card* NewCard() {
         return reinterpret_cast<Card*>(Hold(Send<CreateCardMethod>(stack_, kSelCreateSubObject, CardClass,
                                                                    reinterpret_cast<intptr_t>(background_),
