@@ -38,8 +38,6 @@ constexpr int16_t kDefaultTextSize = 12;
 constexpr int kFacePaletteEntry = 247;
 constexpr int kShadowPaletteEntry = 249;
 constexpr int16_t kModeThroughPenPattern = 16;
-constexpr int32_t kTextColorTitle = 163;   // "Text Color"
-
 PopUpTextMenuProc g_popup = nullptr;
 TextColorDialogProc g_textColorDialog = nullptr;
 
@@ -554,7 +552,6 @@ intptr_t VBut_CmdSetTextColor(ButtonView* self, uint16_t mode, uint32_t, void*) 
     if (button == nullptr) return 0;
     if (mode == kCommandQuery) return CanModifyInfo(button, false) ? 1 : 0;
     if (mode != kCommandPerform || g_textColorDialog == nullptr) return 0;
-    (void)kTextColorTitle;
     const int64_t chosen = g_textColorDialog(uint32_t(Get(button, kSelGetTextColor)));
     if (chosen < 0) return 1;
     Send<PartColorSetMethod>(button, kSelSetTextColor, uint32_t(chosen));
@@ -633,6 +630,7 @@ int32_t PopUpTextMenu(ObjectHandle view, const std::vector<std::string>& lines, 
 }
 
 void SetTextColorDialogProc(TextColorDialogProc proc) { g_textColorDialog = proc; }
+TextColorDialogProc GetTextColorDialogProc() { return g_textColorDialog; }
 
 const ClassRegistration kButtonViewRegistration = {
     &ButtonViewClass, kComponentViewClassDataSize, sizeof(ButtonView), kNewOperations, kOverrides, nullptr, nullptr,

@@ -36,7 +36,10 @@ using PopUpTextMenuProc = int32_t (*)(ObjectHandle view, const std::vector<std::
 void SetPopUpTextMenuProc(PopUpTextMenuProc proc);   // null: the platform's menu
 int32_t PopUpTextMenu(ObjectHandle view, const std::vector<std::string>& lines, PortPoint at, int32_t checked);
 
-// The colour dialog of the Text Color command: (current colour) -> the new
-// colour or -1 when cancelled. Installed by the dialogs; null: not performed.
+// The colour dialog of the Text Color command of buttons, fields and draw
+// objects: (current colour) -> the new colour or -1 when cancelled.
+// Installed by the program (the dialogs are above the parts); null: the
+// command is not performed.
 using TextColorDialogProc = int64_t (*)(uint32_t color);
 void SetTextColorDialogProc(TextColorDialogProc proc);
+TextColorDialogProc GetTextColorDialogProc();

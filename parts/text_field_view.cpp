@@ -908,9 +908,17 @@ intptr_t VTxt_Update(TextFieldView* self, ObjectHandle sender, Selector selector
         return 0;
     }
     if (selector == kSelViewSetTextAttributes) {
-        const auto* change = reinterpret_cast<const TextAttributeChange*>(value);
-        if (change != nullptr)
+        // One selector, two payloads: the program's current attributes come
+        // without a sender as a change record; the field's own (its info
+        // announcing new attributes) as the attributes, their flags the mask.
+        if (value == 0) return 0;
+        if (sender == nullptr) {
+            const auto* change = reinterpret_cast<const TextAttributeChange*>(value);
             Send<ChangedTextAttributesMethod>(self, kSelChangedTextAttributes, change->mask, &change->spec);
+        } else {
+            const auto* spec = reinterpret_cast<const TextStyleSpec*>(value);
+            Send<ChangedTextAttributesMethod>(self, kSelChangedTextAttributes, spec->flags, spec);
+        }
         return 0;
     }
     if (selector == kSelSetEnable && value == 0) {

@@ -8,6 +8,7 @@
 #include "graphics/cursors.h"
 #include "objects/class_registration.h"
 #include "objects/component_base.h"
+#include "parts/button_view.h"
 #include "parts/field_key_filter.h"
 #include "parts/field_key_messages.h"
 #include "parts/field_scroll_bar.h"
@@ -414,11 +415,16 @@ intptr_t VTxt_CmdChooseFont(TextFieldView* self, uint16_t mode, uint32_t argumen
     return SendSuper<CommandMethod>(TextFieldViewClass, self, kSelCmdChooseFont, mode, argument, state);
 }
 
-// The colour dialog is reached through the font dialog's road until the
-// dialogs offer a colour picker of their own to the parts.
+// The colour dialog is the program's, through the buttons' seam.
 intptr_t VTxt_CmdSetTextColor(TextFieldView* self, uint16_t mode, uint32_t, void*) {
     if (mode == kCommandQuery) return CanChangeLook(self) ? 1 : 0;
-    return 0;
+    ObjectHandle field = Field(self);
+    const TextColorDialogProc dialog = GetTextColorDialogProc();
+    if (mode != kCommandPerform || field == nullptr || dialog == nullptr || !CanChangeLook(self)) return 0;
+    const int64_t chosen = dialog(uint32_t(Send<intptr_t()>(field, kSelGetTextColor)));
+    if (chosen < 0) return 1;
+    Send<PartColorSetMethod>(field, kSelSetTextColor, uint32_t(chosen));
+    return 1;
 }
 
 intptr_t VTxt_CmdSetTextJust(TextFieldView* self, uint16_t mode, uint32_t argument, void* check) {

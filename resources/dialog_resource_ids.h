@@ -9,6 +9,7 @@ inline constexpr uint16_t kDialogTemplateKind = 5;
 // Strings.
 inline constexpr uint16_t kStrEnterNewPassword = 8;
 inline constexpr uint16_t kStrColorPatternTitle = 39;
+inline constexpr uint16_t kStrTextColorTitle = 163;
 inline constexpr uint16_t kStrSampleText = 200;
 inline constexpr uint16_t kStrOpenStackTitle = 2001;
 inline constexpr uint16_t kStrSaveStackTitle = 2002;

@@ -10,6 +10,7 @@ namespace {
 const StringResource kDialogStrings[] = {
     {kStrEnterNewPassword, "Enter new password"},
     {kStrColorPatternTitle, "Color / Pattern"},
+    {kStrTextColorTitle, "Text Color"},
     {kStrSampleText, "Sample Text"},
     {kStrOpenStackTitle, "Open Stack"},
     {kStrSaveStackTitle, "Save Stack"},

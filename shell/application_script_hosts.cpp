@@ -3,11 +3,14 @@
 #include "commands/environment_functions.h"
 #include "commands/script_input_commands.h"
 #include "graphics/visual_effects.h"
+#include "parts/button.h"
 #include "parts/button_view.h"
 #include "parts/draw_object.h"
 #include "parts/visual_effect_runner.h"
+#include "resources/dialog_resource_ids.h"
 #include "runtime/call.h"
 #include "runtime/retained.h"
+#include "script/object_path.h"
 #include "script/registries.h"
 #include "script/tool_names.h"
 #include "shell/application.h"
@@ -156,6 +159,34 @@ int32_t ButtonPopUp(ObjectHandle view, const std::vector<std::string>& lines, Po
 
 int32_t AskDrawObjectLineSize(int16_t size) { return AskLineSize(size); }
 
+// The Text Color command of buttons, fields and draw objects.
+int64_t AskTextColor(uint32_t color) { return ColorDialog(int32_t(color), kStrTextColorTitle, nullptr); }
+
+// the selectedbutton: among this card's buttons (or its background's, as
+// shown on this card), in their order, the first hilited one of the family.
+bool SelectedButton(bool background, uint8_t family, bool* familyExists, std::string* longName) {
+    *familyExists = false;
+    Retained<> card(GetThisCardObject());
+    if (!card || ButtonClass == nullptr) return false;
+    // A card's background is answered not retained.
+    Retained<> owner = Retained<>::Share(
+        background ? reinterpret_cast<ObjectHandle>(Send<intptr_t()>(card.get(), kSelGetBkgndObject)) : card.get());
+    if (!owner) return false;
+    const int32_t count = _GTN_GETSUBOBJECTCOUNT(owner.get(), ButtonClass);
+    for (int32_t i = 0; i < count; ++i) {
+        Retained<> button(background ? _GTN_GETBKGNDCCBYNUMBER(owner.get(), card.get(), ButtonClass, i)
+                                     : _GTN_GETCARDCCBYNUMBER(owner.get(), ButtonClass, i));
+        if (!button || uint8_t(Send<intptr_t()>(button.get(), kSelGetFamily)) != family) continue;
+        *familyExists = true;
+        if (!ButtonHilite(button.get())) continue;
+        unsigned char name[256] = {0};
+        Send<GetLongNameMethod>(button.get(), kSelGetLongName, uint8_t(0), int16_t(2), name);
+        longName->assign(reinterpret_cast<const char*>(name + 1), name[0]);
+        return true;
+    }
+    return true;
+}
+
 const ScriptInputHost kScriptInput{
     &SetLock,     &ScreenLockCount, nullptr,      &ReadEffect,  &QueueUnlockEffect, &ReleaseEffect, &GetCurrentCardView,
     &DragSpeed,   nullptr,          &DeselectAll, &ShowsPart,   &SelectPartAsObject,
@@ -163,7 +194,7 @@ const ScriptInputHost kScriptInput{
 
 const EnvironmentHost kEnvironment{
     nullptr, &MenuBarMenuNames, nullptr, &ChooseFile, &PopUpTextMenu, &ClickCardSelection, &ClickObject,
-    nullptr,
+    &SelectedButton,
 };
 
 }  // namespace
@@ -174,4 +205,5 @@ void InstallApplicationScriptHosts() {
     InstallVisualEffectRunner(&HcVisualEffectMode, &ScreenLocked);
     SetPopUpTextMenuProc(&ButtonPopUp);
     SetLineSizeAskProc(&AskDrawObjectLineSize);
+    SetTextColorDialogProc(&AskTextColor);
 }

@@ -342,3 +342,36 @@ TEST_F(ButtonTest, TheFamilyRuleLeavesOnlyTheClickedOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// the selectedbutton reads the real buttons of this card or its background;
+// the answer names the button by its number.
+TEST_F(ButtonTest, TheSelectedButtonOfAFamily) {
+    ASSERT_NE(NewPart(false, ButtonClass, PortRect{40, 10, 62, 110}, "Two"), nullptr);
+    ASSERT_NE(NewPart(true, ButtonClass, PortRect{70, 10, 92, 110}, "Back"), nullptr);
+    const struct {
+        const char* line;
+        const char* expected;
+    } kLines[] = {
+        {"put the selectedbutton of family 3", "error 219"},   // no button of that family
+        {"set the family of button 1 to 3", ""},
+        {"set the family of button 2 to 3", ""},
+        {"put the selectedbutton of family 3", ""},   // none hilited
+        {"set the hilite of button 2 to true", ""},
+        {"put the selectedbutton of family 3", "card button 2"},
+        {"put the selectedbutton of card family 259", "card button 2"},   // the low byte
+        {"set the hilite of button 1 to true", ""},
+        {"put the selectedbutton of family 3", "card button 1"},   // the first in order
+        {"put the selectedbutton of bkgnd family 3", "error 219"},   // card buttons are not the background's
+        {"set the family of bkgnd button 1 to 3", ""},
+        {"put the selectedbutton of bkgnd family 3", ""},
+        {"set the hilite of bkgnd button 1 to true", ""},
+        {"put the selectedbutton of bkgnd family 3", "bkgnd button 1"},
+        {"put the selectedbutton of bkgnd 3", "error 218"},
+        {"put the selectedbutton of family \"x\"", "error 50"},
+    };
+    for (const auto& row : kLines) EXPECT_EQ(Line(row.line), row.expected) << row.line;
+}
+
+}  // namespace
