@@ -22,6 +22,7 @@
 #include "ui/menu_objects.h"
 #include "ui/menu_references.h"
 #include "ui/menu_root.h"
+#include "ui/menu_text.h"
 #include "ui/menu_views.h"
 
 namespace {
@@ -247,6 +248,7 @@ void CreateMenuItem() {
     ObjectHandle found = nullptr;
     if (TryResolveMenu(&found) != 0 || found == nullptr) RaiseScriptError(kErrMenuExpected);
     Retained<> menu(found);
+    if (MenuItemIdsUsedUp()) RaiseScriptError(kErrResourcesExhausted);
     Retained<> item(NewSubObject(menu.get(), MenuItemClass, nullptr, place.name, place.position));
     if (!item) RaiseScriptError(kErrResourcesExhausted);
 }

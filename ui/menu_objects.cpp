@@ -13,6 +13,7 @@
 #include "objects/storage_classes.h"
 #include "platform/util/counted_text.h"
 #include "platform/util/string_handles.h"
+#include "resources/program_strings.h"
 #include "script/chunks.h"
 #include "script/object_path.h"
 #include "script/property_values.h"
@@ -22,6 +23,7 @@
 #include "shell/command_handler.h"
 #include "stackdb/keva.h"
 #include "ui/menu_accelerators.h"
+#include "ui/menu_text.h"
 #include "ui/menu_views.h"
 
 ClassRecord* MenuClass = nullptr;
@@ -646,6 +648,8 @@ Handle HandleOfText(const std::string& text) {
 
 intptr_t Menu_SetData(MenuObject* self, const ScriptValue* value, ChunkList* chunks, uint16_t preposition) {
     std::string text = TextOfValue(value);
+    // Items that could never get an id of their own are not made.
+    if (!text.empty() && MenuItemIdsUsedUp()) return kMsgMemoryExhausted;
     int32_t start = -1;
     if (chunks == nullptr || CountChunkSpecs(chunks) == 0) {
         if (int16_t(preposition) == IntoPrepositionId()) start = -1;
@@ -895,7 +899,9 @@ intptr_t Item_SetData(MenuItemObject* self, const ScriptValue* value, ChunkList*
         if (menu == nullptr) return 0;
         const int32_t at = int32_t(Send<GetNumberMethod>(self, kSelGetNumber, uint8_t(1)));
         const int32_t start = int16_t(preposition) == AfterPrepositionId() ? at + 1 : at;
-        MenuCreateItems(menu, TextOfValue(value), start);
+        const std::string text = TextOfValue(value);
+        if (!text.empty() && MenuItemIdsUsedUp()) return kMsgMemoryExhausted;
+        MenuCreateItems(menu, text, start);
         return 0;
     }
     if (plain && int16_t(preposition) != IntoPrepositionId()) return kErrBadModifier;

@@ -13,6 +13,8 @@ uint32_t NextMenuItemId() {
     return g_nextId++;
 }
 
+bool MenuItemIdsUsedUp() { return g_nextId > kLastScriptItemId; }
+
 void ResetMenuItemIds(uint32_t next) { g_nextId = next; }
 
 std::string MenuTextWithMnemonic(const std::string& name, uint8_t menuChar) {

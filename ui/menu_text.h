@@ -19,6 +19,8 @@ inline constexpr uint32_t kLastScriptItemId = 0xFFFE;
 // The next command id, or 0 once the range is used up (ids are never
 // reused within a run, so a long run refuses rather than collides).
 uint32_t NextMenuItemId();
+// True once no id is left: scripts may then make no more items (error 183).
+bool MenuItemIdsUsedUp();
 // Tests: the counter back at its start, or at a given value.
 void ResetMenuItemIds(uint32_t next = kFirstScriptItemId);
 

@@ -9,6 +9,7 @@
 #include "commands/command_layer.h"
 #include "menu_test_support.h"
 #include "script/message_box.h"
+#include "shell/application.h"
 #include "script/object_path.h"
 #include "script/reference_resolution.h"
 #include "script/script_runtime.h"
@@ -53,6 +54,11 @@ class MenuScriptTest : public MenuWorldTest {
 protected:
     void SetUp() override {
         MenuWorldTest::SetUp();
+        if (ClassRecord* kind = ApplicationKind()) {
+            Release(TheApplication);
+            TheApplication = NewObject(kind);
+            ASSERT_NE(TheApplication, nullptr);
+        }
         InstallCommandLayer();
         FillMenuReferences(&environment_);
         SetReferenceEnvironment(&environment_);
@@ -85,6 +91,8 @@ protected:
     ObjectHandle ItemOf(uint32_t id) {
         return Hold(MenuViewItemByOSID(Bar(), id, nullptr));
     }
+    // The application object's class when the base class is not enough.
+    virtual ClassRecord* ApplicationKind() { return nullptr; }
     ReferenceEnvironment environment_{};
     ClassRecord* handlerClass_ = nullptr;
     ObjectHandle handler_ = nullptr;
@@ -161,6 +169,48 @@ TEST_F(MenuScriptTest, SubmenusAttachAndACycleIsRefused) {
     (void)inner;
     ObjectHandle otherItem = Hold(MenuItemAt(other, 0));
     EXPECT_EQ(MenuItemGetSubMenu(otherItem), nullptr);
+}
+
+TEST_F(MenuScriptTest, OnceTheItemIdsAreUsedUpScriptsMakeNoMoreItems) {
+    ResetMenuItemIds(kLastScriptItemId);
+    RunTable({
+        {"put \"One\" into menu \"Test\"", ""},   // the last id is still free
+        {"put the number of menuitems of menu \"Test\"", "1"},
+    });
+    // A view shows an item and takes the last id.
+    EXPECT_EQ(NextMenuItemId(), kLastScriptItemId);
+    EXPECT_TRUE(MenuItemIdsUsedUp());
+    RunTable({
+        {"put \"Two\" after menu \"Test\"", "error 183"},
+        {"put \"Two\" after menuitem 1 of menu \"Test\"", "error 183"},
+        {"create menuitem with name \"Two\" in menu \"Test\"", "error 183"},
+        {"put the number of menuitems of menu \"Test\"", "1"},
+        {"put empty into menu \"Test\"", ""},   // emptying makes nothing
+        {"put the number of menuitems of menu \"Test\"", "0"},
+    });
+}
+
+// The program's own application object, which answers the menu roots.
+class MenuResetTest : public MenuScriptTest {
+protected:
+    ClassRecord* ApplicationKind() override { return TarnApplicationClass; }
+};
+
+TEST_F(MenuResetTest, ResetMenubarRestoresTheBuiltInBar) {
+    RunTable({
+        {"put the number of menus", "8"},
+        {"create menu \"Extra\"", ""},
+        {"put the number of menus", "9"},
+        {"set the name of menuitem \"Quit\" of menu \"File\" to \"Leave\"", ""},
+        {"put the enabled of menuitem \"Leave\" of menu \"File\"", "true"},
+        {"reset menubar", ""},
+        {"put the number of menus", "8"},
+        {"put the accel of menuitem \"Quit\" of menu \"File\"", "Ctrl+Q"},
+        {"put the enabled of menuitem \"Leave\" of menu \"File\"", "error 100"},
+    });
+    const std::vector<std::string> names = MenuBarMenuNames();
+    EXPECT_EQ(names, (std::vector<std::string>{"File", "Edit", "Navigation", "Object", "Text", "Graphic", "Window",
+                                               "Help"}));
 }
 
 TEST_F(MenuScriptTest, TheMenusOfTheBarAndTheirCount) {
