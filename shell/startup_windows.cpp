@@ -106,7 +106,9 @@ const WindowApplication kWindowApplication = {
     nullptr,
     [] { return App(); },
     nullptr,
-    nullptr,
+    [](ObjectHandle bar) {
+        if (App() != nullptr) Send<intptr_t(ObjectHandle)>(App(), kSelSetLocalMenubar, bar);
+    },
     &SaveFailedDialog,
     [](ObjectHandle stack) {
         if (App() != nullptr) Send<AppObjectMethod>(App(), kSelAddRecentFile, stack);

@@ -19,6 +19,7 @@
 #include "shell/shell_errors.h"
 #include "platform/win/win.h"
 #include "shell/window_peer.h"
+#include "stackdb/contracts/class_ids.h"
 
 ClassRecord* WindowHandlerClass = nullptr;
 
@@ -717,7 +718,10 @@ intptr_t WNHD_GetVisibleRect(WindowHandler* self, PortRect* out, ObjectHandle ch
 
 intptr_t WNHD_Init(WindowHandler* self) {
     SendSuper<OperationMethod>(WindowHandlerClass, self, kSelInit);
-    self->menuBar = nullptr;
+    // The window's own menu bar: the frame shows it as the local part of its
+    // bar while the window is active. None before the menu classes exist.
+    ClassRecord* bars = _GTN_GETCLASSPTR(kClassIdMenuBarView);
+    self->menuBar = bars != nullptr ? NewObject(bars) : nullptr;
     self->id = ++g_nextId;
     self->peer = self->view = nullptr;
     self->type = kNewWindowType;
