@@ -1,5 +1,6 @@
 #include "script/reference_resolution.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "objects/component_base.h"
 #include "objects/persistent_operations.h"
 #include "objects/stack_object.h"
+#include "objects/stack_resources.h"
 #include "platform/util/errors.h"
 #include "platform/util/pstring.h"
 #include "platform/util/random.h"
@@ -432,7 +434,18 @@ ObjectHandle ResolveIconDescriptor(DescriptorLevel* levels, int32_t count) {
     if (level.classRecord == nullptr) return nullptr;
     if (level.by == kByNumber && level.number < 0)
         level.number = OrdinalToNumber(level.number, SubCount(stack.get(), level.classRecord));
-    return ResolveByDescriptor(stack.get(), &level, nullptr);
+    if (ObjectHandle own = ResolveByDescriptor(stack.get(), &level, nullptr)) return own;
+    // By id or name an icon need not be the stack's own: the icon resources
+    // are looked for in the stack, the library stacks and then the
+    // program's icon library. Numbers count the stack's icons only.
+    ClassRecord* resources = _GTN_GETCLASSPTR(kClassIdIcon);
+    if (resources == nullptr) return nullptr;
+    if (level.by == kByID) {
+        if (level.number < 0 || level.number > INT16_MAX) return nullptr;
+        return GetResourceByID(resources, int16_t(level.number), stack.get());
+    }
+    if (level.by == kByName) return GetResourceByName(resources, level.name, stack.get());
+    return nullptr;
 }
 
 // ---- Windows --------------------------------------------------------------------------
@@ -702,7 +715,10 @@ ObjectHandle ResolveAnyObjectReference() {
     if (ObjectHandle o = ResolveBackgroundReference()) return o;
     if (ObjectHandle o = ResolveMenuItemReference()) return o;
     if (ObjectHandle o = ResolveMenuReference()) return o;
+    const unsigned char* icon = TokenStart();
     if (ObjectHandle o = ResolveIconReference()) return o;
+    // An icon reference that read but names no icon: as for the other kinds.
+    if (TokenStart() != icon) RaiseScriptError(kErrIconDoesNotExist);
     if (ObjectHandle o = ResolveSystemWindowReference()) return o;
     return ResolveStackReference();
 }
