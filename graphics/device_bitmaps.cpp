@@ -77,7 +77,10 @@ void DeselectDescriptorBitmap(BitmapDescriptor* d) {
     if (dc == nullptr || d->previousBitmap == 0) return;
     auto previous = static_cast<win::HGDIOBJ>(SlotHandle(d->previousBitmap));
     win::SelectObject(dc, previous);
-    ReleaseHandleSlot(previous);
+    // The number stays given out: what was selected before is mostly the
+    // stock bitmap every memory DC starts with, so descriptors of nested
+    // ports share its number, and forgetting it here would leave the outer
+    // one unable to select its bitmap out (which then could not be deleted).
     d->previousBitmap = 0;
 }
 

@@ -9,9 +9,12 @@
 #include "graphics/drawing_port.h"
 #include "graphics/gradients.h"
 #include "graphics/shapes.h"
+#include "graphics/pixel_buffers.h"
 #include "objects/class_registration.h"
+#include "objects/persistent_operations.h"
 #include "parts/paint_object.h"
 #include "parts/paint_settings.h"
+#include "parts/paint_shapes.h"
 #include "parts/paint_tools.h"
 #include "runtime/retained.h"
 #include "script/message_path.h"
@@ -20,6 +23,7 @@
 #include "shell/command_handler.h"
 #include "shell/undo_manager.h"
 #include "stackdb/keva.h"
+#include "stackdb/object_store.h"
 
 ClassRecord* BitmapObjectViewClass = nullptr;
 
@@ -93,8 +97,11 @@ intptr_t VBtO_Draw(BitmapObjectView* self) {
         Copy(&picture->buffer, source, destination, 0);
     } else {
         // Bit clear through the mask, then the picture or-ed in: only the
-        // opaque pixels cover what lies below.
-        if (PixelBufferObject* mask = PartMask(Model(self)))
+        // opaque pixels cover what lies below. Print method 1 prints a
+        // one-bit picture or-ed in without its mask.
+        const bool maskStep = !(Printing(self) && picture->buffer.mode == 0 && PaintPrintMethod() == 1);
+        PixelBufferObject* mask = maskStep ? PartMask(Model(self)) : nullptr;
+        if (mask != nullptr)
             Copy(&mask->buffer, mask->buffer.rect, ToCard(self, mask->buffer.rect), 3);
         Copy(&picture->buffer, source, destination, 1);
     }
@@ -172,8 +179,11 @@ intptr_t VBtO_MouseDown(BitmapObjectView* self, PortPoint point, uint32_t press)
         }
     }
     self->lastPoint = p;
-    self->startPoint = p;
-    self->mouseDownModifiers = modifiers;
+    // While the polygon tool collects vertices its stroke goes on.
+    if (state.vertexList == nullptr) {
+        self->startPoint = p;
+        self->mouseDownModifiers = modifiers;
+    }
     self->axisLock = 0;
     state.clickCount = ClickCountOf(press);
     VBtO_MouseAdjust(self, point, press);
@@ -210,8 +220,15 @@ intptr_t VBtO_Idle(BitmapObjectView* self) {
     return SendSuper<OperationMethod>(BitmapObjectViewClass, self, kSelIdle);
 }
 
-// Esc belongs to the polygon tool, which takes no key until it is built.
+constexpr uint8_t kEscapeKey = 27;
+
+// Esc cancels a polygon being collected.
 intptr_t VBtO_SpecialKey(BitmapObjectView* self, uint8_t character, uint16_t modifiers, uint8_t keyCode) {
+    if ((character == kEscapeKey || keyCode == kEscapeKey) && PaintState().tracking) {
+        CancelOpenPolygon();
+        Send<OperationMethod>(self, kSelSelfRedraw);
+        return 1;
+    }
     return SendSuper<KeyMethod>(BitmapObjectViewClass, self, kSelSpecialKey, character, modifiers, keyCode);
 }
 
@@ -239,6 +256,12 @@ intptr_t VBtO_ChangedSelected(BitmapObjectView* self, uint8_t selected) {
     if (selected == 0) {
         self->paintTool = 0;
         ClosePaintEditing(self, 0);
+        if (PaintState().tracking) {
+            FinishOpenPolygon();
+            PortPoint mouse{0, 0};
+            Send<MouseLocMethod>(self, kSelGetMouseLoc, &mouse);
+            VBtO_MouseUp(self, mouse, 0);
+        }
     }
     VBtO_SetPaintTool(self, PaintToolSetting());
     return SendSuper<ChangedSelectedMethod>(BitmapObjectViewClass, self, kSelChangedSelected, selected);
@@ -289,6 +312,7 @@ PortPoint PixelOffset(BitmapObjectView* self) {
 intptr_t VBtO_Update(BitmapObjectView* self, ObjectHandle sender, Selector selector, intptr_t value) {
     if (selector == kSelSetPaintTool) {
         const int16_t tool = int16_t(value);
+        FinishOpenPolygon();
         VBtO_SetPaintTool(self, tool);
         ClosePaintEditing(self, tool);
         return 0;
@@ -318,10 +342,22 @@ intptr_t VBtO_ScrollViewRect(BitmapObjectView* self, const PortRect* rect, const
 // ---- Printing -----------------------------------------------------------------------
 
 intptr_t VBtO_BeginPrint(BitmapObjectView* self) {
-    PixelBufferObject* picture = PartPicture(Model(self));
+    Retained<> model = Retained<>::Share(Model(self));
+    PixelBufferObject* picture = PartPicture(model.get());
     if (picture == nullptr) return 0;
+    // A colour picture shown with fewer colours than it has is printed from
+    // its stored record: saved, then read again in full. Unsaved pixels are
+    // never thrown away: without a save the picture prints as shown. (The
+    // card view may give the part a new view once its records go.)
+    if (picture->buffer.mode != 0 && IsShownReduced(&picture->buffer) &&
+        Send<SaveObjectMethod>(model.get(), kSelSaveObject, uint16_t(0)) != 0) {
+        Retained<> hold = Retained<>::Share(static_cast<ObjectHandle>(self));
+        Send<ReleaseRecordsMethod>(model.get(), kSelReleaseRecords, uint8_t(1));
+        picture = PartPicture(model.get());
+        if (picture == nullptr) return 0;
+    }
     BeginPrint(&picture->buffer);
-    if (PixelBufferObject* mask = PartMask(Model(self))) BeginPrint(&mask->buffer);
+    if (PixelBufferObject* mask = PartMask(model.get())) BeginPrint(&mask->buffer);
     return 0;
 }
 
@@ -441,6 +477,7 @@ PixelBufferObject* DuplicateImage(PixelBufferObject* image) {
 }
 
 intptr_t VBtO_PaintUndoCheckpoint(BitmapObjectView* self, int16_t step, Handle) {
+    FinishOpenPolygon();
     SharedPaintState& state = PaintState();
     BitmapData* record = BitmapRecordOf(Model(self));
     switch (step) {
@@ -486,6 +523,7 @@ intptr_t VBtO_CmdUndo(BitmapObjectView* self, uint16_t mode, uint32_t, void*) {
 }
 
 intptr_t VBtO_Free(BitmapObjectView* self) {
+    ForgetPolygonOf(self);
     if (IsUndoTarget(self)) DiscardCurrentUndo();
     return SendSuper<OperationMethod>(BitmapObjectViewClass, self, kSelFree);
 }

@@ -25,6 +25,7 @@ struct Fallback {
     bool grid = false;
     bool centered = false;
     bool filled = false;
+    int16_t printMethod = 0;
 };
 Fallback g_fallback;
 
@@ -84,6 +85,7 @@ Pattern StackPattern(ObjectHandle stack, int16_t number) {
 }
 
 int16_t PaintPolySides() { return int16_t(Get("GetPolySides", g_fallback.polySides)); }
+int16_t PaintPrintMethod() { return int16_t(Get("GetPrintMethod", g_fallback.printMethod)); }
 
 void SetPaintFlag(const char* setter, bool on) {
     if (Set(setter, uint8_t(on ? 1 : 0))) return;
@@ -100,6 +102,7 @@ void SetPaintValue(const char* setter, int16_t value) {
     else if (name == "SetLineSize") g_fallback.lineSize = value < 0 ? int16_t(0) : value;
     else if (name == "SetPolySides") g_fallback.polySides = value;
     else if (name == "SetPattern") g_fallback.pattern = value;
+    else if (name == "SetPrintMethod") g_fallback.printMethod = value != 0 ? int16_t(1) : int16_t(0);
 }
 
 void ResetPaintSettingsFallback() { g_fallback = Fallback{}; }

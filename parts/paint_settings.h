@@ -24,6 +24,8 @@ void SetPaintGrid(bool on);
 bool PaintCentered();
 bool PaintFilled();
 int16_t PaintPolySides();
+// The application's print method (1: one-bit pictures print without their mask).
+int16_t PaintPrintMethod();
 // A switch or a number set by the application's setter of that name.
 void SetPaintFlag(const char* setter, bool on);
 void SetPaintValue(const char* setter, int16_t value);

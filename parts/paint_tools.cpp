@@ -12,6 +12,7 @@
 #include "graphics/gradients.h"
 #include "graphics/shapes.h"
 #include "parts/paint_settings.h"
+#include "parts/paint_shapes.h"
 #include "runtime/retained.h"
 #include "shell/card_navigation.h"
 #include "shell/window_handler.h"
@@ -276,8 +277,9 @@ using ToolHandler = bool (*)(BitmapObjectView*, PortPoint&, int16_t, uint16_t);
 bool NotBuilt(BitmapObjectView*, PortPoint&, int16_t, uint16_t) { return false; }
 
 const ToolHandler kHandlers[kPaintToolCount] = {
-    &NoneTool,  &NotBuilt, &NotBuilt,   &PencilTool, &BrushTool, &EraserTool, &NotBuilt, &SprayTool,
-    &BucketTool, &NotBuilt, &NotBuilt, &NotBuilt,   &NotBuilt,  &NotBuilt,   &NotBuilt, &NotBuilt,
+    &NoneTool,   &NotBuilt,           &NotBuilt,           &PencilTool,         &BrushTool, &EraserTool,
+    &LineTool,   &SprayTool,          &BucketTool,         &NotBuilt,           &RectangleShapeTool,
+    &RectangleShapeTool, &RectangleShapeTool, &CurveTool, &RegularPolygonTool, &PolygonTool,
 };
 
 }  // namespace

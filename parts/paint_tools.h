@@ -2,12 +2,13 @@
 // the bitmap view's mouse calls, the state every bitmap view and tool
 // shares, the constraints (grid, Shift latch and axis lock) and the
 // freehand tools: none (the hand), pencil, brush, eraser, spray and bucket.
-// The shape, selection and text tools answer their presses with false and
-// draw nothing until they are built.
+// The shape tools are parts/paint_shapes.h. The selection and text tools
+// answer their presses with false and draw nothing until they are built.
 #pragma once
 #include <cstdint>
 
 #include "graphics/graphics_types.h"
+#include "platform/util/handles.h"
 #include "parts/bitmap_view.h"
 
 enum PaintToolNumber : int16_t {
@@ -55,6 +56,15 @@ struct SharedPaintState {
     int16_t sprayCounter = 0;
     int16_t clickCount = 0;
     int16_t gridSize = 8;
+    // The shape tools'.
+    Handle openPath = nullptr;        // the port polygon of a curve or lasso being drawn
+    PortRect pathBounds{};            // around that path's points
+    Handle vertexList = nullptr;      // the polygon tool's PortPoints
+    PortPoint firstVertex{};
+    PortPoint rubberEnd{};
+    PortPoint lastVertex{};
+    PortRect previousShapeBounds{};   // last redrawn by the regular polygon
+    uint16_t previousModifiers = 0;   // of the polygon tool's previous event
 };
 SharedPaintState& PaintState();
 

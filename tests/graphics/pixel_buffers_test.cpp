@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/device_bitmaps.h"
 #include "graphics/packed_rows.h"
 #include "graphics/port_test_support.h"
 #include "graphics/shapes.h"
@@ -182,6 +183,31 @@ TEST_F(PixelBuffers, CopyDrawsThePictureIntoTheCurrentPort) {
     Copy(a, PortRect{0, 0, 16, 32}, PortRect{0, 0, 16, 32}, 0);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 32; ++x) ASSERT_EQ(port.black(x, y), x >= 3 && x < 9 && y >= 2 && y < 6) << x << "," << y;
+}
+
+}  // namespace
+
+namespace {
+
+// Ports opened inside one another (a picture, then a one-bit image, as a
+// fill through a mask does) give every buffer's bitmap back to its own:
+// each can then be deleted.
+TEST_F(PixelBuffers, NestedPortsSelectEachBitmapOutAgain) {
+    struct Case {
+        int outerMode, innerMode;
+    };
+    for (const Case& c : {Case{1, 0}, Case{0, 0}, Case{0, 1}, Case{1, 1}}) {
+        PixelBuffer* outer = Make(PortRect{0, 0, 40, 60}, c.outerMode);
+        PixelBuffer* inner = Make(PortRect{0, 0, 20, 30}, c.innerMode);
+        ASSERT_TRUE(SetPort(outer));
+        ASSERT_TRUE(SetPort(inner));
+        ResetPort();
+        ResetPort();
+        const win::HBITMAP bitmap = DescriptorBitmap(&outer->bits);
+        ASSERT_NE(bitmap, nullptr) << c.outerMode << c.innerMode;
+        ReleaseDescriptorBitmap(&outer->bits);
+        EXPECT_EQ(win::GetObjectType(bitmap), 0) << "still selected somewhere: " << c.outerMode << c.innerMode;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "graphics/clipping.h"
 #include "graphics/color_model.h"
 #include "graphics/drawing_port.h"
+#include "graphics/pixel_buffers.h"
+#include "objects/persistent_operations.h"
 #include "graphics/shapes.h"
 #include "parts/paint_object.h"
 #include "parts/paint_settings.h"
@@ -29,12 +31,12 @@ protected:
     // A paint object at (20, 10) of 16 × 24 in one bit: its left half
     // black and opaque, a white opaque band at columns 8-11, the rest
     // transparent.
-    ObjectHandle PaintObject(int16_t style) {
+    ObjectHandle PaintObject(int16_t style, int16_t colorMode = 0) {
         ObjectHandle part = NewPart(false, PaintObjectClass, PortRect{10, 20, 26, 44}, "p");
         EXPECT_NE(part, nullptr);
         if (part == nullptr) return nullptr;
         Send<PartStyleSetMethod>(part, kSelSetStyle, int8_t(style));
-        Send<intptr_t(int16_t)>(part, kSelSetColorMode, int16_t(0));
+        Send<intptr_t(int16_t)>(part, kSelSetColorMode, colorMode);
         Paint(PartPicture(part), PortRect{0, 0, 16, 8});
         Paint(PartMask(part), PortRect{0, 0, 16, 12});
         return part;
@@ -197,6 +199,105 @@ TEST_F(BitmapViewTest, APaintObjectWithoutPixelsSendsNoValue) {
     Send<MouseMethod>(view, kSelMouseDown, PortPoint{12, 23}, uint32_t(1) << 16);
     Send<MouseMethod>(view, kSelMouseUp, PortPoint{12, 23}, 0u);
     EXPECT_EQ(Line("put trace"), "u[]");
+}
+
+// ---- Printing ----------------------------------------------------------------------------
+
+// What the card shows where a transparent paint object lies, drawn while
+// the card view prints or not, by the picture's mode and the print method:
+// a colour picture prints without its mask (all of it covers), a one-bit
+// picture under print method 1 prints or-ed in without its mask (its white
+// covers nothing).
+TEST_F(BitmapViewTest, PrintingFollowsThePicturesModeAndThePrintMethod) {
+    enum Shown { kMasked, kOredIn, kCopied };
+    struct Case {
+        bool printing;
+        int16_t printMethod, colorMode;
+        Shown shown;
+    };
+    const Case cases[] = {
+        {false, 0, 0, kMasked}, {false, 1, 0, kMasked}, {true, 0, 0, kMasked},
+        {true, 1, 0, kOredIn},  {true, 0, 1, kCopied},  {true, 1, 1, kCopied},
+    };
+    for (const Case& c : cases) {
+        SetPaintValue("SetPrintMethod", c.printMethod);
+        ObjectHandle part = PaintObject(kPaintTransparent, c.colorMode);
+        before_.clear();
+        Patterned();
+        view_->printing = c.printing ? 1 : 0;
+        DrawView(part);
+        view_->printing = 0;
+        const std::string label = std::to_string(c.printing) + "/" + std::to_string(c.printMethod) + "/" +
+                                  std::to_string(c.colorMode);
+        EXPECT_EQ(Pixel(20 + 2, 12), kBlack) << label;
+        const uint32_t band = c.shown == kOredIn ? Before(20 + 9, 12) : kWhite;
+        EXPECT_EQ(Pixel(20 + 9, 12), band) << "the white opaque band " << label;
+        const uint32_t clear = c.shown == kCopied ? kWhite : Before(20 + 14, 12);
+        EXPECT_EQ(Pixel(20 + 14, 12), clear) << "the transparent part " << label;
+        ASSERT_EQ(Line("delete pnt 1"), "");
+    }
+}
+
+class BitmapViewPrintTest : public BitmapViewTest {
+protected:
+    void SetUp() override {
+        BitmapViewTest::SetUp();
+        mode_ = GetDrawingColorMode();
+    }
+    void TearDown() override {
+        SetDrawingColorMode(mode_);
+        BitmapViewTest::TearDown();
+    }
+    int16_t mode_ = 0;
+};
+
+// A 256-colour picture drawn with 16 colours holds only the reduced
+// pixels: printing saves the part and reads its picture again from the
+// stack, where the full colours are. Pixels painted since are saved first,
+// so nothing painted is lost. Shown in full a picture prints as it is.
+TEST_F(BitmapViewPrintTest, APictureShownWithFewerColoursIsReadAgainBeforePrinting) {
+    struct Case {
+        int16_t drawingMode;
+        bool paintedSince, reread;
+    };
+    for (const Case& c : {Case{3, false, true}, Case{3, true, true}, Case{1, false, false}}) {
+        SetDrawingColorMode(1);
+        ObjectHandle part = PaintObject(kPaintOpaque, 1);
+        Send<intptr_t(uint8_t)>(part, kSelSetAddDataModified, uint8_t(1));
+        ASSERT_TRUE(_GTN_SAVESTACK(stack_, 0, 0));
+        // Read again from the stack and shown in the drawing mode.
+        SetDrawingColorMode(c.drawingMode);
+        Send<ReleaseRecordsMethod>(part, kSelReleaseRecords, uint8_t(1));
+        PixelBufferObject* before = PartPicture(part);
+        ASSERT_NE(before, nullptr);
+        if (c.paintedSince) {
+            ASSERT_TRUE(SetPort(&before->buffer));
+            SetPortNormalColors();
+            DrawRectPaint(PortRect{0, 14, 4, 16});
+            ResetPort();
+            Send<intptr_t(uint8_t)>(part, kSelSetAddDataModified, uint8_t(1));
+        }
+        ASSERT_EQ(GetPixelColorAt(&before->buffer, PortPoint{2, 2}), kPaletteBlack);
+        const std::string label = std::to_string(c.drawingMode) + (c.paintedSince ? " painted" : "");
+        ASSERT_EQ(IsShownReduced(&before->buffer), c.reread) << label;
+        ObjectHandle view = ViewOf(part);
+        PortRect area = AsView(view)->rectangle;
+        Send<BeginPrintMethod>(view, kSelBeginPrint, &area);
+        PixelBufferObject* after = PartPicture(part);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after != before, c.reread) << label;
+        // Read from the stored record: its pixels are there to print from,
+        // in full colour unless the reduced ones had to be saved.
+        if (c.reread) {
+            EXPECT_NE(after->buffer.pixels, nullptr) << label;
+            EXPECT_EQ(after->buffer.dataMode, c.paintedSince ? 3 : 1) << label;
+        }
+        // The card view gives the part a new view when its records go.
+        Send<OperationMethod>(ViewOf(part), kSelEndPrint);
+        EXPECT_EQ(GetPixelColorAt(&after->buffer, PortPoint{2, 2}), kPaletteBlack) << label;
+        EXPECT_EQ(GetPixelColorAt(&after->buffer, PortPoint{2, 15}) == kPaletteBlack, c.paintedSince) << label;
+        ASSERT_EQ(Line("delete pnt 1"), "");
+    }
 }
 
 }  // namespace

@@ -4,88 +4,18 @@
 // the bucket's fill, and the paint undo restoring pixels bit for bit.
 #include "parts/paint_tools.h"
 
-#include <set>
-#include <utility>
 #include <vector>
 
-#include "graphics/color_model.h"
 #include "graphics/cursors.h"
-#include "graphics/shapes.h"
-#include "parts/paint_object.h"
-#include "parts/paint_settings.h"
-#include "parts_fixture.h"
+#include "paint_fixture.h"
 #include "shell/command_handler.h"
-#include "shell/undo_manager.h"
 
 namespace {
 
-int16_t g_scale = 1;
-int16_t TestScale() { return g_scale; }
+using paint_test::g_scale;
+using paint_test::Pixels;
 
-using Pixels = std::set<std::pair<int, int>>;   // (h, v) of black pixels
-
-class PaintToolsTest : public parts_test::PartsFixture {
-protected:
-    void SetUp() override {
-        parts_test::PartsFixture::SetUp();
-        ResetPaintSettingsFallback();
-        g_scale = 1;
-        SetPaintScaleSource(&TestScale);
-        ASSERT_NE(CanvasClass, nullptr);
-        canvas_ = NewPart(false, CanvasClass, PortRect{0, 0, 0, 0});
-        ASSERT_NE(canvas_, nullptr);
-        view_of_ = static_cast<BitmapObjectView*>(ViewOf(canvas_));
-        ASSERT_NE(view_of_, nullptr);
-        ASSERT_TRUE(IsCanvasView(view_of_));
-    }
-    void TearDown() override {
-        DiscardCurrentUndo();
-        SetPaintScaleSource(nullptr);
-        ResetPaintSettingsFallback();
-        parts_test::PartsFixture::TearDown();
-    }
-    void Tool(int16_t tool) { Send<intptr_t(int16_t)>(view_of_, kSelSetPaintTool, tool); }
-    static uint32_t Press(uint16_t modifiers = 0) { return (uint32_t(1) << 16) | modifiers; }
-    void Down(int h, int v, uint16_t modifiers = 0) {
-        Send<MouseMethod>(view_of_, kSelMouseDown, PortPoint{int16_t(v), int16_t(h)}, Press(modifiers));
-    }
-    void Drag(int h, int v, uint16_t modifiers = 0) {
-        Send<MouseMethod>(view_of_, kSelMouseStillDown, PortPoint{int16_t(v), int16_t(h)}, uint32_t(modifiers));
-    }
-    void Up(int h, int v, uint16_t modifiers = 0) {
-        Send<MouseMethod>(view_of_, kSelMouseUp, PortPoint{int16_t(v), int16_t(h)}, uint32_t(modifiers));
-    }
-    PixelBufferObject* Picture() { return PartPicture(canvas_); }
-    PixelBufferObject* Mask() { return PartMask(canvas_); }
-    static bool IsBlack(PixelBufferObject* image, int h, int v) {
-        return GetPixelColorAt(&image->buffer, PortPoint{int16_t(v), int16_t(h)}) == kPaletteBlack;
-    }
-    // The black pixels of an image inside a rectangle.
-    static Pixels BlackIn(PixelBufferObject* image, PortRect r) {
-        Pixels out;
-        for (int v = r.top; v < r.bottom; ++v)
-            for (int h = r.left; h < r.right; ++h)
-                if (IsBlack(image, h, v)) out.insert({h, v});
-        return out;
-    }
-    static void Fill(PixelBufferObject* image, PortRect r, bool black) {
-        ASSERT_TRUE(SetPort(&image->buffer));
-        SetPortNormalColors();
-        if (black) DrawRectPaint(r);
-        else DrawRectErase(r);
-        ResetPort();
-    }
-    static Pixels Square(int h, int v, int side) {
-        Pixels out;
-        for (int y = v; y < v + side; ++y)
-            for (int x = h; x < h + side; ++x) out.insert({x, y});
-        return out;
-    }
-    static const PortRect kArea;
-    ObjectHandle canvas_ = nullptr;
-    BitmapObjectView* view_of_ = nullptr;
-};
-const PortRect PaintToolsTest::kArea{0, 0, 40, 60};
+class PaintToolsTest : public paint_test::PaintFixture {};
 
 // ---- Grid and constraints -----------------------------------------------------------
 
@@ -333,31 +263,22 @@ TEST_F(PaintToolsTest, TheBucketFillsTheConnectedAreaAndMakesItOpaque) {
 
 // ---- Undo -----------------------------------------------------------------------------------
 
-// Every pixel of both images, for bit-for-bit comparison.
-std::vector<ColorValue> Snapshot(PixelBufferObject* picture, PixelBufferObject* mask) {
-    std::vector<ColorValue> out;
-    for (PixelBufferObject* image : {picture, mask})
-        for (int v = 0; v < 40; ++v)
-            for (int h = 0; h < 60; ++h) out.push_back(GetPixelColorAt(&image->buffer, PortPoint{int16_t(v), int16_t(h)}));
-    return out;
-}
-
 TEST_F(PaintToolsTest, UndoAndRedoRestoreThePixelsBitForBit) {
     Fill(Picture(), PortRect{0, 0, 5, 5}, true);
-    const std::vector<ColorValue> before = Snapshot(Picture(), Mask());
+    const std::vector<ColorValue> before = Snapshot();
     Tool(kToolBrush);
     Down(10, 10);
     Drag(30, 20);
     Up(30, 20);
-    const std::vector<ColorValue> after = Snapshot(Picture(), Mask());
+    const std::vector<ColorValue> after = Snapshot();
     ASSERT_NE(after, before);
     EXPECT_TRUE(IsUndoTarget(view_of_));
     UndoRedo();
-    EXPECT_EQ(Snapshot(Picture(), Mask()), before);
+    EXPECT_EQ(Snapshot(), before);
     UndoRedo();
-    EXPECT_EQ(Snapshot(Picture(), Mask()), after);
+    EXPECT_EQ(Snapshot(), after);
     UndoRedo();
-    EXPECT_EQ(Snapshot(Picture(), Mask()), before);
+    EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(PaintToolsTest, TheUndoCommandIsTheViewsOnlyWhileItHoldsTheUndo) {
