@@ -81,4 +81,7 @@ inline constexpr uint16_t kPresetPolygonShapes = 1002;   // preset 3: 3, 4, 5, 6
 inline constexpr uint16_t kPresetColorButtons = 1003;    // preset 4: the four colour slots as buttons
 inline constexpr uint16_t kPresetColorSlots = 1004;      // preset 5: colours and pattern
 inline constexpr uint16_t kPresetColorMode = 1005;       // preset 6: the colour-mode toggle
+// The painting tools palette's images: tool n is bitmap 1075 + n, the shape
+// tools 10 to 15 with their filled look as a second image.
+inline constexpr uint16_t kPaintToolImageBase = 1075;
 void RegisterControlImages();

@@ -1,7 +1,8 @@
 // Texts of the application shell: the product name and the version lines
 // of the splash and About box, the quit-time save failures, the start-up
-// memory check, the palettes' reduced system menu and the alert for an
-// extension library that cannot be loaded.
+// memory check, the palettes' reduced system menu, the painting tools
+// palette's title and the alert for an extension library that cannot be
+// loaded.
 #include <iterator>
 #include "resources/program_strings.h"
 
@@ -11,6 +12,7 @@ const StringResource kShellStrings[] = {
     {3, "Lumbra"},
     {28, "Hide"},
     {29, "Move"},
+    {31, "Painting Tools"},
     {160, "An error occurred while attempting to save stack changes.  Please make sufficient disk space available "
           "and try again."},
     {161, "An error occurred while attempting to save library changes.  Please make sufficient disk space available "

@@ -388,6 +388,9 @@ intptr_t Tarn_SetEditTool(TarnApplication* self, int16_t tool) {
         if ((self->idleObjects[i].mask & kIdleMaskEditTool) != 0)
             Send<UpdateMethod>(self->idleObjects[i].object, kSelUpdate, self, kSelSetEditTool, tool);
     if (tool == kToolBrowse) Send<AppFlagMethod>(self, kSelSetEditBkGnd, uint8_t(0));
+    // The painting tools palette is up while the paint tool is.
+    if (tool == kToolPainting || self->oldEditTool == kToolPainting)
+        Tarn_ShowPaintBar(self, uint8_t(tool == kToolPainting ? 1 : 0));
     Tarn_SendChangeModeMessage(self, nullptr, kSelSetEditTool, tool);
     return 0;
 }

@@ -104,6 +104,9 @@ void SetMessageBoxBlindTyping(TarnApplication* self, bool on);
 intptr_t Tarn_GetMessageWindow(TarnApplication* self);
 intptr_t Tarn_GetToolBoxWindow(TarnApplication* self);
 intptr_t Tarn_ShowMessageBox(TarnApplication* self, uint8_t flag);
+intptr_t Tarn_GetPaintBarWindow(TarnApplication* self);
+intptr_t Tarn_ShowPaintBar(TarnApplication* self, uint8_t flag);
+intptr_t Tarn_EnablePaintBar(TarnApplication* self, uint8_t flag);
 
 // application_commands.cpp: the menu commands.
 intptr_t Tarn_CmdAbout(TarnApplication* self, uint16_t mode, uint32_t argument, void* check);

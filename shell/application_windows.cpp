@@ -2,6 +2,7 @@
 // (only hidden) until the application goes.
 #include "shell/application_internal.h"
 #include "shell/message_window.h"
+#include "ui/paint_tool_bar_window.h"
 #include "ui/tool_bar_window.h"
 
 namespace {
@@ -9,6 +10,23 @@ namespace {
 // The class windows; each retained by the application.
 ObjectHandle g_messageWindow = nullptr;
 ObjectHandle g_toolBoxWindow = nullptr;
+ObjectHandle g_paintBarWindow = nullptr;
+
+ObjectHandle PaintBar() {
+    if (g_paintBarWindow == nullptr) g_paintBarWindow = NewPaintToolBarWindow();
+    return g_paintBarWindow;
+}
+
+void ReleaseWindow(ObjectHandle* window) {
+    ObjectHandle held = *window;
+    *window = nullptr;
+    Release(held);
+}
+
+void MarkWindow(ObjectHandle window) {
+    if (window != nullptr && static_cast<ObjectHeader*>(window)->mark == 0)
+        Send<OperationMethod>(window, kSelMarkReferences);
+}
 
 }  // namespace
 
@@ -22,6 +40,22 @@ intptr_t Tarn_GetToolBoxWindow(TarnApplication*) {
     return reinterpret_cast<intptr_t>(g_toolBoxWindow);
 }
 
+intptr_t Tarn_GetPaintBarWindow(TarnApplication*) { return reinterpret_cast<intptr_t>(PaintBar()); }
+
+intptr_t Tarn_ShowPaintBar(TarnApplication*, uint8_t flag) {
+    // Hiding a palette that was never made leaves it unmade.
+    if (flag == 0 && g_paintBarWindow == nullptr) return 0;
+    ObjectHandle palette = PaintBar();
+    if (palette == nullptr) return 0;
+    return Send<intptr_t(uint8_t)>(palette, kSelSetVisible, uint8_t(flag != 0 ? 1 : 0));
+}
+
+intptr_t Tarn_EnablePaintBar(TarnApplication*, uint8_t flag) {
+    ObjectHandle palette = PaintBar();
+    if (palette == nullptr) return 0;
+    return Send<intptr_t(uint8_t)>(palette, kSelSetVisibleEnabled, uint8_t(flag != 0 ? 1 : 0));
+}
+
 intptr_t Tarn_ShowMessageBox(TarnApplication*, uint8_t flag) {
     if (g_messageWindow == nullptr) return 0;
     Send<intptr_t(uint8_t)>(g_messageWindow, kSelSetVisible, uint8_t(flag != 0 ? 1 : 0));
@@ -33,17 +67,13 @@ void SetMessageBoxBlindTyping(TarnApplication*, bool on) {
 }
 
 void ReleaseApplicationWindows(TarnApplication*) {
-    ObjectHandle window = g_messageWindow;
-    g_messageWindow = nullptr;
-    Release(window);
-    ObjectHandle tools = g_toolBoxWindow;
-    g_toolBoxWindow = nullptr;
-    Release(tools);
+    ReleaseWindow(&g_messageWindow);
+    ReleaseWindow(&g_toolBoxWindow);
+    ReleaseWindow(&g_paintBarWindow);
 }
 
 void MarkApplicationWindows(TarnApplication*) {
-    if (g_messageWindow != nullptr && static_cast<ObjectHeader*>(g_messageWindow)->mark == 0)
-        Send<OperationMethod>(g_messageWindow, kSelMarkReferences);
-    if (g_toolBoxWindow != nullptr && static_cast<ObjectHeader*>(g_toolBoxWindow)->mark == 0)
-        Send<OperationMethod>(g_toolBoxWindow, kSelMarkReferences);
+    MarkWindow(g_messageWindow);
+    MarkWindow(g_toolBoxWindow);
+    MarkWindow(g_paintBarWindow);
 }

@@ -51,6 +51,7 @@
 #include "shell/command_handler.h"
 #include "shell/frame_window.h"
 #include "shell/tool_window.h"
+#include "ui/paint_tool_bar_window.h"
 #include "ui/tool_bar_window.h"
 #include "shell/component_view.h"
 #include "shell/default_part_view.h"
@@ -116,7 +117,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdScriptContext, kClassIdSimpleObject, 10, 3, 64, &kScriptContextRegistration},
     {kClassIdToolWindow, kClassIdCommandHandler, 17, 7, 129, &kToolWindowRegistration},
     {kClassIdToolBarWindow, kClassIdToolWindow, 9, 8, 0, &kToolBarWindowRegistration},
-    {kClassIdPaintToolBarWindow, kClassIdToolWindow, 1, 6, 103, nullptr},
+    {kClassIdPaintToolBarWindow, kClassIdToolWindow, 1, 6, 103, &kPaintToolBarWindowRegistration},
     {kClassIdRecordObject, kClassIdObject, 7, 2, 93, &kRecordObjectRegistration},
     {kClassIdInfoRecord, kClassIdRecordObject, 32, 8, 78, &kInfoRecordRegistration},
     {kClassIdComponentInfo, kClassIdInfoRecord, 13, 7, 52, &kComponentInfoRegistration},

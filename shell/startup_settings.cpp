@@ -10,6 +10,7 @@
 #include "platform/sys/profile.h"
 #include "platform/util/pstring.h"
 #include "platform/util/resources.h"
+#include "shell/tool_window.h"
 #include "stackdb/contracts/info_record.h"
 #include "stackdb/keva.h"
 
@@ -112,6 +113,7 @@ void ReadFrameSection(const char* file, StartupSettings& s) {
 void ReadPaletteSections(const char* file, StartupSettings& s) {
     s.toolBarVisible = ReadFlag(file, "ToolBar", "Visible", true);
     s.toolBarCaptionHeight = ReadInt(file, "ToolBar", "CaptionHeight", -1);
+    SetPaletteCaptionHeight(s.toolBarCaptionHeight);
     // An empty title would come from a program string that does not exist.
     s.toolBarTitle = ReadText(file, "ToolBar", "Title", "", 31);
     s.messageBoxRuntimeAccess = ReadFlag(file, "MessageBox", "RuntimeAccess", true);

@@ -24,6 +24,8 @@ inline constexpr uint16_t kHideString = 28;
 inline constexpr uint16_t kMoveString = 29;
 
 win::HFONT g_paletteFont = nullptr;
+PaletteDefaultProc g_defaultProc = nullptr;
+int g_captionHeight = -1;
 
 ToolWindowClassData* ClassDataOf(ClassRecord* cls) { return static_cast<ToolWindowClassData*>(ClassVariables(cls)); }
 
@@ -236,6 +238,10 @@ void SetToolWindowName(ObjectHandle toolWindow, const unsigned char* name) {
     std::memcpy(self->name, name, size_t(name[0]) + 1);
 }
 
+void SetPaletteDefaultProc(PaletteDefaultProc proc) { g_defaultProc = proc; }
+void SetPaletteCaptionHeight(int height) { g_captionHeight = height; }
+int PaletteCaptionHeight() { return g_captionHeight; }
+
 win::LRESULT PaletteWindowMessage(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     ObjectHandle object = reinterpret_cast<ObjectHandle>(win::GetWindowLongPtr(window, 0));
     switch (message) {
@@ -294,5 +300,6 @@ win::LRESULT PaletteWindowMessage(win::HWND window, win::UINT message, win::WPAR
         return reinterpret_cast<win::LRESULT>(SafeCreateCompatibleDC(reinterpret_cast<win::HDC>(wParam)));
     default: break;
     }
+    if (g_defaultProc != nullptr) return g_defaultProc(window, message, wParam, lParam);
     return win::DefWindowProc(window, message, wParam, lParam);
 }

@@ -53,5 +53,14 @@ void SetToolWindowName(ObjectHandle toolWindow, const unsigned char* name);
 
 // The message handling palettes share; the object is the window's long 0.
 win::LRESULT PaletteWindowMessage(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+// What PaletteWindowMessage passes on what it does not answer itself: the
+// palettes' small-caption frame handling once the palettes install it (the
+// window system's default before).
+using PaletteDefaultProc = win::LRESULT (*)(win::HWND, win::UINT, win::WPARAM, win::LPARAM);
+void SetPaletteDefaultProc(PaletteDefaultProc proc);
+// The palettes' caption height (the settings' ToolBar CaptionHeight; -1,
+// the default, keeps the window's own caption size + 1).
+void SetPaletteCaptionHeight(int height);
+int PaletteCaptionHeight();
 // The private message that asks for a compatible DC of the DC in wParam.
 inline constexpr win::UINT kCompatibleDcMessage = 0x601;

@@ -826,13 +826,15 @@ BOOL SwapMouseButton(BOOL swap) {
     return old;
 }
 
-void MessageBeep(UINT) {
+void MessageBeep(UINT type) {
     if (!Running()) return;
     State().beeps++;
+    State().lastBeep = type;
     State().backend->beep();
 }
 
 int BeepCount() { return Running() ? State().beeps : 0; }
+UINT LastBeepType() { return Running() ? State().lastBeep : 0; }
 
 bool HostClipboardGetText(std::string* text) {
     return Running() && text && State().backend->getClipboardText(text);

@@ -284,6 +284,8 @@ BOOL SwapMouseButton(BOOL swap);
 void MessageBeep(UINT type);
 // Number of beeps given since the start (tests).
 int BeepCount();
+// The type the last beep was given (tests).
+UINT LastBeepType();
 
 // ---- Cursors and icons ------------------------------------------------------------------------------
 // Standard shapes with no instance; a named cursor of an instance is looked

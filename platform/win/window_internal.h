@@ -175,6 +175,7 @@ struct WinState {
     CursorLoader cursorLoader = nullptr;
     CursorLoader systemIconLoader = nullptr;
     int beeps = 0;
+    UINT lastBeep = 0;   // the type of the last beep
     bool screenDirty = true;
     HWND locked = nullptr;   // LockWindowUpdate
     HWND activeBeforeLeaving = nullptr;   // restored when the application comes back

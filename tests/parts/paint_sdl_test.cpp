@@ -1,6 +1,7 @@
 // Under Xvfb with the SDL backend, through the real program: with the brush
-// chosen by the card's script, a drag across the card paints its canvas on
-// the screen, and the stroke is in the stack file after quitting.
+// chosen by the card's script or by a click on the painting tools palette, a
+// drag across the card paints its canvas on the screen, and the stroke is in
+// the stack file after quitting.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,8 +20,9 @@ namespace {
 
 using xvfb_test::Xwd;
 
-// A black frame painted into the canvas marks where the card lies on the screen.
-constexpr int kMarkLeft = 40, kMarkTop = 40, kMarkSide = 60;
+// A black frame painted into the canvas marks where the card lies on the
+// screen (below where the painting tools palette may cover the card).
+constexpr int kMarkLeft = 40, kMarkTop = 120, kMarkSide = 60;
 // The stroke, in card coordinates.
 constexpr int kStrokeTop = 200, kStrokeLeft = 60, kStrokeRight = 260;
 
@@ -37,7 +39,8 @@ public:
         GraphicsTerm();
         win::ShutdownWindowSystem();
     }
-    void Make(const std::string& path) {
+    // The card's script chooses the tool as the card opens.
+    void Make(const std::string& path, const std::string& tool = "brush") {
         real_stack::StackMaker::Make(path, [&](Card* card) {
             ObjectHandle canvas = Hold(Send<real_stack::CreatePartMethod>(
                 card, kSelCreateSubObject, CanvasClass, intptr_t(0), test_support::Counted("").bytes, int32_t(-1),
@@ -51,7 +54,7 @@ public:
             DrawRectFrame(PortRect{kMarkTop, kMarkLeft, kMarkTop + kMarkSide, kMarkLeft + kMarkSide});
             ResetPort();
             Send<intptr_t(uint8_t)>(canvas, kSelSetAddDataModified, uint8_t(1));
-            real_stack::SetScriptText(card, "on opencard\rchoose brush tool\rend opencard\r");
+            real_stack::SetScriptText(card, "on opencard\rchoose " + tool + " tool\rend opencard\r");
         });
     }
     // How many pixels of the stroke's row the stored canvas holds black.
@@ -93,6 +96,33 @@ bool FindMarker(const Xwd& xwd, int* fx, int* fy) {
     return false;
 }
 
+// The painting tools palette's bar with the tool selected: found by the
+// select tool's dashed frame in cell 1 (inverted when it is the one
+// selected) and the selected cell's inverted corner; the top-left corner of
+// the bar.
+bool FindToolBar(const Xwd& xwd, int selected, int* bx, int* by) {
+    const uint32_t ink = selected == 1 ? 0xFFFFFF : 0, paper = selected == 1 ? 0 : 0xFFFFFF;
+    for (int y = 1; y + 24 < xwd.height; ++y)
+        for (int x = 0; x + 24 * 16 <= xwd.width; ++x) {
+            const int c = x + 24;   // cell 1
+            if (xwd.at(c + 4, y + 5) != ink || xwd.at(c + 5, y + 5) != paper || xwd.at(c + 6, y + 5) != ink ||
+                xwd.at(c + 12, y + 12) != paper || xwd.at(c + 1, y + 1) != paper || xwd.at(c + 22, y + 22) != paper)
+                continue;
+            if (xwd.at(x + selected * 24 + 1, y + 1) != 0 || xwd.at(x + selected * 24 + 22, y + 1) != 0) continue;
+            if (selected != 0 && xwd.at(x + 1, y + 1) != 0xFFFFFF) continue;
+            *bx = x;
+            *by = y;
+            return true;
+        }
+    return false;
+}
+
+// The palette's cells of the tools the test uses.
+constexpr int kBrushCell = 4, kLineCell = 6;
+
+// Whether the bar's cell shows selected (its white corner inverted).
+bool CellSelected(const Xwd& xwd, int bx, int by, int cell) { return xwd.at(bx + cell * 24 + 1, by + 1) == 0; }
+
 class PaintSdlTest : public xvfb_test::XvfbFixture {
 protected:
     PaintSdlTest() : XvfbFixture("paint_sdl") {}
@@ -101,6 +131,34 @@ protected:
         for (int h = kStrokeLeft + 20; h < kStrokeRight - 20; ++h)
             if (xwd.at(cardLeft + h, cardTop + kStrokeTop + 4) == 0) ++black;
         return black;
+    }
+    // Drags across the card along the stroke's row.
+    void DragStroke(int cardLeft, int cardTop) {
+        std::string drag = "mousemove " + std::to_string(cardLeft + kStrokeLeft) + " " +
+                           std::to_string(cardTop + kStrokeTop) + " sleep 0.3 mousedown 1";
+        for (int h = kStrokeLeft + 10; h <= kStrokeRight; h += 10)
+            drag += " sleep 0.05 mousemove " + std::to_string(cardLeft + h) + " " + std::to_string(cardTop + kStrokeTop);
+        drag += " sleep 0.2 mouseup 1";
+        ASSERT_TRUE(Tool(drag));
+    }
+    // How many pixels of the stroke's row show black, waiting for them.
+    int PaintedRow(Xwd* xwd, int cardLeft, int cardTop) {
+        int painted = 0;
+        for (int i = 0; i < 50 && painted < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (Shot(xwd)) painted = BlackOnRow(*xwd, cardLeft, cardTop);
+        }
+        return painted;
+    }
+    // Quits with Ctrl+Q (which saves the stack) and waits for the end.
+    void Quit() {
+        ASSERT_TRUE(Tool("key ctrl+q"));
+        bool ended = false;
+        for (int i = 0; i < 100 && !ended; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ended = !Running();
+        }
+        ASSERT_TRUE(ended) << "the program did not end: " << xvfb_test::ReadFile(dir_ / "out.txt");
     }
 };
 
@@ -119,26 +177,47 @@ TEST_F(PaintSdlTest, ABrushStrokeOnACardChangesItsPixelsAndIsSaved) {
     const int cardLeft = fx - kMarkLeft, cardTop = fy - kMarkTop;
     EXPECT_EQ(BlackOnRow(xwd, cardLeft, cardTop), 0);
     // A drag with the brush across the card.
-    std::string drag = "mousemove " + std::to_string(cardLeft + kStrokeLeft) + " " +
-                       std::to_string(cardTop + kStrokeTop) + " sleep 0.3 mousedown 1";
-    for (int h = kStrokeLeft + 10; h <= kStrokeRight; h += 10)
-        drag += " sleep 0.05 mousemove " + std::to_string(cardLeft + h) + " " + std::to_string(cardTop + kStrokeTop);
-    drag += " sleep 0.2 mouseup 1";
-    ASSERT_TRUE(Tool(drag));
-    int painted = 0;
-    for (int i = 0; i < 50 && painted < 100; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (Shot(&xwd)) painted = BlackOnRow(xwd, cardLeft, cardTop);
-    }
-    EXPECT_GE(painted, 100) << "the stroke does not show: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    DragStroke(cardLeft, cardTop);
+    EXPECT_GE(PaintedRow(&xwd, cardLeft, cardTop), 100) << "the stroke does not show: "
+                                                        << xvfb_test::ReadFile(dir_ / "out.txt");
     // Quitting saves the stack; the stroke is in the file.
-    ASSERT_TRUE(Tool("key ctrl+q"));
-    bool ended = false;
-    for (int i = 0; i < 100 && !ended; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ended = !Running();
+    Quit();
+    StackMaker reader;
+    EXPECT_GE(reader.StoredStroke(stack), 100);
+}
+
+TEST_F(PaintSdlTest, TheBrushChosenOnThePaintingToolsPaletteStrokesTheCardAndIsSaved) {
+    if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::string stack = (dir_ / "PALETTE.STA").string();
+    {
+        StackMaker maker;
+        maker.Make(stack, "line");
     }
-    ASSERT_TRUE(ended) << "the program did not end: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    StartProgram(LUMBRA_PROGRAM, stack);
+    Xwd xwd;
+    int fx = -1, fy = -1, bx = -1, by = -1;
+    const bool found = ShotUntil(
+        &xwd, [&](const Xwd& shot) { return FindMarker(shot, &fx, &fy) && FindToolBar(shot, kLineCell, &bx, &by); });
+    ASSERT_TRUE(found) << "the canvas or the painting tools palette is not on the screen: "
+                       << xvfb_test::ReadFile(dir_ / "out.txt");
+    const int cardLeft = fx - kMarkLeft, cardTop = fy - kMarkTop;
+    // The line tool draws no stroke that wide.
+    DragStroke(cardLeft, cardTop);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(Shot(&xwd));
+    EXPECT_LT(BlackOnRow(xwd, cardLeft, cardTop), 20);
+    // A click on the brush's cell chooses the brush, and the bar shows it.
+    ASSERT_TRUE(Tool("mousemove " + std::to_string(bx + kBrushCell * 24 + 12) + " " + std::to_string(by + 12) +
+                     " sleep 0.2 click 1"));
+    const bool chosen = ShotUntil(
+        &xwd,
+        [&](const Xwd& shot) { return CellSelected(shot, bx, by, kBrushCell) && !CellSelected(shot, bx, by, kLineCell); },
+        25);
+    EXPECT_TRUE(chosen) << "the bar does not show the brush chosen";
+    DragStroke(cardLeft, cardTop);
+    EXPECT_GE(PaintedRow(&xwd, cardLeft, cardTop), 100) << "the brush from the palette paints nothing: "
+                                                        << xvfb_test::ReadFile(dir_ / "out.txt");
+    Quit();
     StackMaker reader;
     EXPECT_GE(reader.StoredStroke(stack), 100);
 }
