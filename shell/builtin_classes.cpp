@@ -61,6 +61,8 @@
 #include "parts/bitmap_classes.h"
 #include "parts/button_classes.h"
 #include "parts/draw_object_classes.h"
+#include "parts/xdraw_classes.h"
+#include "shell/extension_registry.h"
 #include "parts/field_scroll_bar.h"
 #include "parts/field_variants.h"
 #include "parts/text_field.h"
@@ -190,10 +192,10 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdDBFieldInfo, kClassIdTextFieldInfo, 0, 4, 66, &kDBFieldInfoRegistration},
     {kClassIdDBFieldView, kClassIdTextFieldView, 0, 1, 155, &kDBFieldViewRegistration},
     {kClassIdDBField, kClassIdTextField, 0, 7, 106, &kDBFieldRegistration},
-    {kClassIdXDrawInfo, kClassIdTextInfo, 20, 6, 161, nullptr},
-    {kClassIdXDrawView, kClassIdComponentView, 0, 8, 149, nullptr},
-    {kClassIdXDrawData, kClassIdBitmapData, 0, 3, 0, nullptr},
-    {kClassIdXDraw, kClassIdCardPart, 26, 11, 160, nullptr},
+    {kClassIdXDrawInfo, kClassIdTextInfo, 20, 6, 161, &kXDrawInfoRegistration},
+    {kClassIdXDrawView, kClassIdComponentView, 0, 8, 149, &kXDrawViewRegistration},
+    {kClassIdXDrawData, kClassIdBitmapData, 0, 3, 0, &kXDrawDataRegistration},
+    {kClassIdXDraw, kClassIdCardPart, 26, 11, 160, &kXDrawRegistration},
 };
 
 const ClassId kBeforeScriptEngine[] = {
@@ -264,6 +266,8 @@ int32_t RegisterBuiltinClasses() {
 }
 
 ClassRecord* RegisterExtensionDrawClasses() {
+    // The parts find their procedures among those the libraries registered.
+    SetXDrawProcLookup(&FindXDrawProcedure);
     ClassRecord* last = nullptr;
     for (ClassId id : ExtensionDrawClasses()) last = RegisterBuiltinClass(id);
     return last;

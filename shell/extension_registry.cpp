@@ -195,6 +195,13 @@ int32_t AddXDrawProcedures(win::HINSTANCE library, LumbraXDrawProcEntry entry) {
 
 void* GetXDrawProcDictionary() { return XDrawProcs; }
 
+LumbraXDrawProcedure FindXDrawProcedure(const unsigned char* foldedName) {
+    if (XDrawProcs == nullptr || foldedName == nullptr) return nullptr;
+    XDrawProcValue value{};
+    if (DictFind(XDrawProcs, foldedName, &value) < 0) return nullptr;
+    return value.procedure;
+}
+
 std::string GetExtensionDirectory() {
     char named[1024] = {};
     win::GetPrivateProfileString(win::kInitSectionName, win::kExtensionFolderSettingName, "", named, sizeof named,

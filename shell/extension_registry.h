@@ -48,6 +48,10 @@ struct XDrawProcValue {
     win::HINSTANCE library;   // only on the first name of each library
 };
 
+// The procedure registered under a folded name, or null (also while no
+// library brought any).
+LumbraXDrawProcedure FindXDrawProcedure(const unsigned char* foldedName);
+
 // The folder the libraries come from (host path, no closing slash).
 std::string GetExtensionDirectory();
 // Loads the folder's libraries in scan order; a library that fails is

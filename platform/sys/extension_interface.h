@@ -123,6 +123,32 @@ typedef intptr_t (*LumbraXDrawProcedure)(intptr_t argument);
 typedef int32_t (*LumbraXDrawProcEntry)(const unsigned char* const** names,
                                         const LumbraXDrawProcedure** procedures);
 
+/* A procedure is called with the object handle of the external draw
+ * object's view being drawn; its result is not used. It draws on the port
+ * the program prepared (the card window's, or the part's kept picture), in
+ * card coordinates, with the part's back and fore colours and clipped to
+ * the inside of the part's frame, through the services below. It may ask
+ * objects by operation: an object's first field is its class record, and
+ * the function bound to a selector (_GTN_GETHASHCODE of the operation's
+ * name, such as "GetRectangle" of the view or "GetModel") is called with the
+ * object first and then the operation's arguments. It must not keep the
+ * handle after returning.
+ * Rectangles are top, left, bottom, right; a pattern is 8 rows of 8 bits,
+ * set bits in the fore colour; colours are the program's colour values
+ * (0x01000000 plus a palette entry, or 0x00bbggrr). */
+typedef struct LumbraRect {
+    int16_t top, left, bottom, right;
+} LumbraRect;
+typedef void (*LumbraMethodFunction)(void);
+LumbraMethodFunction _GTN_GETMETHODFUNCTION(const struct ClassRecord* classRecord, uint32_t selector);
+uint32_t _GTN_GETHASHCODE(const char* name);
+void LumbraDrawRectFill(const LumbraRect* rect, const uint8_t* pattern);
+void LumbraDrawRectFrame(const LumbraRect* rect);
+void LumbraDrawOvalFill(const LumbraRect* rect, const uint8_t* pattern);
+void LumbraDrawLine(int16_t fromH, int16_t fromV, int16_t toH, int16_t toV);
+void LumbraSetForeColor(uint32_t color);
+uint32_t LumbraGetForeColor(void);
+
 /* ---- External commands and functions ------------------------------------
  * A library lists them in its strings from 30000 up (to the first missing or
  * empty one): "XCMDname" an external command, "XFCNname" an external

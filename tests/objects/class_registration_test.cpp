@@ -267,12 +267,13 @@ TEST_F(RegistrationTest, ARefusedDictionaryClassLeavesTheOthersNull) {
 
 TEST_F(RegistrationTest, ClassesNotBuiltStayUnregistered) {
     ASSERT_EQ(RegisterBuiltinClasses(), 0);
-    EXPECT_EQ(RegisterExtensionDrawClasses(), nullptr);
+    // The classes of externally drawn objects wait for a drawing library.
+    for (ClassId id : ExtensionDrawClasses()) EXPECT_EQ(_GTN_GETCLASSPTR(id), nullptr);
+    EXPECT_NE(RegisterExtensionDrawClasses(), nullptr);
     for (const BuiltinClass& row : BuiltinClassTable()) {
         if (row.registration != nullptr) continue;
         EXPECT_EQ(_GTN_GETCLASSPTR(row.id), nullptr);
     }
-    for (ClassId id : ExtensionDrawClasses()) EXPECT_EQ(_GTN_GETCLASSPTR(id), nullptr);
 }
 
 TEST_F(RegistrationTest, ForgettingClearsTheClassVariables) {
@@ -372,6 +373,7 @@ TEST(ClassTable, RegistrationsMatchTheirRows) {
 
 TEST_F(RegistrationTest, BucketCountsFollowTheRuntimesRule) {
     ASSERT_EQ(RegisterBuiltinClasses(), 0);
+    RegisterExtensionDrawClasses();
     const auto table = BuiltinClassTable();
     int checked = 0;
     for (const BuiltinClass& row : table) {

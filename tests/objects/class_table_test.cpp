@@ -266,4 +266,18 @@ TEST_F(ClassTableTest, TheClassesThisRoundBuildsAreRegistered) {
     }
 }
 
+TEST_F(ClassTableTest, TheExternalDrawClassesRegisterOnlyWhenAsked) {
+    ASSERT_EQ(RegisterBuiltinClasses(), 0);
+    for (ClassId id : ExtensionDrawClasses()) EXPECT_EQ(_GTN_GETCLASSPTR(id), nullptr) << Name(id);
+    ClassRecord* xdraw = RegisterExtensionDrawClasses();
+    ASSERT_NE(xdraw, nullptr);
+    EXPECT_EQ(xdraw->classId, IdOf("XDrw"));
+    for (ClassId id : ExtensionDrawClasses()) {
+        const BuiltinClass* row = FindClassRow(BuiltinClassTable(), id);
+        ASSERT_NE(row, nullptr) << Name(id);
+        EXPECT_NE(row->registration, nullptr) << Name(id);
+        EXPECT_NE(_GTN_GETCLASSPTR(id), nullptr) << Name(id);
+    }
+}
+
 }  // namespace

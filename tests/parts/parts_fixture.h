@@ -105,7 +105,9 @@ protected:
         ResetNavigation();
         FreeCardView(view_);
         view_ = nullptr;
+        BeforeRestart();
         RestartClasses();
+        AfterRestart();
         stack_ = OpenStack("CARDS.STA");
         ASSERT_NE(stack_, nullptr);
         card_ = FirstCard(stack_);
@@ -115,6 +117,9 @@ protected:
         SetCurrentCardView(view_, 0);
         SetThisCardOfNavigation(card_);
     }
+    // What a test adds to the program's start-up, around the restart of Reopen.
+    virtual void BeforeRestart() {}
+    virtual void AfterRestart() {}
     CardView* view_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
  *   EXT_SHADOW    a second library with a command of the same name
  *   EXT_PLAIN     nothing at all (a plain library, or one that is freed)
  *   EXT_XDRAW     drawing procedures
+ *   EXT_XDRAW_FILL  drawing procedures that draw, through the program's services
  */
 #include <stddef.h>
 #include <string.h>
@@ -461,6 +462,62 @@ static const unsigned char kOne[] = "\x07" "DrawOne";
 static const unsigned char kTwo[] = "\x07" "drawTWO";
 static const unsigned char* const kNames[] = {kOne, kTwo};
 static const LumbraXDrawProcedure kProcedures[] = {DrawOne, DrawTwo};
+EXPORT int32_t _gTN_XDrawProcEntry(const unsigned char* const** names, const LumbraXDrawProcedure** procedures) {
+    *names = kNames;
+    *procedures = kProcedures;
+    return 2;
+}
+#endif
+
+#if defined(EXT_XDRAW_FILL)
+/* How often each procedure drew, and the view it drew last. */
+EXPORT int ext_test_fill_calls = 0;
+EXPORT int ext_test_cross_calls = 0;
+EXPORT intptr_t ext_test_last_view = 0;
+
+typedef intptr_t (*RectangleMethod)(void* self, LumbraRect* out);
+static const uint8_t kBlack[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+
+/* The view's rectangle, asked of the view by its operation. */
+static LumbraRect ViewRect(intptr_t view) {
+    LumbraRect r = {0, 0, 0, 0};
+    struct ClassRecord* cls = *(struct ClassRecord**)(void*)view;
+    RectangleMethod get = (RectangleMethod)_GTN_GETMETHODFUNCTION(cls, _GTN_GETHASHCODE("GetRectangle"));
+    if (get != 0) get((void*)view, &r);
+    return r;
+}
+
+/* Black inside the view, 4 pixels in from each side. */
+static intptr_t FillInset(intptr_t view) {
+    LumbraRect r, inside;
+    if (view == 0) return 0; /* the call at the end of initialisation */
+    ++ext_test_fill_calls;
+    ext_test_last_view = view;
+    r = ViewRect(view);
+    inside.top = (int16_t)(r.top + 4);
+    inside.left = (int16_t)(r.left + 4);
+    inside.bottom = (int16_t)(r.bottom - 4);
+    inside.right = (int16_t)(r.right - 4);
+    LumbraDrawRectFill(&inside, kBlack);
+    return 0;
+}
+
+/* A line corner to corner, past the view's edges (the clip keeps it inside
+ * the frame), in the port's fore colour. */
+static intptr_t Cross(intptr_t view) {
+    LumbraRect r;
+    if (view == 0) return 0;
+    ++ext_test_cross_calls;
+    ext_test_last_view = view;
+    r = ViewRect(view);
+    LumbraDrawLine((int16_t)(r.left - 10), (int16_t)(r.top - 10), (int16_t)(r.right + 10), (int16_t)(r.bottom + 10));
+    return 0;
+}
+
+static const unsigned char kFill[] = "\x09" "FillInset";
+static const unsigned char kCross[] = "\x05" "Cross";
+static const unsigned char* const kNames[] = {kFill, kCross};
+static const LumbraXDrawProcedure kProcedures[] = {FillInset, Cross};
 EXPORT int32_t _gTN_XDrawProcEntry(const unsigned char* const** names, const LumbraXDrawProcedure** procedures) {
     *names = kNames;
     *procedures = kProcedures;
