@@ -43,16 +43,11 @@ protected:
         RegisterGraphicsResources();
         RegisterIconLibrary();
         InstallApplicationScriptHosts();
-        view_ = NewCardView();
+        view_ = ShowCardView();
         ASSERT_NE(view_, nullptr);
-        SetCurrentCardView(view_, 0);
-        SetThisCardOfNavigation(card_);
     }
     void TearDown() override {
-        SetThisCardOfNavigation(nullptr);
-        SetCurrentCardView(nullptr, 0);
-        ResetNavigation();
-        FreeCardView(view_);
+        DropCardView(view_);
         SetScriptInputHost(nullptr);
         SetEnvironmentHost(nullptr);
         card_fixture::CardFixture::TearDown();
@@ -100,10 +95,7 @@ protected:
     // registered anew, the stack opened and its first card shown.
     void Reopen() {
         ASSERT_TRUE(_GTN_SAVESTACK(stack_, 0, 0));
-        SetThisCardOfNavigation(nullptr);
-        SetCurrentCardView(nullptr, 0);
-        ResetNavigation();
-        FreeCardView(view_);
+        DropCardView(view_);
         view_ = nullptr;
         BeforeRestart();
         RestartClasses();
@@ -113,9 +105,7 @@ protected:
         card_ = FirstCard(stack_);
         ASSERT_NE(card_, nullptr);
         background_ = Hold(Send<intptr_t()>(card_, kSelGetBkgndObject));
-        view_ = NewCardView();
-        SetCurrentCardView(view_, 0);
-        SetThisCardOfNavigation(card_);
+        view_ = ShowCardView();
     }
     // What a test adds to the program's start-up, around the restart of Reopen.
     virtual void BeforeRestart() {}

@@ -25,16 +25,11 @@ protected:
         ForgetSyntheticClick();
         part_ = NewPart(false, card_fixture::g_solidPartClass, PortRect{0, 0, 40, 40}, "p");
         ASSERT_NE(part_, nullptr);
-        view_ = NewCardView();
+        view_ = ShowCardView();
         ASSERT_NE(view_, nullptr);
-        SetCurrentCardView(view_, 0);
-        SetThisCardOfNavigation(card_);
     }
     void TearDown() override {
-        SetThisCardOfNavigation(nullptr);
-        SetCurrentCardView(nullptr, 0);
-        ResetNavigation();
-        FreeCardView(view_);
+        DropCardView(view_);
         SetScriptInputHost(nullptr);
         SetEnvironmentHost(nullptr);
         card_fixture::CardFixture::TearDown();

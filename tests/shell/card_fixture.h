@@ -14,6 +14,7 @@
 #include "objects/class_registration.h"
 #include "objects/component_base.h"
 #include "platform/gfx/surface.h"
+#include "shell/card_navigation.h"
 #include "shell/card_view.h"
 #include "support/real_stack_fixture.h"
 
@@ -90,6 +91,22 @@ protected:
         auto* view = reinterpret_cast<CardView*>(SendClass<ClassOperationMethod>(CardViewClass, kSelNew));
         if (view != nullptr) Send<SetModelMethod>(view, kSelSetModel, static_cast<ObjectHandle>(card_));
         return view;
+    }
+    // A card view showing the card made the current one, as a card window
+    // makes it; null when none could be made.
+    CardView* ShowCardView() {
+        CardView* view = NewCardView();
+        if (view == nullptr) return nullptr;
+        SetCurrentCardView(view, 0);
+        SetThisCardOfNavigation(card_);
+        return view;
+    }
+    // The current card view taken away and freed, the navigation reset.
+    void DropCardView(CardView* view) {
+        SetThisCardOfNavigation(nullptr);
+        SetCurrentCardView(nullptr, 0);
+        ResetNavigation();
+        FreeCardView(view);
     }
     void FreeCardView(CardView* view) {
         if (view == nullptr) return;
