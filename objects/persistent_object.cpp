@@ -9,7 +9,9 @@
 #include "platform/util/counted_text.h"
 #include "platform/util/pstring.h"
 #include "platform/util/string_handles.h"
+#include "runtime/retained.h"
 #include "script/registries.h"
+#include "stackdb/contracts/record_object.h"
 #include "stackdb/keva.h"
 
 ClassRecord* PersistentObjectClass = nullptr;
@@ -204,6 +206,27 @@ intptr_t K_SetScript(PersistentObject* self, Handle text) {
     const intptr_t answer = Send<SetScriptMethod>(script, kSelSetScript, text);
     Release(script);
     return answer;
+}
+
+// Level 1 compares the two info records, level 2 the two scripts, each
+// through its record's own comparison (the other object's side first); the
+// sub-object counts and contents are the subclasses' and the parts' levels.
+intptr_t K_Compare(PersistentObject* self, PersistentObject* other, int16_t level, uint8_t delimiter) {
+    if (other == nullptr || (level != 1 && level != 2)) return 0;
+    const bool info = level == 1;
+    const Selector getter = info ? kSelGetInfoObject : kSelGetScriptObject;
+    Retained<> own(reinterpret_cast<ObjectHandle>(Send<FlagGetterMethod>(self, getter, uint8_t(info))));
+    Retained<> theirs(reinterpret_cast<ObjectHandle>(Send<FlagGetterMethod>(other, getter, uint8_t(info))));
+    if (info && (own.get() == nullptr || theirs.get() == nullptr)) return 0;
+    // An object without a script compares as an empty one.
+    if (own.get() == nullptr && theirs.get() == nullptr) return 0;
+    Handle report = own.get() != nullptr ? RecordCompare(own.get(), theirs.get(), self, other, delimiter)
+                                         : RecordCompare(theirs.get(), nullptr, other, self, delimiter);
+    if (report != nullptr && GetHandleSize(report) == 0) {
+        FreeHandle(report);
+        report = nullptr;
+    }
+    return reinterpret_cast<intptr_t>(report);
 }
 
 intptr_t K_HasPartData(PersistentObject* self) { return DataOf(self)->parts.partDataClass != nullptr; }
@@ -689,7 +712,7 @@ const MethodBinding kNewOperations[] = {
     B(kSelSetUserProperty, &K_SetUserProperty),
     B(kSelSetUserPropertyByName, &K_SetUserPropertyByName),
     B(kSelSetVisible, &K_SetVisible),
-    B(kSelCompare, &K_Zero4),
+    B(kSelCompare, &K_Compare),
     B(kSelEditClassScript, &K_Zero),
     B(kSelGetAddDataClass, &C_GetAddDataClass),
     B(kSelGetClassScript, &C_GetClassScript),
