@@ -1,6 +1,7 @@
 // The class registry: class records, their method tables, registration,
 // method lookup, the predicates and the not-understood handler.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -87,9 +88,24 @@ MethodEntry* FindEntry(ClassRecord* classRecord, Selector selector) {
     return const_cast<MethodEntry*>(FindMethodEntry(classRecord, selector));
 }
 
+// Look-ups by id come often (every stored record names its class): a small
+// table of recent answers, emptied whenever the list changes.
+struct RecentClass {
+    ClassId id;
+    ClassRecord* record;
+};
+std::array<RecentClass, 64> recentClasses{};
+
+void ForgetRecentClasses() { recentClasses.fill(RecentClass{0, nullptr}); }
+
 ClassRecord* FindClass(ClassId classId) {
+    RecentClass& recent = recentClasses[(uint32_t(classId) * 2654435761u) >> 26];
+    if (recent.record != nullptr && recent.id == classId) return recent.record;
     for (ClassRecord* c = classList; c != nullptr; c = c->nextClass) {
-        if (c->classId == classId) return c;
+        if (c->classId == classId) {
+            recent = RecentClass{classId, c};
+            return c;
+        }
     }
     return nullptr;
 }
@@ -97,6 +113,7 @@ ClassRecord* FindClass(ClassId classId) {
 // A root goes to the front; any other class after its superclass and after
 // the run of the superclass's descendants that follows it.
 void LinkIntoClassList(ClassRecord* record) {
+    ForgetRecentClasses();
     ClassRecord* superclass = record->superclass;
     ClassRecord* after = nullptr;
     for (ClassRecord* c = classList; c != nullptr; c = c->nextClass) {
@@ -119,6 +136,7 @@ void LinkIntoClassList(ClassRecord* record) {
 }
 
 void ReplaceInClassList(ClassRecord* old, ClassRecord* record) {
+    ForgetRecentClasses();
     record->nextClass = old->nextClass;
     if (classList == old) {
         classList = record;
@@ -370,6 +388,7 @@ Selector _GTN_GETHASHCODE(const char* name) {
 
 void _GTN_INITRAWOBJ(void) {
     classList = nullptr;
+    ForgetRecentClasses();
 }
 
 intptr_t KorvinNotUnderstood(ObjectHandle receiver, intptr_t firstArgument) {
@@ -411,6 +430,7 @@ void FreeAllClasses() {
         if (_GTN_CLASSUNDERSTANDS(c, kSelExitClass)) SendClass<intptr_t()>(c, kSelExitClass);
     }
     classList = nullptr;
+    ForgetRecentClasses();
     korvin::ForgetRootClasses();
     std::vector<ClassRecord*> records;
     records.swap(allRecords);

@@ -1,6 +1,8 @@
 // Whole-stack operations through the header and the card directory: a new
 // order of the cards, and the two stack passwords, remembered as given while
 // the stack stays open.
+#include <vector>
+
 #include "platform/util/handles.h"
 #include "stackdb/format/password_slots.h"
 #include "stackdb/keva.h"
@@ -23,6 +25,17 @@ bool VerifyPassword(ObjectRecord* header, uint16_t type) {
     return true;
 }
 
+// Whether the elements name every card number below the count once.
+bool IsPermutation(const uint8_t* elements, uint32_t count) {
+    std::vector<bool> seen(count, false);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t number = GetLE32(elements + kCardOrderElementSize * (i + 1));
+        if (number >= count || seen[number]) return false;
+        seen[number] = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -39,17 +52,48 @@ void _GTN_REORDERCARDS(ObjectHandle stack, Handle order) {
         return;
     uint8_t* elements = static_cast<uint8_t*>(LockHandle(order));
     auto present = [&](uint32_t number) { return elements + kCardOrderElementSize * (number + 1); };
+    // Each element names a card by its number before the reorder. Moving the
+    // card for new number i to place i shifts the cards not yet placed, in
+    // their old order, one place on; so a card's present place is i plus the
+    // count of cards not yet placed whose old number is lower. A tree of
+    // counts answers that in log n steps; the element gets the present place
+    // written back as the step-by-step adjustment would leave it.
+    std::vector<uint32_t> unplaced;
+    if (IsPermutation(elements, count)) {
+        unplaced.assign(count + 1, 0);
+        for (uint32_t n = 1; n <= count; ++n) {
+            unplaced[n] += 1;
+            if (const uint32_t up = n + (n & (~n + 1)); up <= count) unplaced[up] += unplaced[n];
+        }
+    }
+    auto lowerUnplaced = [&](uint32_t number) {   // unplaced cards with an old number below this one
+        uint32_t sum = 0;
+        for (uint32_t n = number; n > 0; n -= n & (~n + 1)) sum += unplaced[n];
+        return sum;
+    };
+    auto markPlaced = [&](uint32_t number) {
+        for (uint32_t n = number + 1; n <= count; n += n & (~n + 1)) unplaced[n] -= 1;
+    };
     bool moved = false;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t p = GetLE32(present(i));
+        uint32_t p = GetLE32(present(i));
+        if (!unplaced.empty()) {
+            const uint32_t old = p;
+            p = i + lowerUnplaced(old);
+            markPlaced(old);
+            PutLE32(present(i), p);
+        }
         if (p == i) continue;
         DirectoryPosition pos;
         if (!_GTN_DIRGETREFBYNUMBER(directory, 0, int32_t(p), &pos)) break;
         if (!_GTN_DIRMOVEREF(&pos, 0, int32_t(i))) break;
-        for (uint32_t k = i + 1; k < count; ++k) {
-            const uint32_t q = GetLE32(present(k));
-            if (q < p) PutLE32(present(k), q + 1);
-        }
+        // An array that is no permutation of the card numbers is adjusted
+        // step by step, as before.
+        if (unplaced.empty())
+            for (uint32_t k = i + 1; k < count; ++k) {
+                const uint32_t q = GetLE32(present(k));
+                if (q < p) PutLE32(present(k), q + 1);
+            }
         moved = true;
     }
     UnlockHandle(order);

@@ -14,12 +14,18 @@
 struct DirectoryIndex {
     struct Slot {
         BlockRecord* block = nullptr;
-        uint32_t before = 0;   // entries of every key in the blocks before; see beforeValid
         std::vector<std::pair<uint32_t, uint32_t>> keys;   // key, entries of it in the block
+        // The block's entries of every key, kept with `keys`.
+        uint32_t total = 0;
     };
     BlockRecord* head = nullptr;
     std::vector<Slot> slots;
-    size_t beforeValid = 0;   // `before` holds for the slots below this
+    // The slots' totals as a binary indexed tree (tree[k] sums the totals of
+    // the slots (k - lowbit(k), k]), so that the entries before a block and
+    // the block holding the n-th entry are found in log steps however many
+    // blocks the chain has; made again after blocks come or go.
+    std::vector<uint32_t> tree;
+    bool treeValid = false;
     // Blocks holding entries of an object id, or of a name's folded hash, once
     // per such entry.
     std::unordered_map<uint32_t, std::vector<BlockRecord*>> byId;
@@ -62,7 +68,12 @@ bool EachEntry(BlockRecord* b, uint32_t from, uint32_t to, bool names, F&& f) {
     return true;
 }
 
-void Count(DirectoryIndex::Slot& slot, uint32_t key, int delta) {
+void AddToTree(DirectoryIndex* ix, size_t slot, int delta);
+
+void Count(DirectoryIndex* ix, size_t at, uint32_t key, int delta) {
+    DirectoryIndex::Slot& slot = ix->slots[at];
+    slot.total = uint32_t(int64_t(slot.total) + delta);
+    AddToTree(ix, at, delta);
     for (auto it = slot.keys.begin(); it != slot.keys.end(); ++it) {
         if (it->first != key) continue;
         it->second = uint32_t(int64_t(it->second) + delta);
@@ -73,7 +84,7 @@ void Count(DirectoryIndex::Slot& slot, uint32_t key, int delta) {
 }
 
 uint32_t KeyCount(const DirectoryIndex::Slot& slot, uint32_t key) {
-    if (key == 0) return EntryCountOf(slot.block);
+    if (key == 0) return slot.total;
     for (const auto& k : slot.keys)
         if (k.first == key) return k.second;
     return 0;
@@ -93,12 +104,54 @@ void RemoveOne(std::unordered_map<uint32_t, std::vector<BlockRecord*>>& map, uin
 
 void Renumber(DirectoryIndex* ix, size_t from) {
     for (size_t s = from; s < ix->slots.size(); ++s) ix->slots[s].block->indexSlot = uint32_t(s);
-    ix->beforeValid = std::min(ix->beforeValid, from);
+    ix->treeValid = false;
 }
 
-void EnsureBefore(DirectoryIndex* ix, size_t upTo) {
-    for (size_t& s = ix->beforeValid; s <= upTo && s < ix->slots.size(); ++s)
-        ix->slots[s].before = s == 0 ? 0 : ix->slots[s - 1].before + EntryCountOf(ix->slots[s - 1].block);
+size_t LowBit(size_t k) { return k & (~k + 1); }
+
+void EnsureTree(DirectoryIndex* ix) {
+    if (ix->treeValid) return;
+    const size_t n = ix->slots.size();
+    ix->tree.assign(n + 1, 0);
+    for (size_t k = 1; k <= n; ++k) {
+        ix->tree[k] += ix->slots[k - 1].total;
+        if (const size_t up = k + LowBit(k); up <= n) ix->tree[up] += ix->tree[k];
+    }
+    ix->treeValid = true;
+}
+
+// The entries of every key in the slots below `slot`.
+uint32_t EntriesBefore(DirectoryIndex* ix, size_t slot) {
+    EnsureTree(ix);
+    uint32_t sum = 0;
+    for (size_t k = std::min(slot, ix->slots.size()); k > 0; k -= LowBit(k)) sum += ix->tree[k];
+    return sum;
+}
+
+// The slot holding entry n (of every key, from 0) and the entries before
+// it; false past the last entry.
+bool SlotOfEntry(DirectoryIndex* ix, uint32_t n, size_t* slot, uint32_t* before) {
+    EnsureTree(ix);
+    const size_t size = ix->slots.size();
+    size_t step = 1;
+    while (step * 2 <= size) step *= 2;
+    size_t at = 0;
+    uint32_t sum = 0;
+    for (; step > 0; step /= 2)
+        if (at + step <= size && sum + ix->tree[at + step] <= n) {
+            at += step;
+            sum += ix->tree[at];
+        }
+    if (at >= size) return false;
+    *slot = at;
+    *before = sum;
+    return true;
+}
+
+void AddToTree(DirectoryIndex* ix, size_t slot, int delta) {
+    if (!ix->treeValid) return;
+    for (size_t k = slot + 1; k < ix->tree.size(); k += LowBit(k))
+        ix->tree[k] = uint32_t(int64_t(ix->tree[k]) + delta);
 }
 
 // The candidate blocks of a map value, in chain order, each once.
@@ -123,12 +176,11 @@ void Fill(DirectoryIndex* ix, BlockRecord* b, uint32_t j, uint32_t key, EntrySpo
 
 bool AddEntries(DirectoryIndex* ix, BlockRecord* b, uint32_t from, uint32_t count) {
     if (count == 0) return true;
-    DirectoryIndex::Slot& slot = ix->slots[b->indexSlot];
-    ix->beforeValid = std::min<size_t>(ix->beforeValid, b->indexSlot + 1);
+    const size_t at = b->indexSlot;
     return EachEntry(b, from, from + count, ix->namesHeld, [&](uint32_t, const uint8_t* e, const uint8_t* name) {
         ix->byId[GetLE32(e + kDirEntryObjectId)].push_back(b);
         if (name) ix->byName[NameHash(name)].push_back(b);
-        Count(slot, GetLE32(e + kDirEntryKey), +1);
+        Count(ix, at, GetLE32(e + kDirEntryKey), +1);
     });
 }
 
@@ -173,7 +225,7 @@ DirectoryIndex* DirectoryIndexOf(BlockRecord* head) {
             sound = false;
             break;
         }
-        ix->slots.push_back({b, 0, {}});
+        ix->slots.push_back({b, {}, 0});
         b->index = ix;
         b->indexSlot = uint32_t(ix->slots.size() - 1);
         bool failed = !AddEntries(ix, b, 0, EntryCountOf(b));
@@ -201,13 +253,12 @@ void IndexEntriesAdded(BlockRecord* b, uint32_t from, uint32_t count) {
 void IndexEntriesRemoving(BlockRecord* b, uint32_t from, uint32_t count) {
     DirectoryIndex* ix = b->index;
     if (!ix || count == 0) return;
-    DirectoryIndex::Slot& slot = ix->slots[b->indexSlot];
+    const size_t at = b->indexSlot;
     const bool whole = EachEntry(b, from, from + count, ix->namesHeld, [&](uint32_t, const uint8_t* e, const uint8_t* name) {
         RemoveOne(ix->byId, GetLE32(e + kDirEntryObjectId), b);
         if (name) RemoveOne(ix->byName, NameHash(name), b);
-        Count(slot, GetLE32(e + kDirEntryKey), -1);
+        Count(ix, at, GetLE32(e + kDirEntryKey), -1);
     });
-    ix->beforeValid = std::min<size_t>(ix->beforeValid, b->indexSlot + 1);
     if (!whole) DropDirectoryIndex(ix);
 }
 
@@ -215,7 +266,7 @@ void IndexBlockAdded(BlockRecord* before, BlockRecord* added) {
     DirectoryIndex* ix = before->index;
     if (!ix) return;
     const size_t at = before->indexSlot + 1;
-    ix->slots.insert(ix->slots.begin() + long(at), DirectoryIndex::Slot{added, 0, {}});
+    ix->slots.insert(ix->slots.begin() + long(at), DirectoryIndex::Slot{added, {}, 0});
     added->index = ix;
     Renumber(ix, at);
 }
@@ -236,9 +287,7 @@ void IndexBlockRemoving(BlockRecord* b) {
 uint32_t IndexCount(DirectoryIndex* ix, uint32_t key) {
     uint32_t n = 0;
     if (key == 0) {
-        EnsureBefore(ix, ix->slots.size() - 1);
-        const auto& last = ix->slots.back();
-        return last.before + EntryCountOf(last.block);
+        return EntriesBefore(ix, ix->slots.size());
     }
     for (const auto& slot : ix->slots) n += KeyCount(slot, key);
     return n;
@@ -249,8 +298,7 @@ BlockRecord* IndexLastBlock(DirectoryIndex* ix) { return ix->slots.back().block;
 uint32_t IndexOrdinal(DirectoryIndex* ix, BlockRecord* b, uint32_t entry, uint32_t key) {
     const size_t at = b->indexSlot;
     if (key == 0) {
-        EnsureBefore(ix, at);
-        return ix->slots[at].before + entry;
+        return EntriesBefore(ix, at) + entry;
     }
     uint32_t n = 0;
     for (size_t s = 0; s < at; ++s) n += KeyCount(ix->slots[s], key);
@@ -264,14 +312,13 @@ bool IndexFindByNumber(DirectoryIndex* ix, uint32_t key, int32_t number, EntrySp
     const int64_t n = number == -1 ? int64_t(total) - 1 : int64_t(number);
     if (n < 0 || n >= int64_t(total)) return false;
     if (key == 0) {
-        EnsureBefore(ix, ix->slots.size() - 1);
-        auto it = std::upper_bound(ix->slots.begin(), ix->slots.end(), uint32_t(n),
-                                   [](uint32_t v, const DirectoryIndex::Slot& s) { return v < s.before; });
-        if (it == ix->slots.begin()) return false;
-        --it;
-        if (uint32_t(n) - it->before >= EntryCountOf(it->block) || !EnsureEntryTable(it->block)) return false;
-        spot->block = it->block;
-        spot->index = uint32_t(n) - it->before;
+        size_t at = 0;
+        uint32_t before = 0;
+        if (!SlotOfEntry(ix, uint32_t(n), &at, &before)) return false;
+        BlockRecord* b = ix->slots[at].block;
+        if (uint32_t(n) - before >= EntryCountOf(b) || !EnsureEntryTable(b)) return false;
+        spot->block = b;
+        spot->index = uint32_t(n) - before;
         spot->ordinal = uint32_t(n);
         return true;
     }

@@ -2,6 +2,7 @@
 // the program's other files) with its one error number.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,9 +53,31 @@ bool FaultTakes(PlannedFault& fault, uint32_t& counter, uint32_t* allowed) {
 // Whether the last write that fell short met a full disk.
 bool shortWriteWasFull = false;
 
+// Reads shorter than this fill the read-ahead bytes first.
+constexpr uint32_t kReadAheadBytes = 16 * 1024;
+
+// A window's bytes: allocated once, never cleared first (a fill overwrites
+// what it keeps).
+class AheadBytes {
+public:
+    uint8_t* data() { return store_.get(); }
+    const uint8_t* data() const { return store_.get(); }
+    size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+    // At most kReadAheadBytes.
+    void resize(size_t n) {
+        if (store_ == nullptr) store_.reset(new uint8_t[kReadAheadBytes]);
+        size_ = std::min<size_t>(n, kReadAheadBytes);
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> store_;
+    size_t size_ = 0;
+};
+
 // Bytes read ahead at one place of a file.
 struct AheadWindow {
-    std::vector<uint8_t> bytes;
+    AheadBytes bytes;
     int64_t at = -1;         // file offset of bytes[0]; valid while stamp == writeStamp
     uint64_t stamp = 0;
     uint64_t lastUse = 0;
@@ -82,9 +105,6 @@ struct KnownPlace {
 };
 std::unordered_map<int16_t, KnownPlace> knownPlaces;
 uint64_t writeStamp = 1;
-
-// Reads shorter than this fill the read-ahead bytes first.
-constexpr uint32_t kReadAheadBytes = 16 * 1024;
 
 KnownPlace& Known(int16_t file) { return knownPlaces[file]; }
 void ForgetPlace(int16_t file) { knownPlaces.erase(file); }
@@ -213,15 +233,9 @@ uint32_t LayerRead(int16_t file, void* buffer, uint32_t count) {
         AheadWindow& w = WindowToFill(k);
         DropWindow(w);
         const int64_t position = k.position;
-        k.position = from;
-        const bool placed = PlaceHost(file, k);
-        k.position = position;
-        if (!placed) {
-            k.position = k.host = -1;
-            return 0;
-        }
         w.bytes.resize(kReadAheadBytes);
-        const int64_t got = HostRead(file, w.bytes.data(), kReadAheadBytes);
+        // Read at its place: the host's position stays where it stood.
+        const int64_t got = HostReadAt(file, from, w.bytes.data(), kReadAheadBytes);
         if (got < 0) {
             DropWindow(w);
             k.position = k.host = -1;
@@ -230,7 +244,6 @@ uint32_t LayerRead(int16_t file, void* buffer, uint32_t count) {
         w.bytes.resize(size_t(got));
         w.at = from;
         w.stamp = writeStamp;
-        k.host = from + got;
         if (from == position) allowed = std::min(allowed, uint32_t(got));
         window = &w;
     }

@@ -2,6 +2,10 @@
 // files: ids, names, order, marks and contents survive a reopen; deletions
 // cascade; card order arrays follow their traces; a background field moves
 // between shared and per-card text without keeping a second copy.
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 #include "dialog_double.h"
 #include "object_store_support.h"
 #include "platform/util/handles.h"
@@ -201,6 +205,76 @@ TEST_F(StoreTest, ReorderCardsFollowsTheMoveTrace) {
     stack = Open("order.sta");
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(CardIds(stack), rows[2].ids);
+    CloseStack(stack);
+}
+
+// The cards' new order and the elements written back, as moving the cards
+// one at a time and adjusting the later elements step by step leaves them.
+struct ReorderModel {
+    std::vector<uint32_t> ids;
+    std::vector<uint32_t> after;
+};
+ReorderModel ModelReorder(std::vector<uint32_t> ids, std::vector<uint32_t> elements) {
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const uint32_t p = elements[i];
+        if (p == i) continue;
+        const uint32_t moved = ids[p];
+        ids.erase(ids.begin() + long(p));
+        ids.insert(ids.begin() + long(i), moved);
+        for (size_t k = i + 1; k < elements.size(); ++k)
+            if (elements[k] < p) ++elements[k];
+    }
+    return {ids, elements};
+}
+
+TEST_F(StoreTest, ReorderOfManyCardsMatchesMovingThemOneAtATime) {
+    ObjectHandle stack = Create("many.sta");
+    ASSERT_NE(stack, nullptr);
+    BuildStack(stack);
+    auto name = P("bg");
+    ObjectHandle background = _GTN_CREATEBKGND(stack, name.data(), -1);
+    ASSERT_NE(background, nullptr);
+    // Enough cards for the card directory to span many blocks.
+    for (int i = 0; i < 600; ++i) Release(_GTN_CREATECARD(stack, nullptr, -1, background));
+    Release(background);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    const uint32_t count = _GTN_GETCARDCOUNT(stack);
+    std::mt19937 random(30);
+    // A permutation, and one with a number twice (adjusted step by step as
+    // before).
+    std::vector<uint32_t> permutation(count);
+    std::iota(permutation.begin(), permutation.end(), 0u);
+    std::shuffle(permutation.begin(), permutation.end(), random);
+    std::vector<uint32_t> duplicates = permutation;
+    duplicates[7] = duplicates[3];
+    for (const std::vector<uint32_t>* rows : {&permutation, &duplicates}) {
+        const std::vector<uint32_t>& elements = *rows;
+        const std::vector<uint32_t> before = CardIds(stack);
+        const ReorderModel expected = ModelReorder(before, elements);
+        Handle order = AllocHandle(kCardOrderElementSize * (count + 1));
+        ASSERT_NE(order, nullptr);
+        uint8_t* e = static_cast<uint8_t*>(HandleData(order));
+        for (uint32_t k = 0; k < count; ++k) PutLE32(e + kCardOrderElementSize * (k + 1), elements[k]);
+        _GTN_REORDERCARDS(stack, order);
+        e = static_cast<uint8_t*>(HandleData(order));
+        std::vector<uint32_t> after(count);
+        for (uint32_t k = 0; k < count; ++k) after[k] = GetLE32(e + kCardOrderElementSize * (k + 1));
+        FreeHandle(order);
+        EXPECT_EQ(CardIds(stack), expected.ids);
+        EXPECT_EQ(after, expected.after);
+        for (uint32_t k = 0; k < count; k += 97) {
+            ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, int32_t(k), nullptr);
+            ASSERT_NE(card, nullptr);
+            EXPECT_EQ(_GTN_GETCARDNUMBER(card, 0), int32_t(k));
+            Release(card);
+        }
+    }
+    const std::vector<uint32_t> final = CardIds(stack);
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    CloseStack(stack);
+    stack = Open("many.sta");
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(CardIds(stack), final);
     CloseStack(stack);
 }
 
