@@ -266,6 +266,10 @@ intptr_t SetPropertyById(TextField* self, int32_t request, ChunkList* chunks) {
     // The line count is the layout's: it cannot be set (and is no user property).
     if (id == IdOf(self, kFldLineCount)) return kErrNotChangeable;
     if (id == IdOf(self, kFldSelection)) {
+        // The chunks say what to select; the value after "to" is read so that
+        // the statement ends, and has no say.
+        unsigned char ignored[256] = {0};
+        EvaluateString(ignored);
         const intptr_t error = SelectData(self, chunks, -1);
         if (error != 0) RaiseScriptError(int32_t(error));
         return 0;

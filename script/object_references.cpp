@@ -720,6 +720,9 @@ ParseStatus ParseMeWord() { return AcceptWordToken(kWordMe) ? kParsed : kNotThis
 ParseStatus ParseSelectionWords() {
     bool the = AcceptWordToken(kWordThe);
     if (!AcceptWordToken(kWordSelection)) return the ? kPartial : kNotThisKind;
+    // "the selection of <part>" is the part's selection property, not the
+    // selection itself.
+    if (TokenIsWord(kWordOf) || TokenIsWord(kWordIn)) return kNotThisKind;
     return kParsed;
 }
 

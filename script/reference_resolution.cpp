@@ -1405,6 +1405,11 @@ int32_t ServiceGetContents(ObjectHandle object, int16_t containerKind, ChunkList
         DiscardValue(out);
         return int32_t(Send<PartGetDataMethod>(object, kSelGetData, out, chunks));
     }
+    // "the selection": the selected part of the edited part's contents.
+    if (containerKind == kContainerSelection && IsCardPart(object) && _GTN_UNDERSTANDS(object, kSelGetSelectedData)) {
+        DiscardValue(out);
+        return int32_t(Send<PartGetDataMethod>(object, kSelGetSelectedData, out, chunks));
+    }
     return kErrObjectMayNotHaveData;
 }
 
@@ -1418,6 +1423,9 @@ int32_t ServicePutContents(ObjectHandle object, int16_t containerKind, ChunkList
         _GTN_UNDERSTANDS(object, kSelSetData))
         return int32_t(Send<PartSetDataMethod>(object, kSelSetData, static_cast<const ScriptValue*>(value), chunks,
                                                uint16_t(preposition)));
+    if (containerKind == kContainerSelection && IsCardPart(object) && _GTN_UNDERSTANDS(object, kSelSetSelectedData))
+        return int32_t(Send<PartSetDataMethod>(object, kSelSetSelectedData, static_cast<const ScriptValue*>(value),
+                                               chunks, uint16_t(preposition)));
     return kErrObjectMayNotHaveData;
 }
 

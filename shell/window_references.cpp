@@ -52,6 +52,14 @@ ObjectHandle FrameWindowOfApplication() {
     return FrameWindowObject();
 }
 
+// "the selection" and "the selected object": the model of the
+// application's edit target, retained, or null.
+ObjectHandle ActiveModelOfApplication() {
+    static const Selector kGetActiveModel = SelectorOf("GetActiveModel");
+    if (TheApplication == nullptr || !_GTN_UNDERSTANDS(TheApplication, kGetActiveModel)) return nullptr;
+    return reinterpret_cast<ObjectHandle>(Send<intptr_t()>(TheApplication, kGetActiveModel));
+}
+
 }  // namespace
 
 void FillWindowReferences(ReferenceEnvironment* environment) {
@@ -63,6 +71,7 @@ void FillWindowReferences(ReferenceEnvironment* environment) {
     environment->windowById = &WindowById;
     environment->windowCard = &CardOfWindow;
     environment->frameWindow = &FrameWindowOfApplication;
+    environment->activeModel = &ActiveModelOfApplication;
 }
 
 void InstallWindowReferences(ReferenceEnvironment* environment) {
