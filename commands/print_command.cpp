@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/card_iteration.h"
 #include "commands/command_errors.h"
 #include "commands/print_state.h"
 #include "objects/card_object.h"
@@ -22,6 +23,8 @@
 #include "script/vocabulary.h"
 #include "shell/card_navigation.h"
 #include "shell/program_launch.h"
+#include "stackdb/keva.h"
+#include "ui/print_job.h"
 #include "ui/print_outs.h"
 
 namespace {
@@ -166,6 +169,41 @@ void PrintCards(int32_t count, const PortRect* area) {
     }
     Retained<> now(ThisCardOfNavigation());
     if (first && now.get() != first.get()) GoToCard(first.get(), kCardStepFlags);
+}
+
+void PrintCardsThroughDialog() {
+    if (!HasCurrentCardView()) return;
+    Retained<> first(ThisCardOfNavigation());
+    if (!first) return;
+    Retained<> stack(CurrentStackForCommands());
+    const int32_t count = stack ? int32_t(_GTN_GETCARDCOUNT(stack.get())) : 0;
+    if (count < 1) return;
+    PrintChoice choice;
+    if (!PrintDialog(count, int(_GTN_GETCARDNUMBER(first.get(), 0)) + 1, &choice)) return;
+    // One job for every copy, as "open printing" keeps one across commands.
+    ScriptPrintState& state = PrintState();
+    const bool wasOpen = state.printingOpen;
+    state.printingOpen = true;
+    for (int copy = 0; copy < choice.copies; ++copy) {
+        if (choice.range == PrintChoice::kAllCards) {
+            PrintCards(0, nullptr);
+        } else if (choice.range == PrintChoice::kCurrentCard) {
+            PrintCards(1, nullptr);
+        } else {
+            const int32_t from = std::clamp<int32_t>(choice.from, 1, count);
+            const int32_t to = std::clamp<int32_t>(choice.to, from, count);
+            Retained<> start(reinterpret_cast<ObjectHandle>(Send<SubObjectByNumberMethod>(
+                stack.get(), kSelGetSubObjectByNumber, CardClass, intptr_t(0), from - 1)));
+            if (!start) break;
+            Retained<> now(ThisCardOfNavigation());
+            if (now.get() != start.get()) GoToCard(start.get(), kCardStepFlags);
+            PrintCards(to - from + 1, nullptr);
+        }
+        if (!state.jobStarted) break;   // the job could not start, or failed
+    }
+    if (!wasOpen) CloseScriptPrinting();
+    Retained<> now(ThisCardOfNavigation());
+    if (now.get() != first.get()) GoToCard(first.get(), kCardStepFlags);
 }
 
 void InstallPrintCommand() {

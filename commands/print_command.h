@@ -22,3 +22,10 @@ void InstallPrintCommand();
 // Count 0 all cards, -1 the marked cards, n >= 1 that many from this card;
 // below -1 nothing. The area (card coordinates) or null for the whole card.
 void PrintCards(int32_t count, const PortRect* area);
+
+// The application's "Print..." command: the print dialog over the cards of
+// the current stack, then the cards it chose (all of them, this card, or
+// those numbered from..to) in one job, each as often as the copies asked;
+// the starting card is shown again. Nothing without a current card view or
+// when the dialog is cancelled.
+void PrintCardsThroughDialog();

@@ -2,6 +2,7 @@
 // accessors of the settings, the helpers, the menu commands and the idle
 // objects. The bodies that do more than read or store a field live in the
 // other application files.
+#include "commands/print_command.h"
 #include "graphics/color_model.h"
 #include "objects/persistent_operations.h"
 #include "platform/util/pstring.h"
@@ -287,7 +288,7 @@ intptr_t CmdPrintDialog(Self*, uint16_t mode, uint32_t, void*) {
     const bool cardView = host.currentCardView != nullptr && host.currentCardView() != nullptr;
     if (mode == kCommandQuery) return cardView ? 1 : 0;
     if (mode != kCommandPerform) return 0;
-    PrintDialogStub();
+    PrintCardsThroughDialog();
     return 1;
 }
 intptr_t CmdPageSetup(Self*, uint16_t mode, uint32_t, void*) {

@@ -242,13 +242,20 @@ bool ValidatePrintRecord(PrintRecord* record) {
     return true;
 }
 
-bool PrinterSetupDialog() {
+namespace {
+
+// The common print dialog with the kept printer, inside a modal bracket; on
+// OK the printer it answers is kept and its metrics read. The default
+// printer having changed since it was kept asks again about the new one.
+// `prepare` sets the dialog's own flags and fields each time.
+template <class Prepare>
+bool RunPrintDialog(Prepare prepare, win::PRINTDLG* answer) {
     BeginModal(&g.modalSlot);
     bool chosen = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         win::PRINTDLG pd;
         pd.hwndOwner = DialogOwnerWindow();
-        pd.Flags = win::PD_PRINTSETUP | win::PD_RETURNIC;
+        prepare(&pd);
         if (g.haveDevice) {
             pd.devMode = g.devMode;
             pd.device = g.device;
@@ -262,16 +269,22 @@ bool PrinterSetupDialog() {
             KeepIC(pd.hDC);
             KeepDialogResult(pd);
             g.haveRecord = false;
+            if (answer != nullptr) *answer = pd;
             chosen = true;
             break;
         }
-        // The default printer changed since it was kept: ask about the new one.
         if (win::CommDlgExtendedError() != win::PDERR_DEFAULTDIFFERENT) break;
         g.device.clear();
         g.haveDevice = false;
     }
     EndModal(&g.modalSlot);
     return chosen;
+}
+
+}  // namespace
+
+bool PrinterSetupDialog() {
+    return RunPrintDialog([](win::PRINTDLG* pd) { pd->Flags = win::PD_PRINTSETUP | win::PD_RETURNIC; }, nullptr);
 }
 
 void SelectPrinterDevice(const unsigned char* name) {
@@ -456,4 +469,26 @@ win::LRESULT PrintingDialogProc(win::HWND dialog, win::UINT message, win::WPARAM
     return win::FALSE;
 }
 
-void PrintDialogStub() {}
+bool PrintDialog(int cardCount, int current, PrintChoice* choice) {
+    if (choice == nullptr || cardCount < 1) return false;
+    const auto pages = [](int n) { return win::WORD(std::clamp(n, 1, 0xFFFF)); };
+    win::PRINTDLG pd;
+    const bool chosen = RunPrintDialog(
+        [&](win::PRINTDLG* asked) {
+            // The current card is the "selection", and where a range starts.
+            asked->Flags = win::PD_RETURNIC | win::PD_SELECTION;
+            asked->nMinPage = 1;
+            asked->nMaxPage = pages(cardCount);
+            asked->nFromPage = asked->nToPage = pages(std::clamp(current, 1, cardCount));
+            asked->nCopies = 1;
+        },
+        &pd);
+    if (!chosen) return false;
+    choice->range = (pd.Flags & win::PD_PAGENUMS)   ? PrintChoice::kNumberedCards
+                    : (pd.Flags & win::PD_SELECTION) ? PrintChoice::kCurrentCard
+                                                     : PrintChoice::kAllCards;
+    choice->from = pd.nFromPage;
+    choice->to = pd.nToPage;
+    choice->copies = std::max<int>(1, pd.nCopies);
+    return true;
+}

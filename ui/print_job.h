@@ -96,8 +96,19 @@ void SetPrintPageRect(const PortRect& page);
 
 win::BOOL PrintAbortProc(win::HDC dc, int code);
 win::LRESULT PrintingDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
-// The print dialog of the application's menu does nothing more.
-void PrintDialogStub();
+// What the print dialog of the application's menu chose: the cards (all of
+// them, the current one, or those numbered from..to, counted from 1) and the
+// copies of each.
+struct PrintChoice {
+    enum Range { kAllCards, kCurrentCard, kNumberedCards };
+    Range range = kCurrentCard;
+    int from = 1, to = 1;
+    int copies = 1;
+};
+// The print dialog over `cardCount` cards with the current one numbered
+// `current`: the printer it chooses becomes the job's printer, as in the
+// setup dialog. False when cancelled or when no printer can be found.
+bool PrintDialog(int cardCount, int current, PrintChoice* choice);
 
 // Windows' MulDiv: a * b / c rounded, -1 when c is 0.
 int MulDivRound(int a, int b, int c);

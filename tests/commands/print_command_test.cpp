@@ -323,3 +323,97 @@ TEST_F(PrintCommandTest, TheCardViewsPrintCardIsOfferedAndPrints) {
 }
 
 }  // namespace
+
+namespace {
+
+// The print dialog's controls (the platform's Print template).
+constexpr int kAllButton = 1056, kSelectionButton = 1057, kPagesButton = 1058;
+constexpr int kFromEdit = 1152, kToEdit = 1153, kCopiesEdit = 1154;
+
+// The application's "Print...": what the dialog is told and the pages that
+// come out, over four cards from the second.
+TEST_F(PrintCommandTest, ThePrintDialogPrintsTheCardsItChoseInOneJob) {
+    Card* second = NewCard();
+    NewCard();
+    NewCard();
+    ASSERT_NE(second, nullptr);
+    struct Row {
+        int button;
+        const char* from;
+        const char* to;
+        const char* copies;
+        int pages;   // -1: nothing printed
+    };
+    const Row rows[] = {
+        {kSelectionButton, "2", "2", "1", 1},
+        {kAllButton, "1", "1", "1", 4},
+        {kPagesButton, "2", "3", "1", 2},
+        {kPagesButton, "1", "4", "2", 8},
+        {kSelectionButton, "1", "1", "3", 3},
+        {0, "", "", "", -1},   // cancelled
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.button) + " " + row.from + "-" + row.to + " x" + row.copies);
+        std::filesystem::remove(output_);
+        ASSERT_EQ(GoToCard(second, kOpenRecordHistory | kOpenSendMessages | kOpenCloseOld), 0);
+        int shown = 0;
+        std::string told;
+        win::SetDialogTestHook([&](win::HWND dialog, const std::string& name) {
+            if (name != "Print") return;
+            ++shown;
+            // It opens on this card, the second of four.
+            told = win::GetDlgItemString(dialog, kFromEdit) + " " + win::GetDlgItemString(dialog, kToEdit) + " " +
+                   std::to_string(win::IsDlgButtonChecked(dialog, kSelectionButton));
+            if (row.button == 0) {
+                win::PostMessage(dialog, win::WM_COMMAND, win::IDCANCEL, 0);
+                return;
+            }
+            win::CheckRadioButton(dialog, kAllButton, kPagesButton, row.button);
+            win::SetDlgItemText(dialog, kFromEdit, row.from);
+            win::SetDlgItemText(dialog, kToEdit, row.to);
+            win::SetDlgItemText(dialog, kCopiesEdit, row.copies);
+            win::PostMessage(dialog, win::WM_COMMAND, win::IDOK, 0);
+        });
+        PrintCardsThroughDialog();
+        win::SetDialogTestHook(nullptr);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(told, "2 2 1");
+        EXPECT_TRUE(IsThisCard(second));
+        EXPECT_FALSE(PrintState().jobStarted);
+        EXPECT_FALSE(PrintState().printingOpen);
+        EXPECT_EQ(Printed(), row.pages > 0);
+        if (row.pages > 0) ExpectPages(row.pages);
+    }
+}
+
+// A job that "open printing" keeps open takes the dialog's cards and stays open.
+TEST_F(PrintCommandTest, ThePrintDialogAddsToAJobKeptOpen) {
+    NewCard();
+    ASSERT_EQ(Run("open printing"), "");
+    ASSERT_EQ(Run("print card"), "");
+    win::SetDialogTestHook([](win::HWND dialog, const std::string& name) {
+        if (name != "Print") return;
+        win::CheckRadioButton(dialog, kAllButton, kPagesButton, kAllButton);
+        win::PostMessage(dialog, win::WM_COMMAND, win::IDOK, 0);
+    });
+    PrintCardsThroughDialog();
+    win::SetDialogTestHook(nullptr);
+    EXPECT_TRUE(PrintState().printingOpen);
+    EXPECT_TRUE(PrintState().jobStarted);
+    ASSERT_EQ(Run("close printing"), "");
+    ASSERT_TRUE(Printed());
+    ExpectPages(3);
+}
+
+// Without a card window there is nothing to print and no dialog.
+TEST_F(PrintCommandTest, ThePrintDialogNeedsACardWindow) {
+    CloseWindows(kScopeAll);
+    int shown = 0;
+    win::SetDialogTestHook([&](win::HWND, const std::string& name) { shown += name == "Print"; });
+    PrintCardsThroughDialog();
+    win::SetDialogTestHook(nullptr);
+    EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(Printed());
+}
+
+}  // namespace
