@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "graphics/color_model.h"
@@ -278,13 +279,68 @@ void ReadSystemIconSize() {
     g_iconHeight = h > 0 ? h : 32;
 }
 
+namespace {
+
+bool g_printingImage = false;
+int16_t g_iconPrintMethod = 0;
+
+bool PrintsThroughMemory() { return g_printingImage && g_iconPrintMethod == 1; }
+
+// A white 32 x 32 memory bitmap compatible with the port's device context,
+// selected into a memory DC; empty when it cannot be made.
+class WhiteIconCell {
+public:
+    explicit WhiteIconCell(win::HDC compatible) {
+        dc_ = SafeCreateCompatibleDC(compatible);
+        if (dc_ == nullptr) return;
+        bitmap_ = win::CreateCompatibleBitmap(compatible, kIconCell, kIconCell);
+        if (bitmap_ == nullptr) {
+            win::DeleteDC(dc_);
+            dc_ = nullptr;
+            return;
+        }
+        old_ = win::SelectObject(dc_, bitmap_);
+        const win::RECT all{0, 0, kIconCell, kIconCell};
+        win::FillRect(dc_, &all, reinterpret_cast<win::HBRUSH>(win::GetStockObject(win::WHITE_BRUSH)));
+    }
+    ~WhiteIconCell() {
+        if (dc_ == nullptr) return;
+        win::SelectObject(dc_, old_);
+        win::DeleteObject(bitmap_);
+        win::DeleteDC(dc_);
+    }
+    WhiteIconCell(const WhiteIconCell&) = delete;
+    WhiteIconCell& operator=(const WhiteIconCell&) = delete;
+    win::HDC dc() const { return dc_; }
+
+private:
+    win::HDC dc_ = nullptr;
+    win::HBITMAP bitmap_ = nullptr;
+    win::HGDIOBJ old_ = nullptr;
+};
+
+}  // namespace
+
+void SetPrintingImage(bool printing) { g_printingImage = printing; }
+bool IsPrintingImage() { return g_printingImage; }
+void SetIconPrintMethod(int16_t method) { g_iconPrintMethod = method != 0 ? 1 : 0; }
+int16_t IconPrintMethod() { return g_iconPrintMethod; }
+
 void PlotIcon(win::HICON icon, PortPoint point, bool invert) {
     GraphicsPort* port = CurrentPort();
     if (port == nullptr || port->dc == nullptr) return;
     const win::POINT at = LocalToDevice(point.h, point.v);
     win::RECT cell{at.x, at.y, at.x + g_iconWidth, at.y + g_iconHeight};
     if (invert) win::InvertRect(port->dc, &cell);
-    if (icon == nullptr || !win::DrawIcon(port->dc, at.x, at.y, icon)) {
+    bool drawn = false;
+    if (icon != nullptr && PrintsThroughMemory()) {
+        WhiteIconCell memory(port->dc);
+        drawn = memory.dc() != nullptr && win::DrawIcon(memory.dc(), 0, 0, icon) &&
+                win::BitBlt(port->dc, at.x, at.y, kIconCell, kIconCell, memory.dc(), 0, 0, win::SRCCOPY);
+    } else {
+        drawn = icon != nullptr && win::DrawIcon(port->dc, at.x, at.y, icon);
+    }
+    if (!drawn) {
         PortRect local{point.v, point.h, int16_t(point.v + g_iconHeight), int16_t(point.h + g_iconWidth)};
         DrawRectFill(local, StandardPattern(LightGrayPattern));
     }
@@ -339,19 +395,28 @@ void PlotColorIcon(Handle header, const uint8_t* mask, PortPoint point, bool inv
     RealizePortState(0);
     const win::POINT at = LocalToDevice(point.h, point.v);
     const int w = h.biWidth, ht = h.biHeight;
-    const win::COLORREF oldText = win::SetTextColor(port->dc, win::RGB(0, 0, 0));
-    const win::COLORREF oldBack = win::SetBkColor(port->dc, win::RGB(255, 255, 255));
+    // While printing with method 1 the icon is drawn onto a white cell of
+    // its own and combined into the port from there.
+    std::optional<WhiteIconCell> memory;
+    if (PrintsThroughMemory()) memory.emplace(port->dc);
+    const bool throughMemory = memory && memory->dc() != nullptr;
+    win::HDC target = throughMemory ? memory->dc() : port->dc;
+    const win::POINT to = throughMemory ? win::POINT{0, 0} : at;
+    const int savedPort = win::SaveDC(port->dc);
+    const int savedTarget = throughMemory ? win::SaveDC(target) : 0;
+    win::SetTextColor(target, win::RGB(0, 0, 0));
+    win::SetBkColor(target, win::RGB(255, 255, 255));
     if (invert) InvertCell(port, at.x, at.y);
     std::vector<uint8_t> andRows = PadRows(mask, w, ht, false);
     MonoSource andMask(port->dc, w, ht, andRows.data());
     const bool oneBit = h.biBitCount == 1;
     if (!oneBit) {
-        win::BitBlt(port->dc, at.x, at.y, w, ht, andMask.dc(), 0, 0, win::SRCAND);
+        win::BitBlt(target, to.x, to.y, w, ht, andMask.dc(), 0, 0, win::SRCAND);
     } else if (port->foreColor != 0) {
-        SelectedBrush brush(port->dc, port->foreColor);
-        win::BitBlt(port->dc, at.x, at.y, w, ht, andMask.dc(), 0, 0, kRopMonoMaskFore);
+        SelectedBrush brush(target, port->foreColor);
+        win::BitBlt(target, to.x, to.y, w, ht, andMask.dc(), 0, 0, kRopMonoMaskFore);
     } else {
-        win::BitBlt(port->dc, at.x, at.y, w, ht, andMask.dc(), 0, 0, kRopMonoMaskBlack);
+        win::BitBlt(target, to.x, to.y, w, ht, andMask.dc(), 0, 0, kRopMonoMaskBlack);
     }
     win::HBITMAP image = win::CreateDIBitmap(port->dc, reinterpret_cast<const win::BITMAPINFOHEADER*>(dib),
                                              win::CBM_INIT, dib + bitsAt,
@@ -361,21 +426,25 @@ void PlotColorIcon(Handle header, const uint8_t* mask, PortPoint point, bool inv
         if (mem) {
             win::HGDIOBJ old = win::SelectObject(mem, image);
             if (!oneBit) {
-                win::BitBlt(port->dc, at.x, at.y, w, ht, mem, 0, 0, win::SRCINVERT);
+                win::BitBlt(target, to.x, to.y, w, ht, mem, 0, 0, win::SRCINVERT);
             } else if (port->backColor == kRgbWhite) {
-                win::BitBlt(port->dc, at.x, at.y, w, ht, mem, 0, 0, kRopMonoImageWhite);
+                win::BitBlt(target, to.x, to.y, w, ht, mem, 0, 0, kRopMonoImageWhite);
             } else {
-                SelectedBrush brush(port->dc, port->backColor);
-                win::BitBlt(port->dc, at.x, at.y, w, ht, mem, 0, 0, kRopMonoImageBack);
+                SelectedBrush brush(target, port->backColor);
+                win::BitBlt(target, to.x, to.y, w, ht, mem, 0, 0, kRopMonoImageBack);
             }
             win::SelectObject(mem, old);
             win::DeleteDC(mem);
         }
         win::DeleteObject(image);
     }
+    if (throughMemory) win::BitBlt(port->dc, at.x, at.y, kIconCell, kIconCell, target, 0, 0, win::SRCAND);
     if (invert) InvertCell(port, at.x, at.y);
-    win::SetTextColor(port->dc, oldText);
-    win::SetBkColor(port->dc, oldBack);
+    if (throughMemory) {
+        win::BitBlt(port->dc, at.x, at.y, kIconCell, kIconCell, target, 0, 0, win::SRCPAINT);
+        win::RestoreDC(target, savedTarget);
+    }
+    win::RestoreDC(port->dc, savedPort);
 }
 
 void NoOpDrawHook() {}

@@ -52,6 +52,15 @@ int SystemIconWidth();
 int SystemIconHeight();
 void ReadSystemIconSize();
 
+// Whether a card image is being printed (the print-outs set it around each
+// view's drawing) and the program's print method (0 or 1, the application's
+// PrintMethod switch). While printing with method 1, icons are drawn onto a
+// white 32 x 32 memory bitmap first and copied from there.
+void SetPrintingImage(bool printing);
+bool IsPrintingImage();
+void SetIconPrintMethod(int16_t method);
+int16_t IconPrintMethod();
+
 // Icons at a local point; with `invert` the cell is inverted before and
 // after. An icon that cannot be drawn fills its cell with light grey.
 void PlotIcon(win::HICON icon, PortPoint point, bool invert);

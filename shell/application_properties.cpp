@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commands/sound_playback.h"
+#include "graphics/bit_copies.h"
 #include "graphics/cursors.h"
 #include "graphics/fonts.h"
 #include "graphics/gradients.h"
@@ -308,7 +309,7 @@ void SetInteger(TarnApplication* self, int word, int32_t value) {
         }
         case kApUserLevel: Send<AppValueMethod>(self, kSelSetUserLevel, v16); return;
         case kApMinResSize: _GTN_SETMINRESOURCES(uint16_t(std::max<int16_t>(v16, 0))); return;
-        case kApPrintMethod: g_printMethod = v16 != 0 ? 1 : 0; return;
+        case kApPrintMethod: SetPrintMethodSwitch(v16 != 0 ? 1 : 0); return;
         default: return;
     }
 }
@@ -760,7 +761,11 @@ void InternApplicationPropertyWords() {
 }
 
 int16_t GetPrintMethodSwitch() { return g_printMethod; }
-void SetPrintMethodSwitch(int16_t value) { g_printMethod = value; }
+void SetPrintMethodSwitch(int16_t value) {
+    g_printMethod = value;
+    // Icon drawing reads the switch while printing.
+    SetIconPrintMethod(value);
+}
 
 void SetHCCompatibilityBits(TarnApplication* self, uint32_t bits) {
     const uint32_t changed = bits ^ self->hcCompatibility;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/bit_copies.h"
 #include "graphics/cursors.h"
 #include "objects/card_object.h"   // kSelClose
 #include "platform/sys/drop_files.h"
@@ -690,7 +691,9 @@ int32_t ObjectWindowRouter(win::HWND window, win::UINT message, win::WPARAM wPar
         return refuses ? 0 : -1;
     }
     case win::WM_SETCURSOR: {
-        if (win::LOWORD(win::DWORD(lParam)) != win::HTCLIENT || win::IsIconic(window)) return -1;
+        // While a card image prints, the wait cursor stays.
+        if (IsPrintingImage() || win::LOWORD(win::DWORD(lParam)) != win::HTCLIENT || win::IsIconic(window))
+            return -1;
         win::POINT p{};
         win::GetCursorPos(&p);
         win::ScreenToClient(window, &p);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/bit_copies.h"
 #include "graphics/clipping.h"
 #include "graphics/cursors.h"
 #include "graphics/port_text.h"
@@ -27,7 +28,6 @@ struct ImageJob {
     PrintRecord* record = nullptr;
 };
 ImageJob g_image;
-bool g_printing = false;
 
 struct Tiling {
     bool loopStarted = false;
@@ -265,8 +265,10 @@ bool PrintTextPage(TextLayout& l) {
 
 void SetPrintedTextRecorder(std::vector<PrintedPage>* pages) { g_recorder = pages; }
 
-bool GetPrintingFlag() { return g_printing; }
-void SetPrintingFlag(bool flag) { g_printing = flag; }
+// The flag lives with the drawing layer, which icon drawing and the
+// windows' cursor handling read.
+bool GetPrintingFlag() { return IsPrintingImage(); }
+void SetPrintingFlag(bool flag) { SetPrintingImage(flag); }
 bool ImagePrintOpen() { return g_image.port != nullptr; }
 
 bool BeginImagePrint(bool validate) {

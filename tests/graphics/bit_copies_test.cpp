@@ -1,6 +1,8 @@
 #include "graphics/bit_copies.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "graphics/handle_slots.h"
 #include "graphics/shapes.h"
 #include "graphics/port_test_support.h"
+#include "platform/util/handles.h"
 #include "platform/win/win.h"
 
 namespace {
@@ -180,6 +183,78 @@ TEST_F(BitCopies, IconsDrawThroughTheirMasks) {
     EXPECT_EQ(win::GetPixel(port.dc, 20, 20), win::RGB(0, 0, 255));
     win::DestroyIcon(icon);
     win::ShutdownWindowSystem();
+}
+
+// While a card image prints with print method 1, an icon is drawn onto a
+// white cell of its own and copied: its transparent pixels come out white.
+// Not printing, or printing with method 0, they keep what was under them.
+TEST_F(BitCopies, IconsPrintThroughAWhiteCellWithPrintMethodOne) {
+    ASSERT_TRUE(win::InitWindowSystem(64, 64));
+    std::vector<uint8_t> andMask(128, 0xFF), xorBits(128, 0x00);
+    for (int y = 4; y < 12; ++y) andMask[y * 4] = 0x00;   // columns 0..7 of rows 4..11 opaque black
+    win::HICON icon = win::CreateIcon(nullptr, 32, 32, 1, 1, andMask.data(), xorBits.data());
+    ASSERT_NE(icon, nullptr);
+    struct Row {
+        bool printing;
+        int16_t method;
+        win::COLORREF transparent;   // what a transparent pixel of the cell shows
+    };
+    const win::COLORREF blue = win::RGB(0, 0, 255), white = win::RGB(255, 255, 255);
+    for (const Row& row : {Row{false, 0, blue}, Row{false, 1, blue}, Row{true, 0, blue}, Row{true, 1, white}}) {
+        SCOPED_TRACE(std::to_string(row.printing) + " " + std::to_string(row.method));
+        TestPort port(40, 40, 32);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) win::SetPixel(port.dc, x, y, blue);
+        SetPrintingImage(row.printing);
+        SetIconPrintMethod(row.method);
+        PlotIcon(icon, PortPoint{0, 0}, false);
+        SetPrintingImage(false);
+        SetIconPrintMethod(0);
+        EXPECT_EQ(win::GetPixel(port.dc, 3, 6), win::RGB(0, 0, 0));
+        EXPECT_EQ(win::GetPixel(port.dc, 20, 20), row.transparent);
+        EXPECT_EQ(win::GetPixel(port.dc, 36, 36), blue);   // outside the cell
+    }
+    EXPECT_FALSE(IsPrintingImage());
+    win::DestroyIcon(icon);
+    win::ShutdownWindowSystem();
+}
+
+// The same for a colour icon of the stack's own: through the white cell its
+// masked-out pixels print white; inverted, the cell is inverted around it.
+TEST_F(BitCopies, ColourIconsPrintThroughAWhiteCellWithPrintMethodOne) {
+    // A 32 x 32 four-bit DIB: the left half black, the right half masked out.
+    const int w = 32, h = 32;
+    const uint32_t rowBytes = 16, colours = 16;
+    Handle header = AllocHandle(40 + 4 * colours + rowBytes * h);
+    ASSERT_NE(header, nullptr);
+    auto* dib = static_cast<uint8_t*>(HandleData(header));
+    win::BITMAPINFOHEADER info{};
+    info.biSize = 40;
+    info.biWidth = w;
+    info.biHeight = h;
+    info.biPlanes = 1;
+    info.biBitCount = 4;
+    std::memcpy(dib, &info, sizeof info);
+    uint8_t* table = dib + 40;
+    for (uint32_t i = 0; i < colours; ++i) table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = i == 15 ? 255 : 0;
+    std::memset(dib + 40 + 4 * colours, 0x00, rowBytes * h);   // colour 0, black
+    std::vector<uint8_t> mask(128, 0x00);
+    for (int y = 0; y < h; ++y) mask[size_t(y) * 4 + 2] = mask[size_t(y) * 4 + 3] = 0xFF;   // right half out
+    const win::COLORREF blue = win::RGB(0, 0, 255), white = win::RGB(255, 255, 255);
+    for (int method : {0, 1}) {
+        TestPort port(40, 40, 32);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) win::SetPixel(port.dc, x, y, blue);
+        SetPrintingImage(true);
+        SetIconPrintMethod(int16_t(method));
+        PlotColorIcon(header, mask.data(), PortPoint{0, 0}, false);
+        SetPrintingImage(false);
+        SetIconPrintMethod(0);
+        EXPECT_EQ(win::GetPixel(port.dc, 4, 4), win::RGB(0, 0, 0)) << method;
+        EXPECT_EQ(win::GetPixel(port.dc, 28, 4), method == 1 ? white : blue) << method;
+        EXPECT_EQ(win::GetPixel(port.dc, 36, 36), blue) << method;
+    }
+    FreeHandle(header);
 }
 
 TEST_F(BitCopies, MonoIconWithMaskWhitensItsInsideAndKeepsTheOutside) {

@@ -10,6 +10,7 @@
 #include "shell/views.h"
 #include "shell/window_handler.h"
 #include "shell_test_support.h"
+#include "ui/print_outs.h"
 
 namespace {
 
@@ -209,6 +210,48 @@ TEST_F(WindowProceduresTest, ARightDragEndsWithItsOwnReleaseAtTheWindowThatSawTh
     EXPECT_EQ(g_mouse[1], "rstill 10,20");
     EXPECT_EQ(g_mouse.back().substr(0, 3), "rup");
     EXPECT_EQ(MouseDownHandler(), nullptr);
+    win::DestroyWindow(window);
+    Release(g_view);
+    Release(g_handler);
+    Release(peer);
+    g_view = g_handler = nullptr;
+}
+
+int g_adjusts = 0;
+intptr_t View_MouseAdjust(RecordingView*, PortPoint, uint32_t) {
+    ++g_adjusts;
+    return 1;
+}
+
+// The cursor over a window's client area is the view's to set, except while
+// a card image prints: then the window leaves it alone.
+TEST_F(WindowProceduresTest, TheViewSetsTheCursorExceptWhilePrinting) {
+    MethodBinding peerOps[] = {Bind<&Peer_GetHandler>(kSelGetHandler)};
+    MethodBinding handlerOps[] = {Bind<&Handler_GetView>(kSelGetView)};
+    MethodBinding viewOps[] = {Bind<&View_MouseAdjust>(kSelMouseAdjust)};
+    ClassRecord* peerClass = _GTN_NEWCLASS2(ClassIdOf("tPeC"), _CTN_OBJECT, kObjectClassDataSize, 1, 0,
+                                            sizeof(ObjectHeader), 0, peerOps, nullptr);
+    ClassRecord* handlerClass = _GTN_NEWCLASS2(ClassIdOf("tHnC"), CommandHandlerClass, kCommandHandlerClassDataSize,
+                                               1, 0, sizeof(CommandHandler), 0, handlerOps, nullptr);
+    ClassRecord* viewClass = _GTN_NEWCLASS2(ClassIdOf("tViC"), _CTN_OBJECT, kObjectClassDataSize, 1, 0,
+                                            sizeof(RecordingView), 0, viewOps, nullptr);
+    ASSERT_NE(viewClass, nullptr);
+    ObjectHandle peer = NewObject(peerClass);
+    g_handler = NewObject(handlerClass);
+    g_view = NewObject(viewClass);
+    win::HWND window = win::CreateWindow(WindowClassName(kDialogClassIndex), "d", win::WS_POPUP | win::WS_VISIBLE,
+                                         100, 100, 200, 200, frame_, nullptr, nullptr, peer);
+    ASSERT_NE(window, nullptr);
+    const win::LPARAM overClient = win::MAKELPARAM(win::HTCLIENT, win::WM_MOUSEMOVE);
+    g_adjusts = 0;
+    win::SendMessage(window, win::WM_SETCURSOR, reinterpret_cast<win::WPARAM>(window), overClient);
+    EXPECT_EQ(g_adjusts, 1);
+    SetPrintingFlag(true);
+    win::SendMessage(window, win::WM_SETCURSOR, reinterpret_cast<win::WPARAM>(window), overClient);
+    SetPrintingFlag(false);
+    EXPECT_EQ(g_adjusts, 1);
+    win::SendMessage(window, win::WM_SETCURSOR, reinterpret_cast<win::WPARAM>(window), overClient);
+    EXPECT_EQ(g_adjusts, 2);
     win::DestroyWindow(window);
     Release(g_view);
     Release(g_handler);
