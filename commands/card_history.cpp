@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/drawing_port.h"
 #include "objects/card_object.h"
 #include "objects/component_base.h"
 #include "objects/persistent_operations.h"
 #include "objects/stack_object.h"
+#include "runtime/retained.h"
+#include "platform/gfx/gdi.h"
 #include "platform/util/handles.h"
 #include "platform/util/pstring.h"
 #include "platform/util/ticks.h"
 #include "script/reference_resolution.h"
 #include "shell/app_globals.h"
 #include "shell/card_navigation.h"
+#include "shell/card_view.h"
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
 #include "stackdb/object_store.h"
@@ -369,7 +373,32 @@ void RecentGoTo(int position) {
     if (card != nullptr) GoToCard(card, uint16_t(kOpenSendMessages | kOpenCloseOld));
     Release(card);
 }
-const RecentCardsHost kRecentCards{&RecentCount, &RecentExists, &RecentRemoveAt, &RecentGoTo, nullptr};
+// The entry's card drawn into the cell: a card view of its own shows the
+// card at its size, mapped onto the cell.
+void RecentDraw(int position, win::HDC dc, const win::RECT& cell) {
+    Retained<> card(RecentCardAt(position));
+    if (!card || dc == nullptr || CardViewClass == nullptr) return;
+    PortRect size{0, 0, 0, 0};
+    Send<RectangleMethod>(card.get(), kSelGetRectangle, &size);
+    const int width = size.right - size.left, height = size.bottom - size.top;
+    if (width <= 0 || height <= 0 || cell.right <= cell.left || cell.bottom <= cell.top) return;
+    Retained<> view(reinterpret_cast<ObjectHandle>(SendClass<ClassOperationMethod>(CardViewClass, kSelNew)));
+    if (!view) return;
+    Send<SetModelMethod>(view.get(), kSelSetModel, card.get());
+    const int saved = win::SaveDC(dc);
+    win::SetMapMode(dc, win::MM_ANISOTROPIC);
+    win::SetWindowOrgEx(dc, size.left, size.top, nullptr);
+    win::SetWindowExtEx(dc, width, height, nullptr);
+    win::SetViewportOrgEx(dc, cell.left, cell.top, nullptr);
+    win::SetViewportExtEx(dc, cell.right - cell.left, cell.bottom - cell.top, nullptr);
+    const win::HDC before = SetCurrentPortDC(dc);
+    Send<CardViewDrawMethod>(view.get(), kSelDraw, &size);
+    SetCurrentPortDC(before);
+    win::RestoreDC(dc, saved);
+    Send<SetModelMethod>(view.get(), kSelSetModel, static_cast<ObjectHandle>(nullptr));
+}
+
+const RecentCardsHost kRecentCards{&RecentCount, &RecentExists, &RecentRemoveAt, &RecentGoTo, &RecentDraw};
 
 }  // namespace
 

@@ -72,7 +72,7 @@ intptr_t Tarn_SetTextAttributes(TarnApplication* self, uint32_t mask, TextAttrib
 intptr_t Tarn_GetTextAttributes(TarnApplication* self, uint32_t, TextAttributes* attributes);
 intptr_t Tarn_Quit(TarnApplication* self);
 intptr_t Tarn_Run(TarnApplication* self);
-extern const MethodBinding kTarnApplicationOperations[210];
+extern const MethodBinding kTarnApplicationOperations[211];
 int16_t GetPrintMethodSwitch();
 void SetPrintMethodSwitch(int16_t value);
 void AnnounceApplicationChange(TarnApplication* self, bool safe, Selector selector, intptr_t value);

@@ -16,6 +16,7 @@
 #include "stackdb/keva.h"
 #include "ui/menu_root.h"
 #include "ui/print_job.h"
+#include "ui/recent_dialogs.h"
 
 namespace {
 
@@ -291,6 +292,13 @@ intptr_t CmdPrintDialog(Self*, uint16_t mode, uint32_t, void*) {
     PrintCardsThroughDialog();
     return 1;
 }
+// The Recent dialog, while the recent-card list holds a card.
+intptr_t CmdGoRecent(Self*, uint16_t mode, uint32_t, void*) {
+    if (mode == kCommandQuery) return RecentCardsCount() > 0 ? 1 : 0;
+    if (mode != kCommandPerform) return 0;
+    RecentCardsDialog();
+    return 1;
+}
 intptr_t CmdPageSetup(Self*, uint16_t mode, uint32_t, void*) {
     if (mode == kCommandPerform) PrinterSetupDialog();
     return mode == kCommandQuery || mode == kCommandPerform ? 1 : 0;
@@ -487,7 +495,7 @@ const MethodBinding kTarnApplicationOperations[] = {
     Bind<&Never>(SelectorOf("CmdSpare1")),
     Bind<&Tarn_CmdGoBack>(kSelCmdGoBack),
     Bind<&Tarn_CmdGoHome>(kSelCmdGoHome),
-    Bind<&Never>(SelectorOf("CmdGoRecent")),
+    Bind<&CmdGoRecent>(SelectorOf("CmdGoRecent")),
     Bind<&Tarn_CmdHelp>(kSelCmdHelp),
     Bind<&Never>(SelectorOf("CmdIconDialog")),
     Bind<&Tarn_CmdLargeView>(kSelCmdLargeView),
@@ -515,5 +523,9 @@ const MethodBinding kTarnApplicationOperations[] = {
     Bind<&GetPrinter>(SelectorOf("GetPrinter")),
     Bind<&SetFullScreenPos>(SelectorOf("SetFullScreenPos")),
     Bind<&GetFullScreenPos>(SelectorOf("GetFullScreenPos")),
+    // After the operations above, in their order: the File menu's Print
+    // (Ctrl+P) when no part takes it (an edited field prints itself) is the
+    // print dialog over the cards.
+    Bind<&CmdPrintDialog>(SelectorOf("CmdPrint")),
 };
-static_assert(std::size(kTarnApplicationOperations) == 210);
+static_assert(std::size(kTarnApplicationOperations) == 211);

@@ -173,7 +173,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdCanvas, kClassIdBitmapObject, 0, 9, 47, &kCanvasRegistration},
     {kClassIdWindowHandler, kClassIdViewContainer, 99, 19, 158, &kWindowHandlerRegistration},
     {kClassIdCardWindow, kClassIdWindowHandler, 18, 28, 51, &kCardWindowRegistration},
-    {kClassIdTarnApplication, kClassIdApplication, 210, 9, 108, &kTarnApplicationRegistration},
+    {kClassIdTarnApplication, kClassIdApplication, 211, 9, 108, &kTarnApplicationRegistration},
     {kClassIdFrameWindowPeer, kClassIdObject, 21, 1, 95, &kFrameWindowPeerRegistration},
     {kClassIdMessageBoxWindow, kClassIdToolWindow, 21, 10, 85, nullptr},
     {kClassIdColorPatternWindow, kClassIdToolWindow, 2, 8, 61, nullptr},

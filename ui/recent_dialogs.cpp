@@ -77,6 +77,8 @@ void Scroll(win::HWND dialog, RecentState* state, int code, int thumb) {
 
 void SetRecentCardsHost(const RecentCardsHost* host) { Host = host; }
 
+int RecentCardsCount() { return Count(); }
+
 int RecentLargestTopRow(int count) { return std::max(0, (count - 9) / 4); }
 
 win::LRESULT RecentCardsDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {

@@ -24,6 +24,8 @@ inline constexpr int kRecentRows = 3;
 inline constexpr int kRecentGrid = 1010;
 inline constexpr int kRecentScrollBar = 1009;
 
+// The entries of the recent-card list the dialog shows (0 without a host).
+int RecentCardsCount();
 // The largest top row for a list of `count` cards.
 int RecentLargestTopRow(int count);
 win::LRESULT RecentCardsDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);

@@ -114,7 +114,7 @@ const ExpectedClass kExpectedClasses[] = {
     {"Canv", "BitO", 0, 9, 47},   // Canvas
     {"WNHD", "ViCt", 99, 19, 158},   // WindowHandler
     {"CWin", "WNHD", 18, 28, 51},   // CardWindow
-    {"Tarn", "Appl", 210, 9, 108},   // TarnApplication
+    {"Tarn", "Appl", 211, 9, 108},   // TarnApplication
     {"OFWH", "OBJ_", 21, 1, 95},   // FrameWindowPeer
     {"MBOX", "TWND", 21, 10, 85},   // MessageBoxWindow
     {"CPWN", "TWND", 2, 8, 61},   // ColorPatternWindow
