@@ -26,6 +26,7 @@
 #include "stackdb/contracts/class_ids.h"
 #include "stackdb/contracts/persistent_object.h"
 #include "stackdb/keva.h"
+#include "ui/class_icons.h"
 #include "ui/runtime_classes.h"
 
 namespace {
@@ -85,6 +86,7 @@ void DefineClass() {
     if (superclass == nullptr) RaiseScriptError(kErrClassNameExpected);
     OwnedHandle script;
     bool icon = false;
+    Retained<> iconPart;
     while (AcceptWord(kWordWith)) {
         if (AcceptWord(kWordScript)) {
             if (script) RaiseScriptError(kErrIconExpected);
@@ -95,11 +97,17 @@ void DefineClass() {
             if (!part || PaintObjectClass == nullptr || !_GTN_ISCLASS(part.get(), PaintObjectClass))
                 RaiseScriptError(kErrPaintObjectExpected);
             icon = true;
+            iconPart.reset(part.take());
         } else {
             RaiseScriptError(kErrScriptExpected);
         }
     }
     const bool made = CreateRuntimeClass(name, id, superclass, icon, script.get());
+    // The paint object's picture becomes the class icon, kept with the class.
+    if (made && iconPart) {
+        auto* pixels = reinterpret_cast<ObjectHandle>(Send<intptr_t()>(iconPart.get(), kSelGetPictPixels));
+        if (pixels != nullptr) SetClassIcon(_GTN_GETCLASSPTR(id), pixels);
+    }
     if (made) ClearResult();
     else SetResult("Class could not be created");
 }

@@ -53,6 +53,7 @@
 #include "stackdb/save_groups.h"
 #include "text/text_edit_record.h"
 #include "ui/paint_dialogs.h"
+#include "ui/class_icons.h"
 #include "ui/print_job.h"
 #include "ui/database_dialogs.h"
 #include "ui/dialog_layer.h"
@@ -404,6 +405,8 @@ int ExitInstance() {
     // The frame-window object lives as long as the application object.
     ReleaseFrameWindowObject();
     TerminateMenus();
+    // The class icons are image objects: they go while their class is there.
+    ForgetClassIcons();
     if (g_classesRegistered) {
         Trace("ShutdownScriptEngine");
         ShutdownScriptEngine();

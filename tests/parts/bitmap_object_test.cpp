@@ -12,6 +12,7 @@
 #include "parts/paint_settings.h"
 #include "parts_fixture.h"
 #include "stackdb/keva.h"
+#include "ui/class_icons.h"
 
 namespace {
 
@@ -238,6 +239,37 @@ TEST_F(BitmapStorageTest, ACanvasSurvivesTheStackFile) {
     EXPECT_EQ(StoredBytes(reopened), before);
     EXPECT_TRUE(Black(reopened, 20, 20));
     EXPECT_FALSE(Black(reopened, 5, 5));
+}
+
+}  // namespace
+
+namespace {
+
+// "define class ... with icon" keeps a copy of the paint object's picture
+// with the new class: the same pixels, not the part's own image, and still
+// there after the part is painted over.
+TEST_F(BitmapObjectTest, DefineClassWithIconKeepsTheCopyOfThePicture) {
+    Paint(paint_, PortRect{2, 2, 8, 8});
+    ASSERT_EQ(Line("define class \"iconic\" as button with icon card part \"pic\""), "");
+    ClassRecord* made = _GTN_GETCLASSPTR(_GTN_GETHASHCODE("iconic"));
+    ASSERT_NE(made, nullptr);
+    auto* icon = reinterpret_cast<PixelBufferObject*>(GetClassIcon(made));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_NE(icon, PartPicture(paint_));
+    const PortRect kept = icon->buffer.rect, own = PartPicture(paint_)->buffer.rect;
+    EXPECT_TRUE(kept.top == own.top && kept.left == own.left && kept.bottom == own.bottom && kept.right == own.right);
+    EXPECT_EQ(GetPixelColorAt(&icon->buffer, PortPoint{4, 4}), kPaletteBlack);
+    EXPECT_NE(GetPixelColorAt(&icon->buffer, PortPoint{20, 20}), kPaletteBlack);
+    Paint(paint_, PortRect{15, 15, 25, 25});
+    EXPECT_TRUE(Black(paint_, 20, 20));
+    EXPECT_NE(GetPixelColorAt(&icon->buffer, PortPoint{20, 20}), kPaletteBlack);
+    // A class made without an icon has none; a refused definition keeps none.
+    ASSERT_EQ(Line("define class \"plain\" as button"), "");
+    EXPECT_EQ(GetClassIcon(_GTN_GETCLASSPTR(_GTN_GETHASHCODE("plain"))), nullptr);
+    Line("define class \"plain\" as button with icon card part \"pic\"");   // the name is taken
+    EXPECT_EQ(GetClassIcon(_GTN_GETCLASSPTR(_GTN_GETHASHCODE("plain"))), nullptr);
+    ForgetClassIcons();
+    EXPECT_EQ(GetClassIcon(made), nullptr);
 }
 
 }  // namespace
