@@ -548,8 +548,11 @@ bool PolygonTool(BitmapObjectView* view, PortPoint& point, int16_t phase, uint16
         }
         SetTracking(view, true);
     }
-    const bool newPress = (state.previousModifiers & kPaintButton) == 0 && (modifiers & kPaintButton) != 0;
-    state.previousModifiers = modifiers;
+    // A press is a new one; so is a drag step on which the button went down
+    // (the modifier state read with a press may already miss the button).
+    const bool newPress = phase == kPhasePress ||
+                          ((state.previousModifiers & kPaintButton) == 0 && (modifiers & kPaintButton) != 0);
+    state.previousModifiers = phase == kPhasePress ? uint16_t(modifiers | kPaintButton) : modifiers;
     if (std::abs(point.v - state.firstVertex.v) <= 3 && std::abs(point.h - state.firstVertex.h) <= 3)
         point = state.firstVertex;
     if (newPress) {

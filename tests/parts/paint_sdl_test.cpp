@@ -1,12 +1,16 @@
 // Under Xvfb with the SDL backend, through the real program: with the brush
 // chosen by the card's script or by a click on the painting tools palette, a
 // drag across the card paints its canvas on the screen, and the stroke is in
-// the stack file after quitting.
+// the stack file after quitting; the brush chosen from the Graphic menu
+// paints, and the picture is there again after a save and a new start; the
+// rectangle and polygon tools draw on the card.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "graphics/color_model.h"
 #include "graphics/drawing_port.h"
@@ -153,12 +157,43 @@ protected:
     // Quits with Ctrl+Q (which saves the stack) and waits for the end.
     void Quit() {
         ASSERT_TRUE(Tool("key ctrl+q"));
+        WaitForTheEnd();
+    }
+    // Stops the program at once: it has no chance to save.
+    void Kill() {
+        std::system(("kill -9 $(cat " + (dir_ / "demo.pid").string() + ") 2>/dev/null").c_str());
+        WaitForTheEnd();
+    }
+    void WaitForTheEnd() {
         bool ended = false;
         for (int i = 0; i < 100 && !ended; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             ended = !Running();
         }
         ASSERT_TRUE(ended) << "the program did not end: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    }
+    // Starts the program on the stack and finds the card on the screen.
+    void StartOnCard(const std::string& stack, int* left, int* top) {
+        StartProgram(LUMBRA_PROGRAM, stack);
+        Xwd xwd;
+        int fx = -1, fy = -1;
+        const bool found = ShotUntil(&xwd, [&](const Xwd& shot) { return FindMarker(shot, &fx, &fy); });
+        ASSERT_TRUE(found) << "the canvas is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+        *left = fx - kMarkLeft;
+        *top = fy - kMarkTop;
+    }
+    std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+    // A press at the first point, moves through the others, a release at the last.
+    bool DragThrough(const std::vector<std::pair<int, int>>& points) {
+        std::string drag = "mousemove " + At(points[0].first, points[0].second) + " sleep 0.3 mousedown 1";
+        for (size_t i = 1; i < points.size(); ++i) drag += " sleep 0.05 mousemove " + At(points[i].first, points[i].second);
+        return Tool(drag + " sleep 0.2 mouseup 1");
+    }
+    // Shoots until `shown` holds, about ten seconds at the most.
+    template <class Shown>
+    bool ShowsWithin(Shown shown) {
+        Xwd xwd;
+        return ShotUntil(&xwd, shown, 50);
     }
 };
 
@@ -220,6 +255,117 @@ TEST_F(PaintSdlTest, TheBrushChosenOnThePaintingToolsPaletteStrokesTheCardAndIsS
     Quit();
     StackMaker reader;
     EXPECT_GE(reader.StoredStroke(stack), 100);
+}
+
+// The brush from the Graphic menu's Tool submenu; the stroke saved with
+// File > Save, the program stopped without a chance to save again, and the
+// stroke on the card when the program starts on the stack once more.
+TEST_F(PaintSdlTest, ABrushFromTheMenuPaintsAndThePictureSurvivesASaveAndAReopening) {
+    if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::string stack = (dir_ / "PAINT.STA").string();
+    {
+        StackMaker maker;
+        maker.Make(stack, "pencil");
+    }
+    int left = 0, top = 0;
+    StartOnCard(stack, &left, &top);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Tool("key alt+g sleep 0.4 key l sleep 0.4 key b"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<std::pair<int, int>> stroke;
+    for (int h = kStrokeLeft; h <= kStrokeRight; h += 10) stroke.push_back({left + h, top + kStrokeTop});
+    ASSERT_TRUE(DragThrough(stroke));
+    // A brush stroke is 8 or more pixels high; the pencil's would be one.
+    EXPECT_TRUE(ShowsWithin([&](const Xwd& shot) {
+        int black = 0;
+        for (int h = kStrokeLeft + 20; h < kStrokeRight - 20; ++h)
+            if (shot.at(left + h, top + kStrokeTop + 4) == 0 && shot.at(left + h, top + kStrokeTop + 1) == 0) ++black;
+        return black >= 100;
+    })) << "the brush stroke does not show: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    ASSERT_TRUE(Tool("key ctrl+s"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Kill();
+    ASSERT_FALSE(HasFatalFailure());
+    StartOnCard(stack, &left, &top);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(ShowsWithin([&](const Xwd& shot) { return BlackOnRow(shot, left, top) >= 100; }))
+        << "the saved stroke is not on the card again: " << xvfb_test::ReadFile(dir_ / "out.txt");
+}
+
+// Shape tools in the program: a rectangle dragged out with its frame where
+// the mouse was released.
+TEST_F(PaintSdlTest, TheRectangleToolDrawsOnTheCard) {
+    if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::string stack = (dir_ / "PAINT.STA").string();
+    {
+        StackMaker maker;
+        maker.Make(stack, "rectangle");
+    }
+    int left = 0, top = 0;
+    StartOnCard(stack, &left, &top);
+    ASSERT_FALSE(HasFatalFailure());
+    // From (150, 150) past the end and back to (350, 250).
+    ASSERT_TRUE(DragThrough({{left + 150, top + 150}, {left + 250, top + 200}, {left + 400, top + 300},
+                             {left + 350, top + 250}}));
+    auto black = [&](const Xwd& shot, int h, int v) { return shot.at(left + h, top + v) == 0; };
+    EXPECT_TRUE(ShowsWithin([&](const Xwd& shot) {
+        for (int h = 160; h < 340; h += 10)
+            if (!black(shot, h, 150) || !black(shot, h, 249)) return false;
+        for (int v = 160; v < 240; v += 10)
+            if (!black(shot, 150, v) || !black(shot, 349, v)) return false;
+        return !black(shot, 250, 200) && !black(shot, 380, 280) && !black(shot, 350, 260);
+    })) << "the rectangle does not show: " << xvfb_test::ReadFile(dir_ / "out.txt");
+}
+
+// A polygon clicked vertex by vertex, the rubber band following the mouse
+// from the last vertex between the clicks, closed by a click near its first
+// vertex.
+TEST_F(PaintSdlTest, ThePolygonToolCollectsVerticesOnTheCard) {
+    if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::string stack = (dir_ / "PAINT.STA").string();
+    {
+        StackMaker maker;
+        maker.Make(stack, "polygon");
+    }
+    int left = 0, top = 0;
+    StartOnCard(stack, &left, &top);
+    ASSERT_FALSE(HasFatalFailure());
+    auto black = [&](const Xwd& shot, int h, int v) { return shot.at(left + h, top + v) == 0; };
+    // Each click waits until the program has drawn what the one before gave:
+    // the rubber band follows the mouse from the last vertex.
+    auto topEdge = [&](const Xwd& shot) {
+        for (int h = 390; h < 480; h += 10)
+            if (!black(shot, h, 170)) return false;
+        return true;
+    };
+    auto rightEdge = [&](const Xwd& shot) {
+        for (int v = 180; v < 250; v += 10)
+            if (!black(shot, 480, v)) return false;
+        return true;
+    };
+    // From (480, 250) back to (380, 170): through (430, 210).
+    auto closingEdge = [&](const Xwd& shot) {
+        for (int d = -2; d <= 2; ++d)
+            if (black(shot, 430 + d, 210)) return true;
+        return false;
+    };
+    auto click = [&] { return Tool("sleep 0.2 mousedown 1 sleep 0.15 mouseup 1 sleep 0.2"); };
+    auto move = [&](int h, int v) { return Tool("mousemove " + At(left + h, top + v)); };
+    ASSERT_TRUE(move(380, 170) && click());
+    ASSERT_TRUE(move(480, 170));
+    ASSERT_TRUE(ShowsWithin(topEdge)) << "no rubber band to the second vertex: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    ASSERT_TRUE(click() && move(480, 250));
+    ASSERT_TRUE(ShowsWithin([&](const Xwd& shot) { return topEdge(shot) && rightEdge(shot); }))
+        << "the second vertex was not taken: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    ASSERT_TRUE(click() && move(381, 171));
+    ASSERT_TRUE(ShowsWithin([&](const Xwd& shot) { return topEdge(shot) && rightEdge(shot) && closingEdge(shot); }))
+        << "the third vertex was not taken: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    // Near the first vertex: closed. The mouse moving on draws no more.
+    ASSERT_TRUE(click() && move(450, 330));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(ShowsWithin([&](const Xwd& shot) {
+        return topEdge(shot) && rightEdge(shot) && closingEdge(shot) && !black(shot, 465, 195) && !black(shot, 465, 290);
+    })) << "the polygon is not closed: " << xvfb_test::ReadFile(dir_ / "out.txt");
 }
 
 }  // namespace

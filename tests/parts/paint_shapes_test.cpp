@@ -444,6 +444,22 @@ TEST_F(PaintShapesTest, APolygonCollectsVerticesAndClosesNearItsFirst) {
     EXPECT_FALSE(IsBlack(Picture(), 35, 15));   // unfilled
 }
 
+TEST_F(PaintShapesTest, APressIsANewVertexWithOrWithoutTheButtonInItsModifiers) {
+    Tool(kToolPolygon);
+    Down(10, 10);
+    Up(10, 10);
+    Down(40, 10);
+    Drag(40, 12);   // held: the rubber band, no vertex
+    Up(40, 12);
+    ASSERT_EQ(PolygonVertices().size(), 2u);
+    Drag(40, 30);                  // the mouse moves on
+    Drag(40, 30, kPaintButton);    // and the button goes down: a press too
+    ASSERT_EQ(PolygonVertices().size(), 3u);
+    Drag(40, 31, kPaintButton);    // still held
+    EXPECT_EQ(PolygonVertices().size(), 3u);
+    Key(27);
+}
+
 TEST_F(PaintShapesTest, ADoubleClickFinishesThePolygonBackToItsFirstVertex) {
     Tool(kToolPolygon);
     Click(10, 10);
