@@ -597,7 +597,8 @@ void CancelOpenPolygon() {
 void ForgetPolygonOf(BitmapObjectView* view) {
     if (view == nullptr || view != g_polygonView) return;
     SharedPaintState& state = PaintState();
-    state.tracking = false;
+    // The card view stays: it must not keep sending presses to this view.
+    SetTracking(view, false);
     FreeVertices();
     state.noPolygonOpen = true;
     g_polygonView = nullptr;

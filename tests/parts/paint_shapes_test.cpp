@@ -535,6 +535,26 @@ TEST_F(PaintShapesTest, ChoosingAnotherToolFinishesAnOpenPolygon) {
     EXPECT_TRUE(IsBlack(Picture(), 30, 20));
 }
 
+TEST_F(PaintShapesTest, DeselectingThePartFinishesAnOpenPolygon) {
+    Tool(kToolPolygon);
+    Click(10, 10);
+    Click(50, 10);
+    Click(50, 30);
+    Send<ChangedSelectedMethod>(view_of_, kSelChangedSelected, uint8_t(0));
+    EXPECT_TRUE(PaintState().noPolygonOpen);
+    EXPECT_FALSE(PaintState().tracking);
+    EXPECT_TRUE(IsBlack(Picture(), 30, 20));   // closed back to the first vertex
+}
+
+TEST_F(PaintShapesTest, TheCardViewHoldsTheMouseOnlyWhileVerticesAreCollected) {
+    Tool(kToolPolygon);
+    Click(10, 10);
+    EXPECT_NE(view_->capture, 0);
+    Click(50, 10);
+    Click(10, 10);
+    EXPECT_EQ(view_->capture, 0);
+}
+
 // ---- Undo ----------------------------------------------------------------------------------------
 
 TEST_F(PaintShapesTest, UndoAndRedoOfEveryShapeToolAreBitIdentical) {
