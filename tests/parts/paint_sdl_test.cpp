@@ -1,9 +1,9 @@
 // Under Xvfb with the SDL backend, through the real program: with the brush
 // chosen by the card's script or by a click on the painting tools palette, a
 // drag across the card paints its canvas on the screen, and the stroke is in
-// the stack file after quitting; the brush chosen from the Graphic menu
-// paints, and the picture is there again after a save and a new start; the
-// rectangle and polygon tools draw on the card.
+// the stack file after quitting; the brush chosen on the palette or from
+// the Graphic menu paints, and the picture is there again after a save and
+// a new start; the rectangle and polygon tools draw on the card.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -257,39 +257,56 @@ TEST_F(PaintSdlTest, TheBrushChosenOnThePaintingToolsPaletteStrokesTheCardAndIsS
     EXPECT_GE(reader.StoredStroke(stack), 100);
 }
 
-// The brush from the Graphic menu's Tool submenu; the stroke saved with
-// File > Save, the program stopped without a chance to save again, and the
-// stroke on the card when the program starts on the stack once more.
-TEST_F(PaintSdlTest, ABrushFromTheMenuPaintsAndThePictureSurvivesASaveAndAReopening) {
+// The brush chosen on the painting tools palette, or from the Graphic
+// menu's Tool submenu; the stroke saved with File > Save, the program
+// stopped without a chance to save again, and the stroke on the card when
+// the program starts on the stack once more.
+TEST_F(PaintSdlTest, TheBrushFromThePaletteOrTheMenuPaintsAndThePictureSurvivesASaveAndAReopening) {
     if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    const std::string stack = (dir_ / "PAINT.STA").string();
-    {
-        StackMaker maker;
-        maker.Make(stack, "pencil");
+    constexpr int kPencilCell = 3;
+    for (const bool palette : {true, false}) {
+        const std::string label = palette ? "palette" : "menu";
+        const std::string stack = (dir_ / (palette ? "PALETTE.STA" : "MENU.STA")).string();
+        {
+            StackMaker maker;
+            maker.Make(stack, "pencil");
+        }
+        int left = 0, top = 0;
+        StartOnCard(stack, &left, &top);
+        ASSERT_FALSE(HasFatalFailure());
+        if (palette) {
+            Xwd xwd;
+            int bx = -1, by = -1;
+            ASSERT_TRUE(ShotUntil(&xwd, [&](const Xwd& shot) { return FindToolBar(shot, kPencilCell, &bx, &by); }))
+                << "the painting tools palette is not on the screen";
+            ASSERT_TRUE(Tool("mousemove " + At(bx + kBrushCell * 24 + 12, by + 12) + " sleep 0.2 click 1"));
+            ASSERT_TRUE(ShowsWithin([&](const Xwd& shot) { return CellSelected(shot, bx, by, kBrushCell); }))
+                << "the bar does not show the brush chosen";
+        } else {
+            ASSERT_TRUE(Tool("key alt+g sleep 0.4 key l sleep 0.4 key b"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        std::vector<std::pair<int, int>> stroke;
+        for (int h = kStrokeLeft; h <= kStrokeRight; h += 10) stroke.push_back({left + h, top + kStrokeTop});
+        ASSERT_TRUE(DragThrough(stroke));
+        // A brush stroke is 8 or more pixels high; the pencil's would be one.
+        EXPECT_TRUE(ShowsWithin([&](const Xwd& shot) {
+            int black = 0;
+            for (int h = kStrokeLeft + 20; h < kStrokeRight - 20; ++h)
+                if (shot.at(left + h, top + kStrokeTop + 4) == 0 && shot.at(left + h, top + kStrokeTop + 1) == 0) ++black;
+            return black >= 100;
+        })) << label << ": the brush stroke does not show: " << xvfb_test::ReadFile(dir_ / "out.txt");
+        ASSERT_TRUE(Tool("key ctrl+s"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        Kill();
+        ASSERT_FALSE(HasFatalFailure());
+        StartOnCard(stack, &left, &top);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(ShowsWithin([&](const Xwd& shot) { return BlackOnRow(shot, left, top) >= 100; }))
+            << label << ": the saved stroke is not on the card again: " << xvfb_test::ReadFile(dir_ / "out.txt");
+        Kill();
+        ASSERT_FALSE(HasFatalFailure());
     }
-    int left = 0, top = 0;
-    StartOnCard(stack, &left, &top);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(Tool("key alt+g sleep 0.4 key l sleep 0.4 key b"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::vector<std::pair<int, int>> stroke;
-    for (int h = kStrokeLeft; h <= kStrokeRight; h += 10) stroke.push_back({left + h, top + kStrokeTop});
-    ASSERT_TRUE(DragThrough(stroke));
-    // A brush stroke is 8 or more pixels high; the pencil's would be one.
-    EXPECT_TRUE(ShowsWithin([&](const Xwd& shot) {
-        int black = 0;
-        for (int h = kStrokeLeft + 20; h < kStrokeRight - 20; ++h)
-            if (shot.at(left + h, top + kStrokeTop + 4) == 0 && shot.at(left + h, top + kStrokeTop + 1) == 0) ++black;
-        return black >= 100;
-    })) << "the brush stroke does not show: " << xvfb_test::ReadFile(dir_ / "out.txt");
-    ASSERT_TRUE(Tool("key ctrl+s"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Kill();
-    ASSERT_FALSE(HasFatalFailure());
-    StartOnCard(stack, &left, &top);
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(ShowsWithin([&](const Xwd& shot) { return BlackOnRow(shot, left, top) >= 100; }))
-        << "the saved stroke is not on the card again: " << xvfb_test::ReadFile(dir_ / "out.txt");
 }
 
 // Shape tools in the program: a rectangle dragged out with its frame where
