@@ -5,4 +5,8 @@ cd "$(dirname "$0")"
 tools/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMBRA_TESTS=OFF
 cmake --build build/release
+# With no stack named, the demo stack the build made from demo/demo_stack.script.
+if [ "$#" -eq 0 ]; then
+  set -- build/release/demo/Demo.sta
+fi
 exec build/release/lumbra "$@"

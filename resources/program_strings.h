@@ -17,6 +17,10 @@ extern const ProgramStringTable kGraphicsStringTable;
 extern const ProgramStringTable kDialogStringTable;
 extern const ProgramStringTable kShellStringTable;
 
+// The product name, and the version line of the splash and About box.
+inline constexpr uint16_t kProductNameString = 3;
+inline constexpr uint16_t kVersionLineString = 1002;
+
 // The fatal message of a drawing object that could not be created.
 inline constexpr uint16_t kMsgMemoryExhausted = 183;
 

@@ -1,6 +1,8 @@
 // The splash window and the About box.
 #include "shell/splash_window.h"
 
+#include "resources/program_strings.h"
+
 #include <filesystem>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "platform/sys/library.h"
 #include "platform/ui/ui.h"
 #include "platform/util/resources.h"
+#include "resources/program_strings.h"
 #include "resources/shell_images.h"
 #include "shell/app_globals.h"
 #include "shell/startup_settings.h"
@@ -17,8 +20,6 @@
 
 namespace {
 
-inline constexpr uint16_t kProductNameString = 3;
-inline constexpr uint16_t kVersionString = 1002;
 inline constexpr uint16_t kCaptionString = 1003;
 inline constexpr win::UINT kRtBitmap = 2;
 
@@ -174,7 +175,7 @@ void PaintLogoDialog(win::HWND dialog) {
         win::SelectObject(memory, old);
         win::DeleteDC(memory);
     }
-    const std::string caption = DialogString(kCaptionString), version = DialogString(kVersionString);
+    const std::string caption = DialogString(kCaptionString), version = DialogString(kVersionLineString);
     win::SetBkMode(dc, win::TRANSPARENT);
     win::HGDIOBJ oldFont = state.font != nullptr ? win::SelectObject(dc, state.font) : nullptr;
     win::RECT strip{12, state.height - 24, state.width - 12, state.height - 6};
@@ -317,7 +318,7 @@ void FreeResourceLibrary() {
 bool LoadResourceLibraryVersion(unsigned char* destination) {
     if (!LoadResourceLibrary()) return false;
     char text[256] = {0};
-    const int n = win::LoadString(g_resourceLibrary, kVersionString, text, sizeof text);
+    const int n = win::LoadString(g_resourceLibrary, kVersionLineString, text, sizeof text);
     destination[0] = uint8_t(n);
     for (int i = 0; i < n; ++i) destination[1 + i] = uint8_t(text[i]);
     FreeResourceLibrary();

@@ -459,7 +459,7 @@ int LumbraMain(int argc, char** argv) {
     // The command line is looked at first, so that --help and a refused
     // line need nothing else of the program.
     const CommandLineCheck commandLine = SaveCommandLine(argc, argv);
-    if (commandLine.outcome == CommandLineOutcome::kHelp) {
+    if (commandLine.outcome == CommandLineOutcome::kHelp || commandLine.outcome == CommandLineOutcome::kVersion) {
         std::fputs(commandLine.message.c_str(), stdout);
         return kExitNormal;
     }

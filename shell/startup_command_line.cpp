@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/program_strings.h"
+
 namespace {
 
 std::vector<std::string> items;
@@ -34,8 +36,18 @@ const char* ProgramUsage() {
            "Opens the stacks named, or the home stack when none is named.\n"
            "  -R, /R    open the stacks read-only\n"
            "  --help    show this text\n"
+           "  --version show the version\n"
            "Other switches are ignored. The command line holds at most 16 items\n"
            "and 255 characters.\n";
+}
+
+std::string ProgramVersion() {
+    auto text = [](uint16_t id) -> std::string {
+        for (size_t i = 0; i < kShellStringTable.count; ++i)
+            if (kShellStringTable.entries[i].id == id) return kShellStringTable.entries[i].text;
+        return "";
+    };
+    return text(kProductNameString) + " " + text(kVersionLineString) + "\n";
 }
 
 CommandLineCheck SaveCommandLine(int argc, const char* const* argv) {
@@ -44,6 +56,7 @@ CommandLineCheck SaveCommandLine(int argc, const char* const* argv) {
     size_t length = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help") return {CommandLineOutcome::kHelp, ProgramUsage()};
+        if (std::string_view(argv[i]) == "--version") return {CommandLineOutcome::kVersion, ProgramVersion()};
         given.emplace_back(argv[i]);
         // The items as one line, a space between each two.
         length += given.back().size() + (given.size() > 1 ? 1 : 0);

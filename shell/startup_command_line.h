@@ -15,11 +15,12 @@ inline constexpr uint32_t kSwitchReadOnly = 1;
 enum class CommandLineOutcome {
     kRun,      // kept; the program goes on
     kHelp,     // the usage was asked for
+    kVersion,  // the version was asked for
     kRefused,  // too long or too many items; the message says which
 };
 struct CommandLineCheck {
     CommandLineOutcome outcome;
-    std::string message;  // the usage, or why the line was refused
+    std::string message;  // the usage, the version, or why the line was refused
 };
 
 // Keeps the program's arguments (argv[1] onwards), each one an item even
@@ -37,3 +38,6 @@ uint32_t GetCommandLineSwitches();
 
 // What `lumbra --help` prints.
 const char* ProgramUsage();
+// What `lumbra --version` prints: the product name and the version line of
+// the splash and About box, from the program's string table.
+std::string ProgramVersion();

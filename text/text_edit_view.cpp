@@ -502,7 +502,9 @@ intptr_t TEHD_SpecialKey(TextEditView* self, uint8_t, uint16_t modifiers, uint8_
 }
 
 intptr_t TEHD_Update(TextEditView* self, ObjectHandle sender, Selector selector, intptr_t value) {
-    if (selector == kSelViewSetTextAttributes && value != 0) {
+    // The program's current text attributes come without a sender; a model
+    // announcing its own attributes under the same selector is not one.
+    if (selector == kSelViewSetTextAttributes && sender == nullptr && value != 0) {
         const auto* change = reinterpret_cast<const TextAttributeChange*>(value);
         return Send<ChangedTextAttributesMethod>(self, kSelChangedTextAttributes, change->mask, &change->spec);
     }

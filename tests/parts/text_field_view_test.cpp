@@ -235,6 +235,26 @@ TEST_F(FieldViewTest, TheCardViewShowsAFieldThroughAFieldView) {
     EXPECT_EQ(FieldTextRect(view).top, 11);
 }
 
+// The field's info record announces its new attributes to the view under
+// the selector the program's current attributes use: the view takes them as
+// what they are and sets the whole plain text in them.
+TEST_F(FieldViewTest, APlainFieldsNewTextAttributesReachItsViewWhole) {
+    ObjectHandle field = NewField(PortRect{10, 10, 60, 150}, 1);
+    Put(field, "one two");
+    TextFieldView* view = ViewOf(0);
+    ASSERT_NE(view, nullptr);
+    TextEditRecord* record = RecordOf(view);
+    ASSERT_NE(record, nullptr);
+    const int16_t font = record->font;
+    Send<intptr_t(int16_t)>(field, kSelSetTextSize, int16_t(18));
+    Send<intptr_t(int16_t)>(field, kSelSetTextStyle, int16_t(1));
+    EXPECT_EQ(record->size, 18);
+    EXPECT_EQ(record->face, 1);
+    EXPECT_EQ(record->font, font);
+    EXPECT_EQ(Send<intptr_t()>(field, SelectorOf("GetTextSize")), 18);
+    EXPECT_EQ(Send<intptr_t()>(field, SelectorOf("GetTextStyle")), 1);
+}
+
 TEST_F(FieldViewTest, EveryStyleDrawsItsFrame) {
     struct Case {
         int16_t style;

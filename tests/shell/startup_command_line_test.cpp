@@ -109,4 +109,11 @@ TEST(CommandLine, HelpGivesTheUsage) {
     EXPECT_NE(check.message.find("usage: lumbra"), std::string::npos);
 }
 
+TEST(CommandLine, VersionGivesTheProductAndItsVersionLine) {
+    const CommandLineCheck check = Save({"--version", "x.stk"});
+    EXPECT_EQ(check.outcome, CommandLineOutcome::kVersion);
+    EXPECT_EQ(check.message, "Lumbra Version 3.06.5\n");
+    EXPECT_EQ(check.message, ProgramVersion());
+}
+
 }  // namespace
