@@ -38,7 +38,13 @@ endfunction()
 # lumbra_add_test(<name> SOURCES ... [LIBS ...])
 # One GoogleTest executable per unit; each test case becomes its own CTest test.
 function(lumbra_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  # A test that drives the whole program through a long walk may take
+  # longer than the run's default limit.
+  set(timeout)
+  if(T_TIMEOUT)
+    set(timeout TIMEOUT ${T_TIMEOUT})
+  endif()
   add_executable(${name} ${T_SOURCES})
   lumbra_test_libs(libs ${T_LIBS})
   target_link_libraries(${name} PRIVATE ${libs} lumbra_test_support GTest::gtest GTest::gtest_main GTest::gmock)
@@ -50,7 +56,7 @@ function(lumbra_add_test name)
     LUMBRA_SHARED_DIR="${LUMBRA_SHARED_DIR}"
     LUMBRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LUMBRA_BACKEND=headless")
+    PROPERTIES ENVIRONMENT "LUMBRA_BACKEND=headless" ${timeout})
 endfunction()
 
 # lumbra_add_bench(<name> SOURCES ... [LIBS ...])
