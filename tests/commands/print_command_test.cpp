@@ -41,6 +41,7 @@
 #include "ui/dialog_layer.h"
 #include "ui/print_job.h"
 #include "ui/print_outs.h"
+#include "support/script_engine_setup.h"
 
 namespace {
 
@@ -95,15 +96,7 @@ protected:
                                                                         static_cast<const unsigned char*>(nullptr),
                                                                         int32_t(-1))));
     }
-    std::string Run(const std::string& line) {
-        ExecuteCommandLine(line);
-        if (HasPendingError()) {
-            const int32_t id = GetPendingErrorId();
-            ClearPendingError();
-            return "error " + std::to_string(id);
-        }
-        return "";
-    }
+    std::string Run(const std::string& line) { return test_support::CommandLineError(line); }
     bool IsThisCard(ObjectHandle card) {
         ObjectHandle now = ThisCardOfNavigation();
         Release(now);

@@ -39,6 +39,7 @@
 #include "stackdb/object_store.h"
 #include "support/counted.h"
 #include "support/property_probe.h"
+#include "support/message_recorder.h"
 #include "support/real_stack_fixture.h"
 #include "support/value_text.h"
 
@@ -50,14 +51,7 @@ using test_support::Text;
 
 // ---- Doubles: the message path and a dependent that counts announcements
 
-std::vector<std::string> g_messages;
-bool RecordMessage(ObjectHandle, const unsigned char* message, uint32_t length, int16_t mode) {
-    EXPECT_EQ(mode, kMessagePathSystem);
-    std::string text(reinterpret_cast<const char*>(message), length);
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    g_messages.push_back(text);
-    return false;
-}
+std::vector<std::string>& g_messages = test_support::g_recordedMessages;
 
 ClassRecord* g_observerClass = nullptr;
 std::vector<Selector> g_updates;
@@ -147,7 +141,7 @@ protected:
                                          sizeof(ObjectHeader), 0, nullptr, observerOverrides);
         g_messages.clear();
         g_updates.clear();
-        SetObjectMessageSender(&RecordMessage);
+        SetObjectMessageSender(&test_support::RecordSystemMessage);
     }
     void TearDown() override {
         CloseAll();

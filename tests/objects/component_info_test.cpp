@@ -3,6 +3,7 @@
 // ordinary and the portable form, damaged parts and comparisons.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dictionary_test_support.h"
@@ -16,6 +17,7 @@
 #include "shell/class_table.h"
 #include "support/counted_doubles.h"
 #include "support/font_table_double.h"
+#include "support/record_bytes.h"
 
 using objects_test::Counted;
 using objects_test::RegistryTest;
@@ -99,22 +101,12 @@ protected:
         return Make(stackClass_);
     }
     static std::vector<uint8_t> Stored(void* record, bool portable = false) {
-        const uint32_t size = RecordGetSize(record, portable);
-        std::vector<uint8_t> bytes(size, 0xEE);
-        RecordBuffer buffer{bytes.data(), size};
-        EXPECT_EQ(RecordWrite(record, &buffer, 0, portable), size);
-        return bytes;
+        return test_support::StoredRecord(record, portable);
     }
     static uint32_t Read(void* record, std::vector<uint8_t> bytes, bool portable = false) {
-        RecordBuffer buffer{bytes.data(), uint32_t(bytes.size())};
-        return RecordRead(record, &buffer, 0, uint32_t(bytes.size()), portable);
+        return test_support::ReadRecordBytes(record, std::move(bytes), portable);
     }
-    static std::string Report(Handle report) {
-        if (report == nullptr) return "<none>";
-        std::string text(static_cast<const char*>(HandleData(report)), GetHandleSize(report));
-        FreeHandle(report);
-        return text;
-    }
+    static std::string Report(Handle report) { return test_support::ReportText(report); }
 
     Graphics graphics_;
     const DocumentGraphics* previous_ = nullptr;

@@ -2,6 +2,7 @@
 // stored forms (known bytes and round trips), damaged parts and comparisons.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dictionary_test_support.h"
@@ -14,6 +15,7 @@
 #include "shell/class_table.h"
 #include "support/counted_doubles.h"
 #include "support/font_table_double.h"
+#include "support/record_bytes.h"
 
 using objects_test::Counted;
 using objects_test::RegistryTest;
@@ -47,22 +49,12 @@ protected:
     }
     void Listen(void* record) { listeners_.Keep(changes_.Listen(record)); }
     static std::vector<uint8_t> Stored(void* record, bool portable = false) {
-        const uint32_t size = RecordGetSize(record, portable);
-        std::vector<uint8_t> bytes(size, 0xEE);
-        RecordBuffer buffer{bytes.data(), size};
-        EXPECT_EQ(RecordWrite(record, &buffer, 0, portable), size);
-        return bytes;
+        return test_support::StoredRecord(record, portable);
     }
     static uint32_t Read(void* record, std::vector<uint8_t> bytes, bool portable = false) {
-        RecordBuffer buffer{bytes.data(), uint32_t(bytes.size())};
-        return RecordRead(record, &buffer, 0, uint32_t(bytes.size()), portable);
+        return test_support::ReadRecordBytes(record, std::move(bytes), portable);
     }
-    static std::string Report(Handle report) {
-        if (report == nullptr) return "<none>";
-        std::string text(static_cast<const char*>(HandleData(report)), GetHandleSize(report));
-        FreeHandle(report);
-        return text;
-    }
+    static std::string Report(Handle report) { return test_support::ReportText(report); }
     static uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
         return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
                uint32_t(b[at + 3]) << 24;

@@ -37,6 +37,7 @@
 #include "../stackdb/dialog_double.h"
 #include "support/counted.h"
 #include "support/property_probe.h"
+#include "support/message_recorder.h"
 #include "support/real_stack_fixture.h"
 #include "support/value_text.h"
 
@@ -48,14 +49,7 @@ using test_support::Text;
 
 // ---- Doubles: the message path, lockmessages, the global variable, the library loader
 
-std::vector<std::string> g_messages;
-bool RecordMessage(ObjectHandle, const unsigned char* message, uint32_t length, int16_t mode) {
-    EXPECT_EQ(mode, kMessagePathSystem);
-    std::string text(reinterpret_cast<const char*>(message), length);
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    g_messages.push_back(text);
-    return false;
-}
+std::vector<std::string>& g_messages = test_support::g_recordedMessages;
 
 bool g_locked = false;
 bool LockMessages() { return g_locked; }
@@ -108,7 +102,7 @@ protected:
         g_loaded.clear();
         variable_ = GlobalVariable{"stacks", {}, {}};
         g_variable = &variable_;
-        SetObjectMessageSender(&RecordMessage);
+        SetObjectMessageSender(&test_support::RecordSystemMessage);
         SetDocumentServices(&kServices);
         SetCurrentStackFolder(Counted(Folder("here")));
     }

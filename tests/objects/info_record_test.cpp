@@ -1,6 +1,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dictionary_test_support.h"
@@ -14,6 +15,7 @@
 #include "stackdb/keva_imports.h"
 #include "stackdb/named_entries.h"
 #include "shell/class_table.h"
+#include "support/record_bytes.h"
 
 using objects_test::Counted;
 using objects_test::RegistryTest;
@@ -137,15 +139,10 @@ protected:
 
     // The stored form through the protocol: size first, then write.
     static std::vector<uint8_t> Stored(InfoRecord* record, bool portable = false) {
-        const uint32_t size = RecordGetSize(record, portable);
-        std::vector<uint8_t> bytes(size, 0xEE);
-        RecordBuffer buffer{bytes.data(), size};
-        EXPECT_EQ(RecordWrite(record, &buffer, 0, portable), size);
-        return bytes;
+        return test_support::StoredRecord(record, portable);
     }
     static uint32_t Read(InfoRecord* record, std::vector<uint8_t> bytes, bool portable = false) {
-        RecordBuffer buffer{bytes.data(), uint32_t(bytes.size())};
-        return RecordRead(record, &buffer, 0, uint32_t(bytes.size()), portable);
+        return test_support::ReadRecordBytes(record, std::move(bytes), portable);
     }
     static bool SetUser(InfoRecord* record, ClassId classId, int16_t id, const std::string& value,
                         bool none = false) {

@@ -12,6 +12,7 @@
 #include "script/script_value.h"
 #include "shell/class_table.h"
 #include "support/counted_doubles.h"
+#include "support/record_bytes.h"
 
 using objects_test::RegistryTest;
 
@@ -76,19 +77,8 @@ protected:
         return made_.Make<T>(cls);
     }
     void Listen(void* record) { made_.Keep(changes_.Listen(record)); }
-    static std::vector<uint8_t> Stored(void* record) {
-        const uint32_t size = RecordGetSize(record, false);
-        std::vector<uint8_t> bytes(size, 0xEE);
-        RecordBuffer buffer{bytes.data(), size};
-        EXPECT_EQ(RecordWrite(record, &buffer, 0, false), size);
-        return bytes;
-    }
-    static std::string Report(Handle report) {
-        if (report == nullptr) return "<none>";
-        std::string text(static_cast<const char*>(HandleData(report)), GetHandleSize(report));
-        FreeHandle(report);
-        return text;
-    }
+    static std::vector<uint8_t> Stored(void* record) { return test_support::StoredRecord(record); }
+    static std::string Report(Handle report) { return test_support::ReportText(report); }
     PartData* WithContent(const std::string& bytes) {
         auto* record = Make<PartData>(PartDataClass);
         SetPartDataHandle(record, HandleOf(bytes));

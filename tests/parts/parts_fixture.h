@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/command_layer.h"
@@ -24,6 +25,7 @@
 #include "shell/card_fixture.h"
 #include "shell/card_navigation.h"
 #include "stackdb/contracts/record_object.h"
+#include "support/record_bytes.h"
 #include "support/value_text.h"
 #include "support/script_engine_setup.h"
 
@@ -114,20 +116,11 @@ protected:
 };
 
 // The whole stored record of a record object.
-inline std::vector<uint8_t> RecordBytes(ObjectHandle record) {
-    const uint32_t size = RecordGetSize(record, false);
-    std::vector<uint8_t> bytes(size + 8, 0xEE);
-    RecordBuffer buffer{bytes.data(), uint32_t(bytes.size())};
-    const uint32_t end = RecordWrite(record, &buffer, 0, false);
-    EXPECT_EQ(end, size);
-    bytes.resize(size);
-    return bytes;
-}
+inline std::vector<uint8_t> RecordBytes(ObjectHandle record) { return test_support::StoredRecord(record); }
 
 // Reads bytes into the record: the offset after them, or kRecordFailed.
 inline uint32_t ReadBytes(ObjectHandle record, std::vector<uint8_t> bytes) {
-    RecordBuffer buffer{bytes.data(), uint32_t(bytes.size())};
-    return RecordRead(record, &buffer, 0, uint32_t(bytes.size()), false);
+    return test_support::ReadRecordBytes(record, std::move(bytes));
 }
 
 }  // namespace parts_test

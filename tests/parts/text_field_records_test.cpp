@@ -4,12 +4,14 @@
 // and the style-run record with its style values.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "objects/dictionary_test_support.h"
 #include "parts/text_field_data.h"
 #include "parts/text_field_info.h"
 #include "text/style_runs.h"
+#include "support/record_bytes.h"
 
 using objects_test::RegistryTest;
 
@@ -60,15 +62,10 @@ protected:
         Send<DependentMethod>(record, kSelAddDependent, listener);
     }
     static std::vector<uint8_t> Stored(void* record, bool portable = false) {
-        const uint32_t size = RecordGetSize(record, portable);
-        std::vector<uint8_t> bytes(size, 0xEE);
-        RecordBuffer buffer{bytes.data(), size};
-        EXPECT_EQ(RecordWrite(record, &buffer, 0, portable), size);
-        return bytes;
+        return test_support::StoredRecord(record, portable);
     }
     static uint32_t Read(void* record, std::vector<uint8_t> bytes, bool portable = false) {
-        RecordBuffer buffer{bytes.data(), uint32_t(bytes.size())};
-        return RecordRead(record, &buffer, 0, uint32_t(bytes.size()), portable);
+        return test_support::ReadRecordBytes(record, std::move(bytes), portable);
     }
 
     ClassRecord* listenerClass_ = nullptr;

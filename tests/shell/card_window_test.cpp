@@ -32,6 +32,7 @@
 #include "stackdb/file_faults.h"
 #include "stackdb/keva_constants.h"
 #include "stackdb/text_search.h"
+#include "support/script_engine_setup.h"
 
 namespace {
 
@@ -124,15 +125,7 @@ protected:
     ObjectHandle Front() { return Hold(reinterpret_cast<intptr_t>(FindFrontCardWindow())); }
     CardWindow* FrontWindow() { return AsCardWindow(Front()); }
     // The line's message-box result or "error N".
-    std::string Run(const std::string& line) {
-        ExecuteCommandLine(line);
-        if (HasPendingError()) {
-            const int32_t id = GetPendingErrorId();
-            ClearPendingError();
-            return "error " + std::to_string(id);
-        }
-        return "";
-    }
+    std::string Run(const std::string& line) { return test_support::CommandLineError(line); }
     std::string Value(const std::string& expression) {
         const std::string error = Run("put " + expression + " into it");
         if (!error.empty()) return error;

@@ -58,6 +58,15 @@ inline std::string MessageBoxLine(const std::string& line) {
     return MessageBoxText();
 }
 
+// Runs a line for what it does: "error N" (the error then cleared), or empty.
+inline std::string CommandLineError(const std::string& line) {
+    ExecuteCommandLine(line);
+    if (!HasPendingError()) return "";
+    const std::string error = "error " + std::to_string(GetPendingErrorId());
+    ClearPendingError();
+    return error;
+}
+
 // A table of message-box lines with the result each must give.
 struct LineCase {
     std::string line;
