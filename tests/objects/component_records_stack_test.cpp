@@ -31,6 +31,7 @@
 #include "stackdb/object_store.h"
 #include "support/counted.h"
 #include "support/font_table_double.h"
+#include "support/real_stack_fixture.h"
 #include "support/script_engine_setup.h"
 
 namespace {
@@ -50,14 +51,11 @@ intptr_t TestPart_InitClass(ClassRecord* cls) {
     return 0;
 }
 
-class ComponentRecordsStackTest : public ::testing::Test {
+class ComponentRecordsStackTest : public real_stack::RealStackTest {
 protected:
     void SetUp() override {
-        FreeAllClasses();
-        ForgetBuiltinClasses();
-        ASSERT_EQ(RegisterBuiltinClasses(), 0);
+        real_stack::RealStackTest::SetUp();
         ASSERT_NE(CardPartClass, nullptr);
-        test_support::InstallProgramImports();
         MethodBinding overrides[] = {
             Bind<&TestPart_InitClass>(kSelInitClass)};
         g_partClass = _GTN_NEWCLASS2(ClassIdOf("TPrt"), CardPartClass, kComponentClassDataSize, 0,
@@ -66,39 +64,16 @@ protected:
         TestPart_InitClass(g_partClass);
         fonts_.SetNames({"Arial", "Symbol"});
         previous_ = SetDocumentGraphics(test_support::FontTableDouble::Entries());
-        std::random_device seed;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("component-records-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        std::filesystem::create_directories(folder_);
-        path_ = (folder_ / "records.stk").string();
+        path_ = Path("records.stk");
     }
     void TearDown() override {
-        CloseAll();
-        _GTN_TERMSTACKDATABASE();
-        ShutdownScriptEngine();
-        FreeAllClasses();
-        ForgetBuiltinClasses();
+        real_stack::RealStackTest::TearDown();
         SetDocumentGraphics(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    void CloseAll() {
-        for (void* o : held_)
-            if (ClassOf(o) == StackClass) _GTN_CACHEREMOVESTACKCARDS(o);
-        for (auto it = held_.rbegin(); it != held_.rend(); ++it) Release(*it);
-        held_.clear();
-    }
-    template <class T = void>
-    T* Hold(intptr_t object) {
-        if (object != 0) held_.push_back(reinterpret_cast<void*>(object));
-        return reinterpret_cast<T*>(object);
     }
 
-    std::filesystem::path folder_;
     std::string path_;
     test_support::FontTableDouble fonts_{false};
     const DocumentGraphics* previous_ = nullptr;
-    std::vector<void*> held_;
 };
 
 TEST_F(ComponentRecordsStackTest, TextInfoAndContentSurviveASaveAndAReopening) {

@@ -15,6 +15,7 @@
 #include "parts_fixture.h"
 #include "graphics/clipping.h"
 #include "platform/gfx/surface.h"
+#include "support/golden_image.h"
 
 namespace {
 
@@ -118,23 +119,7 @@ TEST_F(ButtonViewTest, EveryStyleMatchesItsGoldenImage) {
     for (ObjectHandle b : rows[4]) DrawView(b);
     SetEditMode(false);
 
-    const std::string golden = std::string(LUMBRA_SOURCE_DIR) + "/tests/data/parts/button_styles.png";
-    gfx::Surface* surface = gfx::DCSurface(dc_);
-    if (std::getenv("LUMBRA_UPDATE_GOLDEN") != nullptr) {
-        ASSERT_TRUE(gfx::WritePng(*surface, golden));
-        GTEST_SKIP() << "wrote " << golden;
-    }
-    auto expected = gfx::ReadPng(golden);
-    ASSERT_NE(expected, nullptr) << "missing " << golden;
-    ASSERT_EQ(expected->width(), width);
-    ASSERT_EQ(expected->height(), height);
-    int differing = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if ((expected->pixel(x, y) & 0xffffff) != Px(x, y) && ++differing <= 10)
-                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << Px(x, y) << ", golden "
-                              << expected->pixel(x, y);
-    EXPECT_EQ(differing, 0);
+    test_support::ExpectMatchesGolden(*gfx::DCSurface(dc_), "parts/button_styles.png", width, height);
 }
 
 TEST_F(ButtonViewTest, ShapesByPixel) {

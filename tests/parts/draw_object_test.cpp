@@ -19,6 +19,7 @@
 #include "parts_fixture.h"
 #include "platform/gfx/surface.h"
 #include "shell/component_view.h"
+#include "support/golden_image.h"
 
 namespace {
 
@@ -393,23 +394,7 @@ TEST_F(DrawObjectTest, TheShapesMatchTheirGoldenImage) {
         if (shape == kDrawOval) Set(fancy, kSelSetHilite, 1);
         DrawView(fancy);
     }
-    const std::string golden = std::string(LUMBRA_SOURCE_DIR) + "/tests/data/parts/draw_shapes.png";
-    gfx::Surface* surface = gfx::DCSurface(dc_);
-    if (std::getenv("LUMBRA_UPDATE_GOLDEN") != nullptr) {
-        ASSERT_TRUE(gfx::WritePng(*surface, golden));
-        GTEST_SKIP() << "wrote " << golden;
-    }
-    auto expected = gfx::ReadPng(golden);
-    ASSERT_NE(expected, nullptr) << "missing " << golden;
-    ASSERT_EQ(expected->width(), 7 * kCell);
-    ASSERT_EQ(expected->height(), 2 * kCell);
-    int differing = 0;
-    for (int y = 0; y < expected->height(); ++y)
-        for (int x = 0; x < expected->width(); ++x)
-            if ((expected->pixel(x, y) & 0xffffff) != Pixel(x, y) && ++differing <= 10)
-                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << Pixel(x, y) << ", golden "
-                              << expected->pixel(x, y);
-    EXPECT_EQ(differing, 0);
+    test_support::ExpectMatchesGolden(*gfx::DCSurface(dc_), "parts/draw_shapes.png", 7 * kCell, 2 * kCell);
 }
 
 // ---- Mouse ------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "shell/undo_manager.h"
 #include "stackdb/contracts/class_ids.h"
 #include "text/text_display.h"
+#include "support/golden_image.h"
 
 namespace {
 
@@ -349,23 +350,7 @@ TEST_F(FieldViewTest, EveryStyleMatchesItsGoldenImage) {
     Send<CardViewDrawMethod>(cardView_, kSelDraw, &lastRow);
     Send<ChangedEditModeMethod>(cardView_, kSelChangedEditMode, kSelSetEditTool, intptr_t(0));
 
-    const std::string golden = std::string(LUMBRA_SOURCE_DIR) + "/tests/data/parts/field_styles.png";
-    gfx::Surface* surface = gfx::DCSurface(dc_);
-    if (std::getenv("LUMBRA_UPDATE_GOLDEN") != nullptr) {
-        ASSERT_TRUE(gfx::WritePng(*surface, golden));
-        GTEST_SKIP() << "wrote " << golden;
-    }
-    auto expected = gfx::ReadPng(golden);
-    ASSERT_NE(expected, nullptr) << "missing " << golden;
-    ASSERT_EQ(expected->width(), width);
-    ASSERT_EQ(expected->height(), height);
-    int differing = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if ((expected->pixel(x, y) & 0xffffff) != Pixel(x, y) && ++differing <= 10)
-                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << Pixel(x, y) << ", golden "
-                              << expected->pixel(x, y);
-    EXPECT_EQ(differing, 0);
+    test_support::ExpectMatchesGolden(*gfx::DCSurface(dc_), "parts/field_styles.png", width, height);
 }
 
 TEST_F(FieldViewTest, TextLabelLinesAndDimmingArePainted) {
