@@ -41,6 +41,7 @@
 #include "support/real_stack_fixture.h"
 #include "support/value_text.h"
 #include "support/script_engine_setup.h"
+#include "support/part_class_double.h"
 
 namespace {
 
@@ -270,13 +271,9 @@ protected:
     // The canvas class: the program's own once it has one, else a stand-in.
     ClassRecord* Canvas() {
         if (ClassRecord* real = _GTN_GETCLASSPTR(kClassIdCanvas)) return real;
-        MethodBinding overrides[] = {Bind<&Canvas_InitClass>(kSelInitClass)};
-        g_canvasDouble = _GTN_NEWCLASS2(kClassIdCanvas, CardPartClass, kComponentClassDataSize, 0, 1, sizeof(CardPart),
-                                        0, nullptr, overrides);
-        if (g_canvasDouble != nullptr) {
-            Canvas_InitClass(g_canvasDouble);
+        g_canvasDouble = test_support::NewPartClass<&Canvas_InitClass>(kClassIdCanvas);
+        if (g_canvasDouble != nullptr)
             RegisterClassName(reinterpret_cast<const unsigned char*>("\x06""canvas"), g_canvasDouble);
-        }
         return g_canvasDouble;
     }
     Stack* stack_ = nullptr;

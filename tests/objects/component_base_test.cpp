@@ -42,6 +42,7 @@
 #include "support/message_recorder.h"
 #include "support/real_stack_fixture.h"
 #include "support/value_text.h"
+#include "support/part_class_double.h"
 
 namespace {
 
@@ -110,14 +111,7 @@ intptr_t Bare_InitClass(ClassRecord* cls) {
     return 0;
 }
 
-template <intptr_t (*init)(ClassRecord*)>
-ClassRecord* NewPartClass(ClassId id) {
-    MethodBinding overrides[] = {Bind<init>(kSelInitClass)};
-    ClassRecord* cls = _GTN_NEWCLASS2(id, CardPartClass, kComponentClassDataSize, 0, 1, sizeof(CardPart), 0,
-                                      nullptr, overrides);
-    if (cls != nullptr) init(cls);
-    return cls;
-}
+using test_support::NewPartClass;
 
 class ComponentBaseTest : public real_stack::RealStackTest {
 protected:

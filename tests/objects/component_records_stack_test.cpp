@@ -33,6 +33,7 @@
 #include "support/font_table_double.h"
 #include "support/real_stack_fixture.h"
 #include "support/script_engine_setup.h"
+#include "support/part_class_double.h"
 
 namespace {
 
@@ -56,12 +57,8 @@ protected:
     void SetUp() override {
         real_stack::RealStackTest::SetUp();
         ASSERT_NE(CardPartClass, nullptr);
-        MethodBinding overrides[] = {
-            Bind<&TestPart_InitClass>(kSelInitClass)};
-        g_partClass = _GTN_NEWCLASS2(ClassIdOf("TPrt"), CardPartClass, kComponentClassDataSize, 0,
-                                     1, sizeof(CardPart), 0, nullptr, overrides);
+        g_partClass = test_support::NewPartClass<&TestPart_InitClass>(ClassIdOf("TPrt"));
         ASSERT_NE(g_partClass, nullptr);
-        TestPart_InitClass(g_partClass);
         fonts_.SetNames({"Arial", "Symbol"});
         previous_ = SetDocumentGraphics(test_support::FontTableDouble::Entries());
         path_ = Path("records.stk");

@@ -20,6 +20,7 @@
 #include "script/modification_checks.h"
 #include "script/script_value.h"
 #include "shell/default_part_view.h"
+#include "support/part_class_double.h"
 
 namespace {
 
@@ -52,11 +53,8 @@ protected:
         real_stack::RealStackTest::TearDown();
     }
     void RegisterThing() {
-        MethodBinding overrides[] = {Bind<&Thing_InitClass>(kSelInitClass)};
-        g_thingClass = _GTN_NEWCLASS2(kThingId, CardPartClass, kComponentClassDataSize, 0, 1, sizeof(CardPart), 0,
-                                      nullptr, overrides);
+        g_thingClass = test_support::NewPartClass<&Thing_InitClass>(kThingId);
         ASSERT_NE(g_thingClass, nullptr);
-        Thing_InitClass(g_thingClass);
     }
     ObjectHandle NewPart(Card* card, ClassRecord* cls, const std::string& name) {
         return Hold(Send<CreatePartMethod>(card, kSelCreateSubObject, cls, intptr_t(0), Counted(name).bytes,

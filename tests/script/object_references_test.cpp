@@ -46,6 +46,7 @@
 #include "support/counted.h"
 #include "support/real_stack_fixture.h"
 #include "support/value_text.h"
+#include "support/part_class_double.h"
 
 namespace {
 
@@ -617,14 +618,7 @@ intptr_t Field_InitClass(ClassRecord* cls) {
     SetPersistentClassNames(cls, reinterpret_cast<const unsigned char*>("\x05" "field"), nullptr, nullptr, nullptr);
     return 0;
 }
-template <intptr_t (*init)(ClassRecord*)>
-ClassRecord* NewPartClass(ClassId id) {
-    MethodBinding overrides[] = {Bind<init>(kSelInitClass)};
-    ClassRecord* cls = _GTN_NEWCLASS2(id, CardPartClass, kComponentClassDataSize, 0, 1, sizeof(CardPart), 0,
-                                      nullptr, overrides);
-    if (cls != nullptr) init(cls);
-    return cls;
-}
+using test_support::NewPartClass;
 
 // Card 1 holds card buttons "OK" and "Cancel" and a card field "note";
 // background 1 holds the fields "name" and "city", shared; card 4 (on

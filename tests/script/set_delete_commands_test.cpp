@@ -44,6 +44,7 @@
 #include "stackdb/keva_imports.h"
 #include "support/counted.h"
 #include "support/real_stack_fixture.h"
+#include "support/part_class_double.h"
 
 namespace {
 
@@ -599,11 +600,8 @@ class SetDeletePartsTest : public SetDeleteTest {
 protected:
     void SetUp() override {
         SetDeleteTest::SetUp();
-        MethodBinding overrides[] = {Bind<&TestButton_InitClass>(kSelInitClass)};
-        button_ = _GTN_NEWCLASS2(ClassIdOf("TBtn"), CardPartClass, kComponentClassDataSize, 0, 1, sizeof(CardPart),
-                                 0, nullptr, overrides);
+        button_ = test_support::NewPartClass<&TestButton_InitClass>(ClassIdOf("TBtn"));
         ASSERT_NE(button_, nullptr);
-        TestButton_InitClass(button_);
         RegisterClassName(Counted("button"), button_);
         NewButton("OK");
         NewButton("Cancel");

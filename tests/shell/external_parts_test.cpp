@@ -18,6 +18,7 @@
 #include "script/scanner.h"
 #include "shell/extension_registry.h"
 #include "shell/external_commands.h"
+#include "support/part_class_double.h"
 
 namespace {
 
@@ -70,11 +71,8 @@ class ExternalPartsTest : public CardFixture {
 protected:
     void SetUp() override {
         CardFixture::SetUp();
-        MethodBinding overrides[] = {Bind<&DataPart_InitClass>(kSelInitClass)};
-        dataClass_ = _GTN_NEWCLASS2(ClassIdOf("tPDt"), CardPartClass, kComponentClassDataSize, 0, 1, sizeof(CardPart),
-                                    0, nullptr, overrides);
+        dataClass_ = test_support::NewPartClass<&DataPart_InitClass>(ClassIdOf("tPDt"));
         ASSERT_NE(dataClass_, nullptr);
-        DataPart_InitClass(dataClass_);
         part_ = NewPart(false, dataClass_, PortRect{10, 10, 40, 90}, "Alpha");
         ASSERT_NE(part_, nullptr);
         g_card = card_;
