@@ -113,6 +113,15 @@ intptr_t Tarn_CmdShowMessageBox(TarnApplication* self, uint16_t mode, uint32_t, 
     return 1;
 }
 
+intptr_t Tarn_CmdShowColorPatternBox(TarnApplication* self, uint16_t mode, uint32_t, void* check) {
+    if (mode == kCommandQuery) Check(check, ColorPatternBoxVisible(self));
+    const ApplicationHost& host = TheApplicationHost();
+    const bool cardView = host.currentCardView != nullptr && host.currentCardView() != nullptr;
+    if (intptr_t answer = QueryOrPerform(mode, cardView); answer >= 0) return answer;
+    Tarn_ShowColorPatternBox(self, ColorPatternBoxVisible(self) ? 0 : 1);
+    return 1;
+}
+
 intptr_t Tarn_CmdToggleEditBkGnd(TarnApplication* self, uint16_t mode, uint32_t, void* check) {
     if (mode == kCommandQuery) Check(check, self->editBkgnd != 0);
     if (intptr_t answer = QueryOrPerform(mode, true); answer >= 0) return answer;

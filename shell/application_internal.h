@@ -107,6 +107,11 @@ intptr_t Tarn_ShowMessageBox(TarnApplication* self, uint8_t flag);
 intptr_t Tarn_GetPaintBarWindow(TarnApplication* self);
 intptr_t Tarn_ShowPaintBar(TarnApplication* self, uint8_t flag);
 intptr_t Tarn_EnablePaintBar(TarnApplication* self, uint8_t flag);
+intptr_t Tarn_GetColorPatternWindow(TarnApplication* self);
+intptr_t Tarn_ShowColorPatternBox(TarnApplication* self, uint8_t flag);
+intptr_t Tarn_EnableColorPatternBox(TarnApplication* self, uint8_t flag);
+bool ColorPatternBoxVisible(TarnApplication* self);
+intptr_t Tarn_CmdShowColorPatternBox(TarnApplication* self, uint16_t mode, uint32_t argument, void* check);
 
 // application_commands.cpp: the menu commands.
 intptr_t Tarn_CmdAbout(TarnApplication* self, uint16_t mode, uint32_t argument, void* check);

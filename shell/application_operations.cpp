@@ -48,9 +48,8 @@ intptr_t SetText(Self* self, int16_t value) {
 }
 // Commands the program does not offer: never available.
 intptr_t Never(Self*, uint16_t, uint32_t, void*) { return 0; }
-// Palettes the program has no window class for: nothing to show.
+// The tool bar's showing and settings the program keeps no state for: nothing.
 intptr_t NoPalette(Self*, uint8_t) { return 0; }
-intptr_t NoWindow(Self*) { return 0; }
 
 intptr_t AddHC(Self* self, uint32_t bits) {
     SetHCCompatibilityBits(self, self->hcCompatibility | bits);
@@ -318,7 +317,7 @@ const MethodBinding kTarnApplicationOperations[] = {
     Bind<&ClearDialogResult>(SelectorOf("ClearDialogResult")),
     Bind<&Tarn_DeferAutoSave>(SelectorOf("DeferAutoSave")),
     Bind<&Tarn_DisableAutoSave>(kSelDisableAutoSave),
-    Bind<&NoPalette>(SelectorOf("EnableColorPatternBox")),
+    Bind<&Tarn_EnableColorPatternBox>(SelectorOf("EnableColorPatternBox")),
     Bind<&Tarn_EnablePaintBar>(SelectorOf("EnablePaintBar")),
     Bind<&NoPalette>(SelectorOf("EnableToolBar")),
     Bind<&Get<&Self::autoAdjustWindowSize>>(SelectorOf("GetAutoAdjustWindowSize")),
@@ -330,7 +329,7 @@ const MethodBinding kTarnApplicationOperations[] = {
     Bind<&Get<&Self::busyCursorDelay>>(SelectorOf("GetBusyCursorDelay")),
     Bind<&Get<&Self::busyCursorId>>(SelectorOf("GetBusyCursorID")),
     Bind<&Get<&Self::centered>>(SelectorOf("GetCentered")),
-    Bind<&NoWindow>(SelectorOf("GetColorPatternWindow")),
+    Bind<&Tarn_GetColorPatternWindow>(SelectorOf("GetColorPatternWindow")),
     Bind<&Tarn_GetCursorID>(kSelGetCursorID),
     Bind<&Get<&Self::dialogTitlebar>>(SelectorOf("GetDialogTitlebar")),
     Bind<&GetDiscardCard>(SelectorOf("GetDiscardCard")),
@@ -485,7 +484,7 @@ const MethodBinding kTarnApplicationOperations[] = {
     Bind<&Tarn_SetUserLevel>(kSelSetUserLevel),
     Bind<&SetUserLanguageChanged>(SelectorOf("SetUserLanguageChanged")),
     Bind<&SetFlag<&Self::userModify>>(SelectorOf("SetUserModify")),
-    Bind<&NoPalette>(SelectorOf("ShowColorPatternBox")),
+    Bind<&Tarn_ShowColorPatternBox>(SelectorOf("ShowColorPatternBox")),
     Bind<&ShowMenubar>(SelectorOf("ShowMenubar")),
     Bind<&Tarn_ShowMessageBox>(kSelShowMessageBox),
     Bind<&Tarn_ShowPaintBar>(SelectorOf("ShowPaintBar")),
@@ -508,7 +507,7 @@ const MethodBinding kTarnApplicationOperations[] = {
     Bind<&CmdPrintDialog>(SelectorOf("CmdPrintDialog")),
     Bind<&Never>(SelectorOf("CmdProtectStack")),
     Bind<&Never>(SelectorOf("CmdSpare2")),
-    Bind<&Never>(SelectorOf("CmdShowColorPatternBox")),
+    Bind<&Tarn_CmdShowColorPatternBox>(SelectorOf("CmdShowColorPatternBox")),
     Bind<&CmdShowMenubar>(SelectorOf("CmdShowMenubar")),
     Bind<&Tarn_CmdShowMessageBox>(kSelCmdShowMessageBox),
     Bind<&Never>(SelectorOf("CmdSpare3")),

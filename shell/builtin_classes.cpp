@@ -51,6 +51,7 @@
 #include "shell/command_handler.h"
 #include "shell/frame_window.h"
 #include "shell/tool_window.h"
+#include "ui/color_pattern_window.h"
 #include "ui/paint_tool_bar_window.h"
 #include "ui/tool_bar_window.h"
 #include "shell/component_view.h"
@@ -176,7 +177,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdTarnApplication, kClassIdApplication, 211, 9, 108, &kTarnApplicationRegistration},
     {kClassIdFrameWindowPeer, kClassIdObject, 21, 1, 95, &kFrameWindowPeerRegistration},
     {kClassIdMessageBoxWindow, kClassIdToolWindow, 21, 10, 85, nullptr},
-    {kClassIdColorPatternWindow, kClassIdToolWindow, 2, 8, 61, nullptr},
+    {kClassIdColorPatternWindow, kClassIdToolWindow, 2, 8, 61, &kColorPatternWindowRegistration},
     {kClassIdTextEditView, kClassIdView, 51, 18, 121, &kTextEditViewRegistration},
     {kClassIdPaintTextView, kClassIdTextEditView, 2, 5, 102, nullptr},
     {kClassIdScrollBarView, kClassIdView, 3, 8, 116, &kScrollBarViewRegistration},

@@ -113,7 +113,10 @@ const WindowApplication kWindowApplication = {
     [](ObjectHandle stack) {
         if (App() != nullptr) Send<AppObjectMethod>(App(), kSelAddRecentFile, stack);
     },
-    nullptr,
+    // Another stack became current: the colour palette lists its patterns.
+    [] {
+        if (App() != nullptr) Send<ChangedMethod>(App(), kSelChanged, SelectorOf("GlobalStackChanged"), intptr_t(0));
+    },
     nullptr,
     nullptr,
     nullptr,

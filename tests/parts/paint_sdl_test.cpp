@@ -3,7 +3,9 @@
 // drag across the card paints its canvas on the screen, and the stroke is in
 // the stack file after quitting; the brush chosen on the palette or from
 // the Graphic menu paints, and the picture is there again after a save and
-// a new start; the rectangle and polygon tools draw on the card.
+// a new start; the rectangle and polygon tools draw on the card; a double
+// click on the palette's pencil zooms the card window; a pattern picked in
+// the colour and pattern palette is the one the brush paints with.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -121,8 +123,28 @@ bool FindToolBar(const Xwd& xwd, int selected, int* bx, int* by) {
     return false;
 }
 
+// The colour and pattern palette's client origin, found by its sample of the
+// pattern: a framed 32 x 32 swatch, solid black with the default pattern, on white.
+bool FindPatternSwatch(const Xwd& xwd, int* px, int* py) {
+    for (int y = 1; y + 35 < xwd.height; ++y)
+        for (int x = 1; x + 35 < xwd.width; ++x) {
+            bool black = true;
+            for (int i = 0; i < 34 && black; i += 3)
+                black = xwd.at(x + i, y) == 0 && xwd.at(x, y + i) == 0 && xwd.at(x + i, y + 33) == 0 &&
+                        xwd.at(x + 33, y + i) == 0 && xwd.at(x + i, y + 16) == 0;
+            if (!black) continue;
+            if (xwd.at(x - 1, y + 16) != 0xFFFFFF || xwd.at(x + 34, y + 16) != 0xFFFFFF ||
+                xwd.at(x + 16, y - 1) != 0xFFFFFF || xwd.at(x + 16, y + 34) != 0xFFFFFF)
+                continue;
+            *px = x - 2;
+            *py = y - 32;
+            return true;
+        }
+    return false;
+}
+
 // The palette's cells of the tools the test uses.
-constexpr int kBrushCell = 4, kLineCell = 6;
+constexpr int kPencilCell = 3, kBrushCell = 4, kLineCell = 6;
 
 // Whether the bar's cell shows selected (its white corner inverted).
 bool CellSelected(const Xwd& xwd, int bx, int by, int cell) { return xwd.at(bx + cell * 24 + 1, by + 1) == 0; }
@@ -252,6 +274,21 @@ TEST_F(PaintSdlTest, TheBrushChosenOnThePaintingToolsPaletteStrokesTheCardAndIsS
     DragStroke(cardLeft, cardTop);
     EXPECT_GE(PaintedRow(&xwd, cardLeft, cardTop), 100) << "the brush from the palette paints nothing: "
                                                         << xvfb_test::ReadFile(dir_ / "out.txt");
+    // A double click on the pencil shows the card at twice the scale (the
+    // marker's top edge twice as far down and as long) and keeps the brush.
+    const auto zoomedEdge = [&](const Xwd& shot) {
+        int black = 0;
+        for (int h = 2 * kMarkLeft + 4; h < 2 * (kMarkLeft + kMarkSide) - 4; ++h)
+            if (shot.at(cardLeft + h, cardTop + 2 * kMarkTop + 1) == 0) ++black;
+        return black;
+    };
+    ASSERT_EQ(zoomedEdge(xwd), 0);
+    ASSERT_TRUE(Tool("mousemove " + std::to_string(bx + kPencilCell * 24 + 12) + " " + std::to_string(by + 12) +
+                     " sleep 0.2 click --repeat 2 --delay 80 1"));
+    EXPECT_TRUE(ShotUntil(&xwd, [&](const Xwd& shot) { return zoomedEdge(shot) > 100; }, 25))
+        << "the double click did not zoom the card window";
+    EXPECT_TRUE(CellSelected(xwd, bx, by, kBrushCell));
+    EXPECT_FALSE(CellSelected(xwd, bx, by, kPencilCell));
     Quit();
     StackMaker reader;
     EXPECT_GE(reader.StoredStroke(stack), 100);
@@ -383,6 +420,44 @@ TEST_F(PaintSdlTest, ThePolygonToolCollectsVerticesOnTheCard) {
     EXPECT_TRUE(ShowsWithin([&](const Xwd& shot) {
         return topEdge(shot) && rightEdge(shot) && closingEdge(shot) && !black(shot, 465, 195) && !black(shot, 465, 290);
     })) << "the polygon is not closed: " << xvfb_test::ReadFile(dir_ / "out.txt");
+}
+
+TEST_F(PaintSdlTest, TheBrushPaintsWithThePatternPickedInTheColorPatternBox) {
+    if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::string stack = (dir_ / "PATTERN.STA").string();
+    {
+        StackMaker maker;
+        maker.Make(stack, "brush");
+    }
+    StartProgram(LUMBRA_PROGRAM, stack);
+    Xwd xwd;
+    int fx = -1, fy = -1;
+    ASSERT_TRUE(ShotUntil(&xwd, [&](const Xwd& shot) { return FindMarker(shot, &fx, &fy); }))
+        << "the canvas is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    const int cardLeft = fx - kMarkLeft, cardTop = fy - kMarkTop;
+    DragStroke(cardLeft, cardTop);
+    EXPECT_GE(PaintedRow(&xwd, cardLeft, cardTop), 100);
+    // The Window menu's Color/Pattern Box.
+    ASSERT_TRUE(Tool("key alt+w sleep 0.3 key p"));
+    int px = -1, py = -1;
+    ASSERT_TRUE(ShotUntil(&xwd, [&](const Xwd& shot) { return FindPatternSwatch(shot, &px, &py); }, 50))
+        << "the colour and pattern palette is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    // Its pattern slot, then the first pattern (white) of the list.
+    const auto click = [&](int x, int y) {
+        return Tool("mousemove " + std::to_string(px + x) + " " + std::to_string(py + y) + " sleep 0.3 click 1 sleep 0.7");
+    };
+    ASSERT_TRUE(click(3 + 4 * 24 + 12, 3 + 12));
+    ASSERT_TRUE(click(3 + 12, 69 + 12));
+    // The sample shows the pattern picked; the brush paints with it.
+    EXPECT_TRUE(ShotUntil(&xwd, [&](const Xwd& shot) { return shot.at(px + 18, py + 48) == 0xFFFFFF; }, 25))
+        << "the sample does not show the pattern picked";
+    DragStroke(cardLeft, cardTop);
+    int left = 200;
+    for (int i = 0; i < 50 && left >= 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (Shot(&xwd)) left = BlackOnRow(xwd, cardLeft, cardTop);
+    }
+    EXPECT_LT(left, 20) << "the brush did not paint with the pattern picked in the palette";
 }
 
 }  // namespace

@@ -10,12 +10,8 @@
 
 #include "parts/paint_settings.h"
 #include "parts/paint_tools.h"
-#include "platform/util/resources.h"
-#include "platform/win/headless.h"
-#include "resources/dialog_resource_ids.h"
-#include "shell/application.h"
 #include "shell/card_view.h"
-#include "shell/shell_test_support.h"
+#include "ui/palette_fixture.h"
 #include "ui/icon_select.h"
 #include "ui/paint_tool_bar_window.h"
 #include "ui/small_caption.h"
@@ -36,22 +32,10 @@ intptr_t Command(CommandHandler*, uint16_t mode, uint32_t, void*) {
 constexpr char kSelectAll[] = "CmdSelectAll", kClear[] = "CmdClear", kBrushShape[] = "CmdBrushShape",
                kLineSize[] = "CmdChooseLineSize", kFont[] = "CmdChooseFont", kPolygon[] = "CmdPolygonShape";
 
-// A view whose model is a plain object: its data can never be changed.
-ObjectHandle g_model = nullptr;
-intptr_t FakeView_GetModel(ObjectHeader*) {
-    Retain(g_model);
-    return reinterpret_cast<intptr_t>(g_model);
-}
-
-class PaintToolBarWindowTest : public ShellWindowTest {
+class PaintToolBarWindowTest : public palette_test::PaletteWindowTest {
 protected:
     void SetUp() override {
-        ShellWindowTest::SetUp();
-        // The program's application object in place of the generic one.
-        Release(TheApplication);
-        TheApplication = NewObject(TarnApplicationClass);
-        ASSERT_NE(TheApplication, nullptr);
-        RegisterControlImages();
+        PaletteWindowTest::SetUp();
         g_log.clear();
         g_available = true;
         ResetPaintSettingsFallback();
@@ -60,7 +44,7 @@ protected:
             Bind<&Command<kBrushShape>>(SelectorOf(kBrushShape)), Bind<&Command<kLineSize>>(SelectorOf(kLineSize)),
             Bind<&Command<kFont>>(SelectorOf(kFont)),       Bind<&Command<kPolygon>>(SelectorOf(kPolygon)),
         };
-        ClassRecord* handlerClass = _GTN_NEWCLASS2(ClassIdOf("TPvw"), CommandHandlerClass, kCommandHandlerClassDataSize,
+        ClassRecord* handlerClass = _GTN_NEWCLASS2(ClassIdOf("TPhd"), CommandHandlerClass, kCommandHandlerClassDataSize,
                                                    uint16_t(std::size(commands)), 0, sizeof(CommandHandler), 0,
                                                    commands, nullptr);
         ASSERT_NE(handlerClass, nullptr);
@@ -78,41 +62,16 @@ protected:
     void TearDown() override {
         DeactivateHandler(handler_);
         Release(handler_);
-        Release(g_model);
-        g_model = nullptr;
-        ShellWindowTest::TearDown();
+        PaletteWindowTest::TearDown();
     }
     int16_t Tool() { return int16_t(Send<intptr_t()>(TheApplication, kSelGetPaintTool)); }
     void SetTool(int16_t tool) { Send<intptr_t(int16_t)>(TheApplication, kSelSetPaintTool, tool); }
     bool Filled() { return Send<intptr_t()>(TheApplication, SelectorOf("GetFilled")) != 0; }
     int Selection() { return int(win::SendMessage(palette_->bar, kIconSelectGetSelection, 0, 0)); }
     uint16_t State(int item) { return uint16_t(win::SendMessage(palette_->bar, kIconSelectGetState, win::WPARAM(item), 0)); }
-    // The centre of the item's cell on the screen.
-    win::POINT Cell(int item) {
-        win::POINT p{item * kIconCell + 12, 12};
-        win::ClientToScreen(palette_->bar, &p);
-        return p;
-    }
-    void Click(int item) {
-        const win::POINT p = Cell(item);
-        win::InjectClick(p.x, p.y);
-        win::PumpMessages();
-    }
-    void DoubleClick(int item) {
-        const win::POINT p = Cell(item);
-        win::InjectClick(p.x, p.y);
-        win::InjectClick(p.x, p.y);
-        win::PumpMessages();
-    }
-    win::COLORREF Pixel(int x, int y) {
-        win::PumpMessages();
-        win::POINT p{x, y};
-        win::ClientToScreen(palette_->bar, &p);
-        win::HDC dc = win::GetDC(nullptr);
-        const win::COLORREF colour = win::GetPixel(dc, p.x, p.y);
-        win::ReleaseDC(nullptr, dc);
-        return colour;
-    }
+    void Click(int item) { ClickAt(palette_->bar, item * kIconCell + 12, 12); }
+    void DoubleClick(int item) { ClickAt(palette_->bar, item * kIconCell + 12, 12, true); }
+    win::COLORREF Pixel(int x, int y) { return PixelAt(palette_->bar, x, y); }
     ObjectHandle handler_ = nullptr;
     PaintToolBarWindow* palette_ = nullptr;
 };
@@ -260,21 +219,13 @@ TEST_F(PaintToolBarWindowTest, TheZoomRuleDoublesHalvesWithAltAndRefusesPastSixt
 
 TEST_F(PaintToolBarWindowTest, TheBarIsDisabledForAModelWhoseDataMayNotChange) {
     EXPECT_NE(win::IsWindowEnabled(palette_->bar), 0);
-    MethodBinding operations[] = {Bind<&FakeView_GetModel>(SelectorOf("GetModel"))};
-    ClassRecord* objectClass = _GTN_GETCLASSPTR(kClassIdObject);
-    ClassRecord* viewClass = _GTN_NEWCLASS2(ClassIdOf("TPvv"), objectClass, kObjectClassDataSize, 1, 0,
-                                            sizeof(ObjectHeader), 0, operations, nullptr);
-    ASSERT_NE(viewClass, nullptr);
-    g_model = NewObject(objectClass);
-    ObjectHandle view = NewObject(viewClass);
-    Send<intptr_t(ObjectHandle, uint8_t)>(TheApplication, kSelSetEditTarget, view, uint8_t(1));
+    // A plain object's data can never be changed.
+    SetTargetModel(NewObject(_GTN_GETCLASSPTR(kClassIdObject)));
     EXPECT_EQ(win::IsWindowEnabled(palette_->bar), 0);
     // A disabled bar takes no clicks.
     SetTool(kToolPencil);
     Click(kToolBrush);
     EXPECT_EQ(Tool(), kToolPencil);
-    Send<intptr_t(ObjectHandle, uint8_t)>(TheApplication, kSelSetEditTarget, nullptr, uint8_t(1));
-    Release(view);
 }
 
 TEST_F(PaintToolBarWindowTest, WhileAScriptRunsTheBarWaitsForTheRunsEnd) {
