@@ -37,6 +37,7 @@ ObjectHandle ApplicationPalette(const char* getter) {
     return palette;
 }
 ObjectHandle ToolBoxWindowReference() { return ApplicationPalette("GetToolBoxWindow"); }
+ObjectHandle PatternWindowReference() { return ApplicationPalette("GetColorPatternWindow"); }
 
 intptr_t AskApp(Selector selector) {
     ObjectHandle app = App();
@@ -159,6 +160,7 @@ void InstallCardWindows(win::HWND frame, win::HWND documentArea) {
     FillCardHistoryReferences(&g_references);
     SetMaxStacksInCardList(ProgramSettings().maxStacksInCardList);
     g_references.toolWindow = &ToolBoxWindowReference;
+    g_references.patternWindow = &PatternWindowReference;
     InstallWindowReferences(&g_references);
     SetCardWindowInput(&kCardWindowInput);
     ApplicationHost host = TheApplicationHost();
