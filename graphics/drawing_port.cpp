@@ -530,6 +530,21 @@ MarchingAntsSource g_antsSource = nullptr;
 
 void SetMarchingAntsSource(MarchingAntsSource source) { g_antsSource = source; }
 
+bool CurrentMarchingAntsPattern(uint8_t* pattern) {
+    std::memcpy(pattern, kMarchingAntsPattern, 8);
+    return g_antsSource == nullptr || g_antsSource(pattern);
+}
+
+namespace {
+const MarchingAntsClock* g_antsClock = nullptr;
+}  // namespace
+
+void SetMarchingAntsClock(const MarchingAntsClock* clock) { g_antsClock = clock; }
+bool MarchingAntsAreDue() { return g_antsClock != nullptr && g_antsClock->due != nullptr && g_antsClock->due(); }
+void RunMarchingAnts(bool on) {
+    if (g_antsClock != nullptr && g_antsClock->run != nullptr) g_antsClock->run(on);
+}
+
 void FrameMarchingAnts(const PortRect& rectangle) {
     if (g_current == nullptr) return;
     uint8_t rows[8];

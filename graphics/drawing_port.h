@@ -169,3 +169,15 @@ inline constexpr uint8_t kMarchingAntsPattern[8] = {0xf8, 0xf1, 0xe3, 0xc7, 0x8f
 // framed), else the 8 rows of the pattern to frame with. Null: the fixed one.
 using MarchingAntsSource = bool (*)(uint8_t* pattern);
 void SetMarchingAntsSource(MarchingAntsSource source);
+// The stripes' pattern now (false: the animation is off), for outlines that
+// are not rectangles.
+bool CurrentMarchingAntsPattern(uint8_t* pattern);
+// The animation's clock, installed with it: whether the stripes are due to
+// move, and switching the animation on or off. Without it nothing is due.
+struct MarchingAntsClock {
+    bool (*due)();
+    bool (*run)(bool on);
+};
+void SetMarchingAntsClock(const MarchingAntsClock* clock);
+bool MarchingAntsAreDue();
+void RunMarchingAnts(bool on);

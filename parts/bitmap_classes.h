@@ -12,3 +12,4 @@ extern const ClassRegistration kCanvasRegistration;
 extern const ClassRegistration kPaintObjectRegistration;
 extern const ClassRegistration kPaintObjectInfoRegistration;
 extern const ClassRegistration kPaintObjectViewRegistration;
+extern const ClassRegistration kPaintSelectionRegistration;

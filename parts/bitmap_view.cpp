@@ -13,14 +13,17 @@
 #include "objects/class_registration.h"
 #include "objects/persistent_operations.h"
 #include "parts/paint_object.h"
+#include "parts/paint_selection.h"
 #include "parts/paint_settings.h"
 #include "parts/paint_shapes.h"
 #include "parts/paint_tools.h"
 #include "runtime/retained.h"
+#include "script/chunks.h"
 #include "script/message_path.h"
 #include "script/modification_checks.h"
 #include "shell/card_view.h"
 #include "shell/command_handler.h"
+#include "services/clipboard_formats.h"
 #include "shell/undo_manager.h"
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
@@ -30,6 +33,12 @@ ClassRecord* BitmapObjectViewClass = nullptr;
 namespace {
 
 const PaintSettingDialogs* g_dialogs = nullptr;
+void (*g_errorReport)() = nullptr;
+
+// The pending library error shown (a dialog of the layer above, installed).
+void ShowPaintError() {
+    if (g_errorReport != nullptr) g_errorReport();
+}
 
 // The view class's canvas-view flag: the first byte of ComponentView's class data.
 uint8_t& CanvasFlag(ClassRecord* cls) {
@@ -105,6 +114,8 @@ intptr_t VBtO_Draw(BitmapObjectView* self) {
             Copy(&mask->buffer, mask->buffer.rect, ToCard(self, mask->buffer.rect), 3);
         Copy(&picture->buffer, source, destination, 1);
     }
+    if (ObjectHandle selection = static_cast<BitmapObject*>(Model(self))->paintSelection)
+        Send<DrawWithAntsMethod>(selection, kSelDrawWithAnts, &R(self), self->component.view.active);
     PopClip();
     return 0;
 }
@@ -156,9 +167,14 @@ bool SnapshotTool(int16_t tool) {
     }
 }
 
-intptr_t VBtO_MouseAdjust(BitmapObjectView* self, PortPoint point, uint32_t) {
+intptr_t VBtO_MouseAdjust(BitmapObjectView* self, PortPoint point, uint32_t press) {
     if (!InEditMode(self)) return 0;
     const int16_t tool = self->component.view.active != 0 ? self->paintTool : PaintToolSetting();
+    if (tool == kToolSelect || tool == kToolLasso) {
+        PaintSelection* selection = ViewSelection(self);
+        if (selection != nullptr && selection->open != 0)
+            return Send<MouseMethod>(selection, kSelMouseAdjust, ToPart(self, point), press);
+    }
     if (!PointInRect(point, R(self))) return 0;
     SetCursorByNumber(PaintToolCursor(tool, OwnMouseCanvas(self)));
     return 1;
@@ -239,7 +255,7 @@ void ClosePaintEditing(BitmapObjectView* self, int16_t tool) {
     if (model == nullptr) return;
     auto* part = static_cast<BitmapObject*>(model);
     if (part->paintSelection != nullptr && (!InEditMode(self) || (tool != kToolSelect && tool != kToolLasso)))
-        Send<OperationMethod>(model, kSelClosePaintSelection);
+        CloseViewSelection(self);
     if (part->textObject != nullptr && (!InEditMode(self) || tool != kToolText))
         Send<OperationMethod>(model, kSelCloseTextObject);
 }
@@ -247,6 +263,7 @@ void ClosePaintEditing(BitmapObjectView* self, int16_t tool) {
 intptr_t VBtO_SetPaintTool(BitmapObjectView* self, int16_t tool) {
     if (tool == self->paintTool) return 0;
     self->paintTool = tool;
+    RunMarchingAnts(tool == kToolNone || tool == kToolSelect || tool == kToolLasso);
     Send<OperationMethod>(self, kSelSelfRedraw);
     return 1;
 }
@@ -270,11 +287,14 @@ intptr_t VBtO_ChangedSelected(BitmapObjectView* self, uint8_t selected) {
 intptr_t VBtO_SetActive(BitmapObjectView* self, uint8_t active) {
     const uint8_t on = active != 0 ? 1 : 0;
     if (on == self->component.view.active) return 0;
+    auto* part = static_cast<BitmapObject*>(Model(self));
     if (on != 0) {
         SendSuper<HandlerFlagMethod>(BitmapObjectViewClass, self, kSelSetActive, on);
         VBtO_SetPaintTool(self, PaintToolSetting());
+        if (part != nullptr && part->paintSelection != nullptr) InstallSelection(self, part->paintSelection);
         return 0;
     }
+    if (part != nullptr && part->paintSelection != nullptr) RemoveSelection(part->paintSelection);
     ClosePaintEditing(self, 0);
     return SendSuper<HandlerFlagMethod>(BitmapObjectViewClass, self, kSelSetActive, on);
 }
@@ -312,6 +332,9 @@ PortPoint PixelOffset(BitmapObjectView* self) {
 intptr_t VBtO_Update(BitmapObjectView* self, ObjectHandle sender, Selector selector, intptr_t value) {
     if (selector == kSelSetPaintTool) {
         const int16_t tool = int16_t(value);
+        if (self->selected != 0)
+            if (PaintSelection* selection = ViewSelection(self))
+                Send<SelectionFlagMethod>(selection, kSelSetLassoMode, uint8_t(tool == kToolLasso ? 1 : 0));
         FinishOpenPolygon();
         VBtO_SetPaintTool(self, tool);
         ClosePaintEditing(self, tool);
@@ -406,14 +429,10 @@ intptr_t VBtO_ClearPixelRegion(BitmapObjectView* self, PixelBufferObject* region
     return 0;
 }
 
-// The buffer is {picture, mask}: two images, made when missing.
-struct PixelContents {
-    PixelBufferObject* picture;
-    PixelBufferObject* mask;
-};
-
-intptr_t VBtO_GetPixelContents(BitmapObjectView* self, const PortRect* rect, PixelContents* buffer) {
+// The buffer's two images are made when missing.
+intptr_t VBtO_GetPixelContents(BitmapObjectView* self, const PortRect* rect, SelectionBuffer* buffer) {
     if (rect == nullptr || buffer == nullptr) return 0;
+    buffer->rect = *rect;
     PixelBufferObject* picture = PartPicture(Model(self));
     PixelBufferObject* mask = PartMask(Model(self));
     if (buffer->picture == nullptr) buffer->picture = NewPixelImage();
@@ -438,7 +457,7 @@ intptr_t VBtO_GetPixelContents(BitmapObjectView* self, const PortRect* rect, Pix
     return 1;
 }
 
-intptr_t VBtO_SetPixelContents(BitmapObjectView* self, const PortRect* rect, PixelContents* buffer) {
+intptr_t VBtO_SetPixelContents(BitmapObjectView* self, const PortRect* rect, SelectionBuffer* buffer) {
     if (rect == nullptr || buffer == nullptr || buffer->picture == nullptr || buffer->mask == nullptr) return 0;
     if (SetMaskPort(self) != nullptr) {
         SetPortNormalColors();
@@ -513,8 +532,70 @@ intptr_t VBtO_PaintUndoCheckpoint(BitmapObjectView* self, int16_t step, Handle) 
     }
 }
 
-// Selections are not made yet: nothing to undo.
-intptr_t VBtO_UndoSelection(BitmapObjectView*, int16_t, Handle) { return 0; }
+void SelectWholePart(BitmapObjectView* self) {
+    SetPaintToolSetting(kToolSelect);
+    PaintSelection* selection = OpenViewSelection(self, false);
+    if (selection == nullptr) return;
+    Send<SelectionFlagMethod>(selection, kSelSetLassoMode, uint8_t(0));
+    PortRect whole = R(self);
+    OffsetPortRect(&whole, int16_t(-whole.left), int16_t(-whole.top));
+    Send<SelectionRectMethod>(selection, kSelSetSelectionRect, &whole);
+}
+
+// The selection undo: the selection as it was and the current one change
+// places in the part and in the handler chain.
+intptr_t VBtO_UndoSelection(BitmapObjectView* self, int16_t step, Handle) {
+    SharedPaintState& state = PaintState();
+    ObjectHandle model = Model(self);
+    auto* part = static_cast<BitmapObject*>(model);
+    switch (step) {
+    case kUndoBegin:
+        Release(state.savedSelection);
+        state.savedSelection = part != nullptr && part->paintSelection != nullptr
+                                   ? reinterpret_cast<ObjectHandle>(
+                                         Send<intptr_t()>(part->paintSelection, kSelSelectionDuplicate))
+                                   : nullptr;
+        state.selectionSaved = true;
+        return 0;
+    case kUndoUndo:
+    case kUndoRedo: {
+        if (part == nullptr || state.savedSelection == nullptr) return 0;
+        const int16_t tool = PaintToolSetting();
+        const bool made = part->paintSelection == nullptr;
+        if (made) SelectWholePart(self);
+        Send<ChangedMethod>(model, kSelChanged, kSelDeferRedraw, intptr_t(1));
+        ObjectHandle current = part->paintSelection;
+        Retain(current);
+        if (current != nullptr) {
+            Send<SelectionRectMethod>(current, kSelDrawSelectionRect, static_cast<const PortRect*>(nullptr));
+            RemoveSelection(current);
+        }
+        ObjectHandle saved = state.savedSelection;
+        Send<HandlerLinkMethod>(model, kSelSetPaintSelection, saved);
+        InstallSelection(self, saved);
+        Send<SelectionRectMethod>(saved, kSelDrawSelectionRect, static_cast<const PortRect*>(nullptr));
+        Release(saved);
+        state.savedSelection = current;
+        state.selectionSaved = !state.selectionSaved;
+        Send<ChangedMethod>(model, kSelChanged, kSelDeferRedraw, intptr_t(0));
+        if (made) SetPaintToolSetting(tool);
+        // A paste that switched to the select tool gets its tool back.
+        if (state.toolAtPaste != 0 && state.toolAtPaste != kToolSelect) {
+            SetPaintToolSetting(state.toolAtPaste);
+            VBtO_SetPaintTool(self, state.toolAtPaste);
+            state.toolAtPaste = 0;
+        }
+        MarkModified(self);
+        return 0;
+    }
+    case kUndoDiscard:
+        Release(state.savedSelection);
+        state.savedSelection = nullptr;
+        state.selectionSaved = false;
+        return 0;
+    default: return 0;
+    }
+}
 
 intptr_t VBtO_CmdUndo(BitmapObjectView* self, uint16_t mode, uint32_t, void*) {
     if (!IsUndoTarget(self)) return 0;
@@ -596,10 +677,44 @@ intptr_t VBtO_CmdFillEffects(BitmapObjectView*, uint16_t mode, uint32_t argument
     return 1;
 }
 
-// Importing a picture, pasting and selecting all make paint selections and
-// read picture files, which bitmap parts do not do yet: the commands are
-// not available.
-intptr_t VBtO_Unavailable(BitmapObjectView*, uint16_t, uint32_t, void*) { return 0; }
+intptr_t VBtO_CmdImport(BitmapObjectView* self, uint16_t mode, uint32_t, void*) {
+    static const unsigned char kNoName[1] = {0};
+    ObjectHandle model = Model(self);
+    if (model == nullptr || Send<PartFilterNameMethod>(model, kSelCanImport, kNoName) == 0) return 0;
+    if (mode != kCommandPerform) return 1;
+    RememberUndo(self, kSelPaintUndoCheckpoint);
+    unsigned char filter[256] = {0};
+    if (Send<PartImportMethod>(model, kSelImport, static_cast<ChunkList*>(nullptr), uint16_t(IntoPrepositionId()),
+                               kNoName, filter) == 0)
+        ShowPaintError();
+    return 1;
+}
+
+intptr_t VBtO_CmdPaste(BitmapObjectView* self, uint16_t mode, uint32_t, void*) {
+    if (!ClipboardHasFormat(kClipPicture) || Model(self) == nullptr || !CanModifyData(Model(self), false)) return 0;
+    if (mode != kCommandPerform) return 1;
+    SharedPaintState& state = PaintState();
+    const int16_t tool = self->paintTool;
+    state.toolAtPaste = tool;
+    if (tool != kToolSelect && tool != kToolLasso) {
+        SetPaintToolSetting(kToolSelect);
+        VBtO_SetPaintTool(self, kToolSelect);
+    }
+    PaintSelection* selection = OpenViewSelection(self, tool == kToolLasso);
+    if (selection != nullptr) {
+        Send<SelectionFlagMethod>(selection, kSelSetLassoMode, uint8_t(tool == kToolLasso ? 1 : 0));
+        Send<intptr_t()>(selection, kSelSelectionPaste);
+    }
+    state.selectionSaved = false;
+    return 1;
+}
+
+intptr_t VBtO_CmdSelectAll(BitmapObjectView* self, uint16_t mode, uint32_t, void*) {
+    if (mode != kCommandPerform) return 1;
+    SelectWholePart(self);
+    RememberUndo(self, kSelUndoSelection);
+    return 1;
+}
 
 using SettingDialog = int16_t (*)(int16_t);
 
@@ -634,6 +749,9 @@ intptr_t VBtO_InitClass(ClassRecord* cls) {
 }
 
 intptr_t VBtO_ExitClass(ClassRecord*) {
+    Release(PaintState().savedSelection);
+    PaintState().savedSelection = nullptr;
+    PaintState().selectionSaved = false;
     ReleasePaintUndoCopies();
     ReleaseTemporarySnapshot();
     return 0;
@@ -657,9 +775,9 @@ const MethodBinding kNewOperations[] = {
     Bind<&VBtO_CmdDrawFilled>(kSelCmdDrawFilled),
     Bind<&VBtO_CmdFillEffects>(kSelCmdFillEffects),
     Bind<&VBtO_CmdGrid>(kSelCmdGrid),
-    Bind<&VBtO_Unavailable>(kSelCmdImport),
-    Bind<&VBtO_Unavailable>(kSelCmdPaste),
-    Bind<&VBtO_Unavailable>(kSelCmdSelectAll),
+    Bind<&VBtO_CmdImport>(kSelCmdImport),
+    Bind<&VBtO_CmdPaste>(kSelCmdPaste),
+    Bind<&VBtO_CmdSelectAll>(kSelCmdSelectAll),
     Bind<&VBtO_CmdBrushShape>(kSelCmdBrushShape),
     Bind<&VBtO_CmdChooseLineSize>(kSelCmdChooseLineSize),
     Bind<&VBtO_CmdPolygonShape>(kSelCmdPolygonShape),
@@ -726,6 +844,18 @@ void RedrawPartRect(BitmapObjectView* view, const PortRect* rect) {
 }
 
 void SetPaintSettingDialogs(const PaintSettingDialogs* dialogs) { g_dialogs = dialogs; }
+
+void NoteSelectionUndo(BitmapObjectView* view) {
+    SharedPaintState& state = PaintState();
+    if (!state.selectionSaved) {
+        RememberUndo(view, kSelUndoSelection);
+    } else if (state.selectionJustInstalled) {
+        RememberUndoWindow();
+        state.selectionJustInstalled = false;
+    }
+}
+
+void SetPaintErrorReport(void (*report)()) { g_errorReport = report; }
 
 const ClassRegistration kBitmapObjectViewRegistration = {
     &BitmapObjectViewClass, kComponentViewClassDataSize, sizeof(BitmapObjectView), kNewOperations, kOverrides,

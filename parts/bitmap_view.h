@@ -54,6 +54,19 @@ inline constexpr Selector kSelCmdChooseLineSize = SelectorOf("CmdChooseLineSize"
 inline constexpr Selector kSelCmdPolygonShape = SelectorOf("CmdPolygonShape");
 inline constexpr Selector kSelCmdUndo = SelectorOf("CmdUndo");
 
+// What the paint selection floats: a picture and a one-bit mask (each
+// retained, or null) and the rectangle, in part coordinates, where they are
+// shown; the images keep rectangles of their own, so a different one
+// stretches them. GetPixelContents fills one, SetPixelContents stamps it.
+struct SelectionBuffer {
+    uint16_t reserved;
+    PixelBufferObject* picture;
+    PixelBufferObject* mask;
+    PortRect rect;
+};
+using PixelContentsMethod = intptr_t(const PortRect* rect, SelectionBuffer* buffer);
+using PixelRegionMethod = intptr_t(PixelBufferObject* region);
+
 // The model's picture (mask) made the current port; its image, or null
 // when it has none (then no port was opened). Taking the picture clears
 // the fresh snapshot and gives the port the paint colours.
@@ -72,3 +85,10 @@ struct PaintSettingDialogs {
     int16_t (*polygonSides)(int16_t current);
 };
 void SetPaintSettingDialogs(const PaintSettingDialogs* dialogs);
+// Shows the pending library error after a failed import (the dialogs'
+// ShowPendingError, installed at start-up; none: nothing is shown).
+void SetPaintErrorReport(void (*report)());
+
+// Before every change of a paint selection: its undo becomes the pending
+// one unless it already holds the selection's earlier state.
+void NoteSelectionUndo(BitmapObjectView* view);

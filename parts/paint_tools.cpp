@@ -11,6 +11,7 @@
 #include "graphics/drawing_port.h"
 #include "graphics/gradients.h"
 #include "graphics/shapes.h"
+#include "parts/paint_selection.h"
 #include "parts/paint_settings.h"
 #include "parts/paint_shapes.h"
 #include "runtime/retained.h"
@@ -57,7 +58,9 @@ void ShiftLatch(BitmapObjectView* view, uint16_t modifiers) {
     }
 }
 
-PortPoint AxisLock(BitmapObjectView* view, PortPoint point) {
+}  // namespace
+
+PortPoint PaintAxisLock(BitmapObjectView* view, PortPoint point) {
     if ((view->mouseDownModifiers & kPaintShift) == 0) return point;
     const int dv = point.v - view->startPoint.v, dh = point.h - view->startPoint.h;
     if (view->axisLock == 0) {
@@ -69,9 +72,11 @@ PortPoint AxisLock(BitmapObjectView* view, PortPoint point) {
     return point;
 }
 
+namespace {
+
 PortPoint Constrain(BitmapObjectView* view, PortPoint point, uint16_t modifiers) {
     ShiftLatch(view, modifiers);
-    return AxisLock(view, point);
+    return PaintAxisLock(view, point);
 }
 
 enum class BrushKind { kPaint, kErase, kOpaqueWhite };
@@ -277,7 +282,7 @@ using ToolHandler = bool (*)(BitmapObjectView*, PortPoint&, int16_t, uint16_t);
 bool NotBuilt(BitmapObjectView*, PortPoint&, int16_t, uint16_t) { return false; }
 
 const ToolHandler kHandlers[kPaintToolCount] = {
-    &NoneTool,   &NotBuilt,           &NotBuilt,           &PencilTool,         &BrushTool, &EraserTool,
+    &NoneTool,   &SelectTool,         &LassoTool,          &PencilTool,         &BrushTool, &EraserTool,
     &LineTool,   &SprayTool,          &BucketTool,         &NotBuilt,           &RectangleShapeTool,
     &RectangleShapeTool, &RectangleShapeTool, &CurveTool, &RegularPolygonTool, &PolygonTool,
 };

@@ -2,8 +2,9 @@
 // the bitmap view's mouse calls, the state every bitmap view and tool
 // shares, the constraints (grid, Shift latch and axis lock) and the
 // freehand tools: none (the hand), pencil, brush, eraser, spray and bucket.
-// The shape tools are parts/paint_shapes.h. The selection and text tools
-// answer their presses with false and draw nothing until they are built.
+// The shape tools are parts/paint_shapes.h, the select and lasso tools the
+// paint selection's (parts/paint_selection.h); the text tool answers its
+// presses with false and draws nothing until it is built.
 #pragma once
 #include <cstdint>
 
@@ -53,6 +54,10 @@ struct SharedPaintState {
     PixelBufferObject* maskUndo = nullptr;
     PixelBufferObject* temporaryPicture = nullptr;
     PixelBufferObject* temporaryMask = nullptr;
+    ObjectHandle savedSelection = nullptr;   // the selection undo's other state, retained
+    bool selectionSaved = false;
+    bool selectionJustInstalled = false;
+    int16_t toolAtPaste = 0;
     int16_t sprayCounter = 0;
     int16_t clickCount = 0;
     int16_t gridSize = 8;
@@ -79,6 +84,10 @@ PortPoint SnapToPaintGrid(PortPoint point);
 // the phase and the event's modifier state; the handler's answer. The
 // point comes back as the tool constrained it (Shift's axis lock).
 bool DispatchPaintTool(BitmapObjectView* view, PortPoint* point, int16_t phase, uint16_t modifiers);
+
+// Shift's axis lock (the freehand tools, and the select tool moving): the
+// point held on the stroke's axis once the first move decides it.
+PortPoint PaintAxisLock(BitmapObjectView* view, PortPoint point);
 
 // The 16 × 16 spray image, two bytes a row, most significant bit leftmost.
 const uint8_t* SprayImage();

@@ -163,7 +163,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdDrawObjectInfo, kClassIdTextInfo, 22, 7, 72, &kDrawObjectInfoRegistration},
     {kClassIdDrawObjectView, kClassIdComponentView, 5, 7, 148, &kDrawObjectViewRegistration},
     {kClassIdDrawObject, kClassIdCardPart, 22, 5, 70, &kDrawObjectRegistration},
-    {kClassIdPaintSelection, kClassIdView, 22, 12, 101, nullptr},
+    {kClassIdPaintSelection, kClassIdView, 22, 12, 101, &kPaintSelectionRegistration},
     {kClassIdBitmapObjectInfo, kClassIdComponentInfo, 1, 6, 43, &kBitmapObjectInfoRegistration},
     {kClassIdBitmapData, kClassIdAdditionalData, 7, 11, 41, &kBitmapDataRegistration},
     {kClassIdBitmapObjectView, kClassIdComponentView, 24, 26, 131, &kBitmapObjectViewRegistration},

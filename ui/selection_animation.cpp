@@ -69,7 +69,15 @@ bool MarchingAntsRunning() {
 
 void ResetMarchingAnts() { Ants = AntsState{}; }
 
-void InstallMarchingAnts() { SetMarchingAntsSource(&AntsPattern); }
+namespace {
+bool RunAnts(bool on) { return SetMarchingAnts(on); }
+const MarchingAntsClock kAntsClock = {&MarchingAntsDue, &RunAnts};
+}  // namespace
+
+void InstallMarchingAnts() {
+    SetMarchingAntsSource(&AntsPattern);
+    SetMarchingAntsClock(&kAntsClock);
+}
 
 bool SetCursorById(int16_t number, ObjectHandle stack) {
     if (number >= 0 && number <= kLastBuiltinCursor) {
