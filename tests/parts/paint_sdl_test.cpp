@@ -5,7 +5,9 @@
 // the Graphic menu paints, and the picture is there again after a save and
 // a new start; the rectangle and polygon tools draw on the card; a double
 // click on the palette's pencil zooms the card window; a pattern picked in
-// the colour and pattern palette is the one the brush paints with.
+// the colour and pattern palette is the one the brush paints with; with the
+// select tool, a dragged rectangle flipped from the Graphic menu shows its
+// pixels mirrored; text typed with the text tool shows on the card.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -31,6 +33,9 @@ using xvfb_test::Xwd;
 constexpr int kMarkLeft = 40, kMarkTop = 120, kMarkSide = 60;
 // The stroke, in card coordinates.
 constexpr int kStrokeTop = 200, kStrokeLeft = 60, kStrokeRight = 260;
+// A black block at the left of the rectangle the select tool drags.
+constexpr PortRect kBlock{200, 300, 220, 320};
+constexpr PortRect kSelected{190, 290, 230, 390};
 
 // Pixels are made and packed through the drawing layer, as in the program.
 class StackMaker : public real_stack::StackMaker {
@@ -58,7 +63,15 @@ public:
             SetPortNormalColors();
             SetPortPenSize(2, 2);
             DrawRectFrame(PortRect{kMarkTop, kMarkLeft, kMarkTop + kMarkSide, kMarkLeft + kMarkSide});
+            const bool block = tool.find("select") != std::string::npos;   // for the select tool's test
+            if (block) DrawRectPaint(kBlock);
             ResetPort();
+            if (PixelBufferObject* mask = PartMask(canvas); block && mask != nullptr) {
+                ASSERT_TRUE(SetPort(&mask->buffer));
+                SetPortNormalColors();
+                DrawRectPaint(kBlock);
+                ResetPort();
+            }
             Send<intptr_t(uint8_t)>(canvas, kSelSetAddDataModified, uint8_t(1));
             real_stack::SetScriptText(card, "on opencard\rchoose " + tool + " tool\rend opencard\r");
         });
@@ -458,6 +471,81 @@ TEST_F(PaintSdlTest, TheBrushPaintsWithThePatternPickedInTheColorPatternBox) {
         if (Shot(&xwd)) left = BlackOnRow(xwd, cardLeft, cardTop);
     }
     EXPECT_LT(left, 20) << "the brush did not paint with the pattern picked in the palette";
+}
+
+TEST_F(PaintSdlTest, ARectangleSelectedAndFlippedFromTheMenuShowsMirrored) {
+    if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::string stack = (dir_ / "SELECT.STA").string();
+    {
+        StackMaker maker;
+        // The select tool alone does not leave the browse tool: the brush first.
+        maker.Make(stack, "brush tool\rchoose select");
+    }
+    StartProgram(LUMBRA_PROGRAM, stack);
+    Xwd xwd;
+    int fx = -1, fy = -1;
+    const bool found = ShotUntil(&xwd, [&](const Xwd& shot) { return FindMarker(shot, &fx, &fy); });
+    ASSERT_TRUE(found) << "the canvas is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    const int cardLeft = fx - kMarkLeft, cardTop = fy - kMarkTop;
+    const auto at = [&](const Xwd& shot, int h, int v) { return shot.at(cardLeft + h, cardTop + v); };
+    const int v = (kBlock.top + kBlock.bottom) / 2;
+    const int left = (kBlock.left + kBlock.right) / 2;
+    const int mirrored = kSelected.left + kSelected.right - 1 - left;
+    ASSERT_EQ(at(xwd, left, v), 0u);
+    ASSERT_NE(at(xwd, mirrored, v), 0u);
+    // The select tool drags the rectangle, then Graphic, Flip, Horizontal.
+    std::string drag = "mousemove " + std::to_string(cardLeft + kSelected.left) + " " +
+                       std::to_string(cardTop + kSelected.top) + " sleep 0.3 mousedown 1";
+    for (int i = 1; i <= 5; ++i)
+        drag += " sleep 0.05 mousemove " + std::to_string(cardLeft + kSelected.left + i * (kSelected.right - kSelected.left) / 5) +
+                " " + std::to_string(cardTop + kSelected.top + i * (kSelected.bottom - kSelected.top) / 5);
+    drag += " sleep 0.2 mouseup 1 sleep 1";
+    ASSERT_TRUE(Tool(drag));
+    // A loaded machine may drop keys sent before the menu is up: the menu
+    // is closed and asked again.
+    bool flipped = false;
+    for (int attempt = 0; attempt < 3 && !flipped; ++attempt) {
+        if (attempt > 0) {
+            ASSERT_TRUE(Tool("key Escape sleep 0.3 key Escape sleep 0.3 key Escape sleep 0.5"));
+        }
+        ASSERT_TRUE(Tool("key alt+g sleep 1 key p sleep 1 key h"));
+        flipped = ShotUntil(
+            &xwd, [&](const Xwd& shot) { return at(shot, left, v) != 0 && at(shot, mirrored, v) == 0; }, 40);
+    }
+    EXPECT_TRUE(flipped) << "the selection does not show flipped: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    ASSERT_TRUE(Tool("key ctrl+q"));
+    for (int i = 0; i < 100 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+TEST_F(PaintSdlTest, TextTypedWithTheTextToolShowsOnTheCard) {
+    if (!xvfb_test::HasTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::string stack = (dir_ / "TEXT.STA").string();
+    {
+        StackMaker maker;
+        maker.Make(stack, "brush tool\rchoose text");
+    }
+    StartProgram(LUMBRA_PROGRAM, stack);
+    Xwd xwd;
+    int fx = -1, fy = -1;
+    const bool found = ShotUntil(&xwd, [&](const Xwd& shot) { return FindMarker(shot, &fx, &fy); });
+    ASSERT_TRUE(found) << "the canvas is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    const int cardLeft = fx - kMarkLeft, cardTop = fy - kMarkTop;
+    // The click point lies on the first baseline: the letters stand above it.
+    constexpr int kClickH = 120, kClickV = 300;
+    const auto inkAboveClick = [&](const Xwd& shot) {
+        int black = 0;
+        for (int v = kClickV - 10; v < kClickV; ++v)
+            for (int h = kClickH; h < kClickH + 60; ++h)
+                if (shot.at(cardLeft + h, cardTop + v) == 0) ++black;
+        return black;
+    };
+    ASSERT_EQ(inkAboveClick(xwd), 0);
+    ASSERT_TRUE(Tool("mousemove " + std::to_string(cardLeft + kClickH) + " " + std::to_string(cardTop + kClickV) +
+                     " sleep 0.3 click 1 sleep 0.5 type --delay 100 WWW"));
+    const bool typed = ShotUntil(&xwd, [&](const Xwd& shot) { return inkAboveClick(shot) > 20; });
+    EXPECT_TRUE(typed) << "the typed text does not show: " << xvfb_test::ReadFile(dir_ / "out.txt");
+    ASSERT_TRUE(Tool("key ctrl+q"));
+    for (int i = 0; i < 100 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
 }  // namespace

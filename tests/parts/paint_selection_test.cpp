@@ -15,7 +15,7 @@
 #include "parts/paint_effects.h"
 #include "parts/paint_settings.h"
 #include "parts/paint_tools.h"
-#include "parts_fixture.h"
+#include "paint_fixture.h"
 #include "platform/util/ticks.h"
 #include "services/clipboard_formats.h"
 #include "shell/command_handler.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-using Pixels = std::set<std::pair<int, int>>;   // (h, v) of black pixels
+using paint_test::Pixels;
 
 Pixels Rect(int left, int top, int right, int bottom) {
     Pixels out;
@@ -42,38 +42,21 @@ Pixels Union(Pixels a, const Pixels& b) {
     return a;
 }
 
-class PaintSelectionTest : public parts_test::PartsFixture {
+class PaintSelectionTest : public paint_test::PaintFixture {
 protected:
     void SetUp() override {
-        parts_test::PartsFixture::SetUp();
-        ResetPaintSettingsFallback();
+        paint_test::PaintFixture::SetUp();
         ASSERT_NE(PaintSelectionClass, nullptr);
-        canvas_ = NewPart(false, CanvasClass, PortRect{0, 0, 0, 0});
-        ASSERT_NE(canvas_, nullptr);
         Send<intptr_t(int16_t)>(canvas_, kSelSetColorMode, int16_t(0));
-        view_of_ = static_cast<BitmapObjectView*>(ViewOf(canvas_));
-        ASSERT_NE(view_of_, nullptr);
         Tool(kToolSelect);
     }
     void TearDown() override {
-        DiscardCurrentUndo();
         ClipboardBeginPut();
-        ResetPaintSettingsFallback();
-        parts_test::PartsFixture::TearDown();
+        paint_test::PaintFixture::TearDown();
     }
     void Tool(int16_t tool) {
         SetPaintToolSetting(tool);
         Send<intptr_t(int16_t)>(view_of_, kSelSetPaintTool, tool);
-    }
-    static uint32_t Press(uint16_t modifiers = 0) { return (uint32_t(1) << 16) | modifiers; }
-    void Down(int h, int v, uint16_t modifiers = 0) {
-        Send<MouseMethod>(view_of_, kSelMouseDown, PortPoint{int16_t(v), int16_t(h)}, Press(modifiers));
-    }
-    void Drag(int h, int v, uint16_t modifiers = 0) {
-        Send<MouseMethod>(view_of_, kSelMouseStillDown, PortPoint{int16_t(v), int16_t(h)}, uint32_t(modifiers));
-    }
-    void Up(int h, int v, uint16_t modifiers = 0) {
-        Send<MouseMethod>(view_of_, kSelMouseUp, PortPoint{int16_t(v), int16_t(h)}, uint32_t(modifiers));
     }
     void DragFromTo(int h0, int v0, int h1, int v1, uint16_t modifiers = 0) {
         Down(h0, v0, modifiers);
@@ -85,18 +68,7 @@ protected:
     void End() {
         if (PaintSelection* s = Selection()) Send<OperationMethod>(s, kSelSelectionEnd);
     }
-    PixelBufferObject* Picture() { return PartPicture(canvas_); }
-    PixelBufferObject* Mask() { return PartMask(canvas_); }
-    static bool IsBlack(PixelBufferObject* image, int h, int v) {
-        return GetPixelColorAt(&image->buffer, PortPoint{int16_t(v), int16_t(h)}) == kPaletteBlack;
-    }
-    static Pixels BlackIn(PixelBufferObject* image, PortRect r = kArea) {
-        Pixels out;
-        for (int v = r.top; v < r.bottom; ++v)
-            for (int h = r.left; h < r.right; ++h)
-                if (IsBlack(image, h, v)) out.insert({h, v});
-        return out;
-    }
+    static Pixels BlackIn(PixelBufferObject* image, PortRect r = kArea) { return PaintFixture::BlackIn(image, r); }
     static void Paint(PixelBufferObject* image, const Pixels& pixels) {
         ASSERT_TRUE(SetPort(&image->buffer));
         SetPortNormalColors();
@@ -139,8 +111,6 @@ protected:
         return s == nullptr ? -1 : Send<CommandMethod>(s, kSelCmdDoEffect, mode, uint32_t(effect), nullptr);
     }
     static const PortRect kArea;
-    ObjectHandle canvas_ = nullptr;
-    BitmapObjectView* view_of_ = nullptr;
 };
 const PortRect PaintSelectionTest::kArea{0, 0, 48, 64};
 
