@@ -13,3 +13,4 @@ extern const ClassRegistration kPaintObjectRegistration;
 extern const ClassRegistration kPaintObjectInfoRegistration;
 extern const ClassRegistration kPaintObjectViewRegistration;
 extern const ClassRegistration kPaintSelectionRegistration;
+extern const ClassRegistration kPaintTextViewRegistration;

@@ -8,6 +8,8 @@
 #include "objects/persistent_internal.h"
 #include "objects/property_errors.h"
 #include "parts/paint_settings.h"
+#include "parts/paint_text.h"
+#include "parts/picture_import.h"
 #include "runtime/retained.h"
 #include "script/chunks.h"
 #include "script/global_properties.h"
@@ -102,7 +104,7 @@ intptr_t BitO_OpenTextObject(BitmapObject* self) {
         if (cls == nullptr) return 0;
         self->textObject = reinterpret_cast<ObjectHandle>(SendClass<ClassOperationMethod>(cls, kSelNew));
         if (self->textObject == nullptr) return 0;
-        Send<intptr_t(ObjectHandle)>(self->textObject, SelectorOf("SetOwner"), self);
+        SetPaintTextOwner(self->textObject, self);
     }
     Retain(self->textObject);
     return reinterpret_cast<intptr_t>(self->textObject);
@@ -110,7 +112,7 @@ intptr_t BitO_OpenTextObject(BitmapObject* self) {
 
 intptr_t BitO_CloseTextObject(BitmapObject* self) {
     if (self->textObject != nullptr) {
-        Send<intptr_t(ObjectHandle)>(self->textObject, SelectorOf("SetOwner"), ObjectHandle(nullptr));
+        SetPaintTextOwner(self->textObject, nullptr);
         Release(self->textObject);
         self->textObject = nullptr;
     }
@@ -311,6 +313,7 @@ intptr_t BitO_InitClass(ClassRecord* cls) {
     data->persistent.parts.partDataClass = nullptr;
     data->persistent.parts.addDataClass = _GTN_GETCLASSPTR(kClassIdBitmapData);
     data->countedOnCards = 1;
+    RegisterPictureImporters(cls);
     return 0;
 }
 

@@ -14,6 +14,8 @@
 #include "objects/persistent_operations.h"
 #include "parts/paint_object.h"
 #include "parts/paint_selection.h"
+#include "parts/paint_text.h"
+#include "parts/picture_import.h"
 #include "parts/paint_settings.h"
 #include "parts/paint_shapes.h"
 #include "parts/paint_tools.h"
@@ -33,12 +35,7 @@ ClassRecord* BitmapObjectViewClass = nullptr;
 namespace {
 
 const PaintSettingDialogs* g_dialogs = nullptr;
-void (*g_errorReport)() = nullptr;
 
-// The pending library error shown (a dialog of the layer above, installed).
-void ShowPaintError() {
-    if (g_errorReport != nullptr) g_errorReport();
-}
 
 // The view class's canvas-view flag: the first byte of ComponentView's class data.
 uint8_t& CanvasFlag(ClassRecord* cls) {
@@ -116,6 +113,7 @@ intptr_t VBtO_Draw(BitmapObjectView* self) {
     }
     if (ObjectHandle selection = static_cast<BitmapObject*>(Model(self))->paintSelection)
         Send<DrawWithAntsMethod>(selection, kSelDrawWithAnts, &R(self), self->component.view.active);
+    DrawTextObject(self, self->component.view.active);
     PopClip();
     return 0;
 }
@@ -256,8 +254,7 @@ void ClosePaintEditing(BitmapObjectView* self, int16_t tool) {
     auto* part = static_cast<BitmapObject*>(model);
     if (part->paintSelection != nullptr && (!InEditMode(self) || (tool != kToolSelect && tool != kToolLasso)))
         CloseViewSelection(self);
-    if (part->textObject != nullptr && (!InEditMode(self) || tool != kToolText))
-        Send<OperationMethod>(model, kSelCloseTextObject);
+    if (part->textObject != nullptr && (!InEditMode(self) || tool != kToolText)) CommitTextObject(self);
 }
 
 intptr_t VBtO_SetPaintTool(BitmapObjectView* self, int16_t tool) {
@@ -292,9 +289,18 @@ intptr_t VBtO_SetActive(BitmapObjectView* self, uint8_t active) {
         SendSuper<HandlerFlagMethod>(BitmapObjectViewClass, self, kSelSetActive, on);
         VBtO_SetPaintTool(self, PaintToolSetting());
         if (part != nullptr && part->paintSelection != nullptr) InstallSelection(self, part->paintSelection);
+        if (part != nullptr && part->textObject != nullptr) {
+            Send<SetParentViewMethod>(part->textObject, kSelSetParentView, self);
+            Send<HandlerLinkMethod>(self, kSelInsertHandler, part->textObject);
+            Send<HandlerFlagMethod>(part->textObject, kSelSetActive, uint8_t(1));
+        }
         return 0;
     }
     if (part != nullptr && part->paintSelection != nullptr) RemoveSelection(part->paintSelection);
+    if (part != nullptr && part->textObject != nullptr) {
+        Send<HandlerFlagMethod>(part->textObject, kSelSetActive, uint8_t(0));
+        Send<HandlerLinkMethod>(part->textObject, kSelSetNextHandler, static_cast<ObjectHandle>(nullptr));
+    }
     ClosePaintEditing(self, 0);
     return SendSuper<HandlerFlagMethod>(BitmapObjectViewClass, self, kSelSetActive, on);
 }
@@ -496,6 +502,7 @@ PixelBufferObject* DuplicateImage(PixelBufferObject* image) {
 }
 
 intptr_t VBtO_PaintUndoCheckpoint(BitmapObjectView* self, int16_t step, Handle) {
+    CommitTextObject(self);
     FinishOpenPolygon();
     SharedPaintState& state = PaintState();
     BitmapData* record = BitmapRecordOf(Model(self));
@@ -545,6 +552,7 @@ void SelectWholePart(BitmapObjectView* self) {
 // The selection undo: the selection as it was and the current one change
 // places in the part and in the handler chain.
 intptr_t VBtO_UndoSelection(BitmapObjectView* self, int16_t step, Handle) {
+    CommitTextObject(self);
     SharedPaintState& state = PaintState();
     ObjectHandle model = Model(self);
     auto* part = static_cast<BitmapObject*>(model);
@@ -686,7 +694,7 @@ intptr_t VBtO_CmdImport(BitmapObjectView* self, uint16_t mode, uint32_t, void*) 
     unsigned char filter[256] = {0};
     if (Send<PartImportMethod>(model, kSelImport, static_cast<ChunkList*>(nullptr), uint16_t(IntoPrepositionId()),
                                kNoName, filter) == 0)
-        ShowPaintError();
+        ReportImportError();
     return 1;
 }
 
@@ -855,7 +863,6 @@ void NoteSelectionUndo(BitmapObjectView* view) {
     }
 }
 
-void SetPaintErrorReport(void (*report)()) { g_errorReport = report; }
 
 const ClassRegistration kBitmapObjectViewRegistration = {
     &BitmapObjectViewClass, kComponentViewClassDataSize, sizeof(BitmapObjectView), kNewOperations, kOverrides,

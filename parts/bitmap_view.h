@@ -9,6 +9,7 @@
 
 #include "parts/bitmap_object.h"
 #include "shell/component_view.h"
+#include "text/text_edit_view.h"
 
 extern ClassRecord* BitmapObjectViewClass;
 extern ClassRecord* PaintObjectViewClass;
@@ -47,12 +48,10 @@ inline constexpr Selector kSelCmdDrawFilled = SelectorOf("CmdDrawFilled");
 inline constexpr Selector kSelCmdFillEffects = SelectorOf("CmdFillEffects");
 inline constexpr Selector kSelCmdGrid = SelectorOf("CmdGrid");
 inline constexpr Selector kSelCmdImport = SelectorOf("CmdImport");
-inline constexpr Selector kSelCmdPaste = SelectorOf("CmdPaste");
-inline constexpr Selector kSelCmdSelectAll = SelectorOf("CmdSelectAll");
+// kSelCmdPaste, kSelCmdSelectAll and kSelCmdUndo: text/text_edit_view.h.
 inline constexpr Selector kSelCmdBrushShape = SelectorOf("CmdBrushShape");
 inline constexpr Selector kSelCmdChooseLineSize = SelectorOf("CmdChooseLineSize");
 inline constexpr Selector kSelCmdPolygonShape = SelectorOf("CmdPolygonShape");
-inline constexpr Selector kSelCmdUndo = SelectorOf("CmdUndo");
 
 // What the paint selection floats: a picture and a one-bit mask (each
 // retained, or null) and the rectangle, in part coordinates, where they are
@@ -85,9 +84,6 @@ struct PaintSettingDialogs {
     int16_t (*polygonSides)(int16_t current);
 };
 void SetPaintSettingDialogs(const PaintSettingDialogs* dialogs);
-// Shows the pending library error after a failed import (the dialogs'
-// ShowPendingError, installed at start-up; none: nothing is shown).
-void SetPaintErrorReport(void (*report)());
 
 // Before every change of a paint selection: its undo becomes the pending
 // one unless it already holds the selection's earlier state.

@@ -12,6 +12,7 @@
 #include "graphics/gradients.h"
 #include "graphics/shapes.h"
 #include "parts/paint_selection.h"
+#include "parts/paint_text.h"
 #include "parts/paint_settings.h"
 #include "parts/paint_shapes.h"
 #include "runtime/retained.h"
@@ -279,11 +280,10 @@ bool BucketTool(BitmapObjectView* view, PortPoint& point, int16_t phase, uint16_
 
 using ToolHandler = bool (*)(BitmapObjectView*, PortPoint&, int16_t, uint16_t);
 
-bool NotBuilt(BitmapObjectView*, PortPoint&, int16_t, uint16_t) { return false; }
 
 const ToolHandler kHandlers[kPaintToolCount] = {
     &NoneTool,   &SelectTool,         &LassoTool,          &PencilTool,         &BrushTool, &EraserTool,
-    &LineTool,   &SprayTool,          &BucketTool,         &NotBuilt,           &RectangleShapeTool,
+    &LineTool,   &SprayTool,          &BucketTool,         &TextTool,           &RectangleShapeTool,
     &RectangleShapeTool, &RectangleShapeTool, &CurveTool, &RegularPolygonTool, &PolygonTool,
 };
 

@@ -3,8 +3,8 @@
 // shares, the constraints (grid, Shift latch and axis lock) and the
 // freehand tools: none (the hand), pencil, brush, eraser, spray and bucket.
 // The shape tools are parts/paint_shapes.h, the select and lasso tools the
-// paint selection's (parts/paint_selection.h); the text tool answers its
-// presses with false and draws nothing until it is built.
+// paint selection's (parts/paint_selection.h), the text tool the paint text
+// view's (parts/paint_text.h).
 #pragma once
 #include <cstdint>
 

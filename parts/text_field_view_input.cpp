@@ -12,6 +12,7 @@
 #include "parts/field_key_filter.h"
 #include "parts/field_key_messages.h"
 #include "parts/field_scroll_bar.h"
+#include "parts/picture_import.h"
 #include "parts/text_field.h"
 #include "parts/text_field_view_internal.h"
 #include "script/chunks.h"
@@ -491,6 +492,7 @@ intptr_t VTxt_CmdImport(TextFieldView* self, uint16_t mode, uint32_t, void*) {
     unsigned char filter[256] = {0};
     const bool done = Send<PartImportMethod>(field, kSelImport, chunks, putMode, kNoName, filter) != 0;
     FreeChunkList(chunks);
+    if (!done) ReportImportError();
     return done ? 1 : 0;
 }
 

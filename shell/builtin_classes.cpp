@@ -179,7 +179,7 @@ const BuiltinClass kBuiltinClasses[] = {
     {kClassIdMessageBoxWindow, kClassIdToolWindow, 21, 10, 85, nullptr},
     {kClassIdColorPatternWindow, kClassIdToolWindow, 2, 8, 61, &kColorPatternWindowRegistration},
     {kClassIdTextEditView, kClassIdView, 51, 18, 121, &kTextEditViewRegistration},
-    {kClassIdPaintTextView, kClassIdTextEditView, 2, 5, 102, nullptr},
+    {kClassIdPaintTextView, kClassIdTextEditView, 2, 5, 102, &kPaintTextViewRegistration},
     {kClassIdScrollBarView, kClassIdView, 3, 8, 116, &kScrollBarViewRegistration},
     {kClassIdTextFieldData, kClassIdPartData, 0, 3, 127, &kTextFieldDataRegistration},
     {kClassIdWPFieldData, kClassIdAdditionalData, 1, 8, 159, &kWPFieldDataRegistration},

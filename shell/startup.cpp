@@ -27,6 +27,7 @@
 #include "services/char_translation.h"
 #include "services/intl_settings.h"
 #include "parts/bitmap_view.h"
+#include "parts/picture_import.h"
 #include "shell/app_globals.h"
 #include "shell/application.h"
 #include "shell/application_script_hosts.h"
@@ -56,6 +57,7 @@
 #include "ui/class_icons.h"
 #include "ui/print_job.h"
 #include "ui/database_dialogs.h"
+#include "ui/alert_dialogs.h"
 #include "ui/dialog_layer.h"
 #include "ui/file_dialogs.h"
 #include "ui/menu_references.h"
@@ -71,6 +73,8 @@ int16_t PaintSidesDialog(int16_t sides) { return int16_t(AskPolygonSides(sides))
 void InstallPaintSettingDialogs() {
     static const PaintSettingDialogs dialogs{&PaintLineSizeDialog, &PaintBrushDialog, &PaintSidesDialog};
     SetPaintSettingDialogs(&dialogs);
+    // A failed Import command shows the pending error.
+    SetImportErrorReport(&ShowPendingError);
 }
 
 }  // namespace

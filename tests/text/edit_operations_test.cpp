@@ -296,9 +296,11 @@ TEST_F(EditOperationsTest, AClickBelowTheTextAddsReturnsUpToIt) {
 }
 
 TEST_F(EditOperationsTest, ThePaintTextViewKeepsNoUndo) {
-    ClassRecord* paintText = _GTN_NEWCLASS2(kClassIdPaintTextView, TextEditViewClass,
-                                            TextEditViewClass->classDataSize, 0, 0, sizeof(TextEditView), 0,
-                                            nullptr, nullptr);
+    // The program's class once it is registered, else one of the id.
+    ClassRecord* paintText = _GTN_GETCLASSPTR(kClassIdPaintTextView);
+    if (paintText == nullptr)
+        paintText = _GTN_NEWCLASS2(kClassIdPaintTextView, TextEditViewClass, TextEditViewClass->classDataSize, 0, 0,
+                                   sizeof(TextEditView), 0, nullptr, nullptr);
     ASSERT_NE(paintText, nullptr);
     auto* view = MakeView("abc", 40, 10, paintText);
     EXPECT_TRUE(IsPaintTextView(view));
