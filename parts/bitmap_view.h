@@ -49,9 +49,6 @@ inline constexpr Selector kSelCmdFillEffects = SelectorOf("CmdFillEffects");
 inline constexpr Selector kSelCmdGrid = SelectorOf("CmdGrid");
 inline constexpr Selector kSelCmdImport = SelectorOf("CmdImport");
 // kSelCmdPaste, kSelCmdSelectAll and kSelCmdUndo: text/text_edit_view.h.
-inline constexpr Selector kSelCmdBrushShape = SelectorOf("CmdBrushShape");
-inline constexpr Selector kSelCmdChooseLineSize = SelectorOf("CmdChooseLineSize");
-inline constexpr Selector kSelCmdPolygonShape = SelectorOf("CmdPolygonShape");
 
 // What the paint selection floats: a picture and a one-bit mask (each
 // retained, or null) and the rectangle, in part coordinates, where they are

@@ -78,7 +78,6 @@ inline constexpr Selector kSelGetNoEvents = SelectorOf("GetNoEvents");
 
 // The view's own commands (the text ones are the button view's selectors).
 inline constexpr Selector kSelCmdFillEffects = SelectorOf("CmdFillEffects");
-inline constexpr Selector kSelCmdChooseLineSize = SelectorOf("CmdChooseLineSize");
 
 using DrawFlagSetMethod = intptr_t(uint8_t value);
 using DrawWordSetMethod = intptr_t(int16_t value);

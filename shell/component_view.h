@@ -49,7 +49,12 @@ inline constexpr Selector kSelSetVisualInfo = SelectorOf("SetVisualInfo");
 inline constexpr Selector kSelCheckDataModified = SelectorOf("CheckDataModified");
 inline constexpr Selector kSelCmdEditInfo = SelectorOf("CmdEditInfo");
 inline constexpr Selector kSelCmdEditScript = SelectorOf("CmdEditScript");
-inline constexpr Selector kSelCmdChooseFont = SelectorOf("CmdChooseFont");
+// The four menu commands whose selectors are not the hash of their names:
+// the menus' command tables carry these values, so the views bind them.
+inline constexpr Selector kSelCmdChooseFont = 0x57f389d8;
+inline constexpr Selector kSelCmdChooseLineSize = 0x733906e2;
+inline constexpr Selector kSelCmdBrushShape = 0x5ee837f4;
+inline constexpr Selector kSelCmdPolygonShape = 0x43d51694;
 inline constexpr Selector kSelCmdPrint = SelectorOf("CmdPrint");
 inline constexpr Selector kSelCmdPrintSelection = SelectorOf("CmdPrintSelection");
 inline constexpr Selector kSelCmdUnavailable = SelectorOf("CmdUnavailable");
