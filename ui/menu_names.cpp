@@ -1,8 +1,10 @@
 #include "ui/menu_names.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "platform/sys/library.h"
 #include "platform/ui/ui.h"
 #include "platform/util/resources.h"
 #include "resources/menu_resource_ids.h"
@@ -50,9 +52,11 @@ void Walk(const std::vector<uint8_t>& table, size_t extra, F each) {
 std::string Language(const char* selector) {
     if (TheApplication == nullptr || !_GTN_UNDERSTANDS(TheApplication, SelectorOf(selector))) return "English";
     auto h = reinterpret_cast<Handle>(Send<intptr_t(uint8_t)>(TheApplication, SelectorOf(selector), uint8_t(0)));
-    if (h == nullptr) return "English";
-    std::string text(static_cast<const char*>(HandleData(h)), GetHandleSize(h));
-    while (!text.empty() && text.back() == 0) text.pop_back();
+    if (h == nullptr || GetHandleSize(h) == 0) return "English";
+    // The application keeps its languages as counted strings.
+    const auto* counted = static_cast<const unsigned char*>(HandleData(h));
+    const size_t length = std::min<size_t>(counted[0], GetHandleSize(h) - 1);
+    const std::string text(reinterpret_cast<const char*>(counted + 1), length);
     return text.empty() ? "English" : text;
 }
 
@@ -105,17 +109,65 @@ bool DoMenuItemById(ObjectHandle bar, uint32_t id) {
     return true;
 }
 
-// The user language's table: a "MenuTable" named after it in a loaded
-// resource module (language tables are data; no code is loaded for them).
-std::vector<uint8_t> UserLanguageTable(const std::string& language) {
-    for (int i = 1; i < GetResourceModuleCount(); ++i) {
-        std::vector<uint8_t> table = TableResource(kMenuNameTableKind, language.c_str(), GetResourceModule(i));
-        if (!table.empty()) return table;
+// The language library: "<user language>.LGX", a resource library beside
+// the program, and the "MenuTable" named after the language in it; kept
+// until the user language changes.
+struct LanguageLibrary {
+    win::HINSTANCE library = nullptr;
+    std::vector<uint8_t> table;
+};
+LanguageLibrary g_language;
+
+// A language name may only name a file beside the program: at most 31
+// characters, no folder separators, not hidden, no control characters.
+bool UsableLanguageName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxLanguageNameLength || name[0] == '.') return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || uint8_t(c) < ' ') return false;
+    return true;
+}
+
+std::string ProgramFolder() {
+    char path[1024] = {};
+    const int n = win::GetModuleFileName(nullptr, path, int(sizeof path));
+    const std::string program(path, size_t(n > 0 ? n : 0));
+    const size_t slash = program.rfind('/');
+    return slash == std::string::npos ? std::string(".") : program.substr(0, slash);
+}
+
+bool LoadLanguageLibrary(const std::string& language) {
+    FreeLanguageLibrary();
+    const std::string name = language.substr(0, kMaxLanguageNameLength);
+    if (!UsableLanguageName(name)) return false;
+    win::HINSTANCE library = win::LoadLibrary((ProgramFolder() + "/" + name + ".LGX").c_str());
+    if (win::IsLoadError(library)) return false;
+    std::vector<uint8_t> table = TableResource(kMenuNameTableKind, name.c_str(), win::GetResourceModuleOf(library));
+    if (table.empty()) {
+        win::FreeLibrary(library);
+        return false;
     }
-    return {};
+    g_language = LanguageLibrary{library, std::move(table)};
+    return true;
+}
+
+// The user language's table, (re)loading the library when none is loaded or
+// the language changed since; empty when none loads.
+const std::vector<uint8_t>& UserLanguageTable() {
+    if (g_language.library == nullptr || AppFlag("GetUserLanguageChanged", false)) {
+        if (TheApplication != nullptr && _GTN_UNDERSTANDS(TheApplication, SelectorOf("SetUserLanguageChanged")))
+            Send<intptr_t(uint8_t)>(TheApplication, SelectorOf("SetUserLanguageChanged"), uint8_t(0));
+        LoadLanguageLibrary(Language("GetUserLanguage"));
+    }
+    return g_language.table;
 }
 
 }  // namespace
+
+void FreeLanguageLibrary() {
+    if (g_language.library != nullptr && win::GetModuleUsage(g_language.library) > 0)
+        win::FreeLibrary(g_language.library);
+    g_language = LanguageLibrary{};
+}
 
 bool TranslateMenuName(const std::vector<uint8_t>& source, const std::vector<uint8_t>& destination,
                        const std::string& name, std::string* out) {
@@ -196,7 +248,7 @@ int32_t DoMenuByName(const std::string& name) {
     int32_t answer = 0;
     if (!AppFlag("UserLanguageIsDefault", true)) {
         std::string translated;
-        const std::vector<uint8_t> user = UserLanguageTable(Language("GetUserLanguage"));
+        const std::vector<uint8_t> user = UserLanguageTable();
         const std::vector<uint8_t> menu = TableResource(kMenuNameTableKind, Language("GetMenuLanguage").c_str());
         if (TranslateMenuName(user, menu, name, &translated) && DoMenuItemByName(bar, translated)) answer = 1;
     }

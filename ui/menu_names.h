@@ -4,6 +4,7 @@
 // job; the frame's system menu last. The tables are the program's resources
 // "MenuTable" "English", "MenuTranslationTable" "HC2ID" and "HC2String".
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,14 @@ bool HyperCardMenuRename(const std::string& name, std::string* out);
 // True when an item of the frame's system menu has the text; its command
 // then goes to the frame as a system command.
 bool DoSystemMenuItem(const std::string& name);
+
+// The user language's library of menu names: "<language>.LGX" beside the
+// program (a resource library holding a "MenuTable" named after the
+// language), loaded on the first translation and again after the user
+// language changed. Names longer than this, or naming another folder, load
+// nothing.
+inline constexpr size_t kMaxLanguageNameLength = 31;
+void FreeLanguageLibrary();
 
 // The names of the menus on the current bar, in order.
 std::vector<std::string> MenuBarMenuNames();

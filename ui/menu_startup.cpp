@@ -4,6 +4,7 @@
 #include "shell/app_globals.h"
 #include "shell/views.h"
 #include "ui/class_menus.h"
+#include "ui/menu_names.h"
 #include "ui/menu_objects.h"
 #include "ui/menu_resources.h"
 #include "ui/menu_road.h"
@@ -44,6 +45,7 @@ int InstallStartupMenubar(int menubarId) {
 }
 
 void TerminateMenus() {
+    FreeLanguageLibrary();
     SetActivePopupMenu(nullptr);
     SetActiveMenuViewObject(nullptr);
     ReleaseMenuRoots();

@@ -8,9 +8,13 @@
 #include "objects/persistent_operations.h"
 #include "script/object_path.h"
 #include "script/registries.h"
+#include "shell/app_globals.h"
 #include "ui/class_menus.h"
+#include "ui/tool_bar_window.h"
 
 namespace {
+
+constexpr Selector kSelGetToolBoxWindow = SelectorOf("GetToolBoxWindow");
 
 // The class names live as long as their classes: for the run.
 std::deque<std::string>& Names() {
@@ -34,11 +38,17 @@ bool IsStoredClass(ClassRecord* cls) {
 
 }  // namespace
 
-bool CreateRuntimeClass(const unsigned char* name, ClassId id, ClassRecord* superclass, bool, Handle script) {
+bool CreateRuntimeClass(const unsigned char* name, ClassId id, ClassRecord* superclass, bool toolFlag,
+                        Handle script) {
     if (name == nullptr || name[0] == 0 || !IsStoredClass(superclass)) return false;
     if (_GTN_GETCLASSPTR(id) != nullptr || _GTN_GETCLASSPTR(id + 1) != nullptr) return false;
     const unsigned char* lookup = KeepCounted(name, 31, true);
     if (FindClassIdByName(lookup, nullptr) >= 0) return false;
+    // The Tools palette (made on first request, held by the application) is
+    // told of the new class.
+    ObjectHandle palette = TheApplication != nullptr && _GTN_UNDERSTANDS(TheApplication, kSelGetToolBoxWindow)
+                               ? reinterpret_cast<ObjectHandle>(Send<intptr_t()>(TheApplication, kSelGetToolBoxWindow))
+                               : nullptr;
     ClassRecord* superInfo = PersistentClassDataOf(superclass)->parts.infoClass;
     if (superInfo == nullptr) return false;
     ClassRecord* info =
@@ -59,6 +69,8 @@ bool CreateRuntimeClass(const unsigned char* name, ClassId id, ClassRecord* supe
     RegisterClassName(lookup, cls);
     if (script != nullptr) SendClass<intptr_t(Handle)>(cls, kSelSetClassScript, script);
     RebuildClassMenus(cls);
+    if (palette != nullptr && _GTN_UNDERSTANDS(palette, kSelToolBarNewClass))
+        Send<ToolBarNewClassMethod>(palette, kSelToolBarNewClass, cls, uint8_t(toolFlag ? 1 : 0));
     SendClassMessage(cls, "newclass", kSendSystem);
     return true;
 }

@@ -13,7 +13,6 @@ const unsigned char kToolsTitle[] = "\x05" "Tools";
 
 // Operations the class reserves and leaves empty.
 inline constexpr Selector kSelToolBarReserved1 = SelectorOf("ToolBarReserved1");
-inline constexpr Selector kSelToolBarReserved2 = SelectorOf("ToolBarReserved2");
 inline constexpr Selector kSelToolBarReserved3 = SelectorOf("ToolBarReserved3");
 inline constexpr Selector kSelToolBarReserved4 = SelectorOf("ToolBarReserved4");
 inline constexpr Selector kSelToolBarReserved5 = SelectorOf("ToolBarReserved5");
@@ -51,13 +50,14 @@ intptr_t TBAR_Nothing(ToolBarWindow*) { return 0; }
 intptr_t TBAR_NothingFlag(ToolBarWindow*, uint8_t) { return 0; }
 intptr_t TBAR_NothingUpdate(ToolBarWindow*, ObjectHandle, Selector, intptr_t) { return 0; }
 intptr_t TBAR_NothingClass(ClassRecord*) { return 0; }
+intptr_t TBAR_NewClass(ToolBarWindow*, ClassRecord*, uint8_t) { return 0; }
 
 const MethodBinding kNewOperations[] = {
     Bind<&TBAR_Nothing>(kSelToolBarReserved1),
     Bind<&TBAR_GetLock>(kSelGetLock),
     Bind<&TBAR_SetLock>(kSelSetLock),
     Bind<&TBAR_Nothing>(kSelToolBarDoCommand),
-    Bind<&TBAR_Nothing>(kSelToolBarReserved2),
+    Bind<&TBAR_NewClass>(kSelToolBarNewClass),
     Bind<&TBAR_Nothing>(kSelToolBarReserved3),
     Bind<&TBAR_Nothing>(kSelToolBarReserved4),
     Bind<&TBAR_Nothing>(kSelToolBarReserved5),

@@ -23,6 +23,10 @@ inline constexpr int kFixedToolCells = 4;
 inline constexpr Selector kSelGetLock = SelectorOf("GetLock");
 inline constexpr Selector kSelSetLock = SelectorOf("SetLock");
 inline constexpr Selector kSelToolBarDoCommand = SelectorOf("DoCommand");
+// A run-time class was defined: (class, tool flag). This palette ignores it;
+// a subclass may add a cell for it.
+inline constexpr Selector kSelToolBarNewClass = SelectorOf("NewToolClass");
+using ToolBarNewClassMethod = intptr_t(ClassRecord* cls, uint8_t toolFlag);
 
 // The number of registered card-part classes whose tool value is not 0.
 int CountToolClasses();

@@ -213,6 +213,38 @@ TEST_F(MenuResetTest, ResetMenubarRestoresTheBuiltInBar) {
                                                "Help"}));
 }
 
+// The user language's names come from "<language>.LGX" beside the program.
+TEST_F(MenuResetTest, DoMenuReadsTheUserLanguagesLibrary) {
+    // The application keeps the language as a counted string.
+    auto setLanguage = [](const std::string& language) {
+        unsigned char counted[256] = {uint8_t(language.size())};
+        std::memcpy(counted + 1, language.data(), language.size());
+        Handle text = NewStringHandle(counted);
+        Send<intptr_t(Handle)>(TheApplication, SelectorOf("SetUserLanguage"), text);
+        FreeHandle(text);
+    };
+    EXPECT_EQ(Run("domenu \"Oeffnen\""), "error 100");   // English: no such item
+    setLanguage("Testish");
+    g_ran.clear();
+    EXPECT_EQ(Run("domenu \"Oeffnen\""), "");
+    ASSERT_EQ(g_ran.size(), 1u);
+    EXPECT_EQ(g_ran[0].selector, SelectorOf("CmdOpenStack"));
+    EXPECT_EQ(Send<intptr_t()>(TheApplication, SelectorOf("GetUserLanguageChanged")), 0);
+    // The names the library does not have, and the bar's own names, still work.
+    EXPECT_EQ(Run("domenu \"Nothing\""), "error 100");
+    g_ran.clear();
+    EXPECT_EQ(Run("domenu \"Open...\""), "");
+    EXPECT_EQ(g_ran.size(), 1u);
+    // Languages that name no library beside the program translate nothing.
+    for (const char* language : {"Nowhere", "../ui/Testish", "/tmp/Testish", ".Testish",
+                                 "TestishTestishTestishTestishTestish"}) {
+        setLanguage(language);
+        EXPECT_EQ(Run("domenu \"Oeffnen\""), "error 100") << language;
+    }
+    setLanguage("Testish");
+    EXPECT_EQ(Run("domenu \"Oeffnen\""), "");
+}
+
 TEST_F(MenuScriptTest, TheMenusOfTheBarAndTheirCount) {
     RunTable({
         {"put the number of menus", "8"},

@@ -44,6 +44,71 @@ TEST_F(MenuViewsTest, APopupOpensWithItsDefaultItemUnderThePoint) {
     EXPECT_EQ(PopupMenuViewPopUp(view, &point, true, nullptr), -1);
 }
 
+// The button presses and releases a window under a dismissed popup receives.
+struct Presses {
+    int downs = 0, ups = 0;
+    win::POINT at{-1, -1};
+};
+Presses g_presses;
+win::LRESULT RecordPresses(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == win::WM_LBUTTONDOWN) ++g_presses.downs;
+    if (message == win::WM_LBUTTONUP) {
+        ++g_presses.ups;
+        g_presses.at = win::POINT{int16_t(win::LOWORD(win::DWORD(lParam))), int16_t(win::HIWORD(win::DWORD(lParam)))};
+    }
+    return win::DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(MenuViewsTest, APopupDismissedOverTheClickedObjectSendsItTheRelease) {
+    win::WNDCLASS wc{};
+    wc.lpfnWndProc = RecordPresses;
+    wc.lpszClassName = "PressRecorder";
+    win::RegisterClass(&wc);
+    win::HWND pressed = win::CreateWindow("PressRecorder", "", win::WS_POPUP | win::WS_VISIBLE, 50, 40, 300, 200,
+                                          nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(pressed, nullptr);
+    AppGlobals.mouseDownWindow = pressed;
+    ObjectHandle menu = TempMenu("Pop", "First,Second");
+    ObjectHandle view = Hold(NewPopupMenuView(menu, nullptr));
+    const PortPoint point{100, 120};
+    // The clicked object's rectangle (no card window: screen coordinates).
+    const PortRect object{90, 110, 130, 200};
+    struct Case {
+        const char* what;
+        int x, y;
+        int ups;
+    };
+    const Case cases[] = {
+        {"inside", 150, 100, 1},
+        {"outside", 300, 180, 0},
+        {"on the right edge", 200, 100, 0},
+    };
+    for (const Case& c : cases) {
+        g_presses = Presses{};
+        win::PumpMessages();
+        g_presses = Presses{};
+        win::SetCursorPos(c.x, c.y);
+        // A press still waiting is taken away when the release is sent.
+        win::PostMessage(pressed, win::WM_LBUTTONDOWN, 0, 0);
+        EXPECT_EQ(PopupMenuViewPopUp(view, &point, true, &object), -1) << c.what;
+        win::PumpMessages();
+        EXPECT_EQ(g_presses.ups, c.ups) << c.what;
+        if (c.ups == 1) {
+            EXPECT_EQ(g_presses.downs, 0) << c.what;
+            EXPECT_EQ(g_presses.at.x, c.x - 50) << c.what;   // the window's client point
+            EXPECT_EQ(g_presses.at.y, c.y - 40) << c.what;
+        }
+    }
+    // Without a rectangle nothing is sent.
+    g_presses = Presses{};
+    win::SetCursorPos(150, 100);
+    EXPECT_EQ(PopupMenuViewPopUp(view, &point, true, nullptr), -1);
+    win::PumpMessages();
+    EXPECT_EQ(g_presses.ups, 0);
+    AppGlobals.mouseDownWindow = nullptr;
+    win::DestroyWindow(pressed);
+}
+
 TEST_F(MenuViewsTest, DrawsWhileDeferredHappenOnceWhenTheLastDeferralEnds) {
     Install();
     SystemMenuBarObject* bar = Sys();
