@@ -22,8 +22,8 @@ intptr_t Appl_Init(Application* self) {
     SendSuper<OperationMethod>(ApplicationClass, self, kSelInit);
     self->menuBar = nullptr;
     ActivateHandler(self);
-    // The system menu bar and its view exist once the menu classes do;
-    // until then the program's built-in bar stands in.
+    // The system menu bar and its view, once the menu classes exist (the
+    // program registers them before the application is made).
     if (ClassRecord* bars = _GTN_GETCLASSPTR(kClassIdSystemMenuBar)) {
         self->menuBar = NewObject(bars);
         if (self->menuBar != nullptr) {
@@ -44,8 +44,6 @@ intptr_t Appl_Run(Application* self) {
     if (self->menuBar != nullptr) {
         Send<intptr_t(uint8_t)>(self->menuBar, kSelShowMenubar, uint8_t(1));
         Send<DeferRedrawMethod>(self->menuBar, kSelDeferRedraw, uint8_t(0));
-    } else {
-        SetMenubarVisible(true);
     }
     return 1;
 }

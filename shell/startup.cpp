@@ -219,16 +219,8 @@ void ApplyComponentSettings() {
 
 bool InstallMenubar() {
     Trace("InstallStartupMenubar");
-    // The menu objects' bar when the application holds one; the built-in
-    // table otherwise.
-    ObjectHandle bar = TheApplication != nullptr
-                           ? reinterpret_cast<ObjectHandle>(Send<intptr_t()>(TheApplication, kSelGetMenubar))
-                           : nullptr;
-    if (bar != nullptr) {
-        Release(bar);
-        return ::InstallStartupMenubar(ProgramSettings().menubarId) == 0;
-    }
-    return InstallStartupMenubar(AppGlobals.frame, ProgramSettings().menubarId) == 0;
+    // The application's bar of menu objects, built from the program's resources.
+    return InstallStartupMenubar(ProgramSettings().menubarId) == 0;
 }
 
 void ShowDelayedFrame(int showCommand) {
@@ -400,7 +392,6 @@ int ExitInstance() {
     // Every window closes and the current card gets its close messages.
     if (TheApplication != nullptr) CloseCardWindows();
     if (TheApplication != nullptr) Send<intptr_t()>(TheApplication, kSelQuit);
-    SetActiveMenuView(nullptr);
     if (CommandHandlerClass != nullptr) SendClass<intptr_t()>(CommandHandlerClass, kSelReleaseAllHandlers);
     ObjectHandle application = TheApplication;
     TheApplication = nullptr;
@@ -440,7 +431,6 @@ int ExitInstance() {
     FreeExtensions();
     TextEditTerm();
     if (AppGlobals.frame != nullptr && win::IsWindow(AppGlobals.frame)) win::DestroyWindow(AppGlobals.frame);
-    DetachMenubarFromFrame();
     SetDialogLayerWindows(nullptr, nullptr);
     SetHelpWindow(nullptr);
     SetMessageWindowOwner(nullptr);

@@ -382,7 +382,6 @@ win::LRESULT FrameWindowProc(win::HWND window, win::UINT message, win::WPARAM wP
         AppGlobals.running = g_createdHookAnswer != 0 ? 1 : 0;
         return 0;
     case win::WM_DESTROY:
-        DetachMenubarFromFrame();
         win::DragAcceptFiles(window, win::FALSE);
         SetOwnerWindow(nullptr);
         SetPeerFrame(nullptr, nullptr);

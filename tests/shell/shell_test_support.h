@@ -37,8 +37,6 @@ protected:
         win::PumpMessages();
     }
     void TearDown() override {
-        SetDoMenuSender(nullptr);
-        DetachMenubarFromFrame();
         if (win::IsWindow(frame_)) win::DestroyWindow(frame_);
         SendClass<intptr_t()>(CommandHandlerClass, kSelReleaseAllHandlers);
         Release(TheApplication);

@@ -10,6 +10,7 @@
 #include "menu_test_support.h"
 #include "script/message_box.h"
 #include "shell/application.h"
+#include "shell/main_loop.h"
 #include "script/object_path.h"
 #include "script/reference_resolution.h"
 #include "script/script_runtime.h"
@@ -423,6 +424,104 @@ TEST_F(MenuScriptTest, KeysAScriptMakesReachTheAcceleratorsFirst) {
     g_ran.clear();
     DeliverKeyToHandlers(kSelKeyPressed, 'o', 'O', 0x200);   // Shift+O is typing
     EXPECT_TRUE(g_ran.empty());
+}
+
+// Items of the built-in bar by their command ids.
+constexpr win::WPARAM kOpenItem = 1002, kSaveItem = 1004, kQuitItem = 1016, kNewCardItem = 1411;
+
+// ---- The frame's menu messages through the program's bar ---------------------
+
+// The test's handler stands in front of the application, which quits.
+class MenuFrameTest : public MenuScriptTest {
+protected:
+    void SetUp() override {
+        MenuScriptTest::SetUp();
+        Send<HandlerLinkMethod>(handler_, kSelSetNextHandler, TheApplication);
+    }
+};
+
+// A script on a built-in item that writes what domenu was given into the
+// message box and passes it on or not.
+void RecordDoMenu(ObjectHandle item, bool passes) {
+    const std::string script = std::string("on domenu what, where\r  put what & \"|\" & where into msg\r") +
+                               (passes ? "  pass domenu\r" : "") + "end domenu\r";
+    Handle text = AllocHandle(uint32_t(script.size()));
+    std::memcpy(HandleData(text), script.data(), script.size());
+    Send<SetScriptMethod>(item, kSelSetScript, text);
+    FreeHandle(text);
+}
+
+// File ▸ Quit and the system menu's Close both send the Quit item's domenu;
+// a script that does not pass it keeps the program running.
+TEST_F(MenuFrameTest, TheFramesQuitMessagesSendTheQuitItemsDoMenu) {
+    const std::pair<win::UINT, win::WPARAM> messages[] = {{win::WM_COMMAND, kQuitItem},
+                                                          {win::WM_SYSCOMMAND, win::SC_CLOSE}};
+    RecordDoMenu(ItemOf(kQuitItem), false);
+    for (const auto& [message, wParam] : messages) {
+        ResetMessageBoxText();
+        win::SendMessage(frame_, message, wParam, 0);
+        EXPECT_EQ(MessageBoxText(), "Quit|File") << message;
+        EXPECT_TRUE(win::IsWindow(frame_)) << message;
+    }
+}
+
+TEST_F(MenuFrameTest, FileQuitThenQuits) {
+    RecordDoMenu(ItemOf(kQuitItem), true);
+    ResetMessageBoxText();
+    win::SendMessage(frame_, win::WM_COMMAND, kQuitItem, 0);
+    EXPECT_EQ(MessageBoxText(), "Quit|File");
+    EXPECT_FALSE(win::IsWindow(frame_));
+}
+
+TEST_F(MenuFrameTest, TheSystemCloseThenQuits) {
+    RecordDoMenu(ItemOf(kQuitItem), true);
+    ResetMessageBoxText();
+    win::SendMessage(frame_, win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+    EXPECT_EQ(MessageBoxText(), "Quit|File");
+    EXPECT_FALSE(win::IsWindow(frame_));
+}
+
+TEST_F(MenuFrameTest, CtrlQIsTheQuitItemExceptWhileTheMouseIsCaptured) {
+    RecordDoMenu(ItemOf(kQuitItem), true);
+    auto pressCtrlQ = [&] {
+        win::InjectKeyDown(win::VK_CONTROL);
+        win::InjectKey('Q');
+        win::InjectKeyUp(win::VK_CONTROL);
+        win::MSG message;
+        while (win::IsWindow(frame_) && win::PeekMessage(&message, nullptr, 0, 0, win::PM_REMOVE)) {
+            if (message.message == win::WM_QUIT) break;
+            DispatchAppMessage(&message);
+        }
+    };
+    ResetMessageBoxText();
+    win::SetCapture(frame_);
+    pressCtrlQ();
+    win::ReleaseCapture();
+    EXPECT_EQ(MessageBoxText(), "");
+    ASSERT_TRUE(win::IsWindow(frame_));
+    pressCtrlQ();
+    EXPECT_EQ(MessageBoxText(), "Quit|File");
+    EXPECT_FALSE(win::IsWindow(frame_));
+}
+
+TEST_F(MenuFrameTest, ASubmenuItemsDoMenuNamesItsSubmenuAndTheTopMenu) {
+    RecordDoMenu(ItemOf(kNewCardItem), false);
+    ResetMessageBoxText();
+    win::SendMessage(frame_, win::WM_COMMAND, kNewCardItem, 0);
+    EXPECT_EQ(MessageBoxText(), "New Card|Object");
+    // A number no item has is not taken.
+    EXPECT_FALSE(DoMenuCommand(frame_, 4242));
+}
+
+TEST_F(MenuFrameTest, TheFramesPopupShowsOnlyWhatTheHandlersCanDo) {
+    Send<intptr_t(uint8_t)>(Bar(), kSelBarSetVisible, uint8_t(1));
+    win::HMENU file = win::GetSubMenu(win::GetMenu(frame_), 0);
+    ASSERT_NE(file, nullptr);
+    win::SendMessage(frame_, win::WM_INITMENU, reinterpret_cast<win::WPARAM>(win::GetMenu(frame_)), 0);
+    win::SendMessage(frame_, win::WM_INITMENUPOPUP, reinterpret_cast<win::WPARAM>(file), 0);
+    EXPECT_EQ(win::GetMenuState(file, kQuitItem, win::MF_BYCOMMAND) & win::MF_GRAYED, 0u);
+    EXPECT_EQ(win::GetMenuState(file, kOpenItem, win::MF_BYCOMMAND) & win::MF_GRAYED, 0u);   // the test's handler
+    EXPECT_NE(win::GetMenuState(file, kSaveItem, win::MF_BYCOMMAND) & win::MF_GRAYED, 0u);   // nobody saves
 }
 
 }  // namespace
