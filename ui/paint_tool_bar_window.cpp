@@ -16,6 +16,7 @@
 #include "shell/app_globals.h"
 #include "shell/card_navigation.h"
 #include "shell/command_handler.h"
+#include "shell/component_view.h"
 #include "shell/window_handler.h"
 #include "ui/icon_select.h"
 #include "ui/small_caption.h"
@@ -133,16 +134,16 @@ win::UINT DoubleClick(int item) {
     case kToolSelect:
     case kToolLasso: return RunCommand(SelectorOf("CmdSelectAll")) ? 0 : kRefusedItemBeep;
     case kToolPencil: return ZoomFrontWindow() ? 0 : kRefusedZoomBeep;
-    case kToolBrush: return RunCommand(SelectorOf("CmdBrushShape")) ? 0 : kRefusedItemBeep;
+    case kToolBrush: return RunCommand(kSelCmdBrushShape) ? 0 : kRefusedItemBeep;
     case kToolEraser:
         // The whole part selected, then cleared.
         if (!RunCommand(SelectorOf("CmdSelectAll"))) return kRefusedItemBeep;
         return RunCommand(SelectorOf("CmdClear")) ? 0 : kRefusedItemBeep;
-    case kToolLine: return RunCommand(SelectorOf("CmdChooseLineSize")) ? 0 : kRefusedItemBeep;
+    case kToolLine: return RunCommand(kSelCmdChooseLineSize) ? 0 : kRefusedItemBeep;
     case kToolSpray:
     case kToolBucket: ShowColorPatternBox(); return 0;
-    case kToolText: return RunCommand(SelectorOf("CmdChooseFont")) ? 0 : kRefusedItemBeep;
-    case kToolRegularPolygon: return RunCommand(SelectorOf("CmdPolygonShape")) ? 0 : kRefusedItemBeep;
+    case kToolText: return RunCommand(kSelCmdChooseFont) ? 0 : kRefusedItemBeep;
+    case kToolRegularPolygon: return RunCommand(kSelCmdPolygonShape) ? 0 : kRefusedItemBeep;
     case kToolRectangle:
     case kToolRoundRect:
     case kToolOval:

@@ -11,6 +11,7 @@
 #include "parts/paint_settings.h"
 #include "parts/paint_tools.h"
 #include "shell/card_view.h"
+#include "shell/component_view.h"
 #include "ui/palette_fixture.h"
 #include "ui/icon_select.h"
 #include "ui/paint_tool_bar_window.h"
@@ -41,8 +42,9 @@ protected:
         ResetPaintSettingsFallback();
         MethodBinding commands[] = {
             Bind<&Command<kSelectAll>>(SelectorOf(kSelectAll)), Bind<&Command<kClear>>(SelectorOf(kClear)),
-            Bind<&Command<kBrushShape>>(SelectorOf(kBrushShape)), Bind<&Command<kLineSize>>(SelectorOf(kLineSize)),
-            Bind<&Command<kFont>>(SelectorOf(kFont)),       Bind<&Command<kPolygon>>(SelectorOf(kPolygon)),
+            // The dialogs' commands by the fixed selectors the menus carry.
+            Bind<&Command<kBrushShape>>(kSelCmdBrushShape), Bind<&Command<kLineSize>>(kSelCmdChooseLineSize),
+            Bind<&Command<kFont>>(kSelCmdChooseFont),       Bind<&Command<kPolygon>>(kSelCmdPolygonShape),
         };
         ClassRecord* handlerClass = _GTN_NEWCLASS2(ClassIdOf("TPhd"), CommandHandlerClass, kCommandHandlerClassDataSize,
                                                    uint16_t(std::size(commands)), 0, sizeof(CommandHandler), 0,
