@@ -226,12 +226,10 @@ int32_t SpeedConstant(int16_t speed) {
     }
 }
 
-// Each step reaches the display at once: a look at the queue shows what the
-// window system has drawn, and takes nothing from it.
-void ShowStep() {
-    win::MSG message{};
-    win::PeekMessage(&message, nullptr, 0, 0, win::PM_NOREMOVE);
-}
+// Each step reaches the display at once, whatever messages wait: the
+// queue presents the screen only when it has nothing to hand out, and a
+// paint left pending by the card change would hold every frame back.
+void ShowStep() { win::GdiFlush(); }
 
 bool Step(ObjectHandle effect, PixelBufferObject* next, PixelBufferObject* old, const PortRect* r, int16_t progress) {
     const bool done = Send<EffectStepMethod>(effect, kSelDoVisualEffectStep, next, old, r, progress) != 0;

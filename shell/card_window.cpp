@@ -56,6 +56,31 @@ void Counted(const std::string& text, unsigned char* counted) {
 
 bool LockScreen() { return WindowApp().lockScreen != nullptr && WindowApp().lockScreen(); }
 
+// While it lasts, the paints of an active window may play a pending visual
+// effect (a card change, an unlock of the screen).
+class EffectWindowScope {
+public:
+    explicit EffectWindowScope(CardWindow* window) {
+        auto* peer = static_cast<WindowPeer*>(window->window.peer);
+        if (peer == nullptr || (window->window.flags & kWinActive) == 0) return;
+        peer_ = peer;
+        Retain(peer_);
+        before_ = peer->effectWindow;
+        peer->effectWindow = 1;
+    }
+    ~EffectWindowScope() {
+        if (peer_ == nullptr) return;
+        peer_->effectWindow = before_;
+        Release(peer_);
+    }
+    EffectWindowScope(const EffectWindowScope&) = delete;
+    EffectWindowScope& operator=(const EffectWindowScope&) = delete;
+
+private:
+    WindowPeer* peer_ = nullptr;
+    uint8_t before_ = 0;
+};
+
 void ReleaseStack(CardWindow* self) {
     if (self->stack == nullptr) return;
     Send<DependentMethod>(self->stack, kSelRemoveDependent, self);
@@ -471,6 +496,8 @@ intptr_t CWin_SetType(CardWindow* self, uint16_t kind) {
 
 intptr_t CWin_SetView(CardWindow* self, ObjectHandle view) {
     if (view == ViewOf(self)) return 0;
+    // The new card's first paint may play a pending visual effect.
+    EffectWindowScope effects(self);
     Send<DeferRedrawMethod>(self, kSelDeferRedraw, uint8_t(1));
     SendSuper<WindowViewMethod>(CardWindowClass, self, kSelSetView, view);
     ObjectHandle card = view != nullptr ? AsView(view)->model : nullptr;
@@ -545,6 +572,25 @@ void ToolChanged(CardWindow* self, Selector selector, intptr_t value) {
     if (background || oldTool == kBrowseTool || self->editTool == kBrowseTool) Send<OperationMethod>(view, kSelSelfRedraw);
 }
 
+// The screen unlocked: a caption and a fit that waited are done now, in the
+// visual-effect compatibility mode the whole card is drawn again, and the
+// first paint of what changed meanwhile may play the unlock's effect.
+void ScreenUnlocked(CardWindow* self, ObjectHandle app) {
+    EffectWindowScope effects(self);
+    Send<DeferRedrawMethod>(self, kSelDeferRedraw, uint8_t(1));
+    if (self->titlePending != 0) CWin_UpdateWindowTitle(self);
+    ObjectHandle view = ViewOf(self);
+    if (self->resizePending != 0 && view != nullptr) CWin_AdjustSize(self, view);
+    constexpr uint32_t kVisualEffectMode = 0x40;
+    constexpr Selector kSelIsCompatible = SelectorOf("IsHCCompatibility");
+    if (view != nullptr && app != nullptr && _GTN_UNDERSTANDS(app, kSelIsCompatible) &&
+        Send<intptr_t(uint32_t)>(app, kSelIsCompatible, kVisualEffectMode) != 0) {
+        const PortRect all = AsView(view)->rectangle;
+        Send<InvalidateRectMethod>(self, kSelInvalidateViewRect, &all, view);
+    }
+    Send<DeferRedrawMethod>(self, kSelDeferRedraw, uint8_t(0));
+}
+
 intptr_t CWin_Update(CardWindow* self, ObjectHandle sender, Selector selector, intptr_t value) {
     if (sender != nullptr && sender == self->stack) {
         if (selector == kSelSetName) CWin_UpdateWindowTitle(self);
@@ -558,6 +604,7 @@ intptr_t CWin_Update(CardWindow* self, ObjectHandle sender, Selector selector, i
         }
         if (selector == kSelSetPaintTool && IsCardViewObject(ViewOf(self)))
             Send<intptr_t(intptr_t)>(ViewOf(self), kSelChangedPaintTool, value);
+        if (selector == SelectorOf("SetLockScreen") && !LockScreen()) ScreenUnlocked(self, app);
     }
     return SendSuper<UpdateMethod>(CardWindowClass, self, kSelUpdate, sender, selector, value);
 }

@@ -8,12 +8,16 @@
 #include "graphics/clipping.h"
 #include "graphics/color_model.h"
 #include "graphics/icon_classes.h"
+#include "graphics/pixel_buffers.h"
+#include "graphics/pixel_classes.h"
+#include "graphics/visual_effects.h"
 #include "graphics/safe_gdi.h"
 #include "graphics/shapes.h"
 #include "objects/class_registration.h"
 #include "platform/gfx/gdi.h"
 #include "platform/gfx/surface.h"
 #include "platform/win/win.h"
+#include "runtime/retained.h"
 #include "services/char_translation.h"
 #include "shell/app_globals.h"
 #include "shell/card_view.h"
@@ -331,6 +335,31 @@ void DrawView(ObjectHandle view, const PortRect& viewArea) {
     PushClipRect(viewArea);
     Send<CardViewDrawMethod>(view, kSelDraw, &viewArea);
     PopClip();
+}
+
+// A pending visual effect plays from a picture of the view's area into the
+// window: what the window shows now gives way to the picture step by step.
+// False when no picture could be made (the area is then drawn plainly).
+bool PlayPendingEffect(WindowPeer* self, ObjectHandle view, const PortRect& viewArea) {
+    Retained<PixelBufferObject> picture(NewPixelImage());
+    if (!picture) return false;
+    SetRectangle(&picture.get()->buffer, &viewArea, -1);
+    SetForScreen(&picture.get()->buffer, true);
+    if (!SetPort(&picture.get()->buffer)) return false;
+    DrawView(view, viewArea);
+    ResetPort();
+    GraphicsPort* port = NewWindowPort(self->shownWindow);
+    if (port == nullptr) return false;
+    GraphicsPort* before = ExchangePort(port);
+    // At scale 1 the window's (0, 0) is the view's origin.
+    const PortPoint origin = HandlerOf(self)->origin;
+    SetPortOrigin(origin.h, origin.v);
+    PushClipRect(viewArea);
+    if (RunVisualEffects(picture.get(), viewArea)) Copy(&picture.get()->buffer, viewArea, viewArea, kModeCopy);
+    PopClip();
+    SelectPort(before != nullptr ? before : GetSharedMemoryPort());
+    DisposePort(port);
+    return true;
 }
 
 // ---- Class operations
@@ -1146,7 +1175,10 @@ void PaintPeer(WindowPeer* self, const PortRect& areaIn) {
     if (view != nullptr && SectPortRect(areaIn, client, &clipped) && SectPortRect(clipped, viewInWindow, &area)) {
         Retain(view);
         const int16_t s = ScaleOf(self);
-        if (handler->bufferedDraw != 0 || s != 1) {
+        if (s == 1 && self->effectWindow != 0 && HasVisualEffects() &&
+            PlayPendingEffect(self, view, PeerWindowToViewRect(self, area))) {
+            // The effect ended with the view's picture in the window.
+        } else if (handler->bufferedDraw != 0 || s != 1) {
             // Offscreen: the view draws its area into an image at its own
             // size, copied to the window at the scale.
             const PortRect viewArea = PeerWindowToViewRect(self, area);

@@ -236,6 +236,14 @@ BOOL ValidateRgn(HWND w, HRGN region) {
     return TRUE;
 }
 
+BOOL GdiFlush() {
+    if (!Running()) return FALSE;
+    WinState& s = State();
+    s.backend->present();
+    s.screenDirty = false;
+    return TRUE;
+}
+
 BOOL UpdateWindow(HWND w) {
     if (!Live(w)) return FALSE;
     PaintNow(w, false);

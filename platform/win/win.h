@@ -223,6 +223,9 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
                    UINT flags);
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 BOOL LockWindowUpdate(HWND hwnd);
+// What has been drawn so far reaches the display now, even while a DC is
+// held and messages wait (an animation's frames between two paints).
+BOOL GdiFlush();
 void DrawFocusRect(HDC dc, const RECT* rect);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 

@@ -33,6 +33,8 @@
 #include "stackdb/keva_constants.h"
 #include "stackdb/text_search.h"
 #include "support/script_engine_setup.h"
+#include "graphics/visual_effects.h"
+#include "script/scanner.h"
 
 namespace {
 
@@ -824,6 +826,137 @@ TEST_F(CardWindowTest, ExternalCommandsSeeTheFrontCardWindow) {
     EXPECT_EQ(windows->lastCardWindow(), AsPeer(window->window.peer)->window);
     EXPECT_EQ(windows->documentArea(), g_client);
     AppGlobals = kept;
+}
+
+
+// ---- Visual effects at the paint
+
+// Two cards, each with a black part of its own: the first card's at x 100,
+// the second card's at x 300; what the window shows at each step of an
+// effect between them.
+class CardWindowEffectTest : public CardWindowTest {
+protected:
+    void SetUp() override {
+        CardWindowTest::SetUp();
+        NewPart(false, card_fixture::g_solidPartClass, PortRect{10, 100, 30, 120});
+        second_ = NewCard();
+        ASSERT_NE(second_, nullptr);
+        ObjectHandle part = Hold(Send<card_fixture::CreatePartMethod>(
+            second_, kSelCreateSubObject, card_fixture::g_solidPartClass, intptr_t(0), Counted("").bytes,
+            int32_t(-1), uint8_t(0)));
+        ASSERT_NE(part, nullptr);
+        const PortRect rect{10, 300, 30, 320};
+        Send<InfoSetRectMethod>(part, kSelSetRectangle, &rect);
+        g_window = nullptr;
+        g_frames.clear();
+        SetStepWidth(20);
+    }
+    void TearDown() override {
+        SetVisualEffectStepHook(nullptr);
+        ClearVisualEffects();
+        SetStepWidth(0);
+        g_window = nullptr;
+        CardWindowTest::TearDown();
+    }
+    // An effect as a script names it, queued.
+    void Queue(const std::string& words, bool unlock = false) {
+        text_ = words + "\r";
+        text_.push_back('\0');
+        StartScanning(reinterpret_cast<const unsigned char*>(text_.data()));
+        ObjectHandle effect = ReadVisualEffect();
+        ASSERT_NE(effect, nullptr) << words;
+        static_cast<VisualEffect*>(effect)->unlock = unlock ? 1 : 0;
+        AddVisualEffect(effect);
+    }
+    struct Frame {
+        bool first, second;   // each card's part black on the screen
+    };
+    static Frame Look(CardWindow* window) {
+        return Frame{ScreenPixel(window, 105, 15) == kBlack, ScreenPixel(window, 305, 15) == kBlack};
+    }
+    static uint32_t ScreenPixel(CardWindow* window, int x, int y) {
+        win::POINT p{x, y};
+        win::ClientToScreen(AsPeer(window->window.peer)->window, &p);
+        return win::CaptureScreen()->pixel(p.x, p.y) & 0x00ffffff;
+    }
+    static void Step(int16_t) {
+        if (g_window != nullptr) g_frames.push_back(Look(g_window));
+    }
+    // Frames showing the new card's part while the old one's still stands.
+    static size_t Between() {
+        size_t n = 0;
+        for (const Frame& f : g_frames) n += f.first && f.second ? 1 : 0;
+        return n;
+    }
+    CardWindow* Show() {
+        GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+        win::PumpMessages();
+        return FrontWindow();
+    }
+    Card* second_ = nullptr;
+    std::string text_;
+    static inline CardWindow* g_window = nullptr;
+    static inline std::vector<Frame> g_frames;
+};
+
+TEST_F(CardWindowEffectTest, AWipeBetweenCardsIsSeenStepByStepInTheWindow) {
+    CardWindow* window = Show();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->window.flags & kWinActive, 0);
+    const Frame before = Look(window);
+    EXPECT_TRUE(before.first);
+    EXPECT_FALSE(before.second);
+    g_window = window;
+    SetVisualEffectStepHook(&Step);
+    Queue("wipe left");
+    GoToCard(second_, kOpenRecordHistory | kOpenSendMessages);
+    win::PumpMessages();
+    EXPECT_FALSE(HasVisualEffects());
+    EXPECT_GT(g_frames.size(), 2u);
+    EXPECT_GT(Between(), 0u) << "no step showed both cards' parts";
+    const Frame after = Look(window);
+    EXPECT_FALSE(after.first);
+    EXPECT_TRUE(after.second);
+}
+
+bool g_locked = false;
+
+TEST_F(CardWindowEffectTest, UnlockScreenWithAnEffectPlaysItAtTheRedraw) {
+    g_application = NewObject(CommandHandlerClass);
+    ASSERT_NE(g_application, nullptr);
+    application_.application = &TestApplication;
+    application_.lockScreen = [] { return g_locked; };
+    SetWindowApplication(&application_);
+    g_locked = false;
+    CardWindow* window = Show();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->window.flags & kWinActive, 0);
+    // While the screen is locked the window keeps showing the first card.
+    g_locked = true;
+    GoToCard(second_, kOpenRecordHistory | kOpenSendMessages);
+    win::PumpMessages();
+    EXPECT_TRUE(Look(window).first);
+    EXPECT_FALSE(Look(window).second);
+    g_window = window;
+    SetVisualEffectStepHook(&Step);
+    Queue("wipe left", true);
+    g_locked = false;
+    Send<UpdateMethod>(window, kSelUpdate, g_application, SelectorOf("SetLockScreen"), intptr_t(0));
+    win::PumpMessages();
+    EXPECT_FALSE(HasVisualEffects());
+    EXPECT_GT(Between(), 0u) << "the unlock's effect showed no step with both cards' parts";
+    EXPECT_FALSE(Look(window).first);
+    EXPECT_TRUE(Look(window).second);
+    // Unlocking with nothing waiting draws nothing again and runs no effect.
+    g_frames.clear();
+    Send<UpdateMethod>(window, kSelUpdate, g_application, SelectorOf("SetLockScreen"), intptr_t(0));
+    EXPECT_TRUE(g_frames.empty());
+    CloseWindows(kScopeAll);
+    SendClass<OperationMethod>(CommandHandlerClass, kSelReleaseAllHandlers);
+    application_.application = nullptr;
+    SetWindowApplication(&application_);
+    Release(g_application);
+    g_application = nullptr;
 }
 
 }  // namespace
