@@ -49,18 +49,7 @@ void RunCardChangeEffects(ObjectHandle window, ObjectHandle cardView) {
     if (peer == nullptr || peer->window == nullptr) return;
     Retained<PixelBufferObject> picture(PictureOfCardView(cardView));
     if (!picture) return;
-    const PortRect r = AsView(cardView)->rectangle;
-    // A port over the window whose local coordinates are the view's.
-    GraphicsPort* port = NewWindowPort(peer->window);
-    if (port == nullptr) return;
-    GraphicsPort* before = ExchangePort(port);
-    const PortPoint origin = PeerWindowToView(peer, PortPoint{0, 0});
-    SetPortOrigin(origin.h, origin.v);
-    PushClipRect(r);
-    if (RunVisualEffects(picture.get(), r)) Copy(&picture.get()->buffer, r, r, kModeCopy);
-    PopClip();
-    SelectPort(before != nullptr ? before : GetSharedMemoryPort());
-    DisposePort(port);
+    PlayEffectsInWindow(peer, picture.get(), AsView(cardView)->rectangle);
 }
 
 void InstallVisualEffectRunner(bool (*hcVisualEffectMode)(), bool (*screenLocked)()) {

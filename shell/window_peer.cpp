@@ -348,18 +348,7 @@ bool PlayPendingEffect(WindowPeer* self, ObjectHandle view, const PortRect& view
     if (!SetPort(&picture.get()->buffer)) return false;
     DrawView(view, viewArea);
     ResetPort();
-    GraphicsPort* port = NewWindowPort(self->shownWindow);
-    if (port == nullptr) return false;
-    GraphicsPort* before = ExchangePort(port);
-    // At scale 1 the window's (0, 0) is the view's origin.
-    const PortPoint origin = HandlerOf(self)->origin;
-    SetPortOrigin(origin.h, origin.v);
-    PushClipRect(viewArea);
-    if (RunVisualEffects(picture.get(), viewArea)) Copy(&picture.get()->buffer, viewArea, viewArea, kModeCopy);
-    PopClip();
-    SelectPort(before != nullptr ? before : GetSharedMemoryPort());
-    DisposePort(port);
-    return true;
+    return PlayEffectsInWindow(self, picture.get(), viewArea);
 }
 
 // ---- Class operations
@@ -1219,6 +1208,22 @@ void DrawViewScaled(ObjectHandle view, const PortRect& viewArea, int16_t scale, 
     win::SelectObject(memory, old);
     win::DeleteObject(bitmap);
     win::DeleteDC(memory);
+}
+
+bool PlayEffectsInWindow(WindowPeer* self, PixelBufferObject* picture, const PortRect& r) {
+    if (self->shownWindow == nullptr || picture == nullptr) return false;
+    GraphicsPort* port = NewWindowPort(self->shownWindow);
+    if (port == nullptr) return false;
+    GraphicsPort* before = ExchangePort(port);
+    // The port's local coordinates are the view's.
+    const PortPoint origin = PeerWindowToView(self, PortPoint{0, 0});
+    SetPortOrigin(origin.h, origin.v);
+    PushClipRect(r);
+    if (RunVisualEffects(picture, r)) Copy(&picture->buffer, r, r, kModeCopy);
+    PopClip();
+    SelectPort(before != nullptr ? before : GetSharedMemoryPort());
+    DisposePort(port);
+    return true;
 }
 
 std::unique_ptr<gfx::Surface> RenderViewImage(ObjectHandle view, int16_t scale) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "graphics/drawing_port.h"
+#include "graphics/pixel_classes.h"
 #include "platform/gfx/surface.h"
 #include "platform/win/win_types.h"
 #include "shell/window_handler.h"
@@ -130,6 +131,9 @@ void PaintPeer(WindowPeer* self, const PortRect& area);
 // corner at (x, y): the view draws into an image at its own size, which is
 // copied at the scale, with the grid from scale 4 up.
 void DrawViewScaled(ObjectHandle view, const PortRect& viewArea, int16_t scale, win::HDC dc, int x, int y);
+// Runs the queued visual effects from the picture (view coordinates r) into
+// the window over what it shows; false when the window has no port.
+bool PlayEffectsInWindow(WindowPeer* self, PixelBufferObject* picture, const PortRect& r);
 // The whole view as an image at the scale (the card_render tool's picture).
 std::unique_ptr<gfx::Surface> RenderViewImage(ObjectHandle view, int16_t scale);
 // The document-area pattern rows (black and white).
