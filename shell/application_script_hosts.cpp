@@ -12,10 +12,13 @@
 #include "runtime/retained.h"
 #include "script/object_path.h"
 #include "script/registries.h"
+#include "script/message_path.h"
+#include "script/script_runtime.h"
 #include "script/tool_names.h"
 #include "shell/application.h"
 #include "shell/card_navigation.h"
 #include "shell/card_view.h"
+#include "shell/card_window.h"
 #include "shell/component_view.h"
 #include "shell/window_handler.h"
 #include "shell/window_peer.h"
@@ -114,6 +117,21 @@ bool ChooseFile(const std::string& prompt, const std::string& filters, std::stri
     return true;
 }
 
+// The lock and unlock messages go to the card of the target card window
+// (the active dialog window, else the current card window); without card
+// windows, to this card.
+void SendToTargetCardWindow(const std::string& text) {
+    Retained<> window(ActiveCardWindow());
+    Retained<> card(window ? CardOfWindow(window.get()) : nullptr);
+    if (!card) {
+        MessageRef thisCard = GetThisCard();
+        if (thisCard) DeliverMessageText(thisCard.get(), text, kSendSystem);
+        return;
+    }
+    MessageRef target = PathRefOf(card.get());
+    if (target) DeliverMessageText(target.get(), text, kSendSystem);
+}
+
 // "unlock screen with": the effect read at the scanner, queued as the
 // unlock's own.
 ObjectHandle ReadEffect() { return ReadVisualEffect(); }
@@ -188,7 +206,7 @@ bool SelectedButton(bool background, uint8_t family, bool* familyExists, std::st
 }
 
 const ScriptInputHost kScriptInput{
-    &SetLock,     &ScreenLockCount, nullptr,      &ReadEffect,  &QueueUnlockEffect, &ReleaseEffect, &GetCurrentCardView,
+    &SetLock,     &ScreenLockCount, &SendToTargetCardWindow, &ReadEffect,  &QueueUnlockEffect, &ReleaseEffect, &GetCurrentCardView,
     &DragSpeed,   nullptr,          &DeselectAll, &ShowsPart,   &SelectPartAsObject,
 };
 

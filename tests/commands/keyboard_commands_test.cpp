@@ -7,6 +7,7 @@
 
 #include "command_test_support.h"
 #include "commands/key_delivery.h"
+#include "commands/menu_keys.h"
 #include "runtime/call.h"
 #include "script/scanner.h"
 #include "script/script_runtime.h"
@@ -206,6 +207,34 @@ TEST_F(KeyboardCommandsTest, ADeclinedKeyGoesToTheOtherSlotWithTheScannerRestore
 TEST_F(KeyboardCommandsTest, KeyOrderAsksTheOtherSlotFirst) {
     MakeHandlers(true, true);
     OrderedFirst = first_;
+    EXPECT_EQ(Line("tabkey"), "");
+    ASSERT_EQ(Keys.size(), 1u);
+    EXPECT_EQ(Keys[0].handler, "second");
+}
+
+// The program's own key delivery (installed with the command layer): a
+// palette holding the focus lets the document's handler see the key first;
+// with the document's focus the palette comes second.
+TEST_F(KeyboardCommandsTest, TheProgramsKeyOrderPutsTheDocumentBeforeAFocusedPalette) {
+    InstallMenuKeys();
+    first_ = Make("first", kDocumentSlot, false);
+    second_ = Make("second", kPaletteSlot, true);
+    ASSERT_EQ(FocusSlot(), int(kPaletteSlot));
+    EXPECT_EQ(Line("tabkey"), "");
+    ASSERT_EQ(Keys.size(), 2u);
+    EXPECT_EQ(Keys[0].handler, "first");
+    EXPECT_EQ(Keys[1].handler, "second");
+    Keys.clear();
+    Send<HandlerFlagMethod>(first_, kSelSetActive, uint8_t(1));
+    ASSERT_EQ(FocusSlot(), int(kDocumentSlot));
+    EXPECT_EQ(Line("type \"a\""), "");
+    ASSERT_EQ(Keys.size(), 2u);
+    EXPECT_EQ(Keys[0].handler, "first");
+    EXPECT_EQ(Keys[1].handler, "second");
+    // The palette's handler takes what the document declines; alone, it is asked alone.
+    SendClass<intptr_t()>(CommandHandlerClass, kSelReleaseAllHandlers);
+    Keys.clear();
+    Send<HandlerFlagMethod>(second_, kSelSetActive, uint8_t(1));
     EXPECT_EQ(Line("tabkey"), "");
     ASSERT_EQ(Keys.size(), 1u);
     EXPECT_EQ(Keys[0].handler, "second");

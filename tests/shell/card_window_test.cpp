@@ -35,6 +35,11 @@
 #include "support/script_engine_setup.h"
 #include "graphics/visual_effects.h"
 #include "script/scanner.h"
+#include "commands/command_layer.h"
+#include "commands/environment_functions.h"
+#include "commands/script_input_commands.h"
+#include "script/object_path.h"
+#include "shell/application_script_hosts.h"
 
 namespace {
 
@@ -488,6 +493,60 @@ TEST_F(CardWindowTest, ADialogOverADisabledFrameLeavesItDisabled) {
     Send<WindowCloseMethod>(dialog, kSelClose, uint8_t(0));
     EXPECT_FALSE(win::IsWindowEnabled(frame_));
     win::EnableWindow(frame_, win::TRUE);
+}
+
+// The command layer and the program's script hosts over the card windows.
+class CardWindowCommandsTest : public CardWindowTest {
+protected:
+    void SetUp() override {
+        InstallCommandLayer();
+        CardWindowTest::SetUp();
+        InstallApplicationScriptHosts();
+    }
+    void TearDown() override {
+        SetScriptInputHost(nullptr);
+        SetEnvironmentHost(nullptr);
+        SetCardShownHook(nullptr);
+        SetVisualEffectHost(nullptr);
+        CardWindowTest::TearDown();
+    }
+    // The command's own body, as a statement of a handler runs it (a typed
+    // line would first go to the cards' "lock" handlers as a message).
+    void Lock(bool lock, const std::string& words) {
+        std::string text = words + "\r";
+        text.push_back('\0');
+        StartScanning(reinterpret_cast<const unsigned char*>(text.data()));
+        lock ? LockCommand() : UnlockCommand();
+    }
+};
+
+// "lock" and "unlock" tell the card of the target card window first: the
+// active dialog window's card rather than this card.
+TEST_F(CardWindowCommandsTest, TheLockMessagesGoToTheTargetCardWindowsCard) {
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    Card* second = NewCard();
+    ASSERT_NE(second, nullptr);
+    auto tracer = [](const std::string& who) {
+        std::string script;
+        for (const char* m : {"lock", "unlock"})
+            script += std::string("on ") + m + " what\rglobal trace\rput \"" + who + ":" + m + " \" & what & \" \" after trace\rend " + m + "\r";
+        return script;
+    };
+    SetScript(card_, tracer("A"));
+    SetScript(second, tracer("B"));
+    ClearTrace();
+    Lock(true, "recent");
+    Lock(false, "recent");
+    EXPECT_EQ(Trace(), "A:lock recent A:unlock recent ");
+    ObjectHandle dialog = Hold(reinterpret_cast<intptr_t>(OpenDialogWindow(second)));
+    ASSERT_NE(dialog, nullptr);
+    SetThisCardObject(card_);
+    ClearTrace();
+    Lock(true, "screen");
+    Lock(false, "errordialogs");
+    EXPECT_EQ(Trace(), "B:lock screen B:unlock errordialogs ");
+    SetThisCardObject(nullptr);
+    Send<WindowCloseMethod>(dialog, kSelClose, uint8_t(0));
 }
 
 // The application stand-in whose changes the windows follow.
