@@ -1,6 +1,7 @@
 #include "commands/find_command.h"
 
 #include <cstring>
+#include <string>
 
 #include "commands/card_history.h"
 #include "platform/util/handles.h"
@@ -140,6 +141,30 @@ void FreeFindRequest(FindRequest* request) {
     if (request->locatorKind == kLocateByName && request->locator != 0)
         FreeHandle(reinterpret_cast<Handle>(request->locator));
     request->locator = 0;
+}
+
+int32_t ReadFindRestriction(const unsigned char* restriction, FindRequest* request) {
+    if (restriction == nullptr || request == nullptr) return kErrObjectDoesNotExist;
+    std::string text(reinterpret_cast<const char*>(restriction + 1), restriction[0]);
+    text += "\r";
+    text.push_back('\0');
+    const TokenState place = TheTokenState;
+    auto back = ScopeExit([&place] { TheTokenState = place; });
+    FindRequest read{};
+    read.locatorKind = kLocateAny;
+    try {
+        StartScanning(reinterpret_cast<const unsigned char*>(text.data()));
+        ParsePartSearchSpec(&read);
+        if (!AtStatementEnd()) RaiseScriptError(kErrEndOfLineExpected);
+    } catch (const ScriptError& error) {
+        FreeFindRequest(&read);
+        return error.id != 0 ? error.id : kErrObjectDoesNotExist;
+    }
+    request->restrictionClass = read.restrictionClass;
+    request->locatorKind = read.locatorKind;
+    request->locator = read.locator;
+    request->backgroundFlag = read.backgroundFlag;
+    return 0;
 }
 
 void FindCommand() {

@@ -26,6 +26,7 @@ inline constexpr uint16_t kStrUntitledStack = 2014;
 inline constexpr uint16_t kStrWhereIs = 2031;
 inline constexpr uint16_t kStrFindWhatLabel = 2050;
 inline constexpr uint16_t kStrReplaceWithLabel = 2051;
+inline constexpr uint16_t kStrFindInLabel = 2099;
 inline constexpr uint16_t kStrBreakThirdButton = 2060;
 inline constexpr uint16_t kStrBreakButton = 2061;
 inline constexpr uint16_t kStrContinueButton = 2062;
@@ -59,6 +60,8 @@ inline constexpr uint16_t kDlgAsk = 2153;
 inline constexpr uint16_t kDlgAskPassword = 2154;
 inline constexpr uint16_t kDlgFind = 2155;
 inline constexpr uint16_t kDlgReplace = 2156;
+// The card view's Find: the Find dialog with a field naming where to search.
+inline constexpr uint16_t kDlgFindIn = 2190;
 inline constexpr uint16_t kDlgBrushShape = 2158;
 inline constexpr uint16_t kDlgLineSize = 2159;
 inline constexpr uint16_t kDlgPolygonShape = 2160;

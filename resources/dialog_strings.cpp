@@ -27,6 +27,7 @@ const StringResource kDialogStrings[] = {
     {kStrWhereIs, "Where is "},
     {kStrFindWhatLabel, "&Find what string:"},
     {kStrReplaceWithLabel, "R&eplace with string:"},
+    {kStrFindInLabel, "&In (optional, e.g. card field 1):"},
     // The user-break dialog's third button stops the script and opens its editor.
     {kStrBreakThirdButton, "&Edit Script"},
     {kStrBreakButton, "&Break"},

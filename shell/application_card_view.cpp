@@ -4,6 +4,7 @@
 #include "shell/application.h"
 
 #include "commands/card_history.h"
+#include "commands/find_command.h"
 
 #include "platform/win/win.h"
 #include "shell/application_internal.h"
@@ -31,7 +32,7 @@ bool PrintCardImage(CardView* view) {
 }
 
 const CardViewServices kCardViewServices = {
-    &SaveStackDialog, &ConfirmWarning, &AskFindText, &Progress, &PrintCardImage, nullptr, nullptr,
+    &SaveStackDialog, &ConfirmWarning, &AskFindText, &ReadFindRestriction, &Progress, &PrintCardImage, nullptr, nullptr,
 };
 
 bool GoRelative(CardView*, int16_t position, int16_t mode) { return GoToRelativeCard(position, false, uint16_t(mode)); }

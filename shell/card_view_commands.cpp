@@ -29,9 +29,39 @@ namespace {
 
 void (*g_showPendingError)() = nullptr;
 CardViewServices g_services{};
-// The last find of the menu, for Find Same.
+// The last find of the menu, for Find Same: its text, options and
+// restriction (a name restriction with a handle of its own).
 unsigned char g_lastFindText[256] = {0};
 uint16_t g_lastFindOptions = 0;
+FindRequest g_lastRestriction{};
+bool g_lastRestricted = false;
+
+void FreeRestrictionName(FindRequest* request) {
+    if (request->locatorKind == kLocateByName && request->locator != 0)
+        FreeHandle(reinterpret_cast<Handle>(request->locator));
+    request->locator = 0;
+}
+
+// Keeps the restriction of this find for Find Same.
+void RememberRestriction(const FindRequest* restriction) {
+    if (restriction == &g_lastRestriction) return;
+    FreeRestrictionName(&g_lastRestriction);
+    g_lastRestriction = FindRequest{};
+    g_lastRestricted = restriction != nullptr;
+    if (restriction == nullptr) return;
+    g_lastRestriction.restrictionClass = restriction->restrictionClass;
+    g_lastRestriction.locatorKind = restriction->locatorKind;
+    g_lastRestriction.backgroundFlag = restriction->backgroundFlag;
+    g_lastRestriction.locator = restriction->locator;
+    if (restriction->locatorKind == kLocateByName && restriction->locator != 0) {
+        auto name = reinterpret_cast<Handle>(restriction->locator);
+        const unsigned char* bytes = static_cast<const unsigned char*>(HandleData(name));
+        Handle copy = AllocHandle(uint32_t(bytes[0]) + 1);
+        if (copy != nullptr) std::memcpy(HandleData(copy), bytes, size_t(bytes[0]) + 1);
+        g_lastRestriction.locator = reinterpret_cast<uintptr_t>(copy);
+        if (copy == nullptr) g_lastRestricted = false;
+    }
+}
 
 // The clipboard format of one part, whatever its own class.
 constexpr ClipboardCode kClipPart = MakeClipboardCode("CCmp");
@@ -775,7 +805,8 @@ intptr_t VCrd_CmdNavigate(CardView* self, uint16_t mode, uint32_t position, void
     return 1;
 }
 
-bool FindTextFromCardView(CardView* self, const unsigned char* text, uint16_t options, bool fromThisCard) {
+bool FindTextFromCardView(CardView* self, const unsigned char* text, uint16_t options, bool fromThisCard,
+                          const FindRequest* restriction) {
     ObjectHandle stack = StackOf(self);
     if (stack == nullptr || text == nullptr) return false;
     FindRequest request{};
@@ -794,6 +825,13 @@ bool FindTextFromCardView(CardView* self, const unsigned char* text, uint16_t op
     request.exact = (options & kCardFindCaseSensitive) != 0 ? 1 : 0;
     request.locatorKind = kLocateAny;
     request.scope = kScopeWrap;
+    RememberRestriction(restriction);
+    if (restriction != nullptr) {
+        request.restrictionClass = restriction->restrictionClass;
+        request.locatorKind = restriction->locatorKind;
+        request.locator = restriction->locator;
+        request.backgroundFlag = restriction->backgroundFlag;
+    }
     FindResult result{};
     const bool found = request.startCard != nullptr && _GTN_FINDTEXTINSTACK(&request, &result);
     Release(first);
@@ -831,10 +869,26 @@ bool FindTextFromCardView(CardView* self, const unsigned char* text, uint16_t op
 intptr_t VCrd_CmdFind(CardView* self, uint16_t mode, uint32_t, void*) {
     const bool available = StackOf(self) != nullptr;
     if (mode != kCommandPerform || !available) return Answer(mode, available);
-    unsigned char text[256] = {0};
+    unsigned char text[256] = {0}, restriction[256] = {0};
     uint16_t options = 0;
-    if (g_services.askFindText == nullptr || !g_services.askFindText(text, &options) || text[0] == 0) return 1;
-    FindTextFromCardView(self, text, options, true);
+    if (g_services.askFindText == nullptr || !g_services.askFindText(text, restriction, &options) || text[0] == 0)
+        return 1;
+    if (restriction[0] == 0) {
+        FindTextFromCardView(self, text, options, true);
+        return 1;
+    }
+    // Where to search is script text naming a part; what does not read as
+    // one is refused before anything is searched.
+    FindRequest limits{};
+    const int32_t error = g_services.readFindRestriction != nullptr ? g_services.readFindRestriction(restriction, &limits)
+                                                                    : kErrIllegalFindRestriction;
+    if (error != 0) {
+        FreeRestrictionName(&limits);
+        ShowCardViewError(kErrIllegalFindRestriction);
+        return 1;
+    }
+    FindTextFromCardView(self, text, options, true, &limits);
+    FreeRestrictionName(&limits);
     return 1;
 }
 
@@ -844,7 +898,7 @@ intptr_t VCrd_CmdFindSame(CardView* self, uint16_t mode, uint32_t, void*) {
     // The same request again continues after its last hit.
     unsigned char text[256];
     std::memcpy(text, g_lastFindText, size_t(g_lastFindText[0]) + 1);
-    FindTextFromCardView(self, text, g_lastFindOptions, true);
+    FindTextFromCardView(self, text, g_lastFindOptions, true, g_lastRestricted ? &g_lastRestriction : nullptr);
     return 1;
 }
 

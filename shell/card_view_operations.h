@@ -9,6 +9,7 @@
 #include "shell/card_navigation.h"
 #include "shell/card_view.h"
 #include "shell/shell_errors.h"
+#include "stackdb/text_search.h"
 
 // ---- card_view_input.cpp
 intptr_t VCrd_CardIdle(CardView* self, uint8_t onlyOwners);
@@ -68,8 +69,12 @@ struct CardViewServices {
     bool (*saveStackDialog)(unsigned char* path, uint32_t* format, uint16_t* flags);
     // The warning of a deletion, with its title and text ids; true for OK.
     bool (*confirmWarning)(uint16_t titleId, uint16_t textId);
-    // The find dialog: the text (counted, 256 bytes) and its option bits.
-    bool (*askFindText)(unsigned char* text, uint16_t* flags);
+    // The find dialog: the text and where to search (counted, 256 bytes
+    // each; an empty restriction searches everywhere) and the option bits.
+    bool (*askFindText)(unsigned char* text, unsigned char* restriction, uint16_t* flags);
+    // The restriction's script text into the request's restriction fields:
+    // 0, or the error reading it raised; null: none can be read.
+    int32_t (*readFindRestriction)(const unsigned char* restriction, FindRequest* request);
     // The progress of a conversion to another format.
     bool (*conversionProgress)(uint16_t code, uintptr_t value);
     // Prints the view's image; null: no printer to print on.
@@ -98,7 +103,10 @@ inline constexpr uint16_t kCardFindCaseSensitive = 8;
 inline constexpr uint16_t kCardFindBackwards = 16;
 // Finds the text from this card (or the stack's first card) and shows the
 // hit; false, with error 164 shown, when there is none.
-bool FindTextFromCardView(CardView* self, const unsigned char* text, uint16_t options, bool fromThisCard);
+// A restriction limits the search to the part it names (its restriction
+// fields; its name handle stays the caller's).
+bool FindTextFromCardView(CardView* self, const unsigned char* text, uint16_t options, bool fromThisCard,
+                          const FindRequest* restriction = nullptr);
 
 // ---- card_view_save.cpp: Save As and Save a Copy.
 // The steps of putting a copy in another format in place of the stack's own

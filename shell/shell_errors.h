@@ -15,6 +15,7 @@ inline constexpr int32_t kErrCantCreateCard = 17;
 inline constexpr int32_t kErrCantCreateBackground = 18;
 inline constexpr int32_t kErrCantCreatePart = 19;
 inline constexpr int32_t kErrTextNotFound = 164;
+inline constexpr int32_t kErrIllegalFindRestriction = 165;
 inline constexpr int32_t kErrSaveToOpenFile = kErrSaveToOpenedFile;   // 173
 
 // Windows and their properties.

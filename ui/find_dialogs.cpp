@@ -22,6 +22,11 @@ void InitFindDialog(win::HWND dialog, const FindRequest& request) {
                         (request.flags & kFindLiteral) ? win::BST_UNCHECKED : win::BST_CHECKED);
     win::CheckDlgButton(dialog, kFindCaseBox, (request.flags & kFindCaseSensitive) ? win::BST_CHECKED : win::BST_UNCHECKED);
     win::CheckDlgButton(dialog, kFindBackwardsBox, (request.flags & kFindBackwards) ? win::BST_CHECKED : win::BST_UNCHECKED);
+    if (request.restrictionText != nullptr) {
+        win::SetDlgItemText(dialog, kFindInLabel, ProgramString(kStrFindInLabel, label, sizeof label));
+        win::SetDlgItemText(dialog, kFindInEdit, request.restrictionText);
+        win::SendDlgItemMessage(dialog, kFindInEdit, win::EM_LIMITTEXT, request.size, 0);
+    }
     win::SetDlgItemText(dialog, kFindTextEdit, request.findText);
     win::SendDlgItemMessage(dialog, kFindTextEdit, win::EM_SETSEL, 0, -1);
     win::SendDlgItemMessage(dialog, kFindTextEdit, win::EM_LIMITTEXT, request.size, 0);
@@ -32,6 +37,8 @@ int RunFindReplace(win::HWND owner, FindRequest* request, uint16_t templateId, u
     request->caption = ProgramString(captionId, caption, sizeof caption);
     // A longer text is shown cut to what the dialog takes.
     if (std::strlen(request->findText) > request->size) request->findText[request->size] = 0;
+    if (request->restrictionText != nullptr && std::strlen(request->restrictionText) > request->size)
+        request->restrictionText[request->size] = 0;
     const win::LRESULT result = ModalDialogBoxParam(nullptr, templateId, owner, &FindReplaceDialogProc,
                                                     reinterpret_cast<win::LPARAM>(request));
     return result > 0 ? int(result) : 0;
@@ -58,6 +65,8 @@ win::LRESULT FindReplaceDialogProc(win::HWND dialog, win::UINT message, win::WPA
     win::GetDlgItemText(dialog, kFindTextEdit, request->findText, request->size + 1);
     if (request->replacementText != nullptr)
         win::GetDlgItemText(dialog, kFindReplaceEdit, request->replacementText, request->size + 1);
+    if (request->restrictionText != nullptr)
+        win::GetDlgItemText(dialog, kFindInEdit, request->restrictionText, request->size + 1);
     if (win::IsDlgButtonChecked(dialog, kFindCaseBox)) result |= kFindCaseSensitive;
     if (win::IsDlgButtonChecked(dialog, kFindBackwardsBox)) result |= kFindBackwards;
     if (win::IsDlgButtonChecked(dialog, kFindLiteralButton)) result |= kFindLiteral;
@@ -66,12 +75,12 @@ win::LRESULT FindReplaceDialogProc(win::HWND dialog, win::UINT message, win::WPA
 }
 
 int FindDialog(win::HWND owner, char* findText, uint16_t flags, uint16_t size) {
-    FindRequest request{findText, nullptr, nullptr, size, flags};
+    FindRequest request{findText, nullptr, nullptr, size, flags, nullptr};
     return RunFindReplace(owner, &request, kDlgFind, kStrFindTitle);
 }
 
 int ReplaceDialog(win::HWND owner, char* findText, char* replacementText, uint16_t flags, uint16_t size) {
-    FindRequest request{findText, replacementText, nullptr, size, flags};
+    FindRequest request{findText, replacementText, nullptr, size, flags, nullptr};
     return RunFindReplace(owner, &request, kDlgReplace, kStrReplaceTitle);
 }
 
@@ -103,4 +112,17 @@ int ReplaceTextDialog(unsigned char* findText, unsigned char* replacementText, u
 }
 
 // The Find command asks through the dialog and is given what was typed.
-bool AskFindText(unsigned char* findText, uint16_t* flags) { return FindTextDialog(findText, flags); }
+bool AskFindText(unsigned char* findText, unsigned char* restriction, uint16_t* flags) {
+    char text[256], in[256];
+    CountedToWindows(findText, text);
+    CountedToWindows(restriction, in);
+    FindRequest request{text, nullptr, nullptr, 255, *flags, in};
+    const int result = RunFindReplace(DialogOwnerWindow(), &request, kDlgFindIn, kStrFindTitle);
+    if (result & kFindConfirmed) {
+        WindowsToCounted(text, findText);
+        WindowsToCounted(in, restriction);
+        *flags = uint16_t(result);
+    }
+    PumpPaintMessages();
+    return (result & kFindConfirmed) != 0;
+}

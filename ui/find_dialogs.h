@@ -23,6 +23,8 @@ inline constexpr int kFindBackwardsBox = 1010;
 inline constexpr int kFindReplaceAllButton = 1011;
 inline constexpr int kFindReplaceLabel = 1012;
 inline constexpr int kFindReplaceEdit = 1013;
+inline constexpr int kFindInLabel = 1014;
+inline constexpr int kFindInEdit = 1015;
 inline constexpr int kFindOkButton = 1000;
 inline constexpr int kFindCancelButton = 1002;
 
@@ -32,6 +34,7 @@ struct FindRequest {
     const char* caption;
     uint16_t size;           // characters of each text
     uint16_t flags;
+    char* restrictionText;   // in: shown; out: typed; null without the field
 };
 
 win::LRESULT FindReplaceDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
@@ -44,5 +47,7 @@ int ReplaceDialog(win::HWND owner, char* findText, char* replacementText, uint16
 // texts and the flags as they were.
 bool FindTextDialog(unsigned char* findText, uint16_t* flags);
 int ReplaceTextDialog(unsigned char* findText, unsigned char* replacementText, uint16_t* flags);
-// The card view's Find command: asks for the text to find.
-bool AskFindText(unsigned char* findText, uint16_t* flags);
+// The card view's Find command: asks for the text to find and, in a field
+// of its own, where to search (script text naming a part, such as
+// "card field 2"; empty for everywhere). Counted texts of 256 bytes.
+bool AskFindText(unsigned char* findText, unsigned char* restriction, uint16_t* flags);

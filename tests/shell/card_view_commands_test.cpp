@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "card_fixture.h"
+#include "commands/find_command.h"
+#include "script/registries.h"
 #include "objects/background_object.h"
 #include "objects/component_base.h"
 #include "objects/part_data.h"
@@ -47,6 +49,7 @@ struct Seen {
     std::vector<int32_t> errors;
     int printed = 0;
     std::string findText;
+    std::string findIn;   // the Find dialog's restriction
 };
 Seen* g_seen = nullptr;
 
@@ -61,8 +64,9 @@ bool Confirm(uint16_t title, uint16_t text) {
     g_seen->warnings.emplace_back(title, text);
     return g_seen->confirm;
 }
-bool AskFind(unsigned char* text, uint16_t* flags) {
+bool AskFind(unsigned char* text, unsigned char* restriction, uint16_t* flags) {
     std::memcpy(text, Counted(g_seen->findText).bytes, g_seen->findText.size() + 1);
+    std::memcpy(restriction, Counted(g_seen->findIn).bytes, g_seen->findIn.size() + 1);
     *flags = 0;
     return true;
 }
@@ -88,7 +92,8 @@ void ShowError() {
     SetUtilityError(0, nullptr);
 }
 
-const CardViewServices kServices = {&SaveDialog, &Confirm, &AskFind, nullptr, nullptr, &GoTo, &OpenRequest};
+const CardViewServices kServices = {&SaveDialog, &Confirm, &AskFind, &ReadFindRestriction, nullptr, nullptr,
+                                    &GoTo,       &OpenRequest};
 
 // A second stack format made of the built-in one's slots; it outlives the
 // test, since closing the database shuts every registered format down.
@@ -426,23 +431,32 @@ intptr_t TextPart_InitClass(ClassRecord* cls) {
     return 0;
 }
 
-TEST_F(CardViewCommandsTest, FindShowsTheCardOfTheHit) {
+// A searchable part named "note" holding the text, on the card.
+ClassRecord* TextPartClass() {
     MethodBinding overrides[] = {Bind<&TextPart_InitClass>(kSelInitClass)};
     ClassRecord* textClass = _GTN_NEWCLASS2(ClassIdOf("tTxP"), CardPartClass, kComponentClassDataSize, 0, 1,
                                             sizeof(CardPart), 0, nullptr, overrides);
-    ASSERT_NE(textClass, nullptr);
-    TextPart_InitClass(textClass);
-    ObjectHandle second = NewCardIn(background_);
-    ASSERT_NE(second, nullptr);
+    if (textClass != nullptr) TextPart_InitClass(textClass);
+    return textClass;
+}
+bool AddTextPart(ObjectHandle card, ClassRecord* textClass, const std::string& name, const std::string& text) {
     using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
     auto part = reinterpret_cast<ObjectHandle>(Send<CreatePartMethod>(
-        second, kSelCreateSubObject, textClass, intptr_t(0), Counted("n").bytes, int32_t(-1), uint8_t(0)));
-    ASSERT_NE(part, nullptr);
-    const std::string text = "a needle in the hay";
+        card, kSelCreateSubObject, textClass, intptr_t(0), Counted(name).bytes, int32_t(-1), uint8_t(0)));
+    if (part == nullptr) return false;
     Handle content = AllocHandle(uint32_t(text.size()));
     std::memcpy(HandleData(content), text.data(), text.size());
     Send<PartHandleSetMethod>(part, kSelSetDataHandle, content);
     Release(part);
+    return true;
+}
+
+TEST_F(CardViewCommandsTest, FindShowsTheCardOfTheHit) {
+    ClassRecord* textClass = TextPartClass();
+    ASSERT_NE(textClass, nullptr);
+    ObjectHandle second = NewCardIn(background_);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(AddTextPart(second, textClass, "n", "a needle in the hay"));
     ASSERT_TRUE(_GTN_SAVESTACK(stack_, 0, 0));
     _GTN_SETFINDSTALE(true);
     seen_.findText = "needle";
@@ -451,6 +465,73 @@ TEST_F(CardViewCommandsTest, FindShowsTheCardOfTheHit) {
     ASSERT_EQ(seen_.shownCards.size(), 1u);
     EXPECT_EQ(seen_.shownCards[0], second);
     EXPECT_EQ(Command("CmdFindSame", 0), 1);
+    ResetLastFind();
+}
+
+// The Find dialog's restriction names the part to search, as the find
+// command's "in" clause does; what does not read as one is error 165 and
+// nothing is searched.
+TEST_F(CardViewCommandsTest, FindInARestrictionSearchesOnlyThatPart) {
+    ClassRecord* textClass = TextPartClass();
+    ASSERT_NE(textClass, nullptr);
+    ASSERT_GE(RegisterClassName(Counted("note").bytes, textClass), 0);
+    ObjectHandle second = NewCardIn(background_);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(AddTextPart(second, textClass, "hay", "a needle in the hay"));
+    ASSERT_TRUE(AddTextPart(second, textClass, "straw", "only straw"));
+    ASSERT_TRUE(_GTN_SAVESTACK(stack_, 0, 0));
+    struct FindCase {
+        const char* in;
+        bool found;
+        int32_t error;   // shown when not found
+    };
+    const FindCase cases[] = {
+        {"card note 1", true, 0},
+        {"card note \"hay\"", true, 0},
+        {"note id 1", true, 0},
+        {"the first note", true, 0},
+        {"card note 2", false, kErrTextNotFound},
+        {"card note \"straw\"", false, kErrTextNotFound},
+        {"bkgnd note 1", false, kErrTextNotFound},
+        {"nonsense", false, kErrIllegalFindRestriction},
+        {"card note 1 and more", false, kErrIllegalFindRestriction},
+        {"card note 1 of card 99", false, kErrIllegalFindRestriction},
+        {"card note (", false, kErrIllegalFindRestriction},
+    };
+    seen_.findText = "needle";
+    for (const FindCase& c : cases) {
+        _GTN_SETFINDSTALE(true);
+        seen_.findIn = c.in;
+        seen_.errors.clear();
+        seen_.errorsShown = 0;
+        for (ObjectHandle card : seen_.shownCards) Release(card);
+        seen_.shownCards.clear();
+        seen_.shownInNewWindow.clear();
+        EXPECT_EQ(Command("CmdFind", 1), 1) << c.in;
+        if (c.found) {
+            EXPECT_EQ(seen_.errorsShown, 0) << c.in;
+            ASSERT_EQ(seen_.shownCards.size(), 1u) << c.in;
+            EXPECT_EQ(seen_.shownCards[0], second) << c.in;
+        } else {
+            EXPECT_EQ(seen_.errors, (std::vector<int32_t>{c.error})) << c.in;
+            EXPECT_TRUE(seen_.shownCards.empty()) << c.in;
+        }
+    }
+    // Find Same keeps the last restriction: a second note that does not
+    // hold the text is still not searched into.
+    seen_.findIn = "card note \"hay\"";
+    _GTN_SETFINDSTALE(true);
+    EXPECT_EQ(Command("CmdFind", 1), 1);
+    seen_.errors.clear();
+    EXPECT_EQ(Command("CmdFindSame", 1), 1);
+    EXPECT_TRUE(seen_.errors.empty() || seen_.errors == (std::vector<int32_t>{kErrTextNotFound}));
+    // Without the reader no restriction can be read.
+    CardViewServices services = kServices;
+    services.readFindRestriction = nullptr;
+    SetCardViewServices(&services);
+    seen_.errors.clear();
+    EXPECT_EQ(Command("CmdFind", 1), 1);
+    EXPECT_EQ(seen_.errors, (std::vector<int32_t>{kErrIllegalFindRestriction}));
     ResetLastFind();
 }
 

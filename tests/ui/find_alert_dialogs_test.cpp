@@ -63,7 +63,7 @@ TEST_F(FindAlertDialogsTest, ChoosingWholeWordClearsLiteralAndACancelLeavesTheIn
                                              {}, kFindOkButton}});
     Counted text("a");
     uint16_t flags = kFindLiteral;
-    EXPECT_TRUE(AskFindText(text, &flags));
+    EXPECT_TRUE(FindTextDialog(text, &flags));
     EXPECT_EQ(flags, kFindConfirmed);
     EXPECT_EQ(Text(text), "x");
 
@@ -73,6 +73,34 @@ TEST_F(FindAlertDialogsTest, ChoosingWholeWordClearsLiteralAndACancelLeavesTheIn
     EXPECT_FALSE(FindTextDialog(kept, &keptFlags));
     EXPECT_EQ(Text(kept), "kept");
     EXPECT_EQ(keptFlags, kFindBackwards);
+}
+
+// The card view's Find: the same dialog with a field naming where to search.
+TEST_F(FindAlertDialogsTest, TheCardViewsFindAsksWhereToSearchToo) {
+    std::string label, shownIn;
+    win::SetDialogTestHook([&](win::HWND dialog, const std::string& name) {
+        EXPECT_EQ(name, "#2190");
+        label = ItemText(dialog, kFindInLabel);
+        shownIn = ItemText(dialog, kFindInEdit);
+        win::SetDlgItemText(dialog, kFindTextEdit, "needle");
+        win::SetDlgItemText(dialog, kFindInEdit, "card field 2");
+        Press(dialog, kFindOkButton);
+    });
+    Counted text("hay"), in("bkgnd field 1");
+    uint16_t flags = kFindCaseSensitive;
+    EXPECT_TRUE(AskFindText(text, in, &flags));
+    EXPECT_EQ(Text(text), "needle");
+    EXPECT_EQ(Text(in), "card field 2");
+    EXPECT_EQ(shownIn, "bkgnd field 1");
+    EXPECT_EQ(label, "&In (optional, e.g. card field 1):");
+    EXPECT_EQ(flags, kFindCaseSensitive | kFindConfirmed);
+    // A cancel leaves both texts and the flags as they were.
+    win::SetDialogTestHook(nullptr);
+    win::SetDialogAnswers({win::DialogAnswer{"#2190", {{kFindTextEdit, "x"}, {kFindInEdit, "y"}}, {}, {}, win::IDCANCEL}});
+    EXPECT_FALSE(AskFindText(text, in, &flags));
+    EXPECT_EQ(Text(text), "needle");
+    EXPECT_EQ(Text(in), "card field 2");
+    EXPECT_EQ(flags, kFindCaseSensitive | kFindConfirmed);
 }
 
 TEST_F(FindAlertDialogsTest, ReplaceAllStoresBothTexts) {
