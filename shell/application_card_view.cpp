@@ -32,7 +32,7 @@ bool PrintCardImage(CardView* view) {
 }
 
 const CardViewServices kCardViewServices = {
-    &SaveStackDialog, &ConfirmWarning, &AskFindText, &ReadFindRestriction, &Progress, &PrintCardImage, nullptr, nullptr,
+    &SaveStackDialog, &ConfirmWarning, &AskFindText, &Progress, &PrintCardImage, nullptr, nullptr, &ReadFindRestriction,
 };
 
 bool GoRelative(CardView*, int16_t position, int16_t mode) { return GoToRelativeCard(position, false, uint16_t(mode)); }

@@ -72,9 +72,6 @@ struct CardViewServices {
     // The find dialog: the text and where to search (counted, 256 bytes
     // each; an empty restriction searches everywhere) and the option bits.
     bool (*askFindText)(unsigned char* text, unsigned char* restriction, uint16_t* flags);
-    // The restriction's script text into the request's restriction fields:
-    // 0, or the error reading it raised; null: none can be read.
-    int32_t (*readFindRestriction)(const unsigned char* restriction, FindRequest* request);
     // The progress of a conversion to another format.
     bool (*conversionProgress)(uint16_t code, uintptr_t value);
     // Prints the view's image; null: no printer to print on.
@@ -82,6 +79,10 @@ struct CardViewServices {
     int32_t (*goToCardInWindow)(ObjectHandle card, uint16_t flags, ObjectHandle window);
     // Answers the request's card view (retained) when asked, else null.
     ObjectHandle (*openCardRequest)(const CardOpenRequest& request, bool wantView);
+    // The find dialog's restriction (script text) into the request's
+    // restriction fields: 0, or the error reading it raised; null: none can
+    // be read.
+    int32_t (*readFindRestriction)(const unsigned char* restriction, FindRequest* request);
 };
 void SetCardViewServices(const CardViewServices* services);
 const CardViewServices& CardViewServicesInUse();

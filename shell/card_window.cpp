@@ -134,9 +134,14 @@ intptr_t CWin_CmdScale(CardWindow* self, uint16_t mode, uint32_t scale, int32_t*
     }
     return 1;
 }
+// The first hold stops palette realisation on the frame, the last release
+// lets it go on (realising the palette there again).
 intptr_t CWin_HoldPaletteRealize(CardWindow* self, uint8_t on) {
-    self->paletteHold = int16_t(self->paletteHold + (on != 0 ? 1 : -1));
-    if (self->paletteHold < 0) self->paletteHold = 0;
+    const int16_t before = self->paletteHold;
+    if (on != 0 && self->paletteHold < INT16_MAX) ++self->paletteHold;
+    if (on == 0 && self->paletteHold > 0) --self->paletteHold;
+    if (before == 0 && self->paletteHold > 0) SetPaletteRealizeLock(true);
+    if (before > 0 && self->paletteHold == 0) SetPaletteRealizeLock(false);
     return 0;
 }
 intptr_t CWin_IsPaletteRealizeHeld(CardWindow* self) { return self->paletteHold > 0 ? 1 : 0; }
@@ -346,6 +351,9 @@ intptr_t CWin_SetActive(CardWindow* self, uint8_t flag) {
     const bool on = flag != 0;
     if (((self->window.flags & kWinActive) != 0) == on) return 0;
     const uint16_t kind = WindowKind(Base(self));
+    // The window activated decides whether palettes are realised.
+    if (on && kind != kDialogKind && PaletteRealizeHeld() != (self->paletteHold > 0))
+        SetPaletteRealizeLock(self->paletteHold > 0);
     if (kind == kDocumentKind && DialogWindowExists()) {
         if (on) g_currentCardWindow = self;
         SendSuper<HandlerFlagMethod>(CardWindowClass, self, kSelSetActive, flag);

@@ -18,6 +18,7 @@
 #include "shell/shell_errors.h"
 #include "shell/window_peer.h"
 #include "shell/window_references.h"
+#include "ui/dialog_layer.h"
 #include "ui/menu_references.h"
 
 namespace {
@@ -140,6 +141,9 @@ const CardViewApplication kCardViewApplication = {
     nullptr,
 };
 
+// The dialog layer keeps the modal-dialog-window value the peers set.
+const PeerDialogMarker kDialogMarker = {&ActiveWindowMarker, &SetActiveWindowMarker};
+
 const CardWindowInput kCardWindowInput = {
     &CardWindowMouseLocation,
     &CardViewClickLocation,
@@ -152,6 +156,7 @@ const CardWindowInput kCardWindowInput = {
 void InstallCardWindows(win::HWND frame, win::HWND documentArea) {
     g_frame = frame;
     SetPeerFrame(frame, documentArea);
+    SetPeerDialogMarker(&kDialogMarker);
     SetWindowApplication(&kWindowApplication);
     SetCardViewApplication(&kCardViewApplication);
     // The menus' and the palettes' references join the windows' in one environment.
@@ -184,5 +189,6 @@ void CloseCardWindows() {
     SetCardWindowInput(nullptr);
     SetCardViewApplication(nullptr);
     SetWindowApplication(nullptr);
+    SetPeerDialogMarker(nullptr);
     SetPeerFrame(nullptr, nullptr);
 }

@@ -648,13 +648,39 @@ intptr_t WNHD_GetObjectByName(ClassRecord* cls, const unsigned char* name, int16
 intptr_t WNHD_GetObjectByNumber(ClassRecord* cls, int32_t n, int16_t scope) {
     return reinterpret_cast<intptr_t>(FindWindowByNumber(cls, n, scope));
 }
-intptr_t WNHD_ForEachPeer(ClassRecord*, uint16_t kind, Selector, ObjectHandle, intptr_t) {
-    for (ObjectHandle h : ListOfKind(kind))
-        if (AsWindowHandler(h)->peer != nullptr) return 0;
-    return 1;
+// The selector (with the flag) on the peer of every window of the kind,
+// after the one given when there is one; true when no window had a peer.
+bool EachPeer(uint16_t kind, Selector selector, ObjectHandle after, uint8_t flag) {
+    std::vector<ObjectHandle> list = ListOfKind(kind);
+    auto from = list.begin();
+    if (after != nullptr) {
+        auto at = std::find(list.begin(), list.end(), after);
+        if (at != list.end()) from = at + 1;
+    }
+    bool none = true;
+    for (auto it = from; it != list.end(); ++it) {
+        ObjectHandle peer = AsWindowHandler(*it)->peer;
+        if (peer == nullptr) continue;
+        none = false;
+        Send<intptr_t(uint8_t)>(peer, selector, flag);
+    }
+    return none;
+}
+intptr_t WNHD_ForEachPeer(ClassRecord*, uint16_t kind, Selector selector, ObjectHandle after, intptr_t flag) {
+    return EachPeer(kind, selector, after, uint8_t(flag != 0 ? 1 : 0)) ? 1 : 0;
 }
 intptr_t WNHD_SetClassMenubar(ClassRecord*, ObjectHandle) { return 0; }
-intptr_t WNHD_SetColorPalettes(ClassRecord*) { return 0; }
+// The standard palette: dialogs realise it in the background, documents in
+// the foreground only without a dialog, palettes only without a dialog or a
+// document; then the frame's own realisation.
+intptr_t WNHD_SetColorPalettes(ClassRecord*) {
+    const Selector set = SelectorOf("SetColorPalette");
+    const bool noDialog = EachPeer(kDialogKind, set, nullptr, 0);
+    const bool noDocument = EachPeer(kDocumentKind, set, nullptr, noDialog ? 1 : 0);
+    const bool noPalette = EachPeer(kPaletteKind, set, nullptr, noDialog || noDocument ? 1 : 0);
+    RealizeFramePalette(noDialog || noDocument || noPalette);
+    return 0;
+}
 intptr_t WNHD_SetLargeView(ClassRecord*, uint8_t, uint8_t) { return 0; }
 intptr_t WNHD_WindowsCount(ClassRecord* cls, int16_t scope) { return CountWindows(cls, scope); }
 intptr_t WNHD_MoveToFullScreen(ClassRecord*) { return 0; }

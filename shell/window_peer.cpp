@@ -30,6 +30,17 @@ namespace {
 
 win::HWND g_frame = nullptr;
 win::HWND g_documentArea = nullptr;
+const PeerDialogMarker* g_marker = nullptr;
+intptr_t g_ownMarker = 0;
+
+void SetModalDialogWindowValue(intptr_t value) {
+    if (g_marker != nullptr && g_marker->set != nullptr)
+        g_marker->set(value);
+    else
+        g_ownMarker = value;
+}
+bool ModalDialogWindowOpen() { return ModalDialogWindowValue() != 0; }
+bool g_paletteHeld = false;
 
 // The tool window's height below which new document windows start.
 constexpr int kToolWindowHeight = 0;
@@ -206,6 +217,7 @@ void TakeDialogOwnership(WindowPeer* self, win::HWND dialog, win::HWND owner) {
     }
     if (g_frame != nullptr) win::EnableWindow(g_frame, win::FALSE);
     SetOwnerWindow(dialog);
+    SetModalDialogWindowValue(reinterpret_cast<intptr_t>(dialog));
 }
 
 // The closing dialog gives ownership back to the window it took it from,
@@ -217,6 +229,9 @@ void GiveBackDialogOwnership(WindowPeer* self, win::HWND dialog) {
         SetOwnerWindow(previous != nullptr ? previous : g_frame);
         if (previous != nullptr) win::SendMessage(previous, win::WM_NCACTIVATE, 1, 0);
     }
+    // The dialog it took the place of is the modal dialog window again.
+    if (ModalDialogWindowValue() == reinterpret_cast<intptr_t>(dialog) || ModalDialogWindowValue() == -1)
+        SetModalDialogWindowValue(previous != nullptr && previous != g_frame ? reinterpret_cast<intptr_t>(previous) : 0);
     if (previous != nullptr && previous != g_frame && self->ownerWasDisabled == 0) win::EnableWindow(previous, win::TRUE);
     if (g_frame != nullptr && self->frameWasDisabled == 0) win::EnableWindow(g_frame, win::TRUE);
     self->previousOwner = nullptr;
@@ -252,10 +267,13 @@ void OpenPeerWindow(WindowPeer* self, uint16_t type) {
         } else if (kind <= kDialogKind) {
             const char* cls = kind == kDialogKind ? kDialogClass : kind == kPaletteKind ? kPaletteClass : kCardChildClass;
             const win::HWND owner = kind == kDialogKind ? OwnerOfDialogs() : g_frame;
+            const intptr_t markerBefore = ModalDialogWindowValue();
+            if (kind == kDialogKind) SetModalDialogWindowValue(-1);
             window = win::CreateWindowEx(ExtendedStyleForType(type), cls, caption, style & ~win::WS_VISIBLE, frame.left,
                                          frame.top, Width(frame), Height(frame), owner, nullptr, nullptr, nullptr);
             if (window != nullptr) win::SetWindowLongPtr(window, 0, reinterpret_cast<win::LONG_PTR>(self));
             if (window != nullptr && kind == kDialogKind) TakeDialogOwnership(self, window, owner);
+            if (window == nullptr && kind == kDialogKind) SetModalDialogWindowValue(markerBefore);
         }
         self->window = self->shownWindow = window;
         if (window == nullptr) {
@@ -264,8 +282,11 @@ void OpenPeerWindow(WindowPeer* self, uint16_t type) {
         }
         win::SetScrollRange(window, win::SB_VERT, 0, 0, win::FALSE);
         win::SetScrollRange(window, win::SB_HORZ, 0, 0, win::FALSE);
-        if (kind == kDocumentKind && g_documentArea != nullptr)
+        if (kind == kDocumentKind && g_documentArea != nullptr) {
             win::MoveWindow(window, frame.left, frame.top, Width(frame), Height(frame), win::FALSE);
+            // Behind a modal dialog window the frame stays disabled.
+            if (ModalDialogWindowOpen() && g_frame != nullptr) win::EnableWindow(g_frame, win::FALSE);
+        }
     }
     if ((HandlerOf(self)->flags & kWinVisible) != 0) win::ShowWindow(self->window, win::SW_SHOW);
 }
@@ -547,6 +568,10 @@ intptr_t OWHD_ViewLeaving(WindowPeer* self) {
     return 0;
 }
 intptr_t OWHD_ClassNothing(ClassRecord*) { return 0; }
+intptr_t OWHD_SetColorPalette(WindowPeer*, uint8_t background) { return RealizeFramePalette(background != 0) ? 1 : 0; }
+intptr_t OWHD_RealizeFramePalette(ClassRecord*, uint8_t background) {
+    return RealizeFramePalette(background != 0) ? 1 : 0;
+}
 intptr_t OWHD_MDI(win::UINT message) {
     if (g_documentArea != nullptr) win::SendMessage(g_documentArea, message, 0, 0);
     return 0;
@@ -604,7 +629,7 @@ const MethodBinding kNewOperations[] = {
     Bind<&OWHD_SetActive>(kSelSetActive),
     Bind<&OWHD_SetFocus>(SelectorOf("SetFocus")),
     Bind<&OWHD_SetEffectWindow>(SelectorOf("SetEffectWindow")),
-    Bind<&OWHD_Nothing>(SelectorOf("SetColorPalette")),
+    Bind<&OWHD_SetColorPalette>(SelectorOf("SetColorPalette")),
     Bind<&OWHD_ViewToScreen>(SelectorOf("ViewToScreen")),
     Bind<&OWHD_ViewToWindow>(SelectorOf("ViewToWindow")),
     Bind<&OWHD_ViewToWindowRect>(SelectorOf("ViewToWindowRect")),
@@ -642,7 +667,7 @@ const MethodBinding kNewOperations[] = {
     Bind<&OWHD_MDIIconArrange>(SelectorOf("MDIIconArrange")),
     Bind<&OWHD_CreatePeer>(SelectorOf("CreatePeer")),
     Bind<&OWHD_ClassNothing>(SelectorOf("ToggleLargeView")),
-    Bind<&OWHD_ClassNothing>(SelectorOf("RealizeFramePalette")),
+    Bind<&OWHD_RealizeFramePalette>(SelectorOf("RealizeFramePalette")),
     Bind<&OWHD_MDITile>(SelectorOf("MDITile")),
     Bind<&OWHD_ClassNothing>(SelectorOf("MoveToFullScreen")),
     Bind<&OWHD_ClassNothing>(SelectorOf("RestoreFromFullScreen")),
@@ -658,6 +683,35 @@ const MethodBinding kOverrides[] = {
 };
 
 }  // namespace
+
+void SetPeerDialogMarker(const PeerDialogMarker* marker) { g_marker = marker; }
+
+bool RealizeWindowPalette(win::HWND window, bool background, bool update) {
+    if (g_paletteHeld || window == nullptr || !win::IsWindow(window)) return false;
+    win::HPALETTE palette = GetStandardPalette();
+    if (palette == nullptr) return false;
+    win::HDC dc = win::GetDC(window);
+    if (dc == nullptr) return false;
+    win::HPALETTE old = win::SelectPalette(dc, palette, background ? win::TRUE : win::FALSE);
+    const win::UINT changed = win::RealizePalette(dc);
+    win::SelectPalette(dc, old, win::TRUE);
+    win::ReleaseDC(window, dc);
+    if (update && changed > 0) win::InvalidateRect(window, nullptr, win::TRUE);
+    return true;
+}
+
+bool SetPaletteRealizeLock(bool hold) {
+    const bool before = g_paletteHeld;
+    g_paletteHeld = hold;
+    if (before && !hold) RealizeWindowPalette(g_frame, false, true);
+    return before;
+}
+bool PaletteRealizeHeld() { return g_paletteHeld; }
+
+bool RealizeFramePalette(bool background) { return RealizeWindowPalette(g_frame, background, true); }
+intptr_t ModalDialogWindowValue() {
+    return g_marker != nullptr && g_marker->get != nullptr ? g_marker->get() : g_ownMarker;
+}
 
 void SetPeerFrame(win::HWND frame, win::HWND documentArea) {
     g_frame = frame;
@@ -786,6 +840,8 @@ bool PeerShow(WindowPeer* self, bool show) {
     if (self->window == nullptr) return true;
     if (show) {
         win::ShowWindow(self->window, win::SW_SHOW);
+        // A window shown behind a modal dialog window gives the focus back later.
+        if (ModalDialogWindowOpen()) SetRestoreFocusPending(1);
     } else if (win::IsWindowVisible(self->window)) {
         win::ShowWindow(self->window, win::SW_HIDE);
     }

@@ -50,6 +50,27 @@ inline constexpr const char* kDialogClass = "TN_Dialog";
 void SetPeerFrame(win::HWND frame, win::HWND documentArea);
 win::HWND PeerFrameWindow();
 win::HWND PeerDocumentArea();
+// The program's modal-dialog-window value, kept by the dialog layer above
+// the peers: -1 while a dialog window is being made, then that dialog's
+// window (0 when none). The start-up installs both; without them the
+// peers keep the value themselves.
+struct PeerDialogMarker {
+    intptr_t (*get)();
+    void (*set)(intptr_t value);
+};
+void SetPeerDialogMarker(const PeerDialogMarker* marker);
+intptr_t ModalDialogWindowValue();
+// The standard palette realised in the window's DC (as a background
+// palette when asked); with update, a window whose colours changed is
+// drawn again. Nothing (false) while realisation is held or without a
+// standard palette.
+bool RealizeWindowPalette(win::HWND window, bool background, bool update);
+// Holds palette realisation (or lets it go), answering whether it was
+// held; letting go realises the palette on the frame in the foreground.
+bool SetPaletteRealizeLock(bool hold);
+bool PaletteRealizeHeld();
+// The standard palette on the frame window, colours updated.
+bool RealizeFramePalette(bool background);
 // Registers the peer window classes the program has not registered itself,
 // with a window procedure that hands paints, moves, sizes, activation,
 // scrolling, closing and the mouse to the peer, its handler and its view.

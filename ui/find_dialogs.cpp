@@ -8,7 +8,7 @@
 
 namespace {
 
-void InitFindDialog(win::HWND dialog, const FindRequest& request) {
+void InitFindDialog(win::HWND dialog, const FindDialogRequest& request) {
     char label[256];
     win::SetWindowText(dialog, request.caption);
     win::SetDlgItemText(dialog, kFindTextLabel, ProgramString(kStrFindWhatLabel, label, sizeof label));
@@ -32,7 +32,7 @@ void InitFindDialog(win::HWND dialog, const FindRequest& request) {
     win::SendDlgItemMessage(dialog, kFindTextEdit, win::EM_LIMITTEXT, request.size, 0);
 }
 
-int RunFindReplace(win::HWND owner, FindRequest* request, uint16_t templateId, uint16_t captionId) {
+int RunFindReplace(win::HWND owner, FindDialogRequest* request, uint16_t templateId, uint16_t captionId) {
     char caption[32];
     request->caption = ProgramString(captionId, caption, sizeof caption);
     // A longer text is shown cut to what the dialog takes.
@@ -50,10 +50,10 @@ win::LRESULT FindReplaceDialogProc(win::HWND dialog, win::UINT message, win::WPA
     if (message == win::WM_INITDIALOG) {
         if (lParam == 0) return -1;
         win::SetWindowLongPtr(dialog, win::DWL_USER, lParam);
-        InitFindDialog(dialog, *reinterpret_cast<const FindRequest*>(lParam));
+        InitFindDialog(dialog, *reinterpret_cast<const FindDialogRequest*>(lParam));
         return win::TRUE;
     }
-    auto* request = reinterpret_cast<FindRequest*>(win::GetWindowLongPtr(dialog, win::DWL_USER));
+    auto* request = reinterpret_cast<FindDialogRequest*>(win::GetWindowLongPtr(dialog, win::DWL_USER));
     if (request == nullptr || message != win::WM_COMMAND) return win::FALSE;
     const int id = win::LOWORD(win::DWORD(wParam));
     if (id == win::IDCANCEL || id == kFindCancelButton) {
@@ -75,12 +75,12 @@ win::LRESULT FindReplaceDialogProc(win::HWND dialog, win::UINT message, win::WPA
 }
 
 int FindDialog(win::HWND owner, char* findText, uint16_t flags, uint16_t size) {
-    FindRequest request{findText, nullptr, nullptr, size, flags, nullptr};
+    FindDialogRequest request{findText, nullptr, nullptr, size, flags, nullptr};
     return RunFindReplace(owner, &request, kDlgFind, kStrFindTitle);
 }
 
 int ReplaceDialog(win::HWND owner, char* findText, char* replacementText, uint16_t flags, uint16_t size) {
-    FindRequest request{findText, replacementText, nullptr, size, flags, nullptr};
+    FindDialogRequest request{findText, replacementText, nullptr, size, flags, nullptr};
     return RunFindReplace(owner, &request, kDlgReplace, kStrReplaceTitle);
 }
 
@@ -116,7 +116,7 @@ bool AskFindText(unsigned char* findText, unsigned char* restriction, uint16_t* 
     char text[256], in[256];
     CountedToWindows(findText, text);
     CountedToWindows(restriction, in);
-    FindRequest request{text, nullptr, nullptr, 255, *flags, in};
+    FindDialogRequest request{text, nullptr, nullptr, 255, *flags, in};
     const int result = RunFindReplace(DialogOwnerWindow(), &request, kDlgFindIn, kStrFindTitle);
     if (result & kFindConfirmed) {
         WindowsToCounted(text, findText);

@@ -28,7 +28,7 @@ inline constexpr int kFindInEdit = 1015;
 inline constexpr int kFindOkButton = 1000;
 inline constexpr int kFindCancelButton = 1002;
 
-struct FindRequest {
+struct FindDialogRequest {
     char* findText;          // in: shown; out: typed
     char* replacementText;   // null for the Find dialog
     const char* caption;

@@ -75,7 +75,7 @@ ObjectHandle OpenRequest(const CardOpenRequest& request, bool) {
     g_openedInNewWindow.push_back(request.newWindow);
     return nullptr;
 }
-const CardViewServices kServices = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &OpenRequest};
+const CardViewServices kServices = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &OpenRequest, nullptr};
 
 // A second stack format over the built-in one's slots, named for scripts.
 StackFormatDriver* OtherFormat() {

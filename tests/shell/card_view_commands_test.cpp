@@ -92,8 +92,8 @@ void ShowError() {
     SetUtilityError(0, nullptr);
 }
 
-const CardViewServices kServices = {&SaveDialog, &Confirm, &AskFind, &ReadFindRestriction, nullptr, nullptr,
-                                    &GoTo,       &OpenRequest};
+const CardViewServices kServices = {&SaveDialog, &Confirm,     &AskFind, nullptr, nullptr, &GoTo,
+                                    &OpenRequest, &ReadFindRestriction};
 
 // A second stack format made of the built-in one's slots; it outlives the
 // test, since closing the database shuts every registered format down.

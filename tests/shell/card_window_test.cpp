@@ -40,6 +40,7 @@
 #include "commands/script_input_commands.h"
 #include "script/object_path.h"
 #include "shell/application_script_hosts.h"
+#include "ui/dialog_layer.h"
 
 namespace {
 
@@ -483,6 +484,94 @@ TEST_F(CardWindowTest, NestedDialogsDisableTheirOwnersAndGiveThemBackInTurn) {
     Send<WindowCloseMethod>(first, kSelClose, uint8_t(0));
     EXPECT_TRUE(win::IsWindowEnabled(frame_));
     EXPECT_EQ(OwnerWindow(), frame_);
+}
+
+// The modal-dialog-window value, kept by the dialog layer: each dialog
+// window while it is the front one, the one before it again when it
+// closes, none at the end; a document window made meanwhile leaves the
+// frame disabled.
+TEST_F(CardWindowTest, EachDialogWindowIsTheDialogLayersModalDialogWindowInTurn) {
+    static const PeerDialogMarker kMarker{&ActiveWindowMarker, &SetActiveWindowMarker};
+    SetPeerDialogMarker(&kMarker);
+    SetActiveWindowMarker(0);
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    EXPECT_EQ(ActiveWindowMarker(), 0);
+    ObjectHandle first = Hold(reinterpret_cast<intptr_t>(OpenDialogWindow(NewCard())));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ActiveWindowMarker(), reinterpret_cast<intptr_t>(PeerWindow(first)));
+    ObjectHandle inner = Hold(reinterpret_cast<intptr_t>(OpenDialogWindow(NewCard())));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(ActiveWindowMarker(), reinterpret_cast<intptr_t>(PeerWindow(inner)));
+    EXPECT_EQ(ModalDialogWindowValue(), ActiveWindowMarker());
+    Send<WindowCloseMethod>(inner, kSelClose, uint8_t(0));
+    EXPECT_EQ(ActiveWindowMarker(), reinterpret_cast<intptr_t>(PeerWindow(first)));
+    ObjectHandle document = Hold(reinterpret_cast<intptr_t>(CreateCardWindow(NewCard(), kDocumentKind | kStyleZoom, nullptr, nullptr)));
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(win::IsWindowEnabled(frame_));
+    Send<WindowCloseMethod>(document, kSelClose, uint8_t(0));
+    Send<WindowCloseMethod>(first, kSelClose, uint8_t(0));
+    EXPECT_EQ(ActiveWindowMarker(), 0);
+    EXPECT_TRUE(win::IsWindowEnabled(frame_));
+    // Without the dialog layer's seam the peers keep the value themselves.
+    SetPeerDialogMarker(nullptr);
+    ObjectHandle alone = Hold(reinterpret_cast<intptr_t>(OpenDialogWindow(NewCard())));
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(ModalDialogWindowValue(), reinterpret_cast<intptr_t>(PeerWindow(alone)));
+    EXPECT_EQ(ActiveWindowMarker(), 0);
+    Send<WindowCloseMethod>(alone, kSelClose, uint8_t(0));
+    EXPECT_EQ(ModalDialogWindowValue(), 0);
+}
+
+// The standard palette realised in a window; a hold stops it, and the
+// window holding it decides while it is active.
+TEST_F(CardWindowTest, PaletteRealisationAndItsHold) {
+    ASSERT_NE(GetStandardPalette(), nullptr);
+    EXPECT_FALSE(PaletteRealizeHeld());
+    EXPECT_TRUE(RealizeWindowPalette(frame_, false, true));
+    EXPECT_TRUE(RealizeFramePalette(true));
+    EXPECT_FALSE(SetPaletteRealizeLock(true));
+    EXPECT_FALSE(RealizeWindowPalette(frame_, false, true));
+    EXPECT_FALSE(RealizeFramePalette(false));
+    EXPECT_TRUE(SetPaletteRealizeLock(false));
+    EXPECT_TRUE(RealizeFramePalette(false));
+    EXPECT_FALSE(RealizeWindowPalette(nullptr, false, false));
+    // The windows' holds: the first stops realisation, the last lets it go on.
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    CardWindow* window = FrontWindow();
+    ASSERT_NE(window, nullptr);
+    const Selector hold = SelectorOf("HoldPaletteRealize"), held = SelectorOf("IsPaletteRealizeHeld");
+    Send<intptr_t(uint8_t)>(window, hold, uint8_t(1));
+    Send<intptr_t(uint8_t)>(window, hold, uint8_t(1));
+    EXPECT_TRUE(PaletteRealizeHeld());
+    EXPECT_EQ(Send<intptr_t()>(window, held), 1);
+    Send<intptr_t(uint8_t)>(window, hold, uint8_t(0));
+    EXPECT_TRUE(PaletteRealizeHeld());
+    Send<intptr_t(uint8_t)>(window, hold, uint8_t(0));
+    EXPECT_FALSE(PaletteRealizeHeld());
+    EXPECT_EQ(Send<intptr_t()>(window, held), 0);
+    Send<intptr_t(uint8_t)>(window, hold, uint8_t(0));   // no hold to release
+    EXPECT_EQ(window->paletteHold, 0);
+    // Activation: a window that holds realisation holds it while active.
+    Send<intptr_t(uint8_t)>(window, hold, uint8_t(1));
+    CardWindow* other = AsCardWindow(Hold(reinterpret_cast<intptr_t>(
+        CreateCardWindow(NewCard(), kDocumentKind | kStyleZoom, nullptr, nullptr))));
+    ASSERT_NE(other, nullptr);
+    Send<HandlerFlagMethod>(window, kSelSetActive, uint8_t(0));
+    Send<HandlerFlagMethod>(other, kSelSetActive, uint8_t(1));
+    EXPECT_FALSE(PaletteRealizeHeld());
+    Send<HandlerFlagMethod>(other, kSelSetActive, uint8_t(0));
+    Send<HandlerFlagMethod>(window, kSelSetActive, uint8_t(1));
+    EXPECT_TRUE(PaletteRealizeHeld());
+    Send<intptr_t(uint8_t)>(window, hold, uint8_t(0));
+    EXPECT_FALSE(PaletteRealizeHeld());
+    // Every window's peer and the frame through the class operation.
+    SendClass<intptr_t()>(CardWindowClass, SelectorOf("SetColorPalettes"));
+    Send<WindowCloseMethod>(other, kSelClose, uint8_t(0));
+    // Without a standard palette nothing is realised.
+    SetUpColorModel(1, frame_);
+    EXPECT_EQ(GetStandardPalette(), nullptr);
+    EXPECT_FALSE(RealizeWindowPalette(frame_, false, true));
+    SetUpColorModel(32, frame_);
 }
 
 TEST_F(CardWindowTest, ADialogOverADisabledFrameLeavesItDisabled) {
