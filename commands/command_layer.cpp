@@ -31,6 +31,7 @@
 #include "platform/util/pstring.h"
 #include "script/command_table.h"
 #include "shell/card_window_entries.h"
+#include "shell/window_peer.h"
 #include "script/evaluator_services.h"
 #include "script/vocabulary.h"
 #include "services/date_time_text.h"
@@ -44,7 +45,7 @@ bool IsDateText(const unsigned char* text, uint32_t length) {
 }
 
 // Quitting ends a print job a script left open.
-const CardWindowEntries kCardWindowEntries{nullptr, &CloseScriptPrinting};
+const CardWindowEntries kCardWindowEntries{&DestroyLargeView, &CloseScriptPrinting};
 
 }  // namespace
 

@@ -28,6 +28,7 @@
 #include "parts/text_field_view.h"
 #include "shell/application_internal.h"
 #include "shell/shell_errors.h"
+#include "shell/window_handler.h"
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
 #include "ui/print_job.h"
@@ -592,7 +593,10 @@ bool SetOther(TarnApplication* self, int word, int32_t request, ChunkList* chunk
         case kApFullScreenPos: {
             Plain(request, chunks);
             const PortPoint point = EvaluatePoint();
-            self->fullScreenPos = point;
+            if (point.h != self->fullScreenPos.h || point.v != self->fullScreenPos.v) {
+                self->fullScreenPos = point;
+                WindowsMoveToFullScreen();
+            }
             return true;
         }
         case kApActiveWindow: case kApTargetWindow:

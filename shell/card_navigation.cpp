@@ -211,6 +211,8 @@ void SetCurrentCardView(ObjectHandle view, uint16_t flags) { SwitchCardView(view
 
 int32_t GoToCard(ObjectHandle card, uint16_t flags) {
     if (card == nullptr) return kGoNoWindow;
+    // Going anywhere in the large view shows the card over the whole view again.
+    if (WindowsInLargeView()) WindowsRestoreFromFullScreen();
     if (IsCurrentCard(card)) return 0;
     ObjectHandle window = FindFrontCardWindow();
     bool created = false;

@@ -111,7 +111,12 @@ intptr_t CWin_GetCapture(CardWindow* self) { return self->capture; }
 intptr_t CWin_GetEditTool(CardWindow* self) { return self->editTool; }
 intptr_t CWin_GetEditBkGnd(CardWindow* self) { return self->editBackground; }
 intptr_t CWin_GetGlobalMenubarVisible(CardWindow* self) { return self->globalMenubarVisible; }
-intptr_t CWin_GetLocalMenubarVisible(CardWindow* self) { return self->window.menuBar != nullptr ? 1 : 0; }
+// The window's own menu bar view shows or hides.
+intptr_t CWin_GetLocalMenubarVisible(CardWindow* self) {
+    ObjectHandle bar = self->window.menuBar;
+    return bar != nullptr && _GTN_UNDERSTANDS(bar, kSelGetVisible) && Send<intptr_t()>(bar, kSelGetVisible) != 0 ? 1
+                                                                                                             : 0;
+}
 intptr_t CWin_SetActiveInDialog(CardWindow* self, uint8_t f) {
     self->activeInDialog = f != 0 ? 1 : 0;
     return 0;
@@ -125,7 +130,12 @@ intptr_t CWin_SetGlobalMenubarVisible(CardWindow* self, uint8_t f) {
     self->globalMenubarVisible = f != 0 ? 1 : 0;
     return 0;
 }
-intptr_t CWin_SetLocalMenubarVisible(CardWindow*, uint8_t) { return 0; }
+intptr_t CWin_SetLocalMenubarVisible(CardWindow* self, uint8_t flag) {
+    ObjectHandle bar = self->window.menuBar;
+    if (bar != nullptr && _GTN_UNDERSTANDS(bar, kSelSetVisible))
+        Send<intptr_t(uint8_t)>(bar, kSelSetVisible, uint8_t(flag != 0 ? 1 : 0));
+    return 0;
+}
 intptr_t CWin_CmdScale(CardWindow* self, uint16_t mode, uint32_t scale, int32_t* answer) {
     if (mode == kCommandPerform) {
         Send<WindowWordMethod>(self, kSelSetScale, int16_t(scale));
@@ -209,6 +219,7 @@ intptr_t CWin_Close(CardWindow* self, uint8_t ask) {
             if (h != self && AsCardWindow(h)->stack == self->stack) other = h;
         if (other == nullptr) _GTN_CACHEREMOVESTACKCARDS(self->stack);
     }
+    if (self->window.peer != nullptr) ReleaseLargeView(static_cast<WindowPeer*>(self->window.peer));
     ObjectHandle view = ViewOf(self);
     if (IsCardViewObject(view)) Send<OperationMethod>(view, kSelCloseSubObjects);
     SendSuper<WindowCloseMethod>(CardWindowClass, self, kSelClose, uint8_t(0));

@@ -46,6 +46,7 @@
 #include "shell/startup_settings.h"
 #include "shell/startup_windows.h"
 #include "shell/undo_manager.h"
+#include "shell/window_peer.h"
 #include "shell/window_procedures.h"
 #include "stackdb/codec/block_codec.h"
 #include "stackdb/contracts/class_ids.h"
@@ -255,7 +256,7 @@ const ApplicationHost kApplicationHost = MakeApplicationHost();
 
 // A fatal message closes the program at once from the frame's destruction.
 void EndRunNow() { AppGlobals.running = 0; }
-const FrameServices kFrameServices = {&EndRunNow, nullptr};
+const FrameServices kFrameServices = {&EndRunNow, &FitLargeView};
 
 }  // namespace
 

@@ -141,6 +141,33 @@ const CardViewApplication kCardViewApplication = {
     nullptr,
 };
 
+// The large view hides the application's menu bar, tool window and colour
+// and pattern box while it is on, and puts the full-screen card where the
+// application's "fullscreenpos" says.
+ObjectHandle ToolWindow(int tool) {
+    if (App() == nullptr) return nullptr;
+    if (tool == 0) return static_cast<TarnApplication*>(App())->base.menuBar;
+    const Selector get = tool == 1 ? SelectorOf("GetToolBoxWindow") : SelectorOf("GetColorPatternWindow");
+    return _GTN_UNDERSTANDS(App(), get) ? reinterpret_cast<ObjectHandle>(Send<intptr_t()>(App(), get)) : nullptr;
+}
+bool ToolShown(ObjectHandle window) {
+    return window != nullptr && _GTN_UNDERSTANDS(window, kSelGetVisible) && Send<intptr_t()>(window, kSelGetVisible) != 0;
+}
+void ShowTool(ObjectHandle window, bool show) {
+    if (window != nullptr && _GTN_UNDERSTANDS(window, kSelSetVisible))
+        Send<intptr_t(uint8_t)>(window, kSelSetVisible, uint8_t(show ? 1 : 0));
+}
+const LargeViewHost kLargeViewHost = {
+    [](int tool) {
+        ObjectHandle window = ToolWindow(tool);
+        const bool shown = ToolShown(window);
+        if (shown) ShowTool(window, false);
+        return shown;
+    },
+    [](int tool) { ShowTool(ToolWindow(tool), true); },
+    [] { return App() != nullptr ? static_cast<TarnApplication*>(App())->fullScreenPos : PortPoint{-1, -1}; },
+};
+
 // The dialog layer keeps the modal-dialog-window value the peers set.
 const PeerDialogMarker kDialogMarker = {&ActiveWindowMarker, &SetActiveWindowMarker};
 
@@ -157,6 +184,7 @@ void InstallCardWindows(win::HWND frame, win::HWND documentArea) {
     g_frame = frame;
     SetPeerFrame(frame, documentArea);
     SetPeerDialogMarker(&kDialogMarker);
+    SetLargeViewHost(&kLargeViewHost);
     SetWindowApplication(&kWindowApplication);
     SetCardViewApplication(&kCardViewApplication);
     // The menus' and the palettes' references join the windows' in one environment.
@@ -176,6 +204,7 @@ void InstallCardWindows(win::HWND frame, win::HWND documentArea) {
     host.stepBack = &StepBack;
     host.rebuildRecentMenu = [] { BuildRecentFilesMenu(); };
     host.hasCardHistory = &HasCardHistory;
+    host.setLargeView = [](bool on) { SetWindowsLargeView(on, true); };
     SetApplicationHost(&host);
 }
 
@@ -190,5 +219,6 @@ void CloseCardWindows() {
     SetCardViewApplication(nullptr);
     SetWindowApplication(nullptr);
     SetPeerDialogMarker(nullptr);
+    SetLargeViewHost(nullptr);
     SetPeerFrame(nullptr, nullptr);
 }

@@ -681,10 +681,19 @@ intptr_t WNHD_SetColorPalettes(ClassRecord*) {
     RealizeFramePalette(noDialog || noDocument || noPalette);
     return 0;
 }
-intptr_t WNHD_SetLargeView(ClassRecord*, uint8_t, uint8_t) { return 0; }
+intptr_t WNHD_SetLargeView(ClassRecord*, uint8_t on, uint8_t saveTools) {
+    SetWindowsLargeView(on != 0, saveTools != 0);
+    return 0;
+}
 intptr_t WNHD_WindowsCount(ClassRecord* cls, int16_t scope) { return CountWindows(cls, scope); }
-intptr_t WNHD_MoveToFullScreen(ClassRecord*) { return 0; }
-intptr_t WNHD_RestoreFromFullScreen(ClassRecord*) { return 0; }
+intptr_t WNHD_MoveToFullScreen(ClassRecord*) {
+    WindowsMoveToFullScreen();
+    return 0;
+}
+intptr_t WNHD_RestoreFromFullScreen(ClassRecord*) {
+    WindowsRestoreFromFullScreen();
+    return 0;
+}
 
 // ---- Overrides
 
@@ -1297,6 +1306,27 @@ void WindowTitle(const WindowHandler* self, unsigned char* counted) {
     GetCountedField(self->label, counted);
     if (counted[0] == 0) GetCountedField(self->name, counted);
 }
+
+namespace {
+bool g_largeViewOn = false;
+// The window the large view shows: the active one, or for a dialog the
+// front document window.
+WindowHandler* LargeViewTarget() {
+    ObjectHandle target = g_active;
+    if (target != nullptr && WindowKind(AsWindowHandler(target)) == kDialogKind)
+        target = g_documents.empty() ? nullptr : g_documents.front();
+    if (target == nullptr && !g_documents.empty()) target = g_documents.front();
+    return AsWindowHandler(target);
+}
+}  // namespace
+
+void SetWindowsLargeView(bool on, bool saveTools) {
+    g_largeViewOn = on;
+    ToggleLargeView(LargeViewTarget(), on, saveTools);
+}
+bool WindowsInLargeView() { return g_largeViewOn; }
+void WindowsMoveToFullScreen() { MoveToFullScreen(LargeViewTarget()); }
+void WindowsRestoreFromFullScreen() { RestoreFromFullScreen(LargeViewTarget()); }
 
 void FlushPendingArea(WindowHandler* self) {
     if (self->redrawDeferral > 0 || self->peer == nullptr || !Flag(self, kWinVisible)) return;

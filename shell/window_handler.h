@@ -176,6 +176,13 @@ ObjectHandle GetActiveWindowHandler();
 void CloseWindows(int16_t scope);
 // Whether any dialog window is open.
 bool DialogWindowExists();
+// The large view of the active window (a dialog's: the front document
+// window) on or off, keeping the tools' states when asked; while it is on,
+// the card moves to the full-screen place and back to the whole view.
+void SetWindowsLargeView(bool on, bool saveTools);
+bool WindowsInLargeView();
+void WindowsMoveToFullScreen();
+void WindowsRestoreFromFullScreen();
 
 // ---- Instance helpers the peer and the subclasses use
 

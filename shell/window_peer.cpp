@@ -21,6 +21,7 @@
 #include "services/char_translation.h"
 #include "shell/app_globals.h"
 #include "shell/card_view.h"
+#include "shell/window_procedures.h"
 
 ClassRecord* WindowPeerClass = nullptr;
 
@@ -41,6 +42,17 @@ void SetModalDialogWindowValue(intptr_t value) {
 }
 bool ModalDialogWindowOpen() { return ModalDialogWindowValue() != 0; }
 bool g_paletteHeld = false;
+
+// The large view.
+const LargeViewHost* g_largeHost = nullptr;
+win::HWND g_largeView = nullptr;
+WindowPeer* g_largePeer = nullptr;   // not retained; it leaves before it goes
+win::RECT g_frameBefore{0, 0, 0, 0};
+bool g_frameMoved = false;
+bool g_toolShown[3] = {false, false, false};
+bool g_keptTools = false;
+
+bool InLargeView(const WindowPeer* self) { return g_largeView != nullptr && self->shownWindow == g_largeView; }
 
 // The tool window's height below which new document windows start.
 constexpr int kToolWindowHeight = 0;
@@ -293,6 +305,7 @@ void OpenPeerWindow(WindowPeer* self, uint16_t type) {
 
 void DestroyPeerWindow(WindowPeer* self) {
     if (self->window == nullptr) return;
+    ReleaseLargeView(self);
     win::HWND window = self->window;
     self->window = self->shownWindow = nullptr;
     self->type = kNoPeerType;
@@ -516,6 +529,16 @@ intptr_t OWHD_PaintIcon(WindowPeer* self, win::HDC dc, const PortRect* area) {
     if (area != nullptr) r = win::RECT{area->left, area->top, area->right, area->bottom};
     else if (self->window != nullptr) win::GetClientRect(self->window, &r);
     win::FillRect(dc, &r, win::GetSysColorBrush(win::COLOR_APPWORKSPACE));
+    // The icon object draws itself, whatever kind of icon it holds (a
+    // stack's icon is data, with no icon handle of its own).
+    if (self->icon != nullptr && _GTN_UNDERSTANDS(self->icon, kSelIconDraw)) {
+        const win::HDC before = SetCurrentPortDC(dc);
+        SetPortOrigin(0, 0);
+        const PortPoint corner{0, 0};
+        Send<IconDrawMethod>(self->icon, kSelIconDraw, &corner, uint8_t(0));
+        SetCurrentPortDC(before);
+        return 0;
+    }
     if (win::HICON handle = PeerIconHandle(self)) win::DrawIcon(dc, 0, 0, handle);
     return 0;
 }
@@ -568,6 +591,26 @@ intptr_t OWHD_ViewLeaving(WindowPeer* self) {
     return 0;
 }
 intptr_t OWHD_ClassNothing(ClassRecord*) { return 0; }
+intptr_t OWHD_ReleaseLargeView(WindowPeer* self) {
+    ReleaseLargeView(self);
+    return 0;
+}
+intptr_t OWHD_FitLargeView(ClassRecord*) {
+    FitLargeView();
+    return 0;
+}
+intptr_t OWHD_ToggleLargeView(ClassRecord*, ObjectHandle handler, uint8_t on, uint8_t keepTools) {
+    ToggleLargeView(AsWindowHandler(handler), on != 0, keepTools != 0);
+    return 0;
+}
+intptr_t OWHD_MoveToFullScreen(ClassRecord*, ObjectHandle handler) {
+    MoveToFullScreen(AsWindowHandler(handler));
+    return 0;
+}
+intptr_t OWHD_RestoreFromFullScreen(ClassRecord*, ObjectHandle handler) {
+    RestoreFromFullScreen(AsWindowHandler(handler));
+    return 0;
+}
 intptr_t OWHD_SetColorPalette(WindowPeer*, uint8_t background) { return RealizeFramePalette(background != 0) ? 1 : 0; }
 intptr_t OWHD_RealizeFramePalette(ClassRecord*, uint8_t background) {
     return RealizeFramePalette(background != 0) ? 1 : 0;
@@ -607,7 +650,7 @@ intptr_t OWHD_Validate(WindowPeer*) { return 0; }
 intptr_t OWHD_New(ClassRecord* cls) { return SendSuper<ClassOperationMethod>(WindowPeerClass, cls, kSelNew); }
 
 const MethodBinding kNewOperations[] = {
-    Bind<&OWHD_Nothing>(SelectorOf("ReleaseLargeView")),
+    Bind<&OWHD_ReleaseLargeView>(SelectorOf("ReleaseLargeView")),
     Bind<&OWHD_IsLayoutBusy>(SelectorOf("IsLayoutBusy")),
     Bind<&OWHD_ContentToFrameRect>(SelectorOf("ContentToFrameRect")),
     Bind<&OWHD_Close>(kSelClose),
@@ -659,18 +702,18 @@ const MethodBinding kNewOperations[] = {
     Bind<&OWHD_MaximizePeer>(SelectorOf("MaximizePeer")),
     Bind<&OWHD_ViewLeaving>(SelectorOf("ViewLeaving")),
     Bind<&OWHD_MDICascade>(SelectorOf("MDICascade")),
-    Bind<&OWHD_ClassNothing>(SelectorOf("FitLargeView")),
+    Bind<&OWHD_FitLargeView>(SelectorOf("FitLargeView")),
     Bind<&OWHD_CloseAllWindows>(SelectorOf("CloseAllWindows")),
     Bind<&OWHD_GetActiveMDIHandler>(SelectorOf("GetActiveMDIHandler")),
     Bind<&OWHD_PlaceContentRect>(SelectorOf("PlaceContentRect")),
     Bind<&OWHD_ComputeCreateRect>(SelectorOf("ComputeCreateRect")),
     Bind<&OWHD_MDIIconArrange>(SelectorOf("MDIIconArrange")),
     Bind<&OWHD_CreatePeer>(SelectorOf("CreatePeer")),
-    Bind<&OWHD_ClassNothing>(SelectorOf("ToggleLargeView")),
+    Bind<&OWHD_ToggleLargeView>(SelectorOf("ToggleLargeView")),
     Bind<&OWHD_RealizeFramePalette>(SelectorOf("RealizeFramePalette")),
     Bind<&OWHD_MDITile>(SelectorOf("MDITile")),
-    Bind<&OWHD_ClassNothing>(SelectorOf("MoveToFullScreen")),
-    Bind<&OWHD_ClassNothing>(SelectorOf("RestoreFromFullScreen")),
+    Bind<&OWHD_MoveToFullScreen>(SelectorOf("MoveToFullScreen")),
+    Bind<&OWHD_RestoreFromFullScreen>(SelectorOf("RestoreFromFullScreen")),
 };
 
 const MethodBinding kOverrides[] = {
@@ -685,6 +728,159 @@ const MethodBinding kOverrides[] = {
 }  // namespace
 
 void SetPeerDialogMarker(const PeerDialogMarker* marker) { g_marker = marker; }
+
+// ---- The large view
+
+namespace {
+
+win::RECT FrameClient() {
+    win::RECT client{0, 0, 0, 0};
+    if (g_frame != nullptr) win::GetClientRect(g_frame, &client);
+    return client;
+}
+
+// The frame moves so that its client area covers the screen.
+void FrameToFullScreen() {
+    // A frame that is the host window already covers its screen.
+    if (g_frame == nullptr || win::HostWindowMode()) return;
+    win::RECT outer{}, client{};
+    win::GetWindowRect(g_frame, &outer);
+    win::GetClientRect(g_frame, &client);
+    win::POINT corner{0, 0};
+    win::ClientToScreen(g_frame, &corner);
+    g_frameBefore = outer;
+    g_frameMoved = true;
+    const int left = corner.x - outer.left, top = corner.y - outer.top;
+    const int right = (outer.right - outer.left) - client.right - left;
+    const int bottom = (outer.bottom - outer.top) - client.bottom - top;
+    const int sw = win::GetSystemMetrics(win::SM_CXSCREEN), sh = win::GetSystemMetrics(win::SM_CYSCREEN);
+    win::MoveWindow(g_frame, -left, -top, sw + left + right, sh + top + bottom, win::TRUE);
+}
+
+void RestoreFrameWindow() {
+    if (g_frame == nullptr || !g_frameMoved) return;
+    g_frameMoved = false;
+    const win::RECT r = g_frameBefore;
+    win::MoveWindow(g_frame, r.left, r.top, r.right - r.left, r.bottom - r.top, win::TRUE);
+}
+
+void MoveLargeView(int x, int y, int width, int height) {
+    if (g_largeView == nullptr) return;
+    win::MoveWindow(g_largeView, x, y, width, height, win::TRUE);
+    win::InvalidateRect(g_largeView, nullptr, win::TRUE);
+}
+
+}  // namespace
+
+void SetLargeViewHost(const LargeViewHost* host) { g_largeHost = host; }
+win::HWND LargeViewWindow() { return g_largeView; }
+WindowPeer* LargeViewPeer() { return g_largeView != nullptr ? g_largePeer : nullptr; }
+
+void ShowInLargeView(WindowPeer* self, bool on) {
+    if (g_largeView == nullptr || self == nullptr || !IsDocument(self->type)) return;
+    if (on) {
+        if (g_largePeer == self && self->shownWindow == g_largeView) return;
+        if (g_largePeer != nullptr && g_largePeer != self) ShowInLargeView(g_largePeer, false);
+        g_largePeer = self;
+        win::SetWindowLongPtr(g_largeView, 0, reinterpret_cast<win::LONG_PTR>(self));
+        self->shownWindow = g_largeView;
+        if (self->window != nullptr) win::ShowWindow(self->window, win::SW_HIDE);
+    } else {
+        if (g_largePeer != self) return;
+        g_largePeer = nullptr;
+        win::SetWindowLongPtr(g_largeView, 0, 0);
+        self->shownWindow = self->window;
+    }
+    UpdateScrollBars(self, true);
+    win::InvalidateRect(g_largeView, nullptr, win::TRUE);
+}
+
+void ReleaseLargeView(WindowPeer* self) {
+    if (g_largeView != nullptr && self != nullptr && g_largePeer == self) ShowInLargeView(self, false);
+}
+
+void ToggleLargeView(WindowHandler* handler, bool on, bool keepTools) {
+    WindowPeer* peer = handler != nullptr ? AsPeer(handler->peer) : nullptr;
+    if (on) {
+        if (g_largeView != nullptr) {
+            ShowInLargeView(peer, true);
+            return;
+        }
+        g_keptTools = keepTools;
+        for (int i = 0; i < 3; ++i)
+            g_toolShown[i] = keepTools && g_largeHost != nullptr && g_largeHost->hideTool != nullptr &&
+                             g_largeHost->hideTool(i);
+        SetLargeViewFlag(true);
+        FrameToFullScreen();
+        EnsurePeerWindowClasses();
+        const win::RECT client = FrameClient();
+        g_largeView = win::CreateWindowEx(0, kLargeViewClass, "LargeView",
+                                          win::WS_CHILD | win::WS_CLIPSIBLINGS | win::WS_CLIPCHILDREN, 0, 0,
+                                          client.right, client.bottom, g_frame,
+                                          reinterpret_cast<win::HMENU>(intptr_t(kLargeViewId)), nullptr, nullptr);
+        if (g_largeView == nullptr) {
+            SetLargeViewFlag(false);
+            RestoreFrameWindow();
+            return;
+        }
+        win::SetWindowPos(g_largeView, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+        ShowInLargeView(peer, true);
+        win::ShowWindow(g_largeView, win::SW_SHOW);
+        win::SetFocus(g_largeView);
+        return;
+    }
+    if (g_largeView == nullptr) return;
+    WindowPeer* shown = g_largePeer;
+    if (shown != nullptr) ShowInLargeView(shown, false);
+    win::HWND large = g_largeView;
+    g_largeView = nullptr;
+    g_largePeer = nullptr;
+    win::SetWindowLongPtr(large, 0, 0);
+    win::DestroyWindow(large);
+    SetLargeViewFlag(false);
+    RestoreFrameWindow();
+    if (shown != nullptr && shown->window != nullptr) {
+        if ((HandlerOf(shown)->flags & kWinVisible) != 0) win::ShowWindow(shown->window, win::SW_SHOW);
+        UpdateScrollBars(shown, true);
+        win::InvalidateRect(shown->window, nullptr, win::TRUE);
+    }
+    if (g_keptTools && g_largeHost != nullptr && g_largeHost->showTool != nullptr)
+        for (int i = 0; i < 3; ++i)
+            if (g_toolShown[i]) g_largeHost->showTool(i);
+    g_keptTools = false;
+}
+
+void MoveToFullScreen(WindowHandler* handler) {
+    WindowPeer* peer = handler != nullptr ? AsPeer(handler->peer) : nullptr;
+    if (peer == nullptr || !InLargeView(peer) || handler->view == nullptr) return;
+    const PortRect card = ViewRectangle(handler->view);
+    const win::RECT client = FrameClient();
+    PortPoint at{-1, -1};
+    if (g_largeHost != nullptr && g_largeHost->fullScreenPosition != nullptr) at = g_largeHost->fullScreenPosition();
+    int x = at.h, y = at.v;
+    if (at.h == -1 && at.v == -1) {
+        x = (client.right - Width(card)) / 2;
+        y = (client.bottom - Height(card)) / 2;
+    }
+    MoveLargeView(x, y, Width(card), Height(card));
+}
+
+void RestoreFromFullScreen(WindowHandler* handler) {
+    WindowPeer* peer = handler != nullptr ? AsPeer(handler->peer) : nullptr;
+    if (peer == nullptr || !InLargeView(peer)) return;
+    FitLargeView();
+}
+
+void FitLargeView() {
+    if (g_largeView == nullptr) return;
+    const win::RECT client = FrameClient();
+    MoveLargeView(0, 0, client.right, client.bottom);
+}
+
+void DestroyLargeView() {
+    g_keptTools = false;
+    ToggleLargeView(nullptr, false, false);
+}
 
 bool RealizeWindowPalette(win::HWND window, bool background, bool update) {
     if (g_paletteHeld || window == nullptr || !win::IsWindow(window)) return false;
@@ -724,6 +920,7 @@ void EnsurePeerWindowClasses() {
     RegisterIfMissing(kCardChildClass);
     RegisterIfMissing(kPaletteClass);
     RegisterIfMissing(kDialogClass);
+    RegisterIfMissing(kLargeViewClass);
 }
 
 uint32_t WindowStyleForType(uint16_t type) {
@@ -978,6 +1175,7 @@ void PeerStoreFrameRect(WindowPeer* self, const PortRect& frame) {
 }
 
 void PeerSetActive(WindowPeer* self, bool active) {
+    if (active && g_largeView != nullptr && self->window != nullptr) ShowInLargeView(self, true);
     Send<HandlerFlagMethod>(self->handler, kSelSetActive, uint8_t(active ? 1 : 0));
 }
 
@@ -1122,6 +1320,14 @@ bool PeerMakeRectVisible(WindowPeer* self, const PortRect& rect, bool inset) {
 void UpdateScrollBars(WindowPeer* self, bool fit) {
     WindowHandler* handler = HandlerOf(self);
     if (self->window == nullptr || self->layoutDepth > 0) return;
+    // The large view has no bars: the card shows from its corner.
+    if (InLargeView(self)) {
+        const PortPoint corner = handler->view != nullptr ? PortPoint{ViewRectangle(handler->view).top,
+                                                                       ViewRectangle(handler->view).left}
+                                                          : PortPoint{0, 0};
+        Send<WindowPointMethod>(handler, kSelSetOrigin, &corner);
+        return;
+    }
     ++self->layoutDepth;
     Send<DeferRedrawMethod>(handler, kSelDeferRedraw, uint8_t(1));
     (void)fit;

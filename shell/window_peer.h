@@ -43,6 +43,8 @@ inline constexpr uint16_t kNoPeerType = 0xFFFF;
 inline constexpr const char* kCardChildClass = "ChildClass_1";
 inline constexpr const char* kPaletteClass = "TN_Palette";
 inline constexpr const char* kDialogClass = "TN_Dialog";
+inline constexpr const char* kLargeViewClass = "LargeClass_1";
+inline constexpr int kLargeViewId = 500;
 
 // The frame window and its document area (MDI client) that document windows
 // are children of; the start-up sets them. Without a document area,
@@ -75,6 +77,41 @@ bool RealizeFramePalette(bool background);
 // with a window procedure that hands paints, moves, sizes, activation,
 // scrolling, closing and the mouse to the peer, its handler and its view.
 void EnsurePeerWindowClasses();
+
+// ---- The large view: one document window's card over the whole frame,
+// which covers the screen meanwhile.
+
+// What the large view asks of the application: to hide its menu bar (0),
+// tool window (1) and colour and pattern box (2), answering whether each
+// was shown, and to show them again; where the full-screen card goes
+// ((-1, -1): centred). Null entries: nothing to hide, the centre.
+struct LargeViewHost {
+    bool (*hideTool)(int tool);
+    void (*showTool)(int tool);
+    PortPoint (*fullScreenPosition)();
+};
+void SetLargeViewHost(const LargeViewHost* host);
+// On: with keepTools the tools are hidden and their states kept; the frame
+// covers the screen and the large-view window its client area, the
+// handler's peer drawing there instead of in its own window. Off: all
+// undone, and the tools that were shown shown again.
+void ToggleLargeView(WindowHandler* handler, bool on, bool keepTools);
+// The large-view window, null while the large view is off; the peer shown there.
+win::HWND LargeViewWindow();
+WindowPeer* LargeViewPeer();
+// A document window's peer draws into the large view (on) or its own window.
+void ShowInLargeView(WindowPeer* self, bool on);
+// The peer stops drawing in the large view when it does.
+void ReleaseLargeView(WindowPeer* self);
+// When the handler is shown in the large view: the large-view window at
+// the card's size, centred or at the application's position; or over the
+// frame's whole client area again.
+void MoveToFullScreen(WindowHandler* handler);
+void RestoreFromFullScreen(WindowHandler* handler);
+// The large-view window covers the frame's client area (the frame was sized).
+void FitLargeView();
+// Shutdown: the large view goes without showing anything again.
+void DestroyLargeView();
 
 // ---- Class operations
 

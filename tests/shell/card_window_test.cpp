@@ -12,6 +12,7 @@
 
 #include "card_fixture.h"
 #include "card_window_world.h"
+#include "support/stack_maker.h"
 #include "graphics/color_model.h"
 #include "graphics/drawing_port.h"
 #include "objects/stack_object.h"
@@ -41,6 +42,7 @@
 #include "script/object_path.h"
 #include "shell/application_script_hosts.h"
 #include "ui/dialog_layer.h"
+#include "shell/window_procedures.h"
 
 namespace {
 
@@ -641,6 +643,15 @@ TEST_F(CardWindowCommandsTest, TheLockMessagesGoToTheTargetCardWindowsCard) {
 // The application stand-in whose changes the windows follow.
 ObjectHandle g_application = nullptr;
 ObjectHandle TestApplication() { return g_application; }
+// The windows let go of the stand-in as a test ends.
+void DropTestApplication(WindowApplication* application) {
+    CloseWindows(kScopeAll);
+    SendClass<OperationMethod>(CommandHandlerClass, kSelReleaseAllHandlers);
+    application->application = nullptr;
+    SetWindowApplication(application);
+    Release(g_application);
+    g_application = nullptr;
+}
 
 TEST_F(CardWindowTest, AToolAndBackgroundChangeInOneBatchAreTakenTogether) {
     g_application = NewObject(CommandHandlerClass);
@@ -668,13 +679,7 @@ TEST_F(CardWindowTest, AToolAndBackgroundChangeInOneBatchAreTakenTogether) {
     HeldChange other[] = {{kSelSetEditTool, 5}, {kSelSetEditBkGnd, 0}};
     Send<ChangedListMethod>(window, kSelChangedList, static_cast<ObjectHandle>(stack_), other, int32_t(2));
     EXPECT_EQ(window->editTool, 1);
-    // The windows let go of the stand-in as the test ends.
-    CloseWindows(kScopeAll);
-    SendClass<OperationMethod>(CommandHandlerClass, kSelReleaseAllHandlers);
-    application_.application = nullptr;
-    SetWindowApplication(&application_);
-    Release(g_application);
-    g_application = nullptr;
+    DropTestApplication(&application_);
 }
 
 TEST_F(CardWindowTest, APaletteWindowClosingClosesItsCardAndLetsGoOfItsView) {
@@ -695,19 +700,8 @@ TEST_F(CardWindowTest, APaletteWindowClosingClosesItsCardAndLetsGoOfItsView) {
 
 TEST_F(CardWindowTest, AWindowIconByNameOrNumberIsShownWhenTheWindowIsAnIcon) {
     // An icon of the stack's own: 32 by 32, solid.
-    auto* library = reinterpret_cast<PersistentObject*>(
-        Send<intptr_t(intptr_t, uint8_t)>(stack_, kSelGetResourceMaster, kOwnIconLibrary, uint8_t(1)));
-    ASSERT_NE(library, nullptr);
-    auto* item = reinterpret_cast<PersistentObject*>(Send<CreateSubObjectMethod>(
-        library, kSelCreateSubObject, IconDataClass, intptr_t(0), Counted("square").bytes, 0));
-    ASSERT_NE(item, nullptr);
-    const uint32_t id = item->objectId;
-    Handle data = AllocHandle(128);
-    std::memset(HandleData(data), 0, 128);
-    EXPECT_EQ(Send<SetResDataMethod>(item, kSelSetResData, data, int16_t(kIconMono)), 1);
-    FreeHandle(data);
-    Release(item);
-    Release(library);
+    const uint32_t id = real_stack::AddSolidIcon(stack_, "square");
+    ASSERT_NE(id, 0u);
     GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
     CardWindow* window = FrontWindow();
     ASSERT_NE(window, nullptr);
@@ -727,7 +721,11 @@ TEST_F(CardWindowTest, AWindowIconByNameOrNumberIsShownWhenTheWindowIsAnIcon) {
     Send<intptr_t(win::HDC, const PortRect*)>(peer, SelectorOf("PaintIcon"), dc_, &area);
     const uint32_t workspace = win::GetSysColor(win::COLOR_APPWORKSPACE) & 0x00ffffff;
     EXPECT_EQ(Pixel(48, 48), workspace);
-    EXPECT_NE(Pixel(8, 8), workspace);
+    // The stack's own solid icon, not the program's.
+    EXPECT_EQ(Pixel(0, 0), kBlack);
+    EXPECT_EQ(Pixel(8, 8), kBlack);
+    EXPECT_EQ(Pixel(31, 31), kBlack);
+    EXPECT_EQ(Pixel(33, 8), workspace);
     EXPECT_NE(Send<intptr_t()>(peer, SelectorOf("GetIconHandle")), 0);
 }
 
@@ -1099,12 +1097,135 @@ TEST_F(CardWindowEffectTest, UnlockScreenWithAnEffectPlaysItAtTheRedraw) {
     g_frames.clear();
     Send<UpdateMethod>(window, kSelUpdate, g_application, SelectorOf("SetLockScreen"), intptr_t(0));
     EXPECT_TRUE(g_frames.empty());
-    CloseWindows(kScopeAll);
-    SendClass<OperationMethod>(CommandHandlerClass, kSelReleaseAllHandlers);
-    application_.application = nullptr;
-    SetWindowApplication(&application_);
-    Release(g_application);
-    g_application = nullptr;
+    DropTestApplication(&application_);
+}
+
+// ---- The large view
+
+std::vector<std::string> g_toolCalls;
+bool g_toolsShownBefore[3] = {true, false, true};
+PortPoint g_fullScreenAt{-1, -1};
+const LargeViewHost kTestLargeViewHost = {
+    [](int tool) {
+        g_toolCalls.push_back("hide " + std::to_string(tool));
+        return g_toolsShownBefore[tool];
+    },
+    [](int tool) { g_toolCalls.push_back("show " + std::to_string(tool)); },
+    [] { return g_fullScreenAt; },
+};
+
+win::RECT ScreenRectOf(win::HWND window) {
+    win::RECT r{};
+    win::GetWindowRect(window, &r);
+    return r;
+}
+
+TEST_F(CardWindowTest, TheLargeViewShowsTheCardOverTheWholeFrameAndGoesAgain) {
+    g_toolCalls.clear();
+    g_fullScreenAt = PortPoint{-1, -1};
+    SetLargeViewHost(&kTestLargeViewHost);
+    NewPart(false, card_fixture::g_solidPartClass, PortRect{10, 10, 30, 30});
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    win::PumpMessages();
+    CardWindow* window = FrontWindow();
+    ASSERT_NE(window, nullptr);
+    auto* peer = AsPeer(window->window.peer);
+    const win::HWND own = peer->window;
+    const win::RECT frameBefore = ScreenRectOf(frame_);
+    const int sw = win::GetSystemMetrics(win::SM_CXSCREEN), sh = win::GetSystemMetrics(win::SM_CYSCREEN);
+    SetWindowsLargeView(true, true);
+    const win::HWND large = LargeViewWindow();
+    ASSERT_NE(large, nullptr);
+    EXPECT_TRUE(WindowsInLargeView());
+    EXPECT_TRUE(LargeViewActive());
+    EXPECT_EQ(LargeViewPeer(), peer);
+    EXPECT_EQ(peer->shownWindow, large);
+    EXPECT_EQ(win::GetParent(large), frame_);
+    EXPECT_FALSE(win::IsWindowVisible(own));
+    EXPECT_EQ(g_toolCalls, (std::vector<std::string>{"hide 0", "hide 1", "hide 2"}));
+    // The frame's client area covers the screen, the large view that area.
+    win::POINT corner{0, 0};
+    win::ClientToScreen(frame_, &corner);
+    win::RECT client{};
+    win::GetClientRect(frame_, &client);
+    EXPECT_EQ(corner.x, 0);
+    EXPECT_EQ(corner.y, 0);
+    EXPECT_EQ(client.right, sw);
+    EXPECT_EQ(client.bottom, sh);
+    win::RECT r = ScreenRectOf(large);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, sw);
+    EXPECT_EQ(r.bottom, sh);
+    // The card is drawn there from the screen's corner.
+    win::PumpMessages();
+    EXPECT_EQ(win::CaptureScreen()->pixel(15, 15) & 0x00ffffff, kBlack);
+    EXPECT_EQ(win::CaptureScreen()->pixel(35, 15) & 0x00ffffff, kWhite);
+    // Full screen: the card's size, centred, or at the application's place.
+    const PortRect card = AsView(window->window.view)->rectangle;
+    const int cw = card.right - card.left, ch = card.bottom - card.top;
+    WindowsMoveToFullScreen();
+    r = ScreenRectOf(large);
+    EXPECT_EQ(r.left, (sw - cw) / 2);
+    EXPECT_EQ(r.top, (sh - ch) / 2);
+    EXPECT_EQ(r.right - r.left, cw);
+    EXPECT_EQ(r.bottom - r.top, ch);
+    g_fullScreenAt = PortPoint{80, 100};
+    WindowsMoveToFullScreen();
+    r = ScreenRectOf(large);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.top, 80);
+    win::PumpMessages();
+    EXPECT_EQ(win::CaptureScreen()->pixel(115, 95) & 0x00ffffff, kBlack);
+    // Going to a card shows it over the whole view again.
+    GoToCard(NewCard(), kOpenRecordHistory | kOpenSendMessages);
+    r = ScreenRectOf(large);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, sw);
+    // Off: the window draws in its own window, the frame is back, and only
+    // the tools that were shown are shown again.
+    SetWindowsLargeView(false, true);
+    EXPECT_EQ(LargeViewWindow(), nullptr);
+    EXPECT_FALSE(win::IsWindow(large));
+    EXPECT_FALSE(WindowsInLargeView());
+    EXPECT_FALSE(LargeViewActive());
+    EXPECT_EQ(peer->shownWindow, own);
+    EXPECT_TRUE(win::IsWindowVisible(own));
+    const win::RECT frameAfter = ScreenRectOf(frame_);
+    EXPECT_EQ(frameAfter.left, frameBefore.left);
+    EXPECT_EQ(frameAfter.top, frameBefore.top);
+    EXPECT_EQ(frameAfter.right, frameBefore.right);
+    EXPECT_EQ(frameAfter.bottom, frameBefore.bottom);
+    EXPECT_EQ(g_toolCalls, (std::vector<std::string>{"hide 0", "hide 1", "hide 2", "show 0", "show 2"}));
+    // Without keeping the tools none is asked; a window closed in the large
+    // view leaves it before it goes.
+    g_toolCalls.clear();
+    SetWindowsLargeView(true, false);
+    ASSERT_NE(LargeViewWindow(), nullptr);
+    EXPECT_TRUE(g_toolCalls.empty());
+    Send<WindowCloseMethod>(window, kSelClose, uint8_t(0));
+    EXPECT_EQ(LargeViewPeer(), nullptr);
+    SetWindowsLargeView(false, false);
+    EXPECT_EQ(LargeViewWindow(), nullptr);
+    EXPECT_TRUE(g_toolCalls.empty());
+    SetLargeViewHost(nullptr);
+}
+
+// "localmenubarvisible" shows and hides the window's own menu bar view.
+TEST_F(CardWindowTest, TheLocalMenubarVisibleIsTheWindowsOwnMenuBarView) {
+    GoToCard(card_, kOpenRecordHistory | kOpenSendMessages);
+    CardWindow* window = FrontWindow();
+    ASSERT_NE(window, nullptr);
+    ObjectHandle bar = window->window.menuBar;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(Value("the localmenubarvisible of card window 1"), "true");
+    EXPECT_EQ(Run("set the localmenubarvisible of card window 1 to false"), "");
+    EXPECT_EQ(Value("the localmenubarvisible of card window 1"), "false");
+    EXPECT_EQ(Send<intptr_t()>(bar, kSelGetVisible), 0);
+    EXPECT_EQ(Run("set the localmenubarvisible of card window 1 to true"), "");
+    EXPECT_EQ(Send<intptr_t()>(bar, kSelGetVisible), 1);
+    EXPECT_EQ(Run("set the localmenubarvisible of card window 1 to 3"), "error 63");
+    EXPECT_EQ(Value("the localmenubarvisible of card window 1"), "true");
 }
 
 }  // namespace

@@ -5,12 +5,35 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "graphics/icon_classes.h"
+#include "graphics/icons.h"
 #include "parts/button.h"
 #include "support/real_stack_fixture.h"
 
 namespace real_stack {
+
+// A solid 32 x 32 icon of the stack's own, by name: its id, 0 when it
+// could not be made.
+inline uint32_t AddSolidIcon(ObjectHandle stack, const std::string& name) {
+    auto* library = reinterpret_cast<PersistentObject*>(
+        Send<intptr_t(intptr_t, uint8_t)>(stack, kSelGetResourceMaster, kOwnIconLibrary, uint8_t(1)));
+    if (library == nullptr) return 0;
+    auto* item = reinterpret_cast<PersistentObject*>(Send<CreateSubObjectMethod>(
+        library, kSelCreateSubObject, IconDataClass, intptr_t(0), test_support::Counted(name).bytes, 0));
+    uint32_t id = 0;
+    if (item != nullptr) {
+        Handle data = AllocHandle(128);
+        std::memset(HandleData(data), 0, 128);
+        if (Send<SetResDataMethod>(item, kSelSetResData, data, int16_t(kIconMono)) == 1) id = item->objectId;
+        FreeHandle(data);
+        Release(item);
+    }
+    Release(library);
+    return id;
+}
 
 using CreatePartMethod = intptr_t(ClassRecord*, intptr_t, const unsigned char*, int32_t, uint8_t);
 
