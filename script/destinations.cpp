@@ -8,6 +8,7 @@
 #include "script/message_box.h"
 #include "script/registries.h"
 #include "script/scanner.h"
+#include "script/statement_plans.h"
 #include "script/script_constants.h"
 #include "script/script_errors.h"
 #include "script/vocabulary.h"
@@ -136,6 +137,7 @@ int32_t DeleteFromDestination(Destination* destination, ChunkList* chunks) {
 }
 
 void PutCommand() {
+    if (RunPlannedPut()) return;
     EvaluateExpression();
     if (AtEndOfStatement()) {
         OwnedValue value;

@@ -969,6 +969,36 @@ int32_t EvaluateResultTextWith(void (*evaluator)()) {
 int32_t EvaluateResultText() { return EvaluateResultTextWith(&EvaluateExpression); }
 
 int32_t TryEvaluateExpression() { return Catching([] { EvaluateExpression(); }); }
+
+bool IsPlainBinaryOperator(int16_t index) {
+    return IsBinaryOperator(index) && index != kOpIsA && index != kOpIsNotA;
+}
+
+int32_t EvaluateReadOperands(ScriptValue* operands, const int16_t* operators, int32_t count) {
+    return Catching([&] {
+        WithSavedOperands([&] {
+            // RunExpression's loop, each operand taken instead of read.
+            int32_t depth = 0;
+            for (int32_t k = 0;; ++k) {
+                MoveValue(&ResultRegister, &operands[k], true);
+                const int16_t op = k + 1 < count ? operators[k] : int16_t(kOpNone);
+                while (depth > 0 && kOperatorTable[PendingOperator].left >= kOperatorTable[op].right) {
+                    ApplyOperator(PendingOperator);
+                    if (depth == 1)
+                        PendingOperator = kOpNone;
+                    else
+                        PopOperand();
+                    --depth;
+                }
+                if (op == kOpNone) break;
+                if (depth > 0) PushOperand();
+                ++depth;
+                MoveValue(&LeftOperand, &ResultRegister, true);
+                PendingOperator = op;
+            }
+        });
+    });
+}
 int32_t TryEvaluateFactor() { return Catching([] { EvaluateFactor(); }); }
 int32_t TryEvaluateBoolean(bool* out) { return Catching([&] { *out = EvaluateBoolean(); }); }
 int32_t TryEvaluateInteger(int32_t* out) { return Catching([&] { *out = EvaluateInteger(); }); }

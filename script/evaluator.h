@@ -78,6 +78,16 @@ void CutResultByChunks(ChunkList* chunks);
 
 // The current depth of nested evaluations (for tests and the statement driver).
 int32_t EvaluationDepth();
+
+// An expression whose operands are already read (the statement plans):
+// `operands[0] op[0] operands[1] ...`, combined by precedence as the
+// evaluator combines them, the value left in ResultRegister. The operands
+// are moved out. Answers the error id (0 on success); the caller makes sure
+// the nesting depth leaves room for two more levels.
+int32_t EvaluateReadOperands(ScriptValue* operands, const int16_t* operators, int32_t count);
+// Whether the operator index is one EvaluateReadOperands takes (every
+// binary operator but is a and is not a).
+bool IsPlainBinaryOperator(int16_t index);
 // Raises 81 when one more level would pass kMaxEvaluationDepth; the guard
 // takes the level back when it goes.
 class EvaluationLevel {

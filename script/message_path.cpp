@@ -12,6 +12,7 @@
 #include "script/script_constants.h"
 #include "script/script_errors.h"
 #include "script/script_runtime.h"
+#include "script/statement_plans.h"
 #include "script/statements.h"
 #include "script/variables.h"
 #include "stackdb/save_groups.h"
@@ -116,6 +117,7 @@ ParameterList ParseParameterList(const unsigned char* name, bool parenthesised) 
     SetValueText(&list[0], name, false);
     try {
         if (!parenthesised) NextToken();
+        if (RunPlannedParameters(&list, parenthesised)) return list;
         while (!IsClosing(parenthesised)) {
             list.push_back(ScriptValue{kValueNone, {}, nullptr});
             ParseParameter(&list.back());

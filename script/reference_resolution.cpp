@@ -1495,6 +1495,10 @@ bool ObjectExistsAtScanner() {
     }
 }
 
+bool IsEngineContainerResolver(ObjectHandle (*resolver)(bool allowMenu, int16_t* containerKind)) {
+    return resolver == &ServiceResolveContainer;
+}
+
 void FillReferenceServices(ObjectServices* services) {
     services->resolveContainer = &ServiceResolveContainer;
     services->getContents = &ServiceGetContents;

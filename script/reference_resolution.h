@@ -196,6 +196,8 @@ int32_t TryResolveGoDestination(ObjectHandle* out, bool firstCard);
 // (containers and their contents, "there is a", "is a", "number of"); the
 // engine's one table takes them as it starts (InitScriptRuntime).
 void FillReferenceServices(ObjectServices* services);
+// Whether the container reader is the one FillReferenceServices installs.
+bool IsEngineContainerResolver(ObjectHandle (*resolver)(bool allowMenu, int16_t* containerKind));
 // The send command's target: the object reference at the scanner as its
 // path entry, one reference held (null when none is written there).
 class MessageObject;

@@ -154,6 +154,8 @@ bool PropertyHandlers(const std::vector<PropertyRegistration>& list, int16_t id,
 // chunk type, a preposition, a class, a command?): the answers, found or not,
 // are remembered by the exact name until any table changes. The tables change
 // only through the registering calls below, which all start a new era.
+uint64_t VocabularyChanges = 0;
+
 struct LookupMemo {
     struct Entry {
         uint32_t era = 0;
@@ -189,6 +191,7 @@ struct LookupMemo {
         std::memcpy(e.name, name, size_t(name[0]) + 1);
     }
     void Forget() {
+        ++VocabularyChanges;
         if (++era == 0) {
             for (Entry& e : entries) e.era = 0;
             era = 1;
@@ -499,6 +502,7 @@ int16_t LookupChunkCounter(const unsigned char* word, Selector* selectorOut) {
 
 int16_t InternPreposition(const unsigned char* word) { return InternName(PrepositionWords, word, nullptr); }
 int16_t LookupPreposition(const unsigned char* word) { return FindNameId(PrepositionWords, word); }
+uint64_t VocabularyChangeCount() { return VocabularyChanges; }
 
 // ---- Functions and commands -------------------------------------------------
 

@@ -114,6 +114,8 @@ int16_t RegisterChunkCounter(const unsigned char* word, Selector selector);
 int16_t LookupChunkCounter(const unsigned char* word, Selector* selectorOut);
 int16_t InternPreposition(const unsigned char* word);
 int16_t LookupPreposition(const unsigned char* word);
+// Counts every change of the name tables above (what a word means may change).
+uint64_t VocabularyChangeCount();
 
 // Functions and commands: registering an existing name replaces its entry
 // and answers the replaced function (else null).

@@ -699,6 +699,7 @@ ClassRecord* AcceptPluralClassName() {
 
 bool IsWordChar(unsigned char c) { return WordCharTable[c] != 0; }
 void SetConstantEOff(bool off) { ConstantEOff = off; }
+bool GetConstantEOff() { return ConstantEOff; }
 
 void ClearScanner() {
     TheTokenState.scanPosition = nullptr;

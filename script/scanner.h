@@ -170,6 +170,7 @@ ClassRecord* AcceptPluralClassName();
 
 bool IsWordChar(unsigned char c);
 void SetConstantEOff(bool off);
+bool GetConstantEOff();
 void ClearScanner();
 TokenState* GetTokenState();
 const unsigned char* GetScanPosition();

@@ -174,6 +174,7 @@ int16_t RunRepeat(const BlockTable* blocks, const unsigned char* textStart) {
     }
     }
     ScriptContext* context = GetVariablesContext();
+    VariableSlotCache counterSlot;
     for (;;) {
         // The test at the top of the pass.
         bool leave = false;
@@ -200,7 +201,9 @@ int16_t RunRepeat(const BlockTable* blocks, const unsigned char* textStart) {
             } else if (context != nullptr) {
                 ScriptValue value{kValueNone, {}, nullptr};
                 SetValueInteger(&value, int32_t(counter), false);
-                int32_t error = ContextSetData(context, false, name, nullptr, IntoPreposition(), &value);
+                int32_t error = CachedVariablesApply()
+                                    ? WriteVariableCached(&counterSlot, name, IntoPreposition(), &value)
+                                    : ContextSetData(context, false, name, nullptr, IntoPreposition(), &value);
                 if (error != 0) RaiseScriptError(error);
             }
             break;

@@ -4,8 +4,17 @@
 #include <cstring>
 
 #include "script/scanner.h"
+#include "script/statement_plans.h"
 
 TokenStream* TheActiveTokenStream = nullptr;
+
+TokenStream::TokenStream() = default;
+TokenStream::~TokenStream() = default;
+
+StatementPlans& TokenStream::Plans() {
+    if (!plans_) plans_ = std::make_unique<StatementPlans>();
+    return *plans_;
+}
 
 void TokenStream::Build(const unsigned char* text) {
     Clear();
@@ -48,6 +57,7 @@ void TokenStream::Clear() {
     tokens_.clear();
     at_.clear();
     words_.clear();
+    plans_.reset();
 }
 
 void TokenStream::AddKey(uint32_t offset, uint32_t token) {

@@ -13,13 +13,17 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "script/scanner.h"
 
+class StatementPlans;
+
 class TokenStream {
 public:
-    TokenStream() = default;
+    TokenStream();
+    ~TokenStream();
     TokenStream(const TokenStream&) = delete;
     TokenStream& operator=(const TokenStream&) = delete;
 
@@ -32,6 +36,18 @@ public:
     // Fills the token state with the token a read from `position` makes;
     // false when the position is not one the stream knows.
     inline bool Read(const unsigned char* position, TokenState* state);
+
+    // The index of the token a read from `position` makes, or -1; the
+    // number of tokens.
+    int32_t TokenAt(const unsigned char* position) const {
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(position) - reinterpret_cast<uintptr_t>(base_);
+        if (base_ == nullptr || offset > size_) return -1;
+        return Lookup(uint32_t(offset));
+    }
+    size_t TokenCount() const { return tokens_.size(); }
+    const unsigned char* Base() const { return base_; }
+    // What statements compiled from these tokens keep; it goes with them.
+    StatementPlans& Plans();
 
 private:
     struct Token {
@@ -53,6 +69,7 @@ private:
     std::vector<Token> tokens_;
     std::vector<int32_t> at_;      // per character: the token read from there, or -1
     std::vector<unsigned char> words_;
+    std::unique_ptr<StatementPlans> plans_;
 };
 
 inline bool TokenStream::Read(const unsigned char* position, TokenState* state) {

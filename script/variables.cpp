@@ -25,6 +25,12 @@ constexpr int32_t kUnsortedLookupLimit = 16;
 
 ScriptContext* TheContext = nullptr;
 
+// Every change that can move or drop a slot a name points at gives its table
+// a new stamp, unique across all tables, so a remembered slot is good while
+// the table and the stamp it was found with are the same.
+uint64_t Stamps = 0;
+void NewStamp(Variable* table) { table->stamp = ++Stamps; }
+
 // SortedDictionary's Find, kept by Variable's class initialisation: every
 // name lookup goes through it.
 MethodFunction SortedFind = nullptr;
@@ -242,6 +248,7 @@ intptr_t Variable_DeleteData(Variable* self, const unsigned char* name, ChunkLis
 // Entries that point into `array` past `removed` move down by one; an
 // entry on `removed` itself is deleted when `dropRemoved` is set.
 void RenumberLinks(Variable* table, ArrayHandle array, int16_t removed, bool dropRemoved) {
+    NewStamp(table);
     for (int32_t position = DictUsedItems(table->names) - 1; position >= 0; --position) {
         unsigned char key[256];
         VariableSlotRef ref{};
@@ -258,6 +265,7 @@ void RenumberLinks(Variable* table, ArrayHandle array, int16_t removed, bool dro
 intptr_t Variable_DeleteVar(Variable* self, const unsigned char* name) {
     VariableSlotRef ref{};
     if (FindSlot(self, name, &ref) < 0) return 0;
+    NewStamp(self);
     DictDel(self->names, Name(name));
     // A name declared global here only links to the global slot: the link
     // goes, the global stays.
@@ -276,6 +284,7 @@ intptr_t Variable_Init(Variable* self) {
     self->names = NewDictionary(SortedDictionaryClass, kNameKeySize, int16_t(sizeof(VariableSlotRef)), kNamesCapacity);
     if (self->names != nullptr) DictSetGrowItems(self->names, kNamesGrowth);
     self->values = NewArray(sizeof(ScriptValue), kValuesCapacity, kValuesGrowth);
+    NewStamp(self);
     return 0;
 }
 
@@ -328,6 +337,7 @@ void GiveBackLevel(Variable* table) {
         if (GetArrayElement(table->values, i, &v)) FreeValue(&v);
     }
     ClearArray(table->values);
+    NewStamp(table);
     for (int32_t n = DictUsedItems(table->names) - 1; n >= 0; --n) DictDelNthItem(table->names, int16_t(n));
     SpareLevels[SpareCount++] = table;
 }
@@ -476,6 +486,21 @@ int32_t AccessRemove(const unsigned char* name, ChunkList* chunks, bool deleteAd
 
 const VariableAccess kVariableAccess{&AccessGet, &AccessSet, &AccessRemove};
 
+// The remembered slot of the name in the running handler's table, found
+// again when the table or its stamp changed; false when there is none.
+bool FindSlotCached(VariableSlotCache* cache, const unsigned char* name, VariableSlotRef* ref) {
+    Variable* table = TheContext->locals;
+    if (cache->table == table && cache->stamp == table->stamp) {
+        *ref = cache->ref;
+        return true;
+    }
+    if (FindSlot(table, name, ref) < 0) return false;
+    cache->table = table;
+    cache->stamp = table->stamp;
+    cache->ref = *ref;
+    return true;
+}
+
 intptr_t Context_InitClass(ClassRecord* classRecord) {
     (void)classRecord;
     SetVariableAccess(&kVariableAccess);
@@ -527,6 +552,39 @@ const ClassRegistration kScriptContextRegistration = {
 };
 
 int16_t IntoPreposition() { return IntoPrepositionId(); }
+
+bool CachedVariablesApply() {
+    ScriptContext* context = GetVariablesContext();
+    return context != nullptr && GetVariableAccess() == &kVariableAccess && ClassOf(context) == ScriptContextClass &&
+           context->locals != nullptr && ClassOf(context->locals) == VariableClass;
+}
+
+// Both do what the class methods do for a whole variable (Variable_GetData
+// and Variable_SetData without chunks); a name they do not find takes the
+// methods' own path.
+bool ReadVariableCached(VariableSlotCache* cache, const unsigned char* name, ScriptValue* out) {
+    VariableSlotRef ref{};
+    if (!FindSlotCached(cache, name, &ref)) return false;
+    ScriptValue slot{};
+    slot.kind = kValueNone;
+    if (!GetArrayElement(ref.array, ref.index, &slot)) return false;
+    return GetValueChunk(out, &slot, nullptr, true) == 0;
+}
+
+int32_t WriteVariableCached(VariableSlotCache* cache, const unsigned char* name, int16_t preposition,
+                            const ScriptValue* value) {
+    VariableSlotRef ref{};
+    if (preposition == IntoPreposition() && FindSlotCached(cache, name, &ref)) {
+        ScriptValue copy{};
+        copy.kind = kValueNone;
+        if (GetArrayElement(ref.array, ref.index, &copy)) {
+            CopyValue(&copy, value, true);
+            SetArrayElement(ref.array, ref.index, &copy);
+            return 0;
+        }
+    }
+    return ContextSetData(TheContext, false, name, nullptr, preposition, value);
+}
 
 ScriptContext* GetVariablesContext() {
     if (TheContext == nullptr && ScriptContextClass != nullptr) {

@@ -28,6 +28,7 @@ struct Variable {
     SimpleObjectHeader header;
     void* names;          // SortedDictionary: name -> VariableSlotRef
     ArrayHandle values;   // ScriptValue slots
+    uint64_t stamp;       // new with every change of the names (unique across tables)
 };
 
 struct ScriptContext {
@@ -116,3 +117,23 @@ inline int32_t ContextDeleteData(ScriptContext* c, bool global, const unsigned c
 
 // The preposition id of into.
 int16_t IntoPreposition();
+
+// A name's slot in the running handler's table, remembered by the table and
+// its stamp: the statement plans and the repeat counter find their variables
+// once per handler level instead of at every access.
+struct VariableSlotCache {
+    const Variable* table = nullptr;
+    uint64_t stamp = 0;
+    VariableSlotRef ref{};
+};
+// Whether the variable access the evaluator uses is the engine's own and
+// the context and tables are of the engine's own classes, so that the
+// cached calls below do what the class methods do.
+bool CachedVariablesApply();
+// As the evaluator's read of a whole variable (release set): false, `out`
+// untouched, when the running handler has no variable of the name.
+bool ReadVariableCached(VariableSlotCache* cache, const unsigned char* name, ScriptValue* out);
+// As the put of a whole value into a variable (no chunks); answers the
+// error id.
+int32_t WriteVariableCached(VariableSlotCache* cache, const unsigned char* name, int16_t preposition,
+                            const ScriptValue* value);

@@ -307,3 +307,61 @@ TEST_F(VariablesTest, PushShortOfMemoryStillBalancesThePop) {
     EXPECT_EQ(VariablesLevel(context_), 0);
     EXPECT_EQ(Get(false, "x"), "outer");
 }
+
+namespace {
+
+// A read through a remembered slot, as text ("-" when there is no variable).
+std::string CachedText(VariableSlotCache* cache, const std::string& name) {
+    ScriptValue v{kValueNone, {}, nullptr};
+    if (!ReadVariableCached(cache, Counted(name), &v)) return "-";
+    std::string text = TextOf(v);
+    DiscardValue(&v);
+    return text;
+}
+
+int32_t WriteCached(VariableSlotCache* cache, const std::string& name, const std::string& text) {
+    ScriptValue v{kValueNone, {}, nullptr};
+    SetValueBytes(&v, text.data(), uint32_t(text.size()), false);
+    const int32_t error = WriteVariableCached(cache, Counted(name), IntoPrepositionId(), &v);
+    DiscardValue(&v);
+    return error;
+}
+
+TEST_F(VariablesTest, RememberedSlotsFollowDeletesLevelsAndRenumberedLinks) {
+    ASSERT_TRUE(CachedVariablesApply());
+    Put(true, "one", "1");
+    Put(true, "two", "2");
+    ContextPushLevel(context_);
+    ContextDefineGlobalVar(context_, Counted("two"));
+    Put(false, "a", "A");
+    Put(false, "b", "B");
+    VariableSlotCache a, b, two;
+    EXPECT_EQ(CachedText(&a, "a"), "A");
+    EXPECT_EQ(CachedText(&b, "b"), "B");
+    EXPECT_EQ(CachedText(&two, "two"), "2");
+    // a goes: b moves down a slot; the remembered slots are found again.
+    EXPECT_EQ(Send<VarNameSignature>(context_->locals, kSelDeleteVar, Counted("a").bytes), 0);
+    EXPECT_EQ(CachedText(&b, "b"), "B");
+    EXPECT_EQ(CachedText(&a, "a"), "-");
+    // A deleted global before it moves the link down too.
+    EXPECT_EQ(ContextDeleteGlobalVar(context_, Counted("one")), 0);
+    EXPECT_EQ(CachedText(&two, "two"), "2");
+    EXPECT_EQ(WriteCached(&two, "two", "22"), 0);
+    EXPECT_EQ(Get(true, "two"), "22");
+    // A new level has none of them; the level it came back from is the same.
+    ContextPushLevel(context_);
+    EXPECT_EQ(CachedText(&b, "b"), "-");
+    ContextPopLevel(context_);
+    EXPECT_EQ(CachedText(&b, "b"), "B");
+    // A table given back and taken again is another table for the slots.
+    ContextPopLevel(context_);
+    ContextPushLevel(context_);
+    Put(false, "c", "C");
+    EXPECT_EQ(CachedText(&b, "b"), "-");
+    EXPECT_EQ(WriteCached(&b, "b", "new"), 0);
+    EXPECT_EQ(Get(false, "b"), "new");
+    EXPECT_EQ(Get(false, "c"), "C");
+    ContextPopLevel(context_);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// Puts run from their plans give what running them from the tokens gives:
+// each handler runs twice with its plans and once reading the text ("e off"
+// reads the text and makes no plans), with the same values, the same errors
+// at the same places; a plan gives way when the words change meaning, the
+// variables it read are gone, or the values do not combine.
+#include "statement_test_support.h"
+
+#include "script/chunks.h"
+#include "script/evaluator_services.h"
+#include "script/registries.h"
+#include "script/scanner.h"
+#include "script/script_constants.h"
+#include "script/script_runtime.h"
+#include "script/statement_plans.h"
+
+using namespace script_test;
+
+namespace {
+
+struct PlanCase {
+    std::vector<const char*> body;   // of function f
+    const char* expected;            // what f() shows, or "error N"
+    bool planned;                    // whether a plan runs some put of it
+};
+
+const PlanCase kCases[] = {
+    {{"  put 0 into t", "  repeat with i = 1 to 10", "    put t + i into t", "  end repeat", "  return t"}, "55", true},
+    {{"  put 2 + 3 * 4 - 6 / 3 into x", "  return x"}, "12", true},
+    {{"  put 2 ^ 3 * 2 into x", "  put x mod 5 div 1 into y", "  return x & \",\" & y"}, "16,1", true},
+    {{"  put 7 into a", "  put a - 10 - 2 into b", "  return b"}, "-5", true},
+    {{"  put 2147483647 into a", "  put a + 1 into b", "  return b"}, "2147483648", true},
+    {{"  put \"false\" into z", "  put 1 < 2 and 3 > 4 into x", "  put 1 <= 1 or z into y", "  return x && y"},
+     "false true", true},
+    {{"  put 1 <= 1 or 0 into y", "  return y"}, "error 63", false},
+    {{"  put \"ab\" into a", "  put a & \"c\" && a into x", "  return x"}, "abc ab", true},
+    {{"  put \"3\" into a", "  put a + 4 into x", "  return x"}, "7", true},
+    {{"  put \"bc\" into a", "  put \"abcd\" contains a into x", "  put a is in \"xy\" into y", "  return x && y"},
+     "true false", true},
+    {{"  put \"a\" into v", "  put \"b\" after v", "  put \"c\" before v", "  put v & v into v", "  return v"},
+     "cabcab", true},
+    {{"  put 1 into v", "  put v & \",\" after v", "  put 2 into v", "  return v"}, "2", true},
+    // A variable that does not exist reads as its own name.
+    {{"  put nothere & \"s\" into x", "  return x"}, "notheres", false},
+    {{"  put nothere + 1 into x", "  return x"}, "error 49", false},
+    // Values that do not combine raise where the tokens' run raises.
+    {{"  put \"q\" into a", "  put 1 + a into x", "  return x"}, "error 49", true},
+    {{"  put 0 into z", "  put 1 / z into x", "  return x"}, "error 64", true},
+    {{"  put 0 into z", "  put 5 mod z into x", "  return x"}, "error 64", true},
+    // Globals declared in the handler, and a long name cut to 31 characters.
+    {{"  global gplan", "  put 4 into gplan", "  put gplan * gplan into gplan", "  return gplan"}, "16", true},
+    {{"  put 3 into abcdefghijklmnopqrstuvwxyz0123456789", "  put abcdefghijklmnopqrstuvwxyz01234 + 1 into x",
+      "  return x"},
+     "4", true},
+    // Forms the plans leave to the tokens.
+    {{"  put 1 into x", "  if x = 1 then put 2 into x else put 3 into x", "  return x"}, "2", true},
+    {{"  put 5 into x", "  put -x into y", "  return y"}, "-5", true},
+    {{"  put 5 into x", "  put the length of x into y", "  return y"}, "1", true},
+    {{"  put \"abc\" into x", "  put char 2 of x into y", "  put \"z\" into char 1 of y", "  return y"}, "z", true},
+    {{"  put 1 into x", "  put x into line", "  return x"}, "error 62", true},
+    {{"  put 1 into x", "  put x + 1 into card", "  return x"}, "1", true},
+    {{"  put 1 into x", "  put x + 1", "  return x"}, "1", true},
+    {{"  put 1 into x", "  put x + 1 into y z", "  return y"}, "error 88", true},
+    {{"  put 2 into x", "  put x is a number into y", "  return y"}, "true", true},
+};
+
+class StatementPlansTest : public StatementTest {
+protected:
+    void TearDown() override {
+        SetConstantEOff(false);
+        SetFormatVariables(false);
+        StatementTest::TearDown();
+    }
+    // f's value or "error N", and the error's offset (-1 without one).
+    std::pair<std::string, int32_t> RunF() {
+        ResetMessageBoxText();
+        ExecuteCommandLine("f()");
+        if (HasPendingError()) {
+            std::pair<std::string, int32_t> r{"error " + std::to_string(GetPendingErrorId()), GetPendingErrorOffset()};
+            ClearPendingError();
+            return r;
+        }
+        return {MessageBox(), -1};
+    }
+    void SetF(const std::vector<const char*>& body) {
+        std::string text = "function f\r";
+        for (const char* line : body) text += std::string(line) + "\r";
+        World().card.SetScript(text + "end f\r");
+    }
+};
+
+TEST_F(StatementPlansTest, PlannedPutsGiveWhatTheTokensGive) {
+    for (const PlanCase& c : kCases) {
+        SetF(c.body);
+        const std::string where = c.body.size() > 1 ? c.body[1] : c.body[0];
+        const uint64_t before = PlannedPutCount();
+        const auto first = RunF();
+        const auto second = RunF();
+        const bool planned = PlannedPutCount() > before;
+        SetConstantEOff(true);
+        const uint64_t textBefore = PlannedPutCount();
+        const auto fromText = RunF();
+        EXPECT_EQ(PlannedPutCount(), textBefore) << where;
+        SetConstantEOff(false);
+        EXPECT_EQ(first.first, c.expected) << where;
+        EXPECT_EQ(first, fromText) << where;
+        EXPECT_EQ(second, fromText) << where;
+        EXPECT_EQ(planned, c.planned) << where;
+    }
+}
+
+struct CallCase {
+    std::vector<const char*> lines;   // the card script, with function f
+    const char* expected;
+    bool planned;                     // whether a planned parameter list runs
+};
+
+const CallCase kCalls[] = {
+    {{"on add a, b", "  global gsum", "  put gsum + a + b into gsum", "end add", "function f", "  global gsum",
+      "  put 0 into gsum", "  repeat with i = 1 to 4", "    add i, 1", "  end repeat", "  return gsum", "end f"},
+     "14", true},
+    {{"function g a, b, c", "  return a & \"/\" & b & \"/\" & c", "end g", "function f", "  put 2 into x",
+      "  return g(x * 3, \"s\" & x, x - 1 > 0)", "end f"},
+     "6/s2/true", true},
+    // Missing and extra parameters, and a missing variable read as its name.
+    {{"function g a, b", "  return a & \"/\" & b", "end g", "function f", "  return g(nothere)", "end f"},
+     "nothere/", false},
+    {{"function g a", "  return a & \"/\" & param(2) & \"/\" & the paramcount", "end g", "function f",
+      "  put 1 into x", "  return g(x, x + 1)", "end f"},
+     "1/2/2", true},
+    // Forms the plans leave to the tokens.
+    {{"function g a, b, c", "  return a & \"/\" & b & \"/\" & c", "end g", "function f", "  put 1 into x",
+      "  return g(x,, x)", "end f"},
+     "1//1", false},
+    {{"function g a, b", "  return a & \"/\" & b", "end g", "function f", "  put 1 into x",
+      "  return g(x, the length of \"abc\")", "end f"},
+     "1/3", false},
+    // A parameter that does not combine raises where the tokens' run raises.
+    {{"on g a", "  put a into y", "end g", "function f", "  put \"q\" into x", "  g x + 1", "  return 0", "end f"},
+     "error 49", false},
+    {{"function g a", "  return a", "end g", "function f", "  put 0 into z", "  return g(1 / z)", "end f"},
+     "error 64", false},
+};
+
+TEST_F(StatementPlansTest, PlannedParametersGiveWhatTheTokensGive) {
+    for (const CallCase& c : kCalls) {
+        std::string text;
+        for (const char* line : c.lines) text += std::string(line) + "\r";
+        World().card.SetScript(text);
+        const uint64_t before = PlannedParameterListCount();
+        const auto first = RunF();
+        const auto second = RunF();
+        const bool planned = PlannedParameterListCount() > before;
+        SetConstantEOff(true);
+        const uint64_t textBefore = PlannedParameterListCount();
+        const auto fromText = RunF();
+        EXPECT_EQ(PlannedParameterListCount(), textBefore) << text;
+        SetConstantEOff(false);
+        EXPECT_EQ(first.first, c.expected) << text;
+        EXPECT_EQ(first, fromText) << text;
+        EXPECT_EQ(second, fromText) << text;
+        EXPECT_EQ(planned, c.planned) << text;
+    }
+}
+
+TEST_F(StatementPlansTest, NumbersAreFormattedIntoVariablesWhenAsked) {
+    // A real kept as a number gives 1 again; its formatted text does not.
+    SetF({"  put 1 into a", "  put a / 3 into x", "  return x * 3"});
+    EXPECT_EQ(RunF().first, "1");
+    EXPECT_EQ(RunF().first, "1");
+    SetFormatVariables(true);
+    EXPECT_EQ(RunF().first, "0.999999");
+    EXPECT_EQ(RunF().first, "0.999999");
+}
+
+TEST_F(StatementPlansTest, AWordThatBecomesAChunkTypeIsNoLongerReadAsAVariable) {
+    SetF({"  put 1 into widget", "  put widget + 1 into x", "  return x"});
+    EXPECT_EQ(RunF().first, "2");
+    EXPECT_EQ(RunF().first, "2");
+    RegisterChunkType(Counted("widget"), kChunkNumberRange);
+    const auto planned = RunF();
+    SetConstantEOff(true);
+    const auto fromText = RunF();
+    EXPECT_EQ(planned, fromText);
+    EXPECT_NE(planned.first, "2");
+}
+
+TEST_F(StatementPlansTest, AVariableMadeLaterIsReadOnceItExists) {
+    // The same put meets its operand missing, then present, then missing in
+    // a new call.
+    SetF({"  repeat with i = 1 to 2", "    put later & i into x", "    put x into later", "  end repeat",
+          "  return later"});
+    EXPECT_EQ(RunF().first, "later12");
+    EXPECT_EQ(RunF().first, "later12");
+}
+
+TEST_F(StatementPlansTest, ACalledHandlerGetsItsOwnSlots) {
+    World().card.SetScript(Lines({"function g a, b", "  put a + b into s", "  return s", "end g", "function f",
+                                  "  put 0 into t", "  repeat with i = 1 to 5", "    put g(i, t) + t into t",
+                                  "  end repeat", "  return t", "end f"}));
+    // t doubles and adds i at each pass: 1, 4, 11, 26, 57.
+    EXPECT_EQ(RunF().first, "57");
+    EXPECT_EQ(RunF().first, "57");
+}
+
+}  // namespace
