@@ -740,6 +740,27 @@ int32_t Catching(Body body) {
     return 0;
 }
 
+// Applies the waiting operators that bind at least as tightly as the
+// arriving one (kOpNone: all of them), each taking its left operand back.
+void ApplyWaitingOperators(int32_t* depth, int16_t op) {
+    while (*depth > 0 && kOperatorTable[PendingOperator].left >= kOperatorTable[op].right) {
+        ApplyOperator(PendingOperator);
+        if (*depth == 1)
+            PendingOperator = kOpNone;
+        else
+            PopOperand();
+        --*depth;
+    }
+}
+
+// The result waits as the left operand of the arriving operator.
+void WaitWithOperator(int32_t* depth, int16_t op) {
+    if (*depth > 0) PushOperand();
+    ++*depth;
+    MoveValue(&LeftOperand, &ResultRegister, true);
+    PendingOperator = op;
+}
+
 void RunExpression() {
     OwnedChunkList chunks;
     int32_t depth = 0;
@@ -763,19 +784,9 @@ void RunExpression() {
             op = int16_t(code - kFirstOperatorToken);
             NextToken();
         }
-        while (depth > 0 && kOperatorTable[PendingOperator].left >= kOperatorTable[op].right) {
-            ApplyOperator(PendingOperator);
-            if (depth == 1)
-                PendingOperator = kOpNone;
-            else
-                PopOperand();
-            --depth;
-        }
+        ApplyWaitingOperators(&depth, op);
         if (op == kOpNone) break;
-        if (depth > 0) PushOperand();
-        ++depth;
-        MoveValue(&LeftOperand, &ResultRegister, true);
-        PendingOperator = op;
+        WaitWithOperator(&depth, op);
     }
 }
 
@@ -982,19 +993,9 @@ int32_t EvaluateReadOperands(ScriptValue* operands, const int16_t* operators, in
             for (int32_t k = 0;; ++k) {
                 MoveValue(&ResultRegister, &operands[k], true);
                 const int16_t op = k + 1 < count ? operators[k] : int16_t(kOpNone);
-                while (depth > 0 && kOperatorTable[PendingOperator].left >= kOperatorTable[op].right) {
-                    ApplyOperator(PendingOperator);
-                    if (depth == 1)
-                        PendingOperator = kOpNone;
-                    else
-                        PopOperand();
-                    --depth;
-                }
+                ApplyWaitingOperators(&depth, op);
                 if (op == kOpNone) break;
-                if (depth > 0) PushOperand();
-                ++depth;
-                MoveValue(&LeftOperand, &ResultRegister, true);
-                PendingOperator = op;
+                WaitWithOperator(&depth, op);
             }
         });
     });

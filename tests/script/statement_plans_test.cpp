@@ -81,6 +81,23 @@ protected:
         }
         return {MessageBox(), -1};
     }
+    // Runs f twice with its plans and once reading the text, expecting the
+    // same answers, the expected value, and plans run (by `count`) or not.
+    void ExpectAsTheTokens(const std::string& where, const char* expected, bool planned, uint64_t (*count)()) {
+        const uint64_t before = count();
+        const auto first = RunF();
+        const auto second = RunF();
+        const bool ran = count() > before;
+        SetConstantEOff(true);
+        const uint64_t textBefore = count();
+        const auto fromText = RunF();
+        EXPECT_EQ(count(), textBefore) << where;
+        SetConstantEOff(false);
+        EXPECT_EQ(first.first, expected) << where;
+        EXPECT_EQ(first, fromText) << where;
+        EXPECT_EQ(second, fromText) << where;
+        EXPECT_EQ(ran, planned) << where;
+    }
     void SetF(const std::vector<const char*>& body) {
         std::string text = "function f\r";
         for (const char* line : body) text += std::string(line) + "\r";
@@ -91,20 +108,7 @@ protected:
 TEST_F(StatementPlansTest, PlannedPutsGiveWhatTheTokensGive) {
     for (const PlanCase& c : kCases) {
         SetF(c.body);
-        const std::string where = c.body.size() > 1 ? c.body[1] : c.body[0];
-        const uint64_t before = PlannedPutCount();
-        const auto first = RunF();
-        const auto second = RunF();
-        const bool planned = PlannedPutCount() > before;
-        SetConstantEOff(true);
-        const uint64_t textBefore = PlannedPutCount();
-        const auto fromText = RunF();
-        EXPECT_EQ(PlannedPutCount(), textBefore) << where;
-        SetConstantEOff(false);
-        EXPECT_EQ(first.first, c.expected) << where;
-        EXPECT_EQ(first, fromText) << where;
-        EXPECT_EQ(second, fromText) << where;
-        EXPECT_EQ(planned, c.planned) << where;
+        ExpectAsTheTokens(c.body.size() > 1 ? c.body[1] : c.body[0], c.expected, c.planned, &PlannedPutCount);
     }
 }
 
@@ -146,19 +150,7 @@ TEST_F(StatementPlansTest, PlannedParametersGiveWhatTheTokensGive) {
         std::string text;
         for (const char* line : c.lines) text += std::string(line) + "\r";
         World().card.SetScript(text);
-        const uint64_t before = PlannedParameterListCount();
-        const auto first = RunF();
-        const auto second = RunF();
-        const bool planned = PlannedParameterListCount() > before;
-        SetConstantEOff(true);
-        const uint64_t textBefore = PlannedParameterListCount();
-        const auto fromText = RunF();
-        EXPECT_EQ(PlannedParameterListCount(), textBefore) << text;
-        SetConstantEOff(false);
-        EXPECT_EQ(first.first, c.expected) << text;
-        EXPECT_EQ(first, fromText) << text;
-        EXPECT_EQ(second, fromText) << text;
-        EXPECT_EQ(planned, c.planned) << text;
+        ExpectAsTheTokens(text, c.expected, c.planned, &PlannedParameterListCount);
     }
 }
 
