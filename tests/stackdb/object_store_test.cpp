@@ -160,6 +160,47 @@ TEST_F(StoreTest, SavedStackReopensWithSameIdsNamesAndBytes) {
     CloseStack(stack);
 }
 
+// A saved record reads as not modified: a save clears what it wrote, and
+// reading cards back changes nothing.
+TEST_F(StoreTest, ASavedRecordIsModifiedOnlyUntilItIsSaved) {
+    ObjectHandle stack = Create("modified.sta");
+    ASSERT_NE(stack, nullptr);
+    BuildStack(stack);
+    auto modified = [stack](uint32_t number) {
+        ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, number, nullptr);
+        EXPECT_NE(card, nullptr);
+        const bool answer = card != nullptr && _GTN_ISCARDMODIFIED(card);
+        Release(card);
+        return answer;
+    };
+    ObjectHandle bg = _GTN_GETBKGNDBYNUMBER(stack, 0);
+    ASSERT_NE(bg, nullptr);
+    EXPECT_TRUE(modified(0));
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_FALSE(modified(i)) << i;
+    EXPECT_FALSE(_GTN_ISBKGNDMODIFIED(bg));
+    EXPECT_FALSE(_GTN_ISSTACKMODIFIED(stack));
+    ObjectHandle second = _GTN_GETCARDBYNUMBER(stack, 1, nullptr);
+    ASSERT_NE(second, nullptr);
+    SetBytes(InfoOf(second), {7, 7});
+    ASSERT_TRUE(_GTN_SAVECARD(second, 0, 0));
+    EXPECT_FALSE(modified(0));
+    EXPECT_FALSE(_GTN_ISCARDMODIFIED(second));
+    Release(second);
+    Release(bg);
+    CloseStack(stack);
+    stack = Open("modified.sta");
+    ASSERT_NE(stack, nullptr);
+    for (uint32_t i = 0; i < 3; ++i) {
+        ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, i, nullptr);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(BytesOf(InfoOf(card)).empty(), false);
+        EXPECT_FALSE(_GTN_ISCARDMODIFIED(card)) << i;
+        Release(card);
+    }
+    CloseStack(stack);
+}
+
 TEST_F(StoreTest, OpeningLeavesTheCurrentFolderAndFindsBareNamesBesideTheStack) {
     const auto before = std::filesystem::current_path();
     ObjectHandle stack = Create("here.sta");
