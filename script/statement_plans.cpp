@@ -252,6 +252,11 @@ bool RunExpression(PlannedExpression& expression, const unsigned char* base) {
             break;
         }
     }
+    // A lone operand is the value: evaluating it would only move it there.
+    if (count == 1) {
+        MoveValue(&ResultRegister, &values[0], true);
+        return true;
+    }
     const int32_t error = EvaluateReadOperands(values, expression.operators.data(), int32_t(count));
     DiscardAll(values, count);
     return error == 0;
