@@ -503,6 +503,7 @@ int16_t LookupChunkCounter(const unsigned char* word, Selector* selectorOut) {
 int16_t InternPreposition(const unsigned char* word) { return InternName(PrepositionWords, word, nullptr); }
 int16_t LookupPreposition(const unsigned char* word) { return FindNameId(PrepositionWords, word); }
 uint64_t VocabularyChangeCount() { return VocabularyChanges; }
+void NoteVocabularyChange() { Memo.Forget(); }
 
 // ---- Functions and commands -------------------------------------------------
 

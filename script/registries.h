@@ -116,6 +116,8 @@ int16_t InternPreposition(const unsigned char* word);
 int16_t LookupPreposition(const unsigned char* word);
 // Counts every change of the name tables above (what a word means may change).
 uint64_t VocabularyChangeCount();
+// Tells of a change of what words mean that is kept elsewhere (synonyms).
+void NoteVocabularyChange();
 
 // Functions and commands: registering an existing name replaces its entry
 // and answers the replaced function (else null).

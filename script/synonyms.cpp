@@ -47,6 +47,7 @@ bool IsMenuItemWord(const unsigned char* word) {
 
 void DefineSynonym(const unsigned char* newWord, const unsigned char* existingWord) {
     if (newWord == nullptr || existingWord == nullptr || newWord[0] == 0) return;
+    NoteVocabularyChange();
     if (EqualPStringsByMode(existingWord, kWordCard, kCompareIgnoreCase)) CardSynonym = true;
     if (EqualPStringsByMode(existingWord, kWordBackground, kCompareIgnoreCase)) BackgroundSynonym = true;
     if (EqualPStringsByMode(existingWord, kWordMenu, kCompareIgnoreCase)) MenuSynonym = true;
@@ -103,6 +104,7 @@ bool IsApplicationAlias(const unsigned char* name) {
 }
 
 void ResetSynonyms(bool release) {
+    NoteVocabularyChange();
     SynonymsExist = CardSynonym = BackgroundSynonym = MenuSynonym = MenuItemSynonym = false;
     if (release) Release(ApplicationAliasNames);
     ApplicationAliasNames = nullptr;

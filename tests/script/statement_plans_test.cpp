@@ -12,6 +12,7 @@
 #include "script/script_constants.h"
 #include "script/script_runtime.h"
 #include "script/statement_plans.h"
+#include "script/synonyms.h"
 
 using namespace script_test;
 
@@ -164,16 +165,33 @@ TEST_F(StatementPlansTest, NumbersAreFormattedIntoVariablesWhenAsked) {
     EXPECT_EQ(RunF().first, "0.999999");
 }
 
-TEST_F(StatementPlansTest, AWordThatBecomesAChunkTypeIsNoLongerReadAsAVariable) {
-    SetF({"  put 1 into widget", "  put widget + 1 into x", "  return x"});
-    EXPECT_EQ(RunF().first, "2");
-    EXPECT_EQ(RunF().first, "2");
-    RegisterChunkType(Counted("widget"), kChunkNumberRange);
-    const auto planned = RunF();
-    SetConstantEOff(true);
-    const auto fromText = RunF();
-    EXPECT_EQ(planned, fromText);
-    EXPECT_NE(planned.first, "2");
+// A word whose meaning changes after its plan was made: a chunk type as an
+// operand, a synonym of card as a destination.
+TEST_F(StatementPlansTest, AWordThatChangesMeaningIsReadAgain) {
+    const struct {
+        std::vector<const char*> body;
+        void (*change)();
+        bool changesTheValue;
+    } cases[] = {
+        {{"  put 1 into widget", "  put widget + 1 into x", "  return x"},
+         [] { RegisterChunkType(Counted("widget"), kChunkNumberRange); }, true},
+        {{"  put 1 into crdx", "  put crdx + 1 into crdx", "  return crdx"},
+         [] { DefineSynonym(Counted("crdx"), Counted("card")); }, false},
+    };
+    for (const auto& c : cases) {
+        SetF(c.body);
+        EXPECT_EQ(RunF().first, "2") << c.body[1];
+        EXPECT_EQ(RunF().first, "2") << c.body[1];
+        c.change();
+        const auto planned = RunF();
+        SetConstantEOff(true);
+        const auto fromText = RunF();
+        SetConstantEOff(false);
+        EXPECT_EQ(planned, fromText) << c.body[1];
+        if (c.changesTheValue) {
+            EXPECT_NE(planned.first, "2") << c.body[1];
+        }
+    }
 }
 
 TEST_F(StatementPlansTest, AVariableMadeLaterIsReadOnceItExists) {
