@@ -568,7 +568,9 @@ bool ReadVariableCached(VariableSlotCache* cache, const unsigned char* name, Scr
     ScriptValue slot{};
     slot.kind = kValueNone;
     if (!GetArrayElement(ref.array, ref.index, &slot)) return false;
-    return GetValueChunk(out, &slot, nullptr, true) == 0;
+    // GetValueChunk without chunks is the copy alone.
+    CopyValue(out, &slot, true);
+    return true;
 }
 
 int32_t WriteVariableCached(VariableSlotCache* cache, const unsigned char* name, int16_t preposition,
