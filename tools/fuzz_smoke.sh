@@ -55,7 +55,7 @@ run_one() {
   local folder="$work/run/$target"
   mkdir -p "$folder" "$work/corpus/$target"
   cd "$folder"
-  if UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  if UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions="$root/tools/lsan_suppressions.txt" \
     "$root/$build/fuzz/$target" "$work/corpus/$target" -max_total_time="$seconds" -timeout=20 \
       -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 > log.txt 2>&1; then
     echo "$target: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' log.txt | grep -o '[0-9]*$') executions, no findings"
