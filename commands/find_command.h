@@ -21,7 +21,7 @@ void FreeFindRequest(FindRequest* request);
 // "card field 2" or "bkgnd field \"Name\"", the part specification of the
 // command's "in" clause) into the request's restriction fields, the scanner
 // left where it stood: 0, or the error that reading it raised (any text
-// after the specification is 88). A name restriction's handle is the
+// after the part named is 88). A name restriction's handle is the
 // request's, for FreeFindRequest.
 int32_t ReadFindRestriction(const unsigned char* restriction, FindRequest* request);
 // The scope of a new search: 1 (wrap) in HyperCard compatibility mode,
