@@ -264,7 +264,9 @@ intptr_t Stack_InstallStackMenus(Stack* self, uint8_t flag) {
         if (menu == nullptr) continue;
         if (Send<intptr_t()>(menu, SelectorOf("GetAutoInsert")) != 0) {
             if (flag != 0)
-                Send<intptr_t(ObjectHandle, int16_t, int32_t)>(menubar, SelectorOf("Insert"), menu, int16_t(0), 0);
+                // Mode 0 with no reference menu: appended to the bar.
+                Send<intptr_t(ObjectHandle, int16_t, ObjectHandle)>(menubar, SelectorOf("Insert"), menu, int16_t(0),
+                                                                   static_cast<ObjectHandle>(nullptr));
             else
                 Send<intptr_t(ObjectHandle)>(menubar, SelectorOf("Remove"), menu);
         }

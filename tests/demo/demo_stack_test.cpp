@@ -98,6 +98,45 @@ TEST(DemoStackTest, HoldsItsCardsBackgroundsMenuAndScripts) {
               "bold\n");
 }
 
+// The Demo menu is stored with the stack and marked to insert itself: it
+// joins the program's menu bar while the stack is open, its items run
+// their messages, and it leaves the bar when another stack takes the
+// window (the demo stack closes) and comes back when the demo opens again.
+TEST(DemoStackTest, ItsMenuJoinsTheBarWhileTheStackIsOpen) {
+    TempFolder scratch;
+    const std::string copy = scratch.path() + "/Demo.sta";
+    std::filesystem::copy_file(DEMO_STACK, copy);
+    const std::string other = scratch.path() + "/Other.sta";
+    const std::string lines = scratch.Make(
+        "lines.txt",
+        "put the menus\n"
+        "put the number of menus of this stack & \",\" & the autoinsert of menu \"Demo\" of this stack\n"
+        "put the number of menuitems of menu \"Demo\" of this stack & \",\" & the short name of menuitem 6 of menu "
+        "\"Demo\" of this stack\n"
+        "domenu \"Fields\"\n"
+        "put the short name of this card\n"
+        "create stack \"" + other + "\"\n"
+        "put the short name of this stack\n"
+        "put the menus\n"
+        "go stack \"" + copy + "\"\n"
+        "put the short name of this stack\n"
+        "put the menus\n");
+    std::string out;
+    ASSERT_EQ(RunCommand(Quoted(SCRIPT_DRIVER) + " --program --stack " + Quoted(copy) + " " + Quoted(lines), &out), 0) << out;
+    EXPECT_EQ(out,
+              "File\rEdit\rNavigation\rObject\rText\rGraphic\rWindow\rHelp\rDemo\n"
+              "1,true\n"
+              "6,About this stack\n"
+              "\n"
+              "Fields\n"
+              "\n"
+              "Other.sta\n"
+              "File\rEdit\rNavigation\rObject\rText\rGraphic\rWindow\rHelp\n"
+              "\n"
+              "Demo.sta\n"
+              "File\rEdit\rNavigation\rObject\rText\rGraphic\rWindow\rHelp\rDemo\n");
+}
+
 TEST(DemoStackTest, AScriptErrorFailsTheBuildAndLeavesNoStack) {
     TempFolder scratch;
     const std::string stack = scratch.Make("Broken.sta", "an earlier build's stack");

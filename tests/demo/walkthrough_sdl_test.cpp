@@ -2,7 +2,8 @@
 // SDL backend, with real input through xdotool: the first card shown, Next
 // goes to the next card through its visual effect, typing changes a field,
 // the message box runs lines, the brush paints a stroke, find highlights a
-// word; then Save, Quit and a new start find everything as it was left.
+// word; then Save, Quit and a new start find everything as it was left, the
+// stack's own Demo menu on the bar again and its items going to their cards.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -76,6 +77,47 @@ int BlackIn(const Xwd& shot, int left, int top, int x0, int y0, int x1, int y1) 
     return n;
 }
 
+// The menu bar across the top of the frame: the row of its bottom line (the
+// first row that is black from edge to edge) and the titles above it, each
+// as the first and last column that holds ink, left to right.
+struct MenuBar {
+    int line = -1;
+    std::vector<std::pair<int, int>> titles;
+    explicit MenuBar(const Xwd& shot) {
+        for (int y = 0; y < shot.height / 4 && line < 0; ++y) {
+            bool full = true;
+            for (int x = 0; x < shot.width && full; ++x) full = shot.at(x, y) == 0;
+            if (full) line = y;
+        }
+        if (line < 0) return;
+        int start = -1, last = -1;
+        for (int x = 0; x < shot.width; ++x) {
+            bool ink = false;
+            for (int y = 1; y + 1 < line && !ink; ++y) ink = shot.at(x, y) == 0;
+            if (!ink) continue;
+            // Letters of one title stand closer than six columns.
+            if (start >= 0 && x - last >= 6) {
+                titles.push_back({start, last});
+                start = -1;
+            }
+            if (start < 0) start = x;
+            last = x;
+        }
+        if (start >= 0) titles.push_back({start, last});
+    }
+};
+
+// The bottom border of a menu dropped below the bar under a title: the first
+// row below the bar that is black across the title's first sixty columns.
+int MenuBottom(const Xwd& shot, int line, int titleLeft) {
+    for (int y = line + 2; y < shot.height; ++y) {
+        bool border = true;
+        for (int x = titleLeft; x < titleLeft + 60 && border; ++x) border = shot.at(x, y) == 0;
+        if (border) return y;
+    }
+    return -1;
+}
+
 class WalkthroughSdlTest : public xvfb_test::XvfbFixture {
 protected:
     WalkthroughSdlTest() : XvfbFixture("walkthrough") {}
@@ -93,6 +135,27 @@ protected:
         ASSERT_TRUE(Tool("key ctrl+a sleep 0.1 type --delay 30 '" + line + "'"));
         ASSERT_TRUE(Tool("sleep 0.2 key Return sleep 0.3"));
     }
+    // The stack's own Demo menu, the last title on the bar, opened by a
+    // click on its title; then a click on its item `item` (from 1) of
+    // `items`, all of the same height.
+    void ChooseFromDemoMenu(int item, int items) {
+        ASSERT_TRUE(Shot(&shot_));
+        const MenuBar bar(shot_);
+        ASSERT_GE(bar.line, 0) << "no menu bar on the screen: " << Out();
+        // File, Edit, Navigation, Object, Text, Graphic, Window, Help, Demo.
+        ASSERT_EQ(bar.titles.size(), 9u) << "the Demo menu is not on the bar: " << Out();
+        const auto [titleLeft, titleRight] = bar.titles.back();
+        ASSERT_TRUE(Tool("mousemove " + std::to_string((titleLeft + titleRight) / 2) + " " +
+                         std::to_string(bar.line / 2) + " sleep 0.2 click 1"));
+        int bottom = -1;
+        ASSERT_TRUE(ShotUntil(&shot_, [&](const Xwd& shot) {
+            bottom = MenuBottom(shot, bar.line, titleLeft);
+            return bottom > bar.line + items * 10;
+        }, 50)) << "the Demo menu did not drop down: " << Out();
+        const int y = bar.line + 1 + (bottom - bar.line - 1) * (2 * item - 1) / (2 * items);
+        ASSERT_TRUE(Tool("mousemove " + std::to_string(titleLeft + 20) + " " + std::to_string(y) +
+                         " sleep 0.2 click 1 sleep 0.2"));
+    }
     // Waits until the card's picture shows where the first card was found.
     bool Shows(int card, int fromRow = 0, int toRow = kCardHeight) {
         auto golden = Golden(card);
@@ -102,7 +165,8 @@ protected:
     }
     // What the program wrote, and the last screenshot kept as a PNG in the
     // temporary folder for whoever reads the failure.
-    std::string Out(const char* file = "out.txt") {
+    std::string Out(const char* file = nullptr) {
+        if (file == nullptr) file = log_;
         const std::filesystem::path png = std::filesystem::temp_directory_path() / "walkthrough-last-shot.png";
         if (auto surface = gfx::Surface::Create(shot_.width, shot_.height, 32)) {
             for (int y = 0; y < shot_.height; ++y)
@@ -115,6 +179,8 @@ protected:
     Xwd shot_;
     int left_ = -1, top_ = -1;
     bool boxShown_ = false;
+    // The output of the program running now.
+    const char* log_ = "out.txt";
 };
 
 TEST_F(WalkthroughSdlTest, BrowseTypePaintFindSaveAndStartAgain) {
@@ -183,19 +249,22 @@ TEST_F(WalkthroughSdlTest, BrowseTypePaintFindSaveAndStartAgain) {
         ended = !Running();
     }
     ASSERT_TRUE(ended) << "the program did not quit: " << Out();
-    StartProgram(LUMBRA_PROGRAM, "Demo.sta", "again.txt");
+    log_ = "again.txt";
+    StartProgram(LUMBRA_PROGRAM, "Demo.sta", log_);
     boxShown_ = false;
-    ASSERT_TRUE(Shows(1)) << "the demo did not open again: " << Out("again.txt");
-    MessageLine("go card \"Fields\"");
+    ASSERT_TRUE(Shows(1)) << "the demo did not open again: " << Out();
+    // The stack's own menu is on the bar again; its Fields item goes there.
+    ChooseFromDemoMenu(3, 6);
     ASSERT_TRUE(ShotUntil(&shot_, [&](const Xwd& shot) {
         // The typed words without their caret.
         return std::abs(BlackIn(shot, left_, top_, 22, 60, 232, 278) - notesTyped) <= 24 &&
                BlackIn(shot, left_, top_, 22, 60, 232, 278) > notesBefore + 20;
-    }, 50)) << "the typed text did not survive: " << Out("again.txt");
+    }, 50)) << "the Demo menu did not go to the Fields card, or the typed text did not survive: "
+             << Out();
     MessageLine("go card \"Paint\"");
     ASSERT_TRUE(ShotUntil(&shot_, [&](const Xwd& shot) {
         return BlackIn(shot, left_, top_, 100, 95, 300, 115) > 400;
-    }, 50)) << "the stroke did not survive: " << Out("again.txt");
+    }, 50)) << "the stroke did not survive: " << Out();
 }
 
 }  // namespace
