@@ -4,9 +4,9 @@
 #include <cassert>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 
 #include "stackdb/directory_index.h"
+#include "stackdb/flat_table.h"
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
 
@@ -14,22 +14,21 @@ namespace {
 
 // Handle ids: 32-bit stand-ins for pointers in fields the stored layout gives
 // 32 bits. Ids count up and are not reused until the 32-bit counter wraps, so
-// a stale id finds nothing rather than another record.
+// a stale id finds nothing rather than another record. Each id notes whether
+// it names a record, so that BlockFromId does not hand out something that is
+// not one.
+struct HandleTarget {
+    void* target = nullptr;
+    bool record = false;
+};
 struct HandleIdTable {
-    std::unordered_map<uint32_t, void*> targets;
+    FlatTable<uint32_t, HandleTarget> targets;
     uint32_t nextId = 1;
 };
 
 HandleIdTable& Ids() {
     static HandleIdTable table;
     return table;
-}
-
-// Records point at BlockRecord through this marker so that BlockFromId does not
-// hand out something that is not a record.
-std::unordered_map<uint32_t, BlockRecord*>& RecordIds() {
-    static std::unordered_map<uint32_t, BlockRecord*> records;
-    return records;
 }
 
 BlockRecord* g_firstBlock = nullptr;
@@ -53,24 +52,36 @@ uint32_t RegisterHandleId(void* target) {
     do {
         id = t.nextId++;
         if (t.nextId == 0) t.nextId = 1;
-    } while (t.targets.count(id));
-    t.targets[id] = target;
+    } while (t.targets.Contains(id));
+    t.targets.Put(id, {target, false});
     return id;
 }
 
-void* HandleIdTarget(uint32_t id) {
-    auto it = Ids().targets.find(id);
-    return it == Ids().targets.end() ? nullptr : it->second;
+namespace {
+
+uint32_t RegisterRecordId(BlockRecord* r) {
+    const uint32_t id = RegisterHandleId(r);
+    Ids().targets.Find(id)->record = true;
+    return id;
 }
 
-void UnregisterHandleId(uint32_t id) {
-    Ids().targets.erase(id);
-    RecordIds().erase(id);
+}  // namespace
+
+void* HandleIdTarget(uint32_t id) {
+    const HandleTarget* t = Ids().targets.Find(id);
+    return t ? t->target : nullptr;
 }
+
+void* HandleIdObjectTarget(uint32_t id) {
+    const HandleTarget* t = Ids().targets.Find(id);
+    return t && !t->record ? t->target : nullptr;
+}
+
+void UnregisterHandleId(uint32_t id) { Ids().targets.Erase(id); }
 
 BlockRecord* BlockFromId(uint32_t id) {
-    auto it = RecordIds().find(id);
-    return it == RecordIds().end() ? nullptr : it->second;
+    const HandleTarget* t = Ids().targets.Find(id);
+    return t && t->record ? static_cast<BlockRecord*>(t->target) : nullptr;
 }
 
 bool SetRecordSize(BlockRecord* r, uint32_t newSize) {
@@ -96,8 +107,7 @@ BlockRecord* _GTN_NEWBLOCKRECORD(uint16_t type, uint32_t size, uint8_t headerLen
     r->flags = kBlockChanged;
     r->headerLength = headerLength;
     r->size = size;
-    r->id = RegisterHandleId(r);
-    RecordIds()[r->id] = r;
+    r->id = RegisterRecordId(r);
     LinkAtHead(r);
     return r;
 }
@@ -196,8 +206,7 @@ BlockRecord* _GTN_DUPLICATEBLOCK(const BlockRecord* r) {
     copy->next = copy->previous = nullptr;
     copy->index = nullptr;
     copy->indexSlot = 0;
-    copy->id = RegisterHandleId(copy);
-    RecordIds()[copy->id] = copy;
+    copy->id = RegisterRecordId(copy);
     return copy;
 }
 

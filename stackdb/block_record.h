@@ -34,10 +34,13 @@ struct BlockRecord {
     std::vector<uint8_t> payload;    // record bytes from offset 32 on
     // Memory only, for the directory look-ups: the index that the block's
     // chain keeps (null: none) and the block's place in it; for a record, the
-    // object id of the entry that last named it (a hint, checked before use).
+    // object id of the entry that last named it and where that entry stood
+    // (the id of its block and its index there): hints, checked before use.
     DirectoryIndex* index = nullptr;
     uint32_t indexSlot = 0;
     uint32_t entryId = 0;
+    uint32_t entryBlock = 0;
+    uint32_t entryIndex = 0;
 };
 
 // Record offsets and sizes of the record's fixed part.
@@ -58,6 +61,8 @@ inline constexpr uint8_t kBlockEntriesChanged = 0x80;
 // Ids of records and of other things held in 32-bit handle fields.
 uint32_t RegisterHandleId(void* target);
 void* HandleIdTarget(uint32_t id);
+// The target of an id that names no record (an object); null otherwise.
+void* HandleIdObjectTarget(uint32_t id);
 void UnregisterHandleId(uint32_t id);
 BlockRecord* BlockFromId(uint32_t id);
 

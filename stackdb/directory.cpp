@@ -290,13 +290,23 @@ uint8_t* FindEntryOfRecord(BlockRecord* head, uint32_t key, uint32_t recordHandl
         const bool isHandle = !flagged || (RecordU8(b, at + kDirEntryFlags) & kDirEntryRefIsHandle);
         return isHandle && RecordU32(b, at + kDirEntryReference) == recordHandle;
     };
-    // The record remembers the id of its entry: the index finds that entry,
-    // which is the answer when it still names the record.
+    // The record remembers where its entry stood and the entry's id: the
+    // entry still there, or the one the index finds by that id, is the answer
+    // when it still names the record.
     BlockRecord* record = BlockFromId(recordHandle);
     if (DirectoryIndex* ix = record && record->entryId ? DirectoryIndexOf(head) : nullptr) {
+        BlockRecord* b = BlockFromId(record->entryBlock);
+        const uint32_t j = record->entryIndex, at = kEntryFirst + kEntrySize * j;
+        if (b && b->index == ix && j < EntryCountOf(b) && EnsureEntryTable(b) &&
+            KeyMatches(key, RecordU32(b, at + kDirEntryKey)) && names(b, at)) {
+            FillPosition(pos, head, b, j, IndexOrdinal(ix, b, j, key), 0xFFFFFFFF);
+            return EntryAt(b, j);
+        }
         EntrySpot spot;
         if (IndexFindById(ix, key, record->entryId, &spot) &&
             names(spot.block, kEntryFirst + kEntrySize * spot.index)) {
+            record->entryBlock = spot.block->id;
+            record->entryIndex = spot.index;
             FillPosition(pos, head, spot.block, spot.index, spot.ordinal, 0xFFFFFFFF);
             return EntryAt(spot.block, spot.index);
         }
@@ -310,7 +320,11 @@ uint8_t* FindEntryOfRecord(BlockRecord* head, uint32_t key, uint32_t recordHandl
             if (!RecordHas(b, at, kEntrySize)) break;
             if (!KeyMatches(key, RecordU32(b, at + kDirEntryKey))) continue;
             if (names(b, at)) {
-                if (record) record->entryId = RecordU32(b, at + kDirEntryObjectId);
+                if (record) {
+                    record->entryId = RecordU32(b, at + kDirEntryObjectId);
+                    record->entryBlock = b->id;
+                    record->entryIndex = j;
+                }
                 if (b->index) ordinal = IndexOrdinal(b->index, b, j, key);
                 FillPosition(pos, head, b, j, ordinal, 0xFFFFFFFF);
                 return EntryAt(b, j);
@@ -320,8 +334,6 @@ uint8_t* FindEntryOfRecord(BlockRecord* head, uint32_t key, uint32_t recordHandl
     }
     return nullptr;
 }
-
-uint16_t EntryCountOf(const BlockRecord* b) { return RecordU16(b, kEntryCount); }
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "stackdb/block_record.h"
 #include "stackdb/keva.h"   // this family's exports
+#include "stackdb/keva_constants.h"
 
 struct DirectoryPosition {
     BlockRecord* head = nullptr;
@@ -29,8 +30,8 @@ inline bool HasStoredReferences(uint16_t type) {
 }
 inline bool IsEntryBlockType(uint16_t type) { return (type & 0x07) != 0; }
 
-// Entry-block fields.
-uint16_t EntryCountOf(const BlockRecord* b);
+// Entry-block fields. Inline: every walk of a block's entries reads it.
+inline uint16_t EntryCountOf(const BlockRecord* b) { return RecordU16(b, kEntryCount); }
 // The next block along the chain, read from the file when needed (0 at the end
 // or when it cannot be read; `failed` then tells the two apart).
 BlockRecord* DirNextBlock(BlockRecord* head, BlockRecord* b, bool* failed = nullptr);

@@ -2,13 +2,13 @@
 #include "stackdb/directory_index.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/util/case_tables.h"
 #include "platform/util/errors.h"
 #include "stackdb/directory.h"
+#include "stackdb/flat_table.h"
 #include "stackdb/keva_constants.h"
 
 struct DirectoryIndex {
@@ -27,9 +27,15 @@ struct DirectoryIndex {
     std::vector<uint32_t> tree;
     bool treeValid = false;
     // Blocks holding entries of an object id, or of a name's folded hash, once
-    // per such entry.
-    std::unordered_map<uint32_t, std::vector<BlockRecord*>> byId;
-    std::unordered_map<uint32_t, std::vector<BlockRecord*>> byName;
+    // per such entry. Nearly every value names one block, held inline.
+    struct Blocks {
+        BlockRecord* first = nullptr;
+        std::vector<BlockRecord*> rest;
+    };
+    // Keyed by the value + 1, since a table key is never 0.
+    using BlockTable = FlatTable<uint64_t, Blocks>;
+    BlockTable byId;
+    BlockTable byName;
     bool namesHeld = false;   // byName is made on the first look-up by name
 };
 
@@ -90,16 +96,31 @@ uint32_t KeyCount(const DirectoryIndex::Slot& slot, uint32_t key) {
     return 0;
 }
 
-void RemoveOne(std::unordered_map<uint32_t, std::vector<BlockRecord*>>& map, uint32_t value,
-               BlockRecord* b) {
-    auto it = map.find(value);
-    if (it == map.end()) return;
-    auto& blocks = it->second;
-    auto at = std::find(blocks.begin(), blocks.end(), b);
-    if (at == blocks.end()) return;
-    *at = blocks.back();
-    blocks.pop_back();
-    if (blocks.empty()) map.erase(it);
+uint64_t TableKey(uint32_t value) { return uint64_t(value) + 1; }
+
+void AddOne(DirectoryIndex::BlockTable& table, uint32_t value, BlockRecord* b) {
+    DirectoryIndex::Blocks* held = table.Find(TableKey(value));
+    if (!held) table.Put(TableKey(value), DirectoryIndex::Blocks{b, {}});
+    else if (!held->first) held->first = b;
+    else held->rest.push_back(b);
+}
+
+void RemoveOne(DirectoryIndex::BlockTable& table, uint32_t value, BlockRecord* b) {
+    DirectoryIndex::Blocks* held = table.Find(TableKey(value));
+    if (!held) return;
+    if (held->first == b) {
+        held->first = nullptr;
+    } else {
+        auto at = std::find(held->rest.begin(), held->rest.end(), b);
+        if (at == held->rest.end()) return;
+        *at = held->rest.back();
+        held->rest.pop_back();
+    }
+    if (!held->first && !held->rest.empty()) {
+        held->first = held->rest.back();
+        held->rest.pop_back();
+    }
+    if (!held->first) table.Erase(TableKey(value));
 }
 
 void Renumber(DirectoryIndex* ix, size_t from) {
@@ -154,16 +175,25 @@ void AddToTree(DirectoryIndex* ix, size_t slot, int delta) {
         ix->tree[k] = uint32_t(int64_t(ix->tree[k]) + delta);
 }
 
-// The candidate blocks of a map value, in chain order, each once.
-std::vector<BlockRecord*> Candidates(const std::unordered_map<uint32_t, std::vector<BlockRecord*>>& map,
-                                     uint32_t value) {
-    auto it = map.find(value);
-    if (it == map.end()) return {};
-    std::vector<BlockRecord*> blocks = it->second;
+// Calls f(block) for the candidate blocks of a map value, in chain order,
+// each once, until f answers true; the answer is whether one did. Most values
+// name one block, which is taken without copying the list.
+template <class F>
+bool EachCandidate(const DirectoryIndex::BlockTable& table, uint32_t value, F&& f) {
+    const DirectoryIndex::Blocks* held = table.Find(TableKey(value));
+    if (!held || !held->first) return false;
+    if (held->rest.empty()) {
+        BlockRecord* only = held->first;
+        return f(only);
+    }
+    std::vector<BlockRecord*> blocks = held->rest;
+    blocks.push_back(held->first);
     std::sort(blocks.begin(), blocks.end(),
               [](const BlockRecord* a, const BlockRecord* b) { return a->indexSlot < b->indexSlot; });
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-    return blocks;
+    for (BlockRecord* b : blocks)
+        if (f(b)) return true;
+    return false;
 }
 
 bool KeyMatches(uint32_t wanted, uint32_t key) { return wanted == 0 || wanted == key; }
@@ -178,8 +208,8 @@ bool AddEntries(DirectoryIndex* ix, BlockRecord* b, uint32_t from, uint32_t coun
     if (count == 0) return true;
     const size_t at = b->indexSlot;
     return EachEntry(b, from, from + count, ix->namesHeld, [&](uint32_t, const uint8_t* e, const uint8_t* name) {
-        ix->byId[GetLE32(e + kDirEntryObjectId)].push_back(b);
-        if (name) ix->byName[NameHash(name)].push_back(b);
+        AddOne(ix->byId, GetLE32(e + kDirEntryObjectId), b);
+        if (name) AddOne(ix->byName, NameHash(name), b);
         Count(ix, at, GetLE32(e + kDirEntryKey), +1);
     });
 }
@@ -191,10 +221,10 @@ bool HoldNames(DirectoryIndex* ix) {
         BlockRecord* b = slot.block;
         if (!EnsureWhole(b)) return false;
         const bool whole = EachEntry(b, 0, EntryCountOf(b), true, [&](uint32_t, const uint8_t*, const uint8_t* name) {
-            ix->byName[NameHash(name)].push_back(b);
+            AddOne(ix->byName, NameHash(name), b);
         });
         if (!whole) {
-            ix->byName.clear();
+            ix->byName.Clear();
             return false;
         }
     }
@@ -346,26 +376,35 @@ bool IndexFindByNumber(DirectoryIndex* ix, uint32_t key, int32_t number, EntrySp
 }
 
 bool IndexFindById(DirectoryIndex* ix, uint32_t key, uint32_t objectId, EntrySpot* spot) {
-    for (BlockRecord* b : Candidates(ix->byId, objectId)) {
-        if (!EnsureEntryTable(b)) return false;
-        for (uint32_t j = 0; j < EntryCountOf(b); ++j) {
-            const uint32_t at = EntryAt(j);
-            if (KeyMatches(key, RecordU32(b, at + kDirEntryKey)) &&
-                RecordU32(b, at + kDirEntryObjectId) == objectId) {
+    bool unreadable = false;
+    return EachCandidate(ix->byId, objectId, [&](BlockRecord* b) {
+        if (unreadable || !EnsureEntryTable(b)) {
+            unreadable = true;
+            return true;
+        }
+        // The entry table is held whole: its entries are read in place.
+        const uint32_t count = EntryCountOf(b);
+        const uint8_t* e = RecordBytes(b, kEntryFirst);
+        for (uint32_t j = 0; j < count; ++j, e += kEntrySize) {
+            if (GetLE32(e + kDirEntryObjectId) == objectId && KeyMatches(key, GetLE32(e + kDirEntryKey))) {
                 Fill(ix, b, j, key, spot);
                 return true;
             }
         }
-    }
-    return false;
+        return false;
+    }) && !unreadable;
 }
 
 bool IndexHoldsNames(DirectoryIndex* ix) { return HoldNames(ix); }
 
 bool IndexFindByName(DirectoryIndex* ix, uint32_t key, const unsigned char* name, EntrySpot* spot) {
     if (!HoldNames(ix)) return false;
-    for (BlockRecord* b : Candidates(ix->byName, NameHash(name))) {
-        if (!EnsureWhole(b)) return false;
+    bool unreadable = false;
+    return EachCandidate(ix->byName, NameHash(name), [&](BlockRecord* b) {
+        if (unreadable || !EnsureWhole(b)) {
+            unreadable = true;
+            return true;
+        }
         bool found = false;
         uint32_t at = 0;
         EachEntry(b, 0, EntryCountOf(b), true, [&](uint32_t j, const uint8_t* e, const uint8_t* stored) {
@@ -375,10 +414,7 @@ bool IndexFindByName(DirectoryIndex* ix, uint32_t key, const unsigned char* name
                 at = j;
             }
         });
-        if (found) {
-            Fill(ix, b, at, key, spot);
-            return true;
-        }
-    }
-    return false;
+        if (found) Fill(ix, b, at, key, spot);
+        return found;
+    }) && !unreadable;
 }

@@ -5,10 +5,10 @@
 #include <deque>
 #include <list>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/util/pstring.h"
+#include "stackdb/flat_table.h"
 #include "stackdb/keva.h"
 #include "stackdb/object_store.h"
 #include "stackdb/text_search.h"
@@ -46,7 +46,7 @@ struct CardCache {
     uint16_t capacity = kMaxCapacity;
     // A deque: the card that goes is most often the first that came.
     std::deque<std::unique_ptr<CardEntry>> entries;
-    std::unordered_map<ObjectHandle, CardEntry*> byObject;
+    FlatTable<ObjectHandle, CardEntry*> byObject;
     std::list<CardEntry*> byUse;   // least recently used first
     uint64_t total = 0;            // the entries' sizes
 };
@@ -78,8 +78,8 @@ void RemoveEntry(ObjectList& list, ObjectHandle object) {
 }
 
 CardEntry* FindCard(ObjectHandle object) {
-    auto it = g_cards.byObject.find(object);
-    return it == g_cards.byObject.end() ? nullptr : it->second;
+    CardEntry* const* e = g_cards.byObject.Find(object);
+    return e ? *e : nullptr;
 }
 
 void Touch(CardEntry* e) { g_cards.byUse.splice(g_cards.byUse.end(), g_cards.byUse, e->use); }
@@ -88,7 +88,7 @@ void Touch(CardEntry* e) { g_cards.byUse.splice(g_cards.byUse.end(), g_cards.byU
 void RemoveCard(ObjectHandle object) {
     CardEntry* e = FindCard(object);
     if (!e) return;
-    g_cards.byObject.erase(object);
+    g_cards.byObject.Erase(object);
     g_cards.byUse.erase(e->use);
     g_cards.total -= e->size;
     auto it = std::find_if(g_cards.entries.begin(), g_cards.entries.end(),
@@ -142,7 +142,7 @@ void _GTN_INITSTACKLIST(int16_t capacity) {
 
 void _GTN_INITCARDCACHE(int16_t capacity, uint32_t budget) {
     g_cards.entries.clear();
-    g_cards.byObject.clear();
+    g_cards.byObject.Clear();
     g_cards.byUse.clear();
     g_cards.total = 0;
     g_cards.capacity = Capacity(capacity);
@@ -251,7 +251,7 @@ ObjectHandle _GTN_CACHEADDCARD(ObjectHandle card) {
     entry->size = uint32_t(size);
     entry->object = card;
     entry->use = g_cards.byUse.insert(g_cards.byUse.end(), entry.get());
-    g_cards.byObject[card] = entry.get();
+    g_cards.byObject.Put(card, entry.get());
     g_cards.total += size;
     g_cards.entries.push_back(std::move(entry));
     return card;

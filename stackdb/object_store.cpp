@@ -1,15 +1,14 @@
 // The object store: live objects bound to store records.
 #include "stackdb/object_store.h"
 
-#include <unordered_map>
-
+#include "stackdb/flat_table.h"
 #include "stackdb/save_groups.h"
 
 namespace {
 
-// Object handles by their 32-bit ids, and back.
-std::unordered_map<ObjectHandle, uint32_t>& IdsOfObjects() {
-    static std::unordered_map<ObjectHandle, uint32_t> ids;
+// The 32-bit ids of object handles (the handle-id table turns them back).
+FlatTable<ObjectHandle, uint32_t>& IdsOfObjects() {
+    static FlatTable<ObjectHandle, uint32_t> ids;
     return ids;
 }
 
@@ -18,24 +17,20 @@ std::unordered_map<ObjectHandle, uint32_t>& IdsOfObjects() {
 uint32_t ObjectHandleId(ObjectHandle object) {
     if (!object) return 0;
     auto& ids = IdsOfObjects();
-    auto it = ids.find(object);
-    if (it != ids.end()) return it->second;
+    if (const uint32_t* known = ids.Find(object)) return *known;
     const uint32_t id = RegisterHandleId(object);
-    ids[object] = id;
+    ids.Put(object, id);
     return id;
 }
 
-ObjectHandle ObjectFromHandleId(uint32_t id) {
-    if (!id || BlockFromId(id)) return nullptr;
-    return HandleIdTarget(id);
-}
+ObjectHandle ObjectFromHandleId(uint32_t id) { return id ? HandleIdObjectTarget(id) : nullptr; }
 
 void ForgetObjectHandleId(ObjectHandle object) {
     auto& ids = IdsOfObjects();
-    auto it = ids.find(object);
-    if (it == ids.end()) return;
-    UnregisterHandleId(it->second);
-    ids.erase(it);
+    const uint32_t* known = ids.Find(object);
+    if (!known) return;
+    UnregisterHandleId(*known);
+    ids.Erase(object);
 }
 
 // ---- Record fields
@@ -312,6 +307,8 @@ ObjectHandle LoadSubObject(ObjectHandle owner, ClassRecord* classRecord, Directo
         e[kDirEntryFlags] |= kDirEntryRefIsHandle;
     }
     record->entryId = GetLE32(e + kDirEntryObjectId);
+    record->entryBlock = entry->block->id;
+    record->entryIndex = entry->index;
     const uint32_t objectId = GetLE32(e + kDirEntryObjectId);
     ObjectHandle object = BindNewObject(classRecord, record);
     if (!object) return nullptr;
