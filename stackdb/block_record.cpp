@@ -14,17 +14,15 @@ namespace {
 
 // Handle ids: 32-bit stand-ins for pointers in fields the stored layout gives
 // 32 bits. Ids count up and are not reused until the 32-bit counter wraps, so
-// a stale id finds nothing rather than another record. Each id notes whether
-// it names a record, so that BlockFromId does not hand out something that is
-// not one.
-struct HandleTarget {
-    void* target = nullptr;
-    bool record = false;
-};
+// a stale id finds nothing rather than another record. Each id keeps its
+// target's address with the lowest bit set for a record (targets are aligned,
+// so the bit is free), so that BlockFromId does not hand out something that
+// is not one.
 struct HandleIdTable {
-    FlatTable<uint32_t, HandleTarget> targets;
+    FlatTable<uint32_t, uintptr_t> targets;
     uint32_t nextId = 1;
 };
+constexpr uintptr_t kRecordTarget = 1;
 
 HandleIdTable& Ids() {
     static HandleIdTable table;
@@ -53,7 +51,7 @@ uint32_t RegisterHandleId(void* target) {
         id = t.nextId++;
         if (t.nextId == 0) t.nextId = 1;
     } while (t.targets.Contains(id));
-    t.targets.Put(id, {target, false});
+    t.targets.Put(id, reinterpret_cast<uintptr_t>(target));
     return id;
 }
 
@@ -61,27 +59,27 @@ namespace {
 
 uint32_t RegisterRecordId(BlockRecord* r) {
     const uint32_t id = RegisterHandleId(r);
-    Ids().targets.Find(id)->record = true;
+    *Ids().targets.Find(id) |= kRecordTarget;
     return id;
 }
 
 }  // namespace
 
 void* HandleIdTarget(uint32_t id) {
-    const HandleTarget* t = Ids().targets.Find(id);
-    return t ? t->target : nullptr;
+    const uintptr_t* t = Ids().targets.Find(id);
+    return t ? reinterpret_cast<void*>(*t & ~kRecordTarget) : nullptr;
 }
 
 void* HandleIdObjectTarget(uint32_t id) {
-    const HandleTarget* t = Ids().targets.Find(id);
-    return t && !t->record ? t->target : nullptr;
+    const uintptr_t* t = Ids().targets.Find(id);
+    return t && !(*t & kRecordTarget) ? reinterpret_cast<void*>(*t) : nullptr;
 }
 
 void UnregisterHandleId(uint32_t id) { Ids().targets.Erase(id); }
 
 BlockRecord* BlockFromId(uint32_t id) {
-    const HandleTarget* t = Ids().targets.Find(id);
-    return t && t->record ? static_cast<BlockRecord*>(t->target) : nullptr;
+    const uintptr_t* t = Ids().targets.Find(id);
+    return t && (*t & kRecordTarget) ? reinterpret_cast<BlockRecord*>(*t & ~kRecordTarget) : nullptr;
 }
 
 bool SetRecordSize(BlockRecord* r, uint32_t newSize) {

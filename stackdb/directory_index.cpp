@@ -2,6 +2,7 @@
 #include "stackdb/directory_index.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,7 @@ struct DirectoryIndex {
     // per such entry. Nearly every value names one block, held inline.
     struct Blocks {
         BlockRecord* first = nullptr;
-        std::vector<BlockRecord*> rest;
+        std::unique_ptr<std::vector<BlockRecord*>> rest;   // null while there is one
     };
     // Keyed by the value + 1, since a table key is never 0.
     using BlockTable = FlatTable<uint64_t, Blocks>;
@@ -100,26 +101,34 @@ uint64_t TableKey(uint32_t value) { return uint64_t(value) + 1; }
 
 void AddOne(DirectoryIndex::BlockTable& table, uint32_t value, BlockRecord* b) {
     DirectoryIndex::Blocks* held = table.Find(TableKey(value));
-    if (!held) table.Put(TableKey(value), DirectoryIndex::Blocks{b, {}});
-    else if (!held->first) held->first = b;
-    else held->rest.push_back(b);
+    if (!held) {
+        table.Put(TableKey(value), DirectoryIndex::Blocks{b, nullptr});
+    } else if (!held->first) {
+        held->first = b;
+    } else {
+        if (!held->rest) held->rest = std::make_unique<std::vector<BlockRecord*>>();
+        held->rest->push_back(b);
+    }
 }
 
 void RemoveOne(DirectoryIndex::BlockTable& table, uint32_t value, BlockRecord* b) {
     DirectoryIndex::Blocks* held = table.Find(TableKey(value));
     if (!held) return;
+    std::vector<BlockRecord*>* rest = held->rest.get();
     if (held->first == b) {
         held->first = nullptr;
     } else {
-        auto at = std::find(held->rest.begin(), held->rest.end(), b);
-        if (at == held->rest.end()) return;
-        *at = held->rest.back();
-        held->rest.pop_back();
+        if (!rest) return;
+        auto at = std::find(rest->begin(), rest->end(), b);
+        if (at == rest->end()) return;
+        *at = rest->back();
+        rest->pop_back();
     }
-    if (!held->first && !held->rest.empty()) {
-        held->first = held->rest.back();
-        held->rest.pop_back();
+    if (!held->first && rest && !rest->empty()) {
+        held->first = rest->back();
+        rest->pop_back();
     }
+    if (rest && rest->empty()) held->rest.reset();
     if (!held->first) table.Erase(TableKey(value));
 }
 
@@ -182,11 +191,11 @@ template <class F>
 bool EachCandidate(const DirectoryIndex::BlockTable& table, uint32_t value, F&& f) {
     const DirectoryIndex::Blocks* held = table.Find(TableKey(value));
     if (!held || !held->first) return false;
-    if (held->rest.empty()) {
+    if (!held->rest) {
         BlockRecord* only = held->first;
         return f(only);
     }
-    std::vector<BlockRecord*> blocks = held->rest;
+    std::vector<BlockRecord*> blocks = *held->rest;
     blocks.push_back(held->first);
     std::sort(blocks.begin(), blocks.end(),
               [](const BlockRecord* a, const BlockRecord* b) { return a->indexSlot < b->indexSlot; });

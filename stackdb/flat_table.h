@@ -90,16 +90,19 @@ private:
         uint64_t k;
         if constexpr (std::is_pointer_v<Key>) k = uint64_t(reinterpret_cast<uintptr_t>(key)) >> 4;
         else k = uint64_t(key);
-        // A multiplicative spread: ids come in sequence and pointers in
-        // strides, neither of which may crowd one run of slots.
-        return size_t((k * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+        // Keys that come together (ids handed out in a row, objects allocated
+        // one after another) are used together: eight neighbours share a group
+        // of neighbouring slots, and the groups are spread by a multiplicative
+        // hash so that no run of keys crowds one stretch of the table.
+        const uint64_t group = ((k >> 3) * 0x9E3779B97F4A7C15ull) >> 32;
+        return size_t((group << 3) | (k & 7)) & mask_;
     }
 
     static constexpr size_t kSmallest = 64;
 
     void Resize(size_t size) {
         std::vector<Slot> old = std::move(slots_);
-        slots_.assign(size, Slot{});
+        slots_ = std::vector<Slot>(size);
         mask_ = size - 1;
         count_ = 0;
         for (Slot& s : old)
