@@ -90,8 +90,11 @@ bool _GTN_SAVECARD(ObjectHandle card, uint16_t mode, uint16_t argument) {
     if (!record) return true;
     if (!_GTN_SAVECARDPARTS(card, mode, argument)) return false;
     if (StackIsLocked(StackObjectOf(record))) return true;
-    if (!(mode & kSaveEvenLocked) && Send<LevelMethod>(card, kSelGetCantModifyInfo) != 0) return true;
+    // Nothing to write: asked first, since asking whether the card may be
+    // changed can read its info from the file (a card let go from the cache
+    // is most often unchanged).
     if (!IsRecordModified(record)) return true;
+    if (!(mode & kSaveEvenLocked) && Send<LevelMethod>(card, kSelGetCantModifyInfo) != 0) return true;
     // Signatures follow the texts in memory, which may have changed.
     if (RecordTextsLoaded(record)) BuildRecordSignature(record);
     // A locked background keeps its stored record while the card is written.
@@ -117,9 +120,9 @@ bool _GTN_SAVEBKGND(ObjectHandle background, uint16_t mode, uint16_t argument) {
     if (!record) return true;
     if (!_GTN_SAVEBKGNDPARTS(background, mode, argument)) return false;
     if (StackIsLocked(StackObjectOf(record))) return true;
+    if (!IsRecordModified(record)) return true;
     if (!(mode & kSaveEvenLocked) && Send<LevelMethod>(background, kSelGetCantModifyInfo) != 0)
         return SaveLockedBackgroundCount(record);
-    if (!IsRecordModified(record)) return true;
     if (RecordTextsLoaded(record)) BuildRecordSignature(record);
     return WriteThroughDriver(record);
 }

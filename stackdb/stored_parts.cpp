@@ -472,6 +472,15 @@ bool _GTN_STORESCRIPTOBJECT(ObjectHandle object) { return StoreOwnPart(object, t
 
 bool _GTN_SAVECCPARTS(ObjectHandle component, uint32_t mask, uint16_t flags, uint16_t) {
     if (!StoreRecordOf(component)) return true;
+    const PartKind kinds[] = {PartKind::Info, PartKind::Script, PartKind::Text, PartKind::AddData};
+    // Nothing changed, nothing to write: asked first, since asking whether the
+    // part may be changed can read its info from the file.
+    bool changed = false;
+    for (int i = 0; i < 4 && !changed; ++i) {
+        ObjectHandle part = (mask & (1u << i)) ? AttachedPart(component, kinds[i]) : nullptr;
+        changed = part && RecordGetModified(part);
+    }
+    if (!changed) return true;
     ComponentFields* c = AsComponent(component);
     if (c->dontSaveData || (!(flags & 0x08) && Send<LevelMethod>(component, kSelGetCantModifyData) != 0))
         mask &= ~uint32_t(0x0C);
@@ -479,7 +488,6 @@ bool _GTN_SAVECCPARTS(ObjectHandle component, uint32_t mask, uint16_t flags, uin
         mask &= ~uint32_t(0x03);
     const ClassId classId = ClassOf(component)->classId;
     const uint32_t id = c->base.objectId;
-    const PartKind kinds[] = {PartKind::Info, PartKind::Script, PartKind::Text, PartKind::AddData};
     for (int i = 0; i < 4; ++i) {
         if (!(mask & (1u << i))) continue;
         bool perCard = false;
