@@ -9,6 +9,13 @@ namespace {
 
 constexpr uint32_t kHeldChangesInitialRoom = 4;
 constexpr uint32_t kHeldChangesGrowth = 2;
+constexpr int16_t kOverflowInitialRoom = 4;
+
+// Whether an overflow array of `count` entries has no room for another: it
+// has none yet, or its count reached its room (a power of two from four on).
+bool OverflowIsFull(int16_t count) {
+    return count == 0 || (count >= kOverflowInitialRoom && (count & (count - 1)) == 0);
+}
 
 ObjectHeader* AsObject(ObjectHandle object) { return static_cast<ObjectHeader*>(object); }
 
@@ -133,13 +140,19 @@ intptr_t Object_AddDependent(ObjectHeader* self, ObjectHandle dependent) {
         if (self->overflowDependents[i] == dependent) return 0;
     }
     if (count >= kMaxOverflowDependents) return 0;
-    const size_t bytes = sizeof(ObjectHandle) * size_t(count);
-    auto* grown = static_cast<ObjectHandle*>(AllocateMemory(bytes + sizeof(ObjectHandle)));
-    if (grown == nullptr) return 0;   // not added; nothing is reported
-    if (count > 0) std::memcpy(grown, self->overflowDependents, bytes);
-    grown[count] = dependent;
-    FreeMemory(self->overflowDependents);
-    self->overflowDependents = grown;
+    // The array holds a power of two of entries, at least four, and grows to
+    // twice its count when full: a shared record that many objects depend on
+    // (a background part seen on every cached card) is not copied at every
+    // add. Removing never shrinks it, so the count never passes its room.
+    if (OverflowIsFull(count)) {
+        const size_t room = count == 0 ? kOverflowInitialRoom : size_t(count) * 2;
+        auto* grown = static_cast<ObjectHandle*>(AllocateMemory(sizeof(ObjectHandle) * room));
+        if (grown == nullptr) return 0;   // not added; nothing is reported
+        if (count > 0) std::memcpy(grown, self->overflowDependents, sizeof(ObjectHandle) * size_t(count));
+        FreeMemory(self->overflowDependents);
+        self->overflowDependents = grown;
+    }
+    self->overflowDependents[count] = dependent;
     self->overflowCount = static_cast<int16_t>(count + 1);
     return 0;
 }

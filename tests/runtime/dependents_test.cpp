@@ -1,5 +1,6 @@
 // Dependents and change notification: the slots and the overflow array,
 // direct and copying delivery, change batches and recalculation requests.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -168,6 +169,34 @@ TEST_F(DependentsTest, WithoutMemoryForTheCopyTheLiveArrayIsWalked) {
     SafeChanged(kSetName, 1);
     SetRuntimeMemory(old);
     EXPECT_EQ(UpdatedTags(), (std::vector<int>{1, 2, 3, 4, 6}));
+}
+
+TEST_F(DependentsTest, ManyDependentsKeepTheirOrderAsTheyComeAndGo) {
+    // Past several growths of the overflow array, with removals from its
+    // front and middle between adds.
+    std::vector<Recorder*> many;
+    for (int i = 0; i < 300; ++i) many.push_back(NewRecorder(100 + i));
+    std::vector<int> expected;
+    for (int i = 0; i < 200; ++i) {
+        Add(many[size_t(i)]);
+        expected.push_back(100 + i);
+    }
+    for (int i : {3, 4, 10, 64, 65, 150, 199}) {
+        Remove(many[size_t(i)]);
+        expected.erase(std::find(expected.begin(), expected.end(), 100 + i));
+    }
+    for (int i = 200; i < 300; ++i) {
+        Add(many[size_t(i)]);
+        expected.push_back(100 + i);
+    }
+    Add(many[20]);   // already there: stays where it is
+    EXPECT_EQ(Registered(), expected);
+    Changed(kSetName, 7);
+    EXPECT_EQ(UpdatedTags(), expected);
+    for (Recorder* r : many) Remove(r);
+    EXPECT_EQ(Registered(), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(model_->header.overflowDependents, nullptr);
+    for (Recorder* r : many) Release(r);
 }
 
 TEST_F(DependentsTest, WithoutMemoryADependentIsNotAdded) {
