@@ -333,19 +333,49 @@ TEST_F(PaintSdlTest, TheBrushFromThePaletteOrTheMenuPaintsAndThePictureSurvivesA
             ASSERT_TRUE(ShowsWithin([&](const Xwd& shot) { return CellSelected(shot, bx, by, kBrushCell); }))
                 << "the bar does not show the brush chosen";
         } else {
-            ASSERT_TRUE(Tool("key alt+g sleep 0.4 key l sleep 0.4 key b"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // The palette follows the tool: it shows when the menu's choice
+            // took. Keys pressed while a loaded program still settles may be
+            // lost, so the menu is tried again a few times.
+            Xwd xwd;
+            int bx = -1, by = -1;
+            bool chosen = false;
+            // The palette may hold the keyboard: a click on the card window's
+            // caption gives it back.
+            for (int attempt = 0; attempt < 4 && !chosen; ++attempt) {
+                ASSERT_TRUE(Tool("mousemove " + At(left + 250, top - 10) + " sleep 0.2 click 1 sleep 0.5"));
+                ASSERT_TRUE(Tool("key alt+g sleep 0.5 key l sleep 0.5 key b"));
+                chosen = ShotUntil(
+                    &xwd,
+                    [&](const Xwd& shot) {
+                        return FindToolBar(shot, kBrushCell, &bx, &by) && CellSelected(shot, bx, by, kBrushCell) &&
+                               !CellSelected(shot, bx, by, kPencilCell);
+                    },
+                    20);
+                if (!chosen) {
+                    ASSERT_TRUE(Tool("key Escape sleep 0.3 key Escape sleep 0.3 key Escape"));
+                }
+            }
+            ASSERT_TRUE(chosen) << "the Graphic menu did not choose the brush";
         }
         std::vector<std::pair<int, int>> stroke;
         for (int h = kStrokeLeft; h <= kStrokeRight; h += 10) stroke.push_back({left + h, top + kStrokeTop});
-        ASSERT_TRUE(DragThrough(stroke));
         // A brush stroke is 8 or more pixels high; the pencil's would be one.
-        EXPECT_TRUE(ShowsWithin([&](const Xwd& shot) {
+        auto brushed = [&](const Xwd& shot) {
             int black = 0;
             for (int h = kStrokeLeft + 20; h < kStrokeRight - 20; ++h)
                 if (shot.at(left + h, top + kStrokeTop + 4) == 0 && shot.at(left + h, top + kStrokeTop + 1) == 0) ++black;
             return black >= 100;
-        })) << label << ": the brush stroke does not show: " << xvfb_test::ReadFile(dir_ / "out.txt");
+        };
+        // A press that a loaded program takes while the menu still closes
+        // is lost: the same stroke is dragged again then.
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ASSERT_TRUE(DragThrough(stroke));
+            Xwd xwd;
+            shown = ShotUntil(&xwd, brushed, 25);
+        }
+        EXPECT_TRUE(shown) << label << ": the brush stroke does not show: " << xvfb_test::ReadFile(dir_ / "out.txt");
         ASSERT_TRUE(Tool("key ctrl+s"));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         Kill();
