@@ -16,6 +16,7 @@
 #include "script/object_path.h"
 #include "script/script_runtime.h"
 #include "services/char_translation.h"
+#include "shell/app_globals.h"
 #include "stackdb/contracts/info_record.h"
 
 ClassRecord* MessageWindowClass = nullptr;
@@ -127,6 +128,12 @@ bool HandleTab(MessageWindow* self) {
     return true;
 }
 
+bool LastCardWindowHasSystemMenu() {
+    const win::HWND window = AppGlobals.lastActivatedCardWindow;
+    return window != nullptr && win::IsWindow(window) &&
+           (win::GetWindowLongPtr(window, win::GWL_STYLE) & win::WS_SYSMENU) != 0;
+}
+
 win::LRESULT CALLBACK_EditProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
 win::WNDPROC OldEditProc(win::HWND edit) {
@@ -164,9 +171,13 @@ win::LRESULT CALLBACK_EditProc(win::HWND edit, win::UINT message, win::WPARAM wP
             if (self->visibilityChanging == 0) ActivateHandler(self);
             break;
         case win::WM_SYSCHAR:
+            // Alt and a letter open the frame's menu of that letter (the
+            // command takes the character); Alt+- the document window's
+            // system menu, which a window without one cannot open.
+            if (wParam == '-' && !LastCardWindowHasSystemMenu()) return 0;
             if (g_owner != nullptr) {
                 win::SetFocus(g_owner);
-                win::SendMessage(g_owner, win::WM_SYSCOMMAND, win::SC_KEYMENU, lParam);
+                win::SendMessage(g_owner, win::WM_SYSCOMMAND, win::SC_KEYMENU, win::LPARAM(wParam));
             }
             return 0;
         case win::WM_SYSCOMMAND:

@@ -1,6 +1,7 @@
 // The message box over the headless window system: typed lines run and show
 // their results, the history keeps one entry per line (letter case counts),
-// MaxHistory drops the oldest, blind typing and AutoShow.
+// MaxHistory drops the oldest, blind typing and AutoShow; Alt and a letter
+// typed into the box open the frame's menu of that letter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "script/message_box.h"
 #include "script/registries.h"
 #include "script/script_runtime.h"
+#include "shell/app_globals.h"
 #include "shell/application.h"
 #include "shell/class_table.h"
 #include "shell/message_window.h"
@@ -161,6 +163,70 @@ TEST_F(MessageWindowTest, TheMenuCommandTogglesTheBox) {
     EXPECT_EQ(check, 1);
     Send<AppCommandMethod>(app_, kSelCmdShowMessageBox, uint16_t(1), 0u, nullptr);
     EXPECT_FALSE(win::IsWindowVisible(box_->window));
+}
+
+// The frame's side of the keyboard menu: which characters its menu command
+// was given.
+std::string g_menuKeys;
+win::LRESULT RecordMenuKeys(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == win::WM_SYSCOMMAND && (wParam & 0xFFF0) == win::SC_KEYMENU) {
+        g_menuKeys += char(lParam);
+        return 0;
+    }
+    return win::DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(MessageWindowTest, AltAndALetterInTheBoxOpenTheFramesMenuOfThatLetter) {
+    win::WNDCLASS wc{};
+    wc.lpfnWndProc = &RecordMenuKeys;
+    wc.lpszClassName = "MenuKeyRecorder";
+    ASSERT_NE(win::RegisterClass(&wc), 0);
+    win::HWND frame = win::CreateWindowEx(0, "MenuKeyRecorder", "frame", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 0,
+                                          0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    win::HWND document = win::CreateWindowEx(0, "MenuKeyRecorder", "document", win::WS_OVERLAPPED, 0, 0, 100, 100,
+                                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(document, nullptr);
+    SetMessageWindowOwner(frame);
+    Show(true);
+    struct Case {
+        const char* what;
+        int vk;
+        win::HWND lastCardWindow;
+        const char* commanded;
+        bool focusToFrame;
+    };
+    const Case cases[] = {
+        {"Alt+O", 'O', nullptr, "o", true},
+        {"Alt+- without a document window", win::VK_OEM_MINUS, nullptr, "", false},
+        {"Alt+- with a document window without a system menu", win::VK_OEM_MINUS, document, "", false},
+    };
+    for (const Case& c : cases) {
+        g_menuKeys.clear();
+        AppGlobals.lastActivatedCardWindow = c.lastCardWindow;
+        win::SetFocus(box_->editWindow);
+        win::InjectKeyDown(win::VK_MENU);
+        win::InjectKey(c.vk);
+        win::InjectKeyUp(win::VK_MENU);
+        win::PumpMessages();
+        EXPECT_EQ(g_menuKeys, c.commanded) << c.what;
+        EXPECT_EQ(win::GetFocus() == frame, c.focusToFrame) << c.what;
+        EXPECT_EQ(Shown(), "") << c.what << ": the key went into the line";
+    }
+    // A document window with a system menu opens it with Alt+-.
+    win::SetWindowLongPtr(document, win::GWL_STYLE, win::WS_OVERLAPPED | win::WS_SYSMENU);
+    g_menuKeys.clear();
+    AppGlobals.lastActivatedCardWindow = document;
+    win::SetFocus(box_->editWindow);
+    win::InjectKeyDown(win::VK_MENU);
+    win::InjectKey(win::VK_OEM_MINUS);
+    win::InjectKeyUp(win::VK_MENU);
+    win::PumpMessages();
+    EXPECT_EQ(g_menuKeys, "-");
+    AppGlobals.lastActivatedCardWindow = nullptr;
+    SetMessageWindowOwner(nullptr);
+    win::DestroyWindow(document);
+    win::DestroyWindow(frame);
 }
 
 }  // namespace
