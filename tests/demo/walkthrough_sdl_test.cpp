@@ -1,7 +1,8 @@
 // The demo stack as a person takes it, on a virtual X display through the
 // SDL backend, with real input through xdotool: the first card shown, Next
 // goes to the next card through its visual effect, typing changes a field,
-// the message box runs lines, the brush paints a stroke, find highlights a
+// the message box runs lines, the brush paints a stroke, a button made
+// from the Object menu runs the script it was given, find highlights a
 // word; then Save, Quit and a new start find everything as it was left, the
 // stack's own Demo menu on the bar again and its items going to their cards.
 #include <gtest/gtest.h>
@@ -232,10 +233,24 @@ TEST_F(WalkthroughSdlTest, BrowseTypePaintFindSaveAndStartAgain) {
     }, 50)) << "the brush painted nothing: " << Out();
     MessageLine("choose browse tool");
 
+    // A new button from the Object menu's New submenu, by the keyboard from
+    // the message box that holds it: it shows in the middle of the card.
+    // A script given to it through the message box runs when it is
+    // clicked: it goes to the first card.
+    ASSERT_EQ(BlackIn(shot_, left_, top_, 200, 155, 312, 187), 0);
+    ASSERT_TRUE(Tool("key alt+o sleep 0.5 key n sleep 0.5 key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.3 "
+                     "key Return"));
+    ASSERT_TRUE(ShotUntil(&shot_, [&](const Xwd& shot) {
+        return BlackIn(shot, left_, top_, 200, 155, 312, 187) > 40;
+    }, 50)) << "the Object menu made no button: " << Out();
+    MessageLine("set the script of last card button to \"on mouseUp\" & return & \"go first card\" & return & "
+                "\"end mouseUp\"");
+    MessageLine("choose browse tool");
+    Click(256, 171);
+    ASSERT_TRUE(Shows(1, 0, 150)) << "a click on the new button did not run its script: " << Out();
+
     // find, from the first card (it does not wrap), highlights the word
     // on the card that holds it: the Notes field's last line.
-    MessageLine("go first card");
-    ASSERT_TRUE(Shows(1, 0, 150)) << "the message box did not go to the first card: " << Out();
     MessageLine("find \"pear\"");
     ASSERT_TRUE(ShotUntil(&shot_, [&](const Xwd& shot) {
         return BlackIn(shot, left_, top_, 22, 60, 232, 278) > notesTyped + 60;
