@@ -509,7 +509,7 @@ bool TryContainer(ChunkList* chunks) {
     const bool me = TokenIsWord(kWordMe);
     ObjectHandle object = nullptr;
     try {
-        object = objects->resolveContainer(false, &kind);
+        object = objects->resolveContainer(true, &kind);
     } catch (const ScriptError& error) {
         if (me && error.id == kErrContainerExpected && error.extra == 0) RaiseScriptError(kErrObjectMayNotHaveData);
         throw;
