@@ -188,6 +188,13 @@ constexpr int kSymbolCount = 258;
 constexpr int kNodeCount = 515;
 constexpr int kRootNode = 0;
 constexpr uint32_t kMaxRootWeight = 0x8000;
+// Places after the tree for the decoder: a way shorter than its table's
+// depth is filled up with one pad place per depth, each lighter than the one
+// before it by more than the most it gains before the next rebuild (one per
+// symbol), so that a pad never asks for a swap; their weights are not used.
+constexpr int kPadGuard = kNodeCount;
+constexpr int kPadFirst = kNodeCount + 1;
+constexpr int kPadCount = 8;
 
 struct HuffmanNode {
     uint32_t weight;
@@ -199,8 +206,13 @@ struct HuffmanNode {
 struct HuffmanModel {
     int16_t leaf[kSymbolCount];
     int32_t nextFreeNode;
-    HuffmanNode nodes[kNodeCount];
+    HuffmanNode nodes[kPadFirst + kPadCount];
 };
+
+void ResetPads(HuffmanModel& model) {
+    model.nodes[kPadGuard] = {0x7FFFFFFF, -1, 1, 0};
+    for (int k = 0; k < kPadCount; ++k) model.nodes[kPadFirst + k] = {0x70000000u - uint32_t(k) * 0x01000000u, -1, 1, 0};
+}
 
 void InitModel(HuffmanModel& model) {
     for (int16_t& l : model.leaf) l = -1;
@@ -210,6 +222,7 @@ void InitModel(HuffmanModel& model) {
     model.leaf[kSymbolEnd] = 1;
     model.leaf[kSymbolEscape] = 2;
     model.nextFreeNode = 3;
+    ResetPads(model);
 }
 
 // Splits the lightest node into itself and a new zero-weight leaf for c.
@@ -235,6 +248,7 @@ void AddSymbol(HuffmanModel& model, int c) {
 
 // Halves every leaf weight and rebuilds the inner nodes bottom-up.
 void RebuildModel(HuffmanModel& model) {
+    ResetPads(model);
     HuffmanNode* nodes = model.nodes;
     int j = model.nextFreeNode - 1;
     for (int i = model.nextFreeNode - 1; i >= 0; --i) {
@@ -286,76 +300,98 @@ void SwapNodes(HuffmanModel& model, int i, int j) {
 }
 
 // The decoder's look-up of the first kTableBits bits of a code: for every
-// such prefix, the nodes the bits lead through from the root (a leaf ends it
-// early). Every change of the tree's shape marks the entries that pass the
-// changed place, and a marked entry is read again from the tree when a code
-// next starts with its prefix, so the table always answers what walking bit
-// by bit would; the weights, which change with every symbol, are not in it.
+// such prefix, the node the bits lead to (a leaf ends it early), and for
+// every place within the table's depth the nodes on the way to it. Both are
+// kept exact: each change of the tree's shape lays out again what lies
+// below the places that changed.
 constexpr unsigned kTableBits = 8;
+static_assert(kTableBits <= unsigned(kPadCount));
 constexpr size_t kTableSize = size_t(1) << kTableBits;
+constexpr uint16_t kNodeBytes = sizeof(HuffmanNode);
+constexpr uint8_t kDeep = 0xFF;   // a place below the table's depth
 
-struct DecodeEntry {
-    int16_t path[kTableBits + 1];   // the root first
-    uint8_t length;                 // bits taken; path[length] is where they lead
-    int16_t symbol;                 // the leaf's symbol there, or -1
+struct alignas(8) DecodeEntry {
+    uint16_t place;   // the node the bits lead to
+    int16_t symbol;   // its symbol when it is a leaf, else -1
+    uint8_t length;   // bits taken, the depth of `place`
+};
+
+// The nodes at depths 1 to kTableBits on the way to a place, as byte offsets
+// into the node array; past the place's own depth, the pads'.
+struct alignas(16) DecodeWay {
+    uint16_t place[kTableBits];
 };
 
 struct DecodeTable {
     DecodeEntry entries[kTableSize];
-    uint8_t stale[kTableSize];
+    DecodeWay ways[kNodeCount];
+    uint8_t depth[kNodeCount];   // of each place within the table's depth, else kDeep
+    uint8_t code[kNodeCount];    // the bits that lead to it from the root
 
-    void Fill(const HuffmanModel& model, size_t prefix) {
-        DecodeEntry& e = entries[prefix];
-        int n = kRootNode;
-        unsigned length = 0;
-        e.path[0] = int16_t(n);
-        while (length < kTableBits && !model.nodes[n].childIsLeaf) {
-            n = int(model.nodes[n].child + ((prefix >> (kTableBits - 1 - length)) & 1));
-            e.path[++length] = int16_t(n);
-        }
-        e.length = uint8_t(length);
-        e.symbol = model.nodes[n].childIsLeaf ? int16_t(model.nodes[n].child) : int16_t(-1);
-        stale[prefix] = 0;
+    // Lays out everything from the model.
+    void Build(const HuffmanModel& model) {
+        std::memset(depth, kDeep, sizeof depth);
+        DecodeWay way;
+        for (unsigned k = 0; k < kTableBits; ++k) way.place[k] = uint16_t((kPadFirst + int(k)) * kNodeBytes);
+        Lay(model, kRootNode, 0, 0, way);
     }
 
-    // Every entry is read again on its next use.
-    void Build() { std::memset(stale, 1, sizeof stale); }
-
-    const DecodeEntry& At(const HuffmanModel& model, size_t prefix) {
-        if (stale[prefix]) Fill(model, prefix);
-        return entries[prefix];
+    // The content of place x changed (a swap, or a leaf that became an inner
+    // node): what lies below it is laid out again.
+    void Recode(const HuffmanModel& model, int x) {
+        const unsigned d = depth[x];
+        if (d != kDeep) Lay(model, x, d, code[x], ways[x]);
     }
 
-    // Node p's content changed: the entries whose bits pass through it (when
-    // it lies within the table's depth) are marked. Every place keeps its
-    // parent, so the bits that lead to p are the same as before.
-    void Refresh(const HuffmanModel& model, int p) {
-        uint32_t code = 0;
-        unsigned depth = 0;
-        for (int n = p; n != kRootNode; ++depth) {
-            if (depth == kTableBits + 1) return;   // below every entry's end
-            int parent = model.nodes[n].parent;
-            code |= uint32_t(n - int(model.nodes[parent].child)) << depth;
-            n = parent;
+    // The nodes of an entry's way, the root first; answers its length.
+    int PathOf(const DecodeEntry& e, int16_t* path) const {
+        path[0] = int16_t(kRootNode);
+        const DecodeWay& way = ways[e.place];
+        for (unsigned k = 0; k < e.length; ++k) path[k + 1] = int16_t(way.place[k] / kNodeBytes);
+        return e.length;
+    }
+
+private:
+    // Place p, now at depth d with code c and the given way, and the places
+    // below it.
+    void Lay(const HuffmanModel& model, int p, unsigned d, uint32_t c, DecodeWay way) {
+        const HuffmanNode& node = model.nodes[p];
+        if (d > kTableBits) {
+            // Below the table: only places that were within it need telling.
+            if (depth[p] == kDeep) return;
+            depth[p] = kDeep;
+        } else {
+            depth[p] = uint8_t(d);
+            code[p] = uint8_t(c);
+            ways[p] = way;
+            if (node.childIsLeaf || d == kTableBits) {
+                const DecodeEntry e{uint16_t(p), node.childIsLeaf ? int16_t(node.child) : int16_t(-1), uint8_t(d)};
+                DecodeEntry* first = entries + (size_t(c) << (kTableBits - d));
+                for (size_t k = 0, n = size_t(1) << (kTableBits - d); k < n; ++k) first[k] = e;
+            }
         }
-        if (depth > kTableBits) return;
-        const size_t first = size_t(code) << (kTableBits - depth);
-        std::memset(stale + first, 1, size_t(1) << (kTableBits - depth));
+        if (node.childIsLeaf) return;
+        for (unsigned b = 0; b < 2; ++b) {
+            const int child = int(node.child + b);
+            DecodeWay below = way;
+            if (d < kTableBits) below.place[d] = uint16_t(child * kNodeBytes);
+            Lay(model, child, d + 1, (c << 1) | b, below);
+        }
     }
 };
 
 void SwapAndRefresh(HuffmanModel& model, int i, int j, DecodeTable* table) {
     SwapNodes(model, i, j);
     if (table != nullptr) {
-        table->Refresh(model, i);
-        table->Refresh(model, j);
+        table->Recode(model, i);
+        table->Recode(model, j);
     }
 }
 
 void UpdateModel(HuffmanModel& model, int c, DecodeTable* table = nullptr) {
     if (model.nodes[kRootNode].weight == kMaxRootWeight) {
         RebuildModel(model);
-        if (table != nullptr) table->Build();
+        if (table != nullptr) table->Build(model);
     }
     HuffmanNode* nodes = model.nodes;
     int n = model.leaf[c];
@@ -371,33 +407,68 @@ void UpdateModel(HuffmanModel& model, int c, DecodeTable* table = nullptr) {
     }
 }
 
+// One more on node n (within the table's depth) and on every node above it,
+// when none of them would overtake the one before it (the sign of every
+// difference stays set); answers false, changing nothing, otherwise.
+inline bool AddAlongWay(HuffmanModel& model, const DecodeTable& table, int n) {
+    auto* base = reinterpret_cast<unsigned char*>(model.nodes);
+    const uint16_t* way = table.ways[n].place;
+    int32_t fine = -1;
+    for (unsigned k = 0; k < kTableBits; ++k) {
+        const unsigned char* q = base + way[k];
+        fine &= int32_t(*reinterpret_cast<const uint32_t*>(q) - *reinterpret_cast<const uint32_t*>(q - kNodeBytes));
+    }
+    if (fine >= 0) return false;
+    // Read the way again rather than hold eight places in registers.
+    asm("" ::: "memory");
+    for (unsigned k = 0; k < kTableBits; ++k) ++*reinterpret_cast<uint32_t*>(base + way[k]);
+    ++model.nodes[kRootNode].weight;
+    return true;
+}
+
+// The update from node n (its weight not yet counted) up to the root, as
+// UpdateModel goes; a node within the table's depth tries its whole way at
+// once first, unless `tryWay` is false (its way is known to need a swap).
+[[gnu::noinline]] void ClimbFrom(HuffmanModel& model, DecodeTable& table, int n, bool tryWay) {
+    HuffmanNode* nodes = model.nodes;
+    while (n != -1) {
+        if (tryWay && n != kRootNode && table.depth[n] != kDeep) {
+            if (AddAlongWay(model, table, n)) return;
+            tryWay = false;
+        }
+        uint32_t w = ++nodes[n].weight;
+        int m = n;
+        while (m > kRootNode && nodes[m - 1].weight < w) --m;
+        if (m != n) {
+            SwapAndRefresh(model, n, m, &table);
+            n = m;
+            tryWay = true;
+        }
+        n = nodes[n].parent;
+    }
+}
+
 // UpdateModel for a symbol whose code was just read down `path` (the root
 // first, the leaf at path[depth]), the root's weight below the rebuild
 // mark: while the tree has not changed, a node's parent is the node before
-// it on the path, and the walk up needs not load it.
-void UpdateModelAlongPath(HuffmanModel& model, const int16_t* path, int depth, DecodeTable* table) {
+// it on the path, and within the table's depth its way is in the table.
+void UpdateModelAlongPath(HuffmanModel& model, const int16_t* path, int depth, DecodeTable& table) {
     HuffmanNode* nodes = model.nodes;
-    for (int k = depth; k > 0; --k) {
-        int n = path[k];
-        uint32_t w = ++nodes[n].weight;
+    int k = depth;
+    for (; k > int(kTableBits); --k) {
+        const int n = path[k];
+        const uint32_t w = nodes[n].weight + 1;
         if (nodes[n - 1].weight < w) {
-            int m = n - 1;
-            while (m > kRootNode && nodes[m - 1].weight < w) --m;
-            SwapAndRefresh(model, n, m, table);
-            // The tree changed: on up by the parents, as UpdateModel goes.
-            for (n = nodes[m].parent; n != -1; n = nodes[n].parent) {
-                w = ++nodes[n].weight;
-                m = n;
-                while (m > kRootNode && nodes[m - 1].weight < w) --m;
-                if (m != n) {
-                    SwapAndRefresh(model, n, m, table);
-                    n = m;
-                }
-            }
+            ClimbFrom(model, table, n, false);
             return;
         }
+        nodes[n].weight = w;
     }
-    ++nodes[kRootNode].weight;
+    if (k == 0) {
+        ++nodes[kRootNode].weight;
+        return;
+    }
+    ClimbFrom(model, table, path[k], true);
 }
 
 // Sends the code of symbol c; a byte without a leaf goes as the escape code,
@@ -442,8 +513,79 @@ void HuffmanCompress(const uint8_t* bytes, size_t count, ByteSink& sink) {
     out.Close();
 }
 
-// Reads a code with the table when the window holds a whole table prefix,
-// then on bit by bit below the table's depth (and near the stream's end).
+// Where the decoder writes; kept in locals by the loop (stores of bytes may
+// alias anything reached through a reference) and handed to the slow step.
+struct ExpandCursor {
+    uint8_t* out;
+    size_t written;
+    size_t capacity;
+
+    void Put(ExpandTarget& target, uint8_t c) {
+        if (written == capacity) [[unlikely]] {
+            target.count = written;
+            target.Grow(1);
+            out = target.base;
+            capacity = target.capacity;
+        }
+        out[written++] = c;
+    }
+};
+
+// One code read the long way: near the stream's end, codes longer than the
+// table, the escape and end codes and the model's rebuild. Answers false
+// after the end code.
+[[gnu::noinline]] bool ExpandSlowSymbol(HuffmanModel& model, DecodeTable& table, InputBitStream& in,
+                                        ExpandCursor& cursor, ExpandTarget& target) {
+    const HuffmanNode* nodes = model.nodes;
+    // A model of 515 nodes is at most 257 deep.
+    int16_t path[kSymbolCount + kTableBits + 2];
+    int n = kRootNode;
+    int depth = 0;
+    path[0] = kRootNode;
+    unsigned count = 0;
+    uint64_t window = in.Window(&count);
+    if (count >= kTableBits) {
+        const DecodeEntry& e = table.entries[window >> (64 - kTableBits)];
+        depth = table.PathOf(e, path);
+        in.Skip(e.length);
+        n = path[depth];
+    }
+    while (!nodes[n].childIsLeaf) {
+        window = in.Window(&count);
+        if (count == 0) Fail(kThrowInputEnded);
+        unsigned used = 0;
+        do {
+            n = int(nodes[n].child + unsigned(window >> 63));
+            window <<= 1;
+            path[++depth] = int16_t(n);
+            ++used;
+        } while (!nodes[n].childIsLeaf && used < count);
+        in.Skip(used);
+    }
+    int c = int(nodes[n].child);
+    if (c == kSymbolEnd) return false;
+    if (c == kSymbolEscape) {
+        c = int(in.GetBits(8));
+        // An escape for a byte the model already holds is not a stream
+        // any encoder makes, and adding it twice would corrupt the model.
+        if (model.leaf[c] != -1) Fail(kThrowDamaged);
+        AddSymbol(model, c);
+        table.Recode(model, model.nodes[model.leaf[c]].parent);
+        cursor.Put(target, uint8_t(c));
+        UpdateModel(model, c, &table);
+        return true;
+    }
+    cursor.Put(target, uint8_t(c));
+    if (nodes[kRootNode].weight == kMaxRootWeight) {
+        UpdateModel(model, c, &table);
+    } else {
+        UpdateModelAlongPath(model, path, depth, table);
+    }
+    return true;
+}
+
+// Most codes are read with one look-up of the table; the rest take the
+// slow step.
 void HuffmanExpand(InputBitStream& stream, ExpandTarget& target) {
     struct Work {
         HuffmanModel model;
@@ -452,89 +594,45 @@ void HuffmanExpand(InputBitStream& stream, ExpandTarget& target) {
     OwnedBlock workBlock(sizeof(Work));
     if (!workBlock) Fail(kThrowNoMemory);
     Work* work = workBlock.As<Work>();
-    // The stream and the output's place are kept here: stores of bytes may
-    // alias anything reached through a reference, and would make every
-    // weight and bit be read again after each byte.
     InputBitStream in = stream;
-    uint8_t* out = target.base;
-    size_t written = target.count;
-    size_t capacity = target.capacity;
+    ExpandCursor cursor{target.base, target.count, target.capacity};
     // What was written stays counted on every way out, a damaged stream included.
-    ScopeExit keepCount([&target, &written] { target.count = written; });
+    ScopeExit keepCount([&target, &cursor] { target.count = cursor.written; });
     HuffmanModel& model = work->model;
     DecodeTable& table = work->table;
     InitModel(model);
-    table.Build();
-    const HuffmanNode* nodes = model.nodes;
-    // A model of 515 nodes is at most 257 deep.
-    int16_t path[kSymbolCount + kTableBits + 2];
+    table.Build(model);
+    uint8_t* out = cursor.out;
+    size_t written = cursor.written;
+    size_t capacity = cursor.capacity;
     for (;;) {
-        int n = kRootNode;
-        int depth = 0;
-        int c = -1;
-        const int16_t* walked = path;
-        path[0] = kRootNode;
         unsigned count = 0;
         uint64_t window = in.Window(&count);
-        if (count >= kTableBits) {
-            const DecodeEntry& e = table.At(model, size_t(window >> (64 - kTableBits)));
-            depth = e.length;
-            in.Skip(e.length);
-            c = e.symbol;
-            if (c >= 0) {
-                // The update below stops reading the entry's path at the
-                // first change of the tree, which is what refreshes it.
-                walked = e.path;
-            } else {
-                std::memcpy(path, e.path, sizeof e.path);
-                n = path[depth];
+        if (count >= kTableBits && model.nodes[kRootNode].weight != kMaxRootWeight) [[likely]] {
+            const DecodeEntry e = table.entries[window >> (64 - kTableBits)];
+            if (unsigned(e.symbol) < 256) [[likely]] {
+                in.Skip(e.length);
+                const uint8_t c = uint8_t(e.symbol);   // the update may lay the entry out again
+                if (!AddAlongWay(model, table, e.place)) [[unlikely]] ClimbFrom(model, table, e.place, false);
+                if (written == capacity) [[unlikely]] {
+                    cursor.written = written;
+                    target.count = written;
+                    target.Grow(1);
+                    out = target.base;
+                    capacity = target.capacity;
+                }
+                out[written++] = c;
+                continue;
             }
         }
-        if (c < 0) {
-            while (!nodes[n].childIsLeaf) {
-                window = in.Window(&count);
-                if (count == 0) Fail(kThrowInputEnded);
-                unsigned used = 0;
-                do {
-                    n = int(nodes[n].child + unsigned(window >> 63));
-                    window <<= 1;
-                    path[++depth] = int16_t(n);
-                    ++used;
-                } while (!nodes[n].childIsLeaf && used < count);
-                in.Skip(used);
-            }
-            c = int(nodes[n].child);
-        }
-        if (c == kSymbolEnd) break;
-        if (c == kSymbolEscape) {
-            c = int(in.GetBits(8));
-            // An escape for a byte the model already holds is not a stream
-            // any encoder makes, and adding it twice would corrupt the model.
-            if (model.leaf[c] != -1) Fail(kThrowDamaged);
-            AddSymbol(model, c);
-            table.Refresh(model, model.nodes[model.leaf[c]].parent);
-            if (written == capacity) {
-                target.count = written;
-                target.Grow(1);
-                out = target.base;
-                capacity = target.capacity;
-            }
-            out[written++] = uint8_t(c);
-            UpdateModel(model, c, &table);
-            continue;
-        }
-        if (written == capacity) {
-            target.count = written;
-            target.Grow(1);
-            out = target.base;
-            capacity = target.capacity;
-        }
-        out[written++] = uint8_t(c);
-        if (nodes[kRootNode].weight == kMaxRootWeight) {
-            UpdateModel(model, c, &table);
-        } else {
-            UpdateModelAlongPath(model, walked, depth, &table);
-        }
+        cursor = {out, written, capacity};
+        InputBitStream slow = in;
+        bool more = ExpandSlowSymbol(model, table, slow, cursor, target);
+        in = slow;
+        out = cursor.out;
+        written = cursor.written;
+        capacity = cursor.capacity;
+        if (!more) break;
     }
 }
 
