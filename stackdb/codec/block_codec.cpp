@@ -120,6 +120,11 @@ public:
         *count = count_;
         return bits_;
     }
+    // Drops n bits of the window (n <= its count, n < 64).
+    void Drop(unsigned n) {
+        bits_ <<= n;
+        count_ -= n;
+    }
     // Drops n bits of the window (n <= its count).
     void Skip(unsigned n) {
         bits_ = n < 64 ? bits_ << n : 0;
@@ -277,6 +282,18 @@ void RebuildModel(HuffmanModel& model) {
     }
 }
 
+// The first place of the run of nodes lighter than w that ends at n: the
+// place n swaps with when its weight has just become w. The weights never
+// grow from the root down, so when the node four places back is lighter,
+// so are the three between.
+int LeaderOf(const HuffmanNode* nodes, int n, uint32_t w) {
+    int m = n;
+    if (m == kRootNode || nodes[m - 1].weight >= w) return m;
+    while (m > kRootNode + 4 && nodes[m - 4].weight < w) m -= 4;
+    while (m > kRootNode && nodes[m - 1].weight < w) --m;
+    return m;
+}
+
 // Exchanges the places of nodes i and j in the tree; each index keeps its parent.
 void SwapNodes(HuffmanModel& model, int i, int j) {
     HuffmanNode* nodes = model.nodes;
@@ -304,7 +321,7 @@ void SwapNodes(HuffmanModel& model, int i, int j) {
 // every place within the table's depth the nodes on the way to it. Both are
 // kept exact: each change of the tree's shape lays out again what lies
 // below the places that changed.
-constexpr unsigned kTableBits = 8;
+constexpr unsigned kTableBits = 7;
 static_assert(kTableBits <= unsigned(kPadCount));
 constexpr size_t kTableSize = size_t(1) << kTableBits;
 constexpr uint16_t kNodeBytes = sizeof(HuffmanNode);
@@ -397,8 +414,7 @@ void UpdateModel(HuffmanModel& model, int c, DecodeTable* table = nullptr) {
     int n = model.leaf[c];
     while (n != -1) {
         uint32_t w = ++nodes[n].weight;
-        int m = n;
-        while (m > kRootNode && nodes[m - 1].weight < w) --m;
+        int m = LeaderOf(nodes, n, w);
         if (m != n) {
             SwapAndRefresh(model, n, m, table);
             n = m;
@@ -437,8 +453,7 @@ inline bool AddAlongWay(HuffmanModel& model, const DecodeTable& table, int n) {
             tryWay = false;
         }
         uint32_t w = ++nodes[n].weight;
-        int m = n;
-        while (m > kRootNode && nodes[m - 1].weight < w) --m;
+        int m = LeaderOf(nodes, n, w);
         if (m != n) {
             SwapAndRefresh(model, n, m, &table);
             n = m;
@@ -602,36 +617,35 @@ void HuffmanExpand(InputBitStream& stream, ExpandTarget& target) {
     DecodeTable& table = work->table;
     InitModel(model);
     table.Build(model);
-    uint8_t* out = cursor.out;
-    size_t written = cursor.written;
-    size_t capacity = cursor.capacity;
+    // The next byte's place and the end of the room, in registers.
+    uint8_t* next = cursor.out + cursor.written;
+    uint8_t* end = cursor.out + cursor.capacity;
     for (;;) {
         unsigned count = 0;
         uint64_t window = in.Window(&count);
         if (count >= kTableBits && model.nodes[kRootNode].weight != kMaxRootWeight) [[likely]] {
             const DecodeEntry e = table.entries[window >> (64 - kTableBits)];
             if (unsigned(e.symbol) < 256) [[likely]] {
-                in.Skip(e.length);
+                in.Drop(e.length);
                 const uint8_t c = uint8_t(e.symbol);   // the update may lay the entry out again
                 if (!AddAlongWay(model, table, e.place)) [[unlikely]] ClimbFrom(model, table, e.place, false);
-                if (written == capacity) [[unlikely]] {
-                    cursor.written = written;
-                    target.count = written;
-                    target.Grow(1);
-                    out = target.base;
-                    capacity = target.capacity;
+                if (next == end) [[unlikely]] {
+                    cursor.written = size_t(next - cursor.out);
+                    cursor.Put(target, c);
+                    next = cursor.out + cursor.written;
+                    end = cursor.out + cursor.capacity;
+                    continue;
                 }
-                out[written++] = c;
+                *next++ = c;
                 continue;
             }
         }
-        cursor = {out, written, capacity};
+        cursor.written = size_t(next - cursor.out);
         InputBitStream slow = in;
         bool more = ExpandSlowSymbol(model, table, slow, cursor, target);
         in = slow;
-        out = cursor.out;
-        written = cursor.written;
-        capacity = cursor.capacity;
+        next = cursor.out + cursor.written;
+        end = cursor.out + cursor.capacity;
         if (!more) break;
     }
 }
