@@ -331,6 +331,7 @@ struct alignas(8) DecodeEntry {
     uint16_t place;   // the node the bits lead to
     int16_t symbol;   // its symbol when it is a leaf, else -1
     uint8_t length;   // bits taken, the depth of `place`
+    uint16_t wayAt;   // where its way lies in the ways, in bytes
 };
 
 // The nodes at depths 1 to kTableBits on the way to a place, as byte offsets
@@ -360,6 +361,10 @@ struct DecodeTable {
         if (d != kDeep) Lay(model, x, d, code[x], ways[x]);
     }
 
+    const DecodeWay& WayAt(size_t bytes) const {
+        return *reinterpret_cast<const DecodeWay*>(reinterpret_cast<const unsigned char*>(ways) + bytes);
+    }
+
     // The nodes of an entry's way, the root first; answers its length.
     int PathOf(const DecodeEntry& e, int16_t* path) const {
         path[0] = int16_t(kRootNode);
@@ -382,7 +387,8 @@ private:
             code[p] = uint8_t(c);
             ways[p] = way;
             if (node.childIsLeaf || d == kTableBits) {
-                const DecodeEntry e{uint16_t(p), node.childIsLeaf ? int16_t(node.child) : int16_t(-1), uint8_t(d)};
+                const DecodeEntry e{uint16_t(p), node.childIsLeaf ? int16_t(node.child) : int16_t(-1), uint8_t(d),
+                                    uint16_t(size_t(p) * sizeof(DecodeWay))};
                 DecodeEntry* first = entries + (size_t(c) << (kTableBits - d));
                 for (size_t k = 0, n = size_t(1) << (kTableBits - d); k < n; ++k) first[k] = e;
             }
@@ -426,13 +432,13 @@ void UpdateModel(HuffmanModel& model, int c, DecodeTable* table = nullptr) {
 // One more on node n (within the table's depth) and on every node above it,
 // when none of them would overtake the one before it (the sign of every
 // difference stays set); answers false, changing nothing, otherwise.
-inline bool AddAlongWay(HuffmanModel& model, const DecodeTable& table, int n) {
+inline bool AddAlongWay(HuffmanModel& model, const DecodeWay& w) {
     auto* base = reinterpret_cast<unsigned char*>(model.nodes);
-    const uint16_t* way = table.ways[n].place;
+    const uint16_t* way = w.place;
     int32_t fine = -1;
     for (unsigned k = 0; k < kTableBits; ++k) {
-        const unsigned char* q = base + way[k];
-        fine &= int32_t(*reinterpret_cast<const uint32_t*>(q) - *reinterpret_cast<const uint32_t*>(q - kNodeBytes));
+        const size_t q = way[k];
+        fine &= int32_t(*reinterpret_cast<const uint32_t*>(base + q) - *reinterpret_cast<const uint32_t*>(base + q - kNodeBytes));
     }
     if (fine >= 0) return false;
     // Read the way again rather than hold eight places in registers.
@@ -449,7 +455,7 @@ inline bool AddAlongWay(HuffmanModel& model, const DecodeTable& table, int n) {
     HuffmanNode* nodes = model.nodes;
     while (n != -1) {
         if (tryWay && n != kRootNode && table.depth[n] != kDeep) {
-            if (AddAlongWay(model, table, n)) return;
+            if (AddAlongWay(model, table.ways[n])) return;
             tryWay = false;
         }
         uint32_t w = ++nodes[n].weight;
@@ -628,7 +634,7 @@ void HuffmanExpand(InputBitStream& stream, ExpandTarget& target) {
             if (unsigned(e.symbol) < 256) [[likely]] {
                 in.Drop(e.length);
                 const uint8_t c = uint8_t(e.symbol);   // the update may lay the entry out again
-                if (!AddAlongWay(model, table, e.place)) [[unlikely]] ClimbFrom(model, table, e.place, false);
+                if (!AddAlongWay(model, table.WayAt(e.wayAt))) [[unlikely]] ClimbFrom(model, table, e.place, false);
                 if (next == end) [[unlikely]] {
                     cursor.written = size_t(next - cursor.out);
                     cursor.Put(target, c);
