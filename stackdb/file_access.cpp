@@ -164,10 +164,13 @@ int64_t CurrentPosition(int16_t file) {
 
 // A write through `file` of `done` bytes from `buffer` at the layer's
 // position: other handles' lengths and read-ahead bytes are in doubt, this
-// one's follow what it wrote.
+// one's follow what it wrote. A window that ends where the file ended takes
+// the bytes written there too, so that reading back what was just added at
+// the end needs no host read. The host's position is left as it stood.
 void NoteWrite(int16_t file, const void* buffer, int64_t done) {
     KnownPlace& k = Known(file);
     const bool had = LengthKnown(k);
+    const int64_t lengthBefore = k.length;
     bool held[kAheadWindows];
     for (size_t i = 0; i < kAheadWindows; ++i) held[i] = k.windows[i].at >= 0 && k.windows[i].stamp == writeStamp;
     ++writeStamp;
@@ -177,18 +180,23 @@ void NoteWrite(int16_t file, const void* buffer, int64_t done) {
         DropAhead(k);
         return;
     }
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
     for (size_t i = 0; i < kAheadWindows; ++i) {
         if (!held[i]) continue;
         AheadWindow& w = k.windows[i];
-        const int64_t from = std::max(k.position, w.at);
-        const int64_t to = std::min(k.position + done, w.at + int64_t(w.bytes.size()));
-        if (from < to)
-            std::memcpy(w.bytes.data() + (from - w.at), static_cast<const uint8_t*>(buffer) + (from - k.position),
-                        size_t(to - from));
+        const int64_t end = w.at + int64_t(w.bytes.size());
+        if (had && end == lengthBefore && k.position == end && w.bytes.size() < kReadAheadBytes) {
+            const size_t size = w.bytes.size();
+            const size_t n = std::min<size_t>(size_t(done), kReadAheadBytes - size);
+            w.bytes.resize(size + n);
+            std::memcpy(w.bytes.data() + size, bytes, n);
+        } else {
+            const int64_t from = std::max(k.position, w.at);
+            const int64_t to = std::min(k.position + done, end);
+            if (from < to) std::memcpy(w.bytes.data() + (from - w.at), bytes + (from - k.position), size_t(to - from));
+        }
         w.stamp = writeStamp;
     }
-    // A write that moved nothing (one a fault took whole) left the host where it stood.
-    if (done > 0) k.host = k.position + done;
     k.position += done;
     if (had) {
         k.length = std::max(k.length, k.position);
@@ -203,7 +211,11 @@ uint32_t LayerWrite(int16_t file, const void* buffer, uint32_t count) {
     allowed = std::min(allowed, count);
     KnownPlace& k = Known(file);
     int64_t done = 0;
-    if (allowed > 0) done = PlaceHost(file, k) ? HostWrite(file, buffer, allowed) : -1;
+    if (allowed > 0) {
+        // At its place: no seek, and the host's position stays where it stood.
+        if (k.position >= 0) done = HostWriteAt(file, k.position, buffer, allowed);
+        else done = PlaceHost(file, k) ? HostWrite(file, buffer, allowed) : -1;
+    }
     NoteWrite(file, buffer, done);
     uint32_t written = done < 0 ? 0 : uint32_t(done);
     // A short host write always leaves its cause behind; an injected one
@@ -233,9 +245,15 @@ uint32_t LayerRead(int16_t file, void* buffer, uint32_t count) {
         AheadWindow& w = WindowToFill(k);
         DropWindow(w);
         const int64_t position = k.position;
+        // No further than the known end of the file (a read cut short there
+        // would ask the host once more, for nothing), unless the caller's
+        // bytes lie past it.
+        uint32_t want = kReadAheadBytes;
+        if (LengthKnown(k) && k.length >= position + int64_t(allowed) && k.length - from < int64_t(want))
+            want = uint32_t(k.length - from);
         w.bytes.resize(kReadAheadBytes);
         // Read at its place: the host's position stays where it stood.
-        const int64_t got = HostReadAt(file, from, w.bytes.data(), kReadAheadBytes);
+        const int64_t got = HostReadAt(file, from, w.bytes.data(), want);
         if (got < 0) {
             DropWindow(w);
             k.position = k.host = -1;

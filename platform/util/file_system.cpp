@@ -235,6 +235,31 @@ int64_t HostReadAt(int16_t file, int64_t offset, void* buffer, uint32_t count) {
     return done;
 }
 
+int64_t HostWriteAt(int16_t file, int64_t offset, const void* buffer, uint32_t count) {
+    OpenHostFile* entry = Entry(file);
+    if (entry == nullptr) return -1;
+    if (offset < 0) {
+        Fail(HostFileError::Other);
+        return -1;
+    }
+    const auto* at = static_cast<const uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pwrite(entry->fd, at + done, count - done, off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            FailErrno();
+            return done == 0 ? -1 : int64_t(done);
+        }
+        if (n == 0) {
+            Fail(HostFileError::DiskFull);
+            break;
+        }
+        done += uint32_t(n);
+    }
+    return done;
+}
+
 int64_t HostWrite(int16_t file, const void* buffer, uint32_t count) {
     OpenHostFile* entry = Entry(file);
     if (entry == nullptr) return -1;

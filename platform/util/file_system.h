@@ -44,8 +44,9 @@ bool HostIsOpenFile(int16_t file);
 // before anything moved.
 int64_t HostRead(int16_t file, void* buffer, uint32_t count);
 int64_t HostWrite(int16_t file, const void* buffer, uint32_t count);
-// A read at a file offset that leaves the position where it stood.
+// A read or write at a file offset that leaves the position where it stood.
 int64_t HostReadAt(int16_t file, int64_t offset, void* buffer, uint32_t count);
+int64_t HostWriteAt(int16_t file, int64_t offset, const void* buffer, uint32_t count);
 // origin 0 start, 1 current position, 2 end. The new position, or -1.
 int64_t HostSeek(int16_t file, int64_t offset, int origin);
 // Cuts or extends (with zeros) the file; the position is unchanged.

@@ -749,3 +749,65 @@ TEST_F(FileAccess, ReadsAndLengthsFollowEveryChangeThroughTheHandle) {
     Close(h);
     EXPECT_EQ(ReadFile(dir_ / "model.sta"), model);
 }
+
+// Blocks added at the end and read back at once, as a save does, among reads
+// further back, rewrites and cuts: every read sees what the file holds.
+TEST_F(FileAccess, BytesAddedAtTheEndReadBackAsWritten) {
+    std::vector<uint8_t> model(3000);
+    std::mt19937 random(11);
+    for (uint8_t& b : model) b = uint8_t(random());
+    int16_t h = OpenWith("appends.sta", model);
+    ASSERT_NE(h, -1);
+    auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+    for (int step = 0; step < 2000; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        ASSERT_EQ(_GTN_FILELENGTH(h), model.size());
+        const uint32_t length = uint32_t(model.size());
+        switch (pick(5)) {
+        case 0: {   // something further back, to fill a window there
+            const uint32_t at = pick(length), n = 1 + pick(64);
+            std::vector<uint8_t> got(n);
+            const uint32_t expected = std::min(n, length - at);
+            EXPECT_EQ(_GTN_FILEREADAT(h, got.data(), n, at), expected);
+            EXPECT_TRUE(std::equal(got.begin(), got.begin() + expected, model.begin() + at));
+            break;
+        }
+        case 1:   // a rewrite over bytes already there
+            if (length > 16) {
+                const uint32_t at = pick(length - 16);
+                uint8_t bytes[16];
+                for (uint8_t& b : bytes) b = uint8_t(random());
+                ASSERT_EQ(_GTN_FILEWRITEAT(h, bytes, 16, at), 16u);
+                std::copy(bytes, bytes + 16, model.begin() + at);
+            }
+            break;
+        case 2:   // shorter now and then
+            if (pick(8) == 0 && length > 200) {
+                const uint32_t to = length - pick(200);
+                ASSERT_TRUE(_GTN_FILESETLENGTH(h, to));
+                model.resize(to);
+            }
+            break;
+        default: {   // a block at the end, read back at once
+            const uint32_t n = 16 * (1 + pick(pick(6) == 0 ? 1500 : 12));
+            std::vector<uint8_t> bytes(n);
+            for (uint8_t& b : bytes) b = uint8_t(random());
+            ASSERT_EQ(_GTN_FILEWRITEAT(h, bytes.data(), n, length), n);
+            model.insert(model.end(), bytes.begin(), bytes.end());
+            const uint32_t back = std::min<uint32_t>(n, 12);
+            std::vector<uint8_t> got(back + 4, 0xEE);
+            // Asking for more than there is reads up to the end.
+            EXPECT_EQ(_GTN_FILEREADAT(h, got.data(), back + 4, length + n - back), back);
+            EXPECT_TRUE(std::equal(got.begin(), got.begin() + back, bytes.end() - back));
+            break;
+        }
+        }
+        if (HasFatalFailure()) return;
+    }
+    // Everything the handle wrote is in the file, in order.
+    std::vector<uint8_t> all(model.size());
+    EXPECT_EQ(_GTN_FILEREADAT(h, all.data(), uint32_t(all.size()), 0), all.size());
+    EXPECT_EQ(all, model);
+    Close(h);
+    EXPECT_EQ(ReadFile(dir_ / "appends.sta"), model);
+}
