@@ -18,6 +18,7 @@
 #include "platform/util/errors.h"
 #include "stackdb/keva_constants.h"
 #include "stackdb/library.h"
+#include "stackdb/passwords.h"
 #include "stackdb/save_groups.h"
 #include "stackdb/stack_format.h"
 
@@ -406,7 +407,13 @@ CompactResult CompactStackFile(BlockRecord* header) {
     if (!SettleLeftUndoRecord(fh) || !SaveWhatWaits(header)) return CompactResult::Failed;
     StackFormatDriver* driver = header->owner;
     const uint32_t fileLength = _GTN_FILELENGTH(fh);
-    const uint32_t live = ComputeLiveSize(driver, fh);
+    // The count reads the header from the file again; the open stack's user
+    // password was given already and is not asked for a second time.
+    uint32_t live = 0;
+    {
+        KnownUserPassword known(RecordU32(header, kHeaderUserPassword));
+        live = ComputeLiveSize(driver, fh);
+    }
     if (live == 0xFFFFFFFF || live != fileLength) {
         _GTN_REPORTSTACKERROR(kErrBadStack);
         return CompactResult::Unaccounted;

@@ -69,10 +69,17 @@ bool NotePlaced(const BlockRecord* r) {
     return true;
 }
 
+// Set while a card saved inside a save group is written: each of its blocks
+// that changed goes to a new place instead of over its own. Until the group's
+// header save names the new places, the file keeps the card as it was, and
+// the old places stay out of use (the group holds their release); a rewrite
+// in place would need an undo record and its truncation for every card.
+bool movingBlocks = false;
+
 bool Place(BlockRecord* r, uint32_t need, bool encoded, const Writer& write, bool* moved) {
     if (moved) *moved = false;
     const uint32_t slack = encoded ? kInPlaceSlackEncoded : kInPlaceSlackPlain;
-    if (r->fileOffset && need <= r->allocatedLength && r->allocatedLength - need <= slack)
+    if (r->fileOffset && need <= r->allocatedLength && r->allocatedLength - need <= slack && !movingBlocks)
         return write(r->fileOffset, r->allocatedLength) && NotePlaced(r);
     BlockRecord* header = HeaderOfFile(r->fileHandle);
     const uint32_t oldOffset = r->fileOffset, oldAllocated = r->allocatedLength;
@@ -198,7 +205,9 @@ bool SaveDirectory(BlockRecord* owner, const RootField& f, uint16_t compressionF
             // A stub that holds only its header can have changed only in its
             // link; one that holds its entry table may have changed entries.
             const bool headerOnly = (b->flags & kBlockNotLoaded) && !(b->flags & kBlockHoldsEntryTable);
-            if (headerOnly && b->fileOffset) {
+            // A moving card's stub moves whole: its old place stays as the
+            // card's old blocks name it.
+            if (headerOnly && b->fileOffset && !movingBlocks) {
                 if (!WriteLinkOnly(b)) return false;
             } else {
                 if (!EnsureWhole(b)) return false;
@@ -258,21 +267,31 @@ uint32_t DirectoryRootFor(uint16_t type, uint8_t* changedBit) {
     }
 }
 
+// The header's directory that lists records of the type, if it is loaded.
+BlockRecord* DirectoryHeadOf(const BlockRecord* r, uint8_t* changedBit) {
+    const uint32_t root = DirectoryRootFor(r->type, changedBit);
+    BlockRecord* header = HeaderOfFile(r->fileHandle);
+    if (!root || !header) return nullptr;
+    const RootTable roots = RootsOf(kBlockTypeStackHeader);
+    for (size_t i = 0; i < roots.count; ++i)
+        if (roots.fields[i].offset == root) return RootBlock(header, roots.fields[i]);
+    return nullptr;
+}
+
+bool NamedInDirectory(BlockRecord* r) {
+    uint8_t changedBit = 0;
+    BlockRecord* head = DirectoryHeadOf(r, &changedBit);
+    DirectoryPosition pos;
+    return head && FindEntryOfRecord(head, 0, r->id, &pos);
+}
+
 void MarkDirectoryEntryOf(BlockRecord* r) {
     uint8_t changedBit = 0;
-    const uint32_t root = DirectoryRootFor(r->type, &changedBit);
-    BlockRecord* header = HeaderOfFile(r->fileHandle);
-    if (!root || !header) return;
-    const RootTable roots = RootsOf(kBlockTypeStackHeader);
-    for (size_t i = 0; i < roots.count; ++i) {
-        if (roots.fields[i].offset != root) continue;
-        BlockRecord* head = RootBlock(header, roots.fields[i]);
-        DirectoryPosition pos;
-        if (head && FindEntryOfRecord(head, 0, r->id, &pos)) {
-            _GTN_SETBLOCKDIRTY(pos.block, true);
-            SetChangedBit(header, changedBit, true);
-        }
-        return;
+    BlockRecord* head = DirectoryHeadOf(r, &changedBit);
+    DirectoryPosition pos;
+    if (head && FindEntryOfRecord(head, 0, r->id, &pos)) {
+        _GTN_SETBLOCKDIRTY(pos.block, true);
+        SetChangedBit(HeaderOfFile(r->fileHandle), changedBit, true);
     }
 }
 
@@ -623,8 +642,14 @@ bool DriverSave(BlockRecord* r) {
         return false;
     SaveRound round(r->fileHandle);
     BlockRecord* header = HeaderOfFile(r->fileHandle);
-    bool ok = round.Ready() && (type != kBlockTypeStackHeader || SaveHeldBackgrounds(r->fileHandle)) &&
-              SaveRecord(r);
+    bool ok = round.Ready() && (type != kBlockTypeStackHeader || SaveHeldBackgrounds(r->fileHandle));
+    if (ok) {
+        // Only a card whose directory entry will name its new place moves.
+        movingBlocks = type == kBlockTypeCard && header && SaveGroupIsOpen() && r->fileOffset &&
+                       NamedInDirectory(r);
+        ok = SaveRecord(r);
+        movingBlocks = false;
+    }
     if (ok && type == kBlockTypeCard) {
         BlockRecord* background = BackgroundOf(r);
         if (background && RecordNeedsSave(background)) {
