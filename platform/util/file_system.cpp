@@ -235,17 +235,16 @@ int64_t HostReadAt(int16_t file, int64_t offset, void* buffer, uint32_t count) {
     return done;
 }
 
-int64_t HostWriteAt(int16_t file, int64_t offset, const void* buffer, uint32_t count) {
-    OpenHostFile* entry = Entry(file);
-    if (entry == nullptr) return -1;
-    if (offset < 0) {
-        Fail(HostFileError::Other);
-        return -1;
-    }
+namespace {
+
+// Writes until everything moved, a full disk or an error; `put` writes
+// from the given bytes, `done` of them already written.
+template <class Put>
+int64_t WriteAll(const void* buffer, uint32_t count, Put put) {
     const auto* at = static_cast<const uint8_t*>(buffer);
     uint32_t done = 0;
     while (done < count) {
-        ssize_t n = ::pwrite(entry->fd, at + done, count - done, off_t(offset + done));
+        ssize_t n = put(at + done, count - done, done);
         if (n < 0) {
             if (errno == EINTR) continue;
             FailErrno();
@@ -260,25 +259,24 @@ int64_t HostWriteAt(int16_t file, int64_t offset, const void* buffer, uint32_t c
     return done;
 }
 
+}  // namespace
+
+int64_t HostWriteAt(int16_t file, int64_t offset, const void* buffer, uint32_t count) {
+    OpenHostFile* entry = Entry(file);
+    if (entry == nullptr) return -1;
+    if (offset < 0) {
+        Fail(HostFileError::Other);
+        return -1;
+    }
+    return WriteAll(buffer, count, [&](const uint8_t* from, uint32_t n, uint32_t done) {
+        return ::pwrite(entry->fd, from, n, off_t(offset + done));
+    });
+}
+
 int64_t HostWrite(int16_t file, const void* buffer, uint32_t count) {
     OpenHostFile* entry = Entry(file);
     if (entry == nullptr) return -1;
-    const auto* at = static_cast<const uint8_t*>(buffer);
-    uint32_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(entry->fd, at + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            FailErrno();
-            return done == 0 ? -1 : int64_t(done);
-        }
-        if (n == 0) {
-            Fail(HostFileError::DiskFull);
-            break;
-        }
-        done += uint32_t(n);
-    }
-    return done;
+    return WriteAll(buffer, count, [&](const uint8_t* from, uint32_t n, uint32_t) { return ::write(entry->fd, from, n); });
 }
 
 int64_t HostSeek(int16_t file, int64_t offset, int origin) {

@@ -151,36 +151,6 @@ TEST(Compaction, UnaccountedFileIsLeftUntouched) {
     _GTN_SETKEVAIMPORTS(nullptr);
 }
 
-// The user password given when the stack opened is not asked for again when
-// the compaction reads the header from the file.
-TEST(Compaction, OpenStackWithUserPasswordIsNotAskedAgain) {
-    InstallCodecImports();
-    TempFolder folder;
-    const std::string path = folder / "asked.sta";
-    auto pw = P("key");
-    {
-        OpenStack s = OpenStack::Create(path);
-        SetRecordU32(s.header, kHeaderUserPassword, PasswordDigest(pw.data(), true));
-        for (uint32_t i = 0; i < 8; ++i) s.AddCard(2816 + i, "c" + std::to_string(i), InfoBytes(i, 150, 0));
-        ASSERT_TRUE(s.Save());
-        for (uint32_t i = 0; i < 8; i += 2) s.SetInfo(s.Card(2816 + i), InfoBytes(i, 700, 1));
-        ASSERT_TRUE(s.Save());
-        s.Close();
-    }
-    DialogDouble dialogs;
-    dialogs.Script({Type("key"), Type("key")});
-    OpenStack s = OpenStack::Open(path);
-    ASSERT_NE(s.header, nullptr);
-    EXPECT_EQ(dialogs.runs.size(), 1u);
-    const StackContent before = s.Content();
-    ASSERT_TRUE(s.driver->DriverMisc(s.header, kMiscCompact, 0, 0));
-    EXPECT_EQ(dialogs.runs.size(), 1u);
-    EXPECT_EQ(dialogs.AnswersLeft(), 1u);
-    EXPECT_EQ(s.Content(), before);
-    s.Close();
-    _GTN_SETKEVAIMPORTS(nullptr);
-}
-
 TEST(Compaction, StackWithUserPasswordStaysReadable) {
     InstallCodecImports();
     TempFolder folder;

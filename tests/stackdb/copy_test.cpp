@@ -456,6 +456,27 @@ TEST_F(StoreTest, RebuildingAStackWithAUserPasswordAsksForItOnce) {
     CloseStack(again);
 }
 
+// Compacting an open stack whose user password was given reads its header
+// from the file again without asking for the password a second time.
+TEST_F(StoreTest, CompactingAStackWithAUserPasswordAsksNothing) {
+    keva_test::DialogDouble dialogs;
+    ObjectHandle stack = Create("compact.sta");
+    ASSERT_NE(stack, nullptr);
+    Source s = Build(stack);
+    const uint32_t cardId = P_(s.card)->objectId, backgroundId = P_(s.background)->objectId;
+    Release(s.card);
+    Release(s.background);
+    auto user = P("usr");
+    ASSERT_TRUE(_GTN_CHANGESTACKPASSWORD(stack, kPasswordUser, user.data()));
+    ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
+    dialogs.Script({keva_test::Type("usr")});
+    EXPECT_TRUE(_GTN_COMPACTSTACK(stack, true));
+    EXPECT_TRUE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.AnswersLeft(), 1u);
+    ExpectContent(stack, s, cardId, backgroundId);
+    CloseStack(stack);
+}
+
 // A copy onto the path of another open stack that stays open is refused.
 TEST_F(StoreTest, SavingACopyOntoAnOpenStackFails) {
     ObjectHandle stack = Create("one.sta");
