@@ -45,4 +45,7 @@ bool HasHeldSaves(const BlockRecord* header);
 
 // A group never holds more saves of one stack than this before the stack is
 // synchronised, so that a long script cannot leave unbounded work unsaved.
-inline constexpr uint32_t kSavesHeldPerStack = 1024;
+// Each synchronisation costs its header save and four flushes of the file:
+// cards created in a row (saved when made and again when the card cache lets
+// them go) reach it every 4,096 cards.
+inline constexpr uint32_t kSavesHeldPerStack = 8192;
