@@ -10,6 +10,7 @@
 #include "stack_model.h"
 #include "stackdb/file_faults.h"
 #include "stackdb/format/free_space.h"
+#include "stackdb/save_groups.h"
 
 using namespace keva_test;
 
@@ -294,4 +295,44 @@ TEST_F(SaveTest, EntryChangedInABlockHoldingOnlyItsTableIsWritten) {
     ASSERT_NE(t.header, nullptr);
     EXPECT_EQ(RecordU8(t.Directory(false), flags) & 0x04, 0x04);
     t.Close();
+}
+
+// Inside a save group a changed card that the file already holds is written
+// to new places, its old blocks left as they were: a copy of the file taken
+// before the group ends still reads the old content, the group's end names
+// the new places, and the old ones are free after it.
+TEST_F(SaveTest, CardSavedInAGroupMovesAndItsOldBlocksStayUntilTheGroupEnds) {
+    OpenStack s = OpenStack::Create(Path());
+    for (uint32_t i = 0; i < 6; ++i) s.AddCard(2816 + i, "c" + std::to_string(i), InfoBytes(i, 200, 0));
+    ASSERT_TRUE(s.Save());
+    const StackContent before = s.Content();
+    std::vector<std::pair<uint32_t, uint32_t>> oldPlaces;   // card, info part
+    ClearFileFaults();
+    BeginSaveGroup();
+    for (BlockRecord* card : s.Cards()) {
+        oldPlaces.push_back({card->fileOffset, InfoPart(card)->fileOffset});
+        // The same size: over its own place, were it not for the group.
+        s.SetInfo(card, InfoBytes(card->id, 200, 1));
+        ASSERT_TRUE(s.driver->DriverSave(card));
+        EXPECT_NE(card->fileOffset, oldPlaces.back().first);
+        EXPECT_NE(InfoPart(card)->fileOffset, oldPlaces.back().second);
+    }
+    EXPECT_EQ(FileCommitCount(), 0u);
+    WriteFile(Path("copy.sta"), ReadFile(Path()));
+    StackContent mid;
+    ASSERT_TRUE(ReadContent(Path("copy.sta"), &mid));
+    EXPECT_EQ(mid, before);
+    ASSERT_TRUE(EndSaveGroup());
+    const StackContent after = s.Content();
+    EXPECT_NE(after, before);
+    std::vector<FreeExtent> free = Extents(s);
+    for (const auto& [card, info] : oldPlaces)
+        for (uint32_t place : {card, info})
+            EXPECT_TRUE(std::any_of(free.begin(), free.end(), [&](const FreeExtent& e) {
+                return place >= e.offset && place < e.offset + e.size;
+            })) << place;
+    s.Close();
+    StackContent back;
+    ASSERT_TRUE(ReadContent(Path(), &back));
+    EXPECT_EQ(back, after);
 }
