@@ -175,11 +175,13 @@ void BM_Sqlite(benchmark::State& state) {
         auto t = Clock::now();
         sqlite3* db = nullptr;
         Check(sqlite3_open(path.c_str(), &db), state);
+        // The table, its index and the rows in one transaction: one commit,
+        // as the stack is made and saved once.
+        Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), state);
         Check(sqlite3_exec(db, "CREATE TABLE cards(id INTEGER PRIMARY KEY, name TEXT, field TEXT)",
                            nullptr, nullptr, nullptr), state);
         Check(sqlite3_exec(db, "CREATE INDEX cards_by_name ON cards(name COLLATE NOCASE)", nullptr, nullptr,
                            nullptr), state);
-        Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), state);
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO cards(id, name, field) VALUES(?, ?, ?)", -1, &insert, nullptr);
         for (int i = 0; i < cards; ++i) {
