@@ -665,6 +665,8 @@ ObjectHandle NewBackground(ObjectHandle stack, const unsigned char* name, int32_
                            uint32_t requestedId) {
     ObjectRecord* header = StoreRecordOf(stack);
     if (!header) return nullptr;
+    // Its save joins the cards made after it, as a new card's does.
+    NoteCardCreated();
     BlockRecord* dir = GetBackgroundDirectory(stack, true);
     if (!dir) return nullptr;
     if (position >= 0 && uint32_t(position) >= RecordU32(header, kHeaderBackgroundCount)) position = -1;

@@ -17,7 +17,7 @@ void BeginSaveGroup();
 bool EndSaveGroup();
 
 // Creating cards in a row is a group of its own, opened by the first new
-// card when no group is open. It ends at EndCreationGroup (called when the
+// card or background when no group is open. It ends at EndCreationGroup (called when the
 // program is idle and by every look-up of a card or background), at the
 // stack's save or close, and at the end of an enclosing group.
 void NoteCardCreated();
