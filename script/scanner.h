@@ -7,7 +7,9 @@
 // text, so a text without a final return is never read past its end.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include "runtime/korvin.h"
 
 // Character classes; a class is also the first token code of a token
@@ -186,18 +188,26 @@ int16_t StartScanning(const unsigned char* text);
 // may be gone by then (a script that ended, a buffer on a returned stack).
 class ScannerPlace {
 public:
-    ScannerPlace() : saved_(TheTokenState) {}
+    ScannerPlace() { Copy(TheTokenState, saved_); }
     ~ScannerPlace() { Restore(); }
     void Restore() {
         if (!restored_) {
             restored_ = true;
-            TheTokenState = saved_;
+            Copy(saved_, TheTokenState);
         }
     }
     ScannerPlace(const ScannerPlace&) = delete;
     ScannerPlace& operator=(const ScannerPlace&) = delete;
 
 private:
+    // Everything but the word's bytes past its count, which mean nothing: a
+    // place is kept at every handler call and most words are short.
+    static void Copy(const TokenState& from, TokenState& to) {
+        std::memcpy(&to, &from, offsetof(TokenState, word));
+        const size_t n = size_t(from.word[0]) + 1;
+        std::memcpy(to.word, from.word, n <= 16 ? 16 : n);
+    }
+
     TokenState saved_;
     bool restored_ = false;
 };

@@ -36,8 +36,12 @@ struct PlannedOperand {
 struct PlannedExpression {
     std::vector<PlannedOperand> operands;
     std::vector<int16_t> operators;   // operator indexes between the operands
+    bool additive = false;            // every operator is + or -
     uint32_t nextFrom = 0;            // where the read of the token after it starts
 };
+
+constexpr int16_t kPlusIndex = kTokenPlus - kFirstOperatorToken;
+constexpr int16_t kMinusIndex = kTokenMinus - kFirstOperatorToken;
 
 }  // namespace
 
@@ -119,6 +123,7 @@ bool IsPlainWord() {
 bool ReadExpression(PlannedExpression* expression, const unsigned char* base) {
     expression->operands.clear();
     expression->operators.clear();
+    expression->additive = true;
     for (;;) {
         if (expression->operands.size() == kMaxPlannedOperands) return false;
         const TokenState& ts = TheTokenState;
@@ -144,7 +149,9 @@ bool ReadExpression(PlannedExpression* expression, const unsigned char* base) {
         if (code < kFirstOperatorToken || code > kLastOperatorToken ||
             !IsPlainBinaryOperator(int16_t(code - kFirstOperatorToken)))
             return true;
-        expression->operators.push_back(int16_t(code - kFirstOperatorToken));
+        const int16_t op = int16_t(code - kFirstOperatorToken);
+        expression->operators.push_back(op);
+        if (op != kPlusIndex && op != kMinusIndex) expression->additive = false;
         NextToken();
     }
 }
@@ -209,6 +216,44 @@ void ReadParameterPlan(ParameterPlan* plan, const unsigned char* base, bool pare
     }
 }
 
+// Numbers joined by + and -, left to right as the evaluator combines them:
+// two integers in integer arithmetic, the result an integer while it is in
+// the integer range and a real beyond it; anything with a real in reals.
+// True with the result in ResultRegister; false, with nothing changed, when
+// an operand is not a number (the evaluator converts or raises).
+bool AddNumbers(const ScriptValue* values, const int16_t* operators, size_t count) {
+    if (count < 2) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (values[i].kind != kValueInteger && values[i].kind != kValueReal) return false;
+    bool whole = values[0].kind == kValueInteger;
+    int64_t integer = whole ? values[0].payload.integer : 0;
+    long double real = whole ? 0.0L : values[0].payload.real;
+    for (size_t i = 1; i < count; ++i) {
+        const ScriptValue& next = values[i];
+        const bool plus = operators[i - 1] == kPlusIndex;
+        if (whole && next.kind == kValueInteger) {
+            const int64_t exact = plus ? integer + next.payload.integer : integer - next.payload.integer;
+            if (exact >= -2147483647 && exact <= 2147483647) {
+                integer = exact;
+            } else {
+                whole = false;
+                real = static_cast<long double>(exact);
+            }
+            continue;
+        }
+        const long double a = whole ? static_cast<long double>(integer) : real;
+        const long double b =
+            next.kind == kValueInteger ? static_cast<long double>(next.payload.integer) : next.payload.real;
+        real = plus ? a + b : a - b;
+        whole = false;
+    }
+    if (whole)
+        SetValueInteger(&ResultRegister, int32_t(integer), true);
+    else
+        SetValueReal(&ResultRegister, real, true);
+    return true;
+}
+
 void DiscardAll(ScriptValue* values, size_t count) {
     for (size_t i = 0; i < count; ++i) DiscardValue(&values[i]);
 }
@@ -257,6 +302,8 @@ bool RunExpression(PlannedExpression& expression, const unsigned char* base) {
         MoveValue(&ResultRegister, &values[0], true);
         return true;
     }
+    // Numbers own nothing: nothing to discard.
+    if (expression.additive && AddNumbers(values, expression.operators.data(), count)) return true;
     const int32_t error = EvaluateReadOperands(values, expression.operators.data(), int32_t(count));
     DiscardAll(values, count);
     return error == 0;

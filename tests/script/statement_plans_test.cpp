@@ -30,6 +30,14 @@ const PlanCase kCases[] = {
     {{"  put 2 ^ 3 * 2 into x", "  put x mod 5 div 1 into y", "  return x & \",\" & y"}, "16,1", true},
     {{"  put 7 into a", "  put a - 10 - 2 into b", "  return b"}, "-5", true},
     {{"  put 2147483647 into a", "  put a + 1 into b", "  return b"}, "2147483648", true},
+    // Sums and differences of integers: left to right, going on in reals
+    // past the integer range, also from a step in the middle.
+    {{"  put 1 into a", "  put a - 2 - 3 + 10 into b", "  return b"}, "6", true},
+    {{"  put -2147483647 into a", "  put a - 1 into b", "  return b"}, "-2147483648", true},
+    {{"  put 2147483647 into a", "  put a + 1 - 5 into b", "  put b + 0.5 into c", "  return b && c"},
+     "2147483643 2147483643.5", true},
+    {{"  put 1.25 into a", "  put a + 1 - 3 into b", "  return b"}, "-0.75", true},
+    {{"  put 3 into a", "  put a + \"4\" - a into b", "  return b"}, "4", true},
     {{"  put \"false\" into z", "  put 1 < 2 and 3 > 4 into x", "  put 1 <= 1 or z into y", "  return x && y"},
      "false true", true},
     {{"  put 1 <= 1 or 0 into y", "  return y"}, "error 63", false},
