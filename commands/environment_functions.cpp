@@ -207,11 +207,11 @@ void Fn_variables(int16_t modifier, int16_t) {
     ScriptContext* context = GetVariablesContext();
     Variable* table = context == nullptr ? nullptr : global ? context->globals : context->locals;
     std::string names;
-    if (table != nullptr && table->names != nullptr) {
-        int32_t count = DictUsedItems(table->names);
+    if (void* dictionary = VariableNames(table); dictionary != nullptr) {
+        int32_t count = DictUsedItems(dictionary);
         for (int32_t i = 0; i < count; ++i) {
             unsigned char name[256] = {0};
-            if (DictGetNthItem(table->names, int16_t(i), name) < 0) continue;
+            if (DictGetNthItem(dictionary, int16_t(i), name) < 0) continue;
             if (!names.empty()) names += ',';
             names += FromCounted(name);
         }

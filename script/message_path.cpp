@@ -157,10 +157,11 @@ void BindParameters(const ParameterList& list) {
         else
             SetValueEmpty(&value, false);
         ++next;
-        int32_t error = context != nullptr
-                            ? ContextSetData(context, false, TheTokenState.word, nullptr, IntoPreposition(), &value)
-                            : 0;
-        DiscardValue(&value);
+        int32_t error = 0;
+        if (context != nullptr)
+            error = BindLocalVariable(context, TheTokenState.word, &value);
+        else
+            DiscardValue(&value);
         if (error != 0) RaiseScriptError(error);
         NextToken();
         if (TheTokenState.tokenCode != kTokenComma) return;

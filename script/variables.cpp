@@ -1,7 +1,10 @@
 #include "script/variables.h"
 
+#include <cstring>
+
 #include "objects/class_registration.h"
 #include "objects/dictionary.h"
+#include "objects/dictionary_entries.h"
 #include "platform/util/pstring.h"
 #include "script/chunks.h"
 #include "script/evaluator_services.h"
@@ -44,12 +47,71 @@ struct Name {
     operator const unsigned char*() const { return bytes; }
 };
 
-// The slot reference of a name; the dictionary position, -1 when absent.
+// The name as a key: itself when it fits, else cut into `cut`.
+const unsigned char* KeyOf(const unsigned char* name, Name& cut) {
+    if (name != nullptr && name[0] <= kMaxVariableName) return name;
+    cut = Name(name);
+    return cut.bytes;
+}
+
+// A table's names live in its quick names while there are at most
+// kQuickNames of them, entered one after the other, and all in the
+// dictionary from the first name past those, or any other change of the
+// names, or a reader of the dictionary, until the table is emptied. The
+// dictionary then gets them in the order they came, as if it had had them
+// from the start.
+bool SpillQuickNames(Variable* self) {
+    if (self->quickCount <= 0) return true;
+    for (int32_t i = 0; i < self->quickCount; ++i) {
+        if (DictAdd(self->names, self->quick[i].key, &self->quick[i].ref) < 0) {
+            // Short of memory the quick names stay, the dictionary empty.
+            for (int32_t n = DictUsedItems(self->names) - 1; n >= 0; --n) DictDelNthItem(self->names, int16_t(n));
+            return false;
+        }
+    }
+    self->quickCount = -1;
+    return true;
+}
+
+bool EnterName(Variable* self, const unsigned char* key, const VariableSlotRef& ref) {
+    if (self->quickCount >= 0 && self->quickCount < kQuickNames) {
+        QuickName& quick = self->quick[self->quickCount++];
+        std::memcpy(quick.key, key, size_t(key[0]) + 1);
+        quick.ref = ref;
+        return true;
+    }
+    if (!SpillQuickNames(self)) return false;
+    return DictAdd(self->names, key, &ref) >= 0;
+}
+
+// The dictionary's equality of keys: the same length, the first character
+// by its letter (either case), the others exactly.
+bool SameKey(const unsigned char* a, const unsigned char* b) {
+    const int length = a[0];
+    return b[0] == length && dictionary_detail::BucketOf(a) == dictionary_detail::BucketOf(b) &&
+           (length == 1 || std::memcmp(a + 2, b + 2, size_t(length - 1)) == 0);
+}
+
+void RemoveQuickName(Variable* self, int32_t position) {
+    for (int32_t i = position + 1; i < self->quickCount; ++i) self->quick[i - 1] = self->quick[i];
+    --self->quickCount;
+}
+
+// The slot reference of a name; a position (>= 0) when found, -1 when absent.
 int32_t FindSlot(Variable* self, const unsigned char* name, VariableSlotRef* ref) {
     if (name == nullptr || name[0] == 0) return -1;
     // A name that fits the key needs no cut copy.
     Name cut(name[0] <= kMaxVariableName ? nullptr : name);
     const unsigned char* key = name[0] <= kMaxVariableName ? name : cut.bytes;
+    if (self->quickCount >= 0) {
+        for (int32_t i = 0; i < self->quickCount; ++i) {
+            if (SameKey(self->quick[i].key, key)) {
+                if (ref != nullptr) *ref = self->quick[i].ref;
+                return i;
+            }
+        }
+        return -1;
+    }
     // A handler's few locals change with every call: they are looked for
     // where they lie rather than sorted after each new name (nothing reads
     // their order).
@@ -74,7 +136,9 @@ int32_t AddVariable(Variable* self, const unsigned char* name, const ScriptValue
         return -1;
     }
     VariableSlotRef ref{self->values, int16_t(index)};
-    if (DictAdd(self->names, Name(name), &ref) < 0) {
+    Name cut(nullptr);
+    const unsigned char* key = KeyOf(name, cut);
+    if (!EnterName(self, key, ref)) {
         RemoveArrayElement(self->values, index);
         return -1;
     }
@@ -140,7 +204,9 @@ intptr_t Variable_DeclareVar(Variable* self, const unsigned char* name, ArrayHan
     VariableSlotRef ref{};
     if (FindSlot(self, name, &ref) < 0) {
         VariableSlotRef link{array, index};
-        return DictAdd(self->names, Name(name), &link) >= 0 ? 1 : 0;
+        Name cut(nullptr);
+        const unsigned char* key = KeyOf(name, cut);
+        return EnterName(self, key, link) ? 1 : 0;
     }
     return ref.array == array && ref.index == index ? 1 : 0;
 }
@@ -249,6 +315,17 @@ intptr_t Variable_DeleteData(Variable* self, const unsigned char* name, ChunkLis
 // entry on `removed` itself is deleted when `dropRemoved` is set.
 void RenumberLinks(Variable* table, ArrayHandle array, int16_t removed, bool dropRemoved) {
     NewStamp(table);
+    if (!SpillQuickNames(table)) {
+        for (int32_t position = table->quickCount - 1; position >= 0; --position) {
+            VariableSlotRef& ref = table->quick[position].ref;
+            if (ref.array != array) continue;
+            if (ref.index == removed && dropRemoved)
+                RemoveQuickName(table, position);
+            else if (ref.index > removed)
+                --ref.index;
+        }
+        return;
+    }
     for (int32_t position = DictUsedItems(table->names) - 1; position >= 0; --position) {
         unsigned char key[256];
         VariableSlotRef ref{};
@@ -266,7 +343,18 @@ intptr_t Variable_DeleteVar(Variable* self, const unsigned char* name) {
     VariableSlotRef ref{};
     if (FindSlot(self, name, &ref) < 0) return 0;
     NewStamp(self);
-    DictDel(self->names, Name(name));
+    if (!SpillQuickNames(self)) {
+        Name cut(nullptr);
+        const unsigned char* key = KeyOf(name, cut);
+        for (int32_t i = 0; i < self->quickCount; ++i) {
+            if (SameKey(self->quick[i].key, key)) {
+                RemoveQuickName(self, i);
+                break;
+            }
+        }
+    } else {
+        DictDel(self->names, Name(name));
+    }
     // A name declared global here only links to the global slot: the link
     // goes, the global stays.
     if (ref.array != self->values) return 0;
@@ -285,6 +373,7 @@ intptr_t Variable_Init(Variable* self) {
     if (self->names != nullptr) DictSetGrowItems(self->names, kNamesGrowth);
     self->values = NewArray(sizeof(ScriptValue), kValuesCapacity, kValuesGrowth);
     NewStamp(self);
+    self->quickCount = 0;
     return 0;
 }
 
@@ -329,6 +418,8 @@ size_t SpareCount = 0;
 void GiveBackLevel(Variable* table) {
     if (table == nullptr) return;
     if (table->header.referenceCount != 1 || SpareCount == kSpareLevels) {
+        // Whoever else holds it may read its dictionary.
+        SpillQuickNames(table);
         Release(table);
         return;
     }
@@ -338,7 +429,12 @@ void GiveBackLevel(Variable* table) {
     }
     ClearArray(table->values);
     NewStamp(table);
-    for (int32_t n = DictUsedItems(table->names) - 1; n >= 0; --n) DictDelNthItem(table->names, int16_t(n));
+    if (table->quickCount >= 0) {
+        table->quickCount = 0;
+    } else {
+        for (int32_t n = DictUsedItems(table->names) - 1; n >= 0; --n) DictDelNthItem(table->names, int16_t(n));
+        if (DictUsedItems(table->names) == 0) table->quickCount = 0;
+    }
     SpareLevels[SpareCount++] = table;
 }
 
@@ -559,33 +655,81 @@ bool CachedVariablesApply() {
            context->locals != nullptr && ClassOf(context->locals) == VariableClass;
 }
 
-// Both do what the class methods do for a whole variable (Variable_GetData
-// and Variable_SetData without chunks); a name they do not find takes the
-// methods' own path.
-bool ReadVariableCached(VariableSlotCache* cache, const unsigned char* name, ScriptValue* out) {
+namespace {
+
+// The value slot of the name in the running handler's table, or null.
+ScriptValue* CachedSlot(VariableSlotCache* cache, const unsigned char* name) {
     VariableSlotRef ref{};
-    if (!FindSlotCached(cache, name, &ref)) return false;
-    ScriptValue slot{};
-    slot.kind = kValueNone;
-    if (!GetArrayElement(ref.array, ref.index, &slot)) return false;
+    if (!FindSlotCached(cache, name, &ref)) return nullptr;
+    return static_cast<ScriptValue*>(GetArrayElementPointer(ref.array, ref.index));
+}
+
+// CopyValue, with the kinds that own nothing copied in place.
+inline void CopyValueInline(ScriptValue* destination, const ScriptValue* source, bool release) {
+    const int16_t kind = source->kind;
+    if ((kind == kValueInteger || kind == kValueReal || kind == kValueBoolean || kind == kValueNone) &&
+        !(release && destination->kind == kValueText))
+        *destination = *source;
+    else
+        CopyValue(destination, source, release);
+}
+
+}  // namespace
+
+// Both do what the class methods do for a whole variable (Variable_GetData
+// and Variable_SetData without chunks), on the slot where it lies; a name
+// they do not find takes the methods' own path.
+bool ReadVariableCached(VariableSlotCache* cache, const unsigned char* name, ScriptValue* out) {
+    const ScriptValue* slot = CachedSlot(cache, name);
+    if (slot == nullptr) return false;
     // GetValueChunk without chunks is the copy alone.
-    CopyValue(out, &slot, true);
+    CopyValueInline(out, slot, true);
     return true;
 }
 
 int32_t WriteVariableCached(VariableSlotCache* cache, const unsigned char* name, int16_t preposition,
                             const ScriptValue* value) {
-    VariableSlotRef ref{};
-    if (preposition == IntoPreposition() && FindSlotCached(cache, name, &ref)) {
-        ScriptValue copy{};
-        copy.kind = kValueNone;
-        if (GetArrayElement(ref.array, ref.index, &copy)) {
-            CopyValue(&copy, value, true);
-            SetArrayElement(ref.array, ref.index, &copy);
+    if (preposition == IntoPreposition()) {
+        if (ScriptValue* slot = CachedSlot(cache, name); slot != nullptr) {
+            CopyValueInline(slot, value, true);
             return 0;
         }
     }
     return ContextSetData(TheContext, false, name, nullptr, preposition, value);
+}
+
+void* VariableNames(Variable* table) {
+    if (table == nullptr) return nullptr;
+    SpillQuickNames(table);
+    return table->names;
+}
+
+int32_t BindLocalVariable(ScriptContext* context, const unsigned char* name, ScriptValue* value) {
+    const auto general = [&] {
+        const int32_t error = ContextSetData(context, false, name, nullptr, IntoPreposition(), value);
+        DiscardValue(value);
+        return error;
+    };
+    // Borrowed text is copied into text of the variable's own there.
+    if (context != TheContext || value->kind == kValueBorrowed || !CachedVariablesApply() || name == nullptr ||
+        name[0] == 0)
+        return general();
+    // Variable_SetData of a whole value into the name, on the value itself.
+    Variable* self = context->locals;
+    VariableSlotRef ref{};
+    if (FindSlot(self, name, &ref) >= 0) {
+        auto* slot = static_cast<ScriptValue*>(GetArrayElementPointer(ref.array, ref.index));
+        if (slot == nullptr) return general();
+        MoveValue(slot, value, true);
+        return 0;
+    }
+    if (AddVariable(self, name, *value) < 0) {
+        DiscardValue(value);
+        return kErrNotEnoughMemory;
+    }
+    value->kind = kValueNone;
+    value->chunkClass = nullptr;
+    return 0;
 }
 
 ScriptContext* GetVariablesContext() {

@@ -24,11 +24,25 @@ struct VariableSlotRef {
     int16_t index;
 };
 
+// A handler's few names, searched where they lie: a handler's level gets
+// and drops them at every call, which the dictionary makes costly.
+inline constexpr int kQuickNames = 8;
+struct QuickName {
+    unsigned char key[kMaxVariableName + 1];   // as the dictionary keeps it
+    VariableSlotRef ref;
+};
+
 struct Variable {
     SimpleObjectHeader header;
-    void* names;          // SortedDictionary: name -> VariableSlotRef
+    void* names;          // SortedDictionary: name -> VariableSlotRef, read it through VariableNames
     ArrayHandle values;   // ScriptValue slots
     uint64_t stamp;       // new with every change of the names (unique across tables)
+    // The names while there are at most kQuickNames, entered one after the
+    // other (the dictionary empty); -1 while the dictionary holds them all,
+    // from a name past them, any other change of the names or a reader of
+    // the dictionary until the table is emptied.
+    int32_t quickCount;
+    QuickName quick[kQuickNames];
 };
 
 struct ScriptContext {
@@ -137,3 +151,9 @@ bool ReadVariableCached(VariableSlotCache* cache, const unsigned char* name, Scr
 // error id.
 int32_t WriteVariableCached(VariableSlotCache* cache, const unsigned char* name, int16_t preposition,
                             const ScriptValue* value);
+// A handler's parameter bound as its local: what ContextSetData of the whole
+// value into the name does, the value taken (left none) instead of copied.
+int32_t BindLocalVariable(ScriptContext* context, const unsigned char* name, ScriptValue* value);
+// The table's names as a dictionary (name -> VariableSlotRef), in the order
+// they were entered: what a reader of its names reads.
+void* VariableNames(Variable* table);

@@ -364,4 +364,43 @@ TEST_F(VariablesTest, RememberedSlotsFollowDeletesLevelsAndRenumberedLinks) {
     ContextPopLevel(context_);
 }
 
+// A handler's first names are also kept beside the dictionary: past them,
+// after a delete and in a table used again, every name is found as the
+// dictionary finds it, the first letter in either case.
+TEST_F(VariablesTest, ManyNamesDeletesAndReusedLevelsFindEveryName) {
+    for (int round = 0; round < 2; ++round) {
+        ContextPushLevel(context_);
+        for (int i = 0; i < 12; ++i) {
+            bool missing = false;
+            EXPECT_EQ(Get(false, "n" + std::to_string(i), &missing), "n" + std::to_string(i));
+            EXPECT_TRUE(missing);
+            EXPECT_EQ(Put(false, "n" + std::to_string(i), std::to_string(i)), 0);
+            for (int j = 0; j <= i; ++j) EXPECT_EQ(Get(false, "n" + std::to_string(j)), std::to_string(j));
+        }
+        EXPECT_EQ(Send<VarNameSignature>(context_->locals, kSelDeleteVar, Counted("n3").bytes), 0);
+        bool missing = false;
+        EXPECT_EQ(Get(false, "n3", &missing), "n3");
+        EXPECT_TRUE(missing);
+        EXPECT_EQ(Get(false, "n11"), "11");
+        EXPECT_EQ(Put(false, "n3", "back"), 0);
+        EXPECT_EQ(Get(false, "n3"), "back");
+        ContextPopLevel(context_);
+        // A short level: the first letter in either case is the same name,
+        // another letter in another case is not.
+        ContextPushLevel(context_);
+        EXPECT_EQ(Get(false, "n0", &missing), "n0");
+        EXPECT_TRUE(missing);
+        EXPECT_EQ(Put(false, "abc", "low"), 0);
+        EXPECT_EQ(Get(false, "Abc"), "low");
+        EXPECT_EQ(Get(false, "aBc", &missing), "aBc");
+        EXPECT_TRUE(missing);
+        EXPECT_EQ(Put(false, "Abc", "up"), 0);
+        EXPECT_EQ(Get(false, "abc"), "up");
+        EXPECT_EQ(ContextDefineGlobalVar(context_, Counted("gq")), 1);
+        EXPECT_EQ(Put(false, "gq", "shared"), 0);
+        EXPECT_EQ(Get(true, "gq"), "shared");
+        ContextPopLevel(context_);
+    }
+}
+
 }  // namespace
