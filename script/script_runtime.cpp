@@ -139,7 +139,7 @@ void GlobalCommand() {
     for (;;) {
         if (TheTokenState.tokenCode != kTokenWord) RaiseScriptError(kErrVariableNameExpected);
         // The answer only tells whether the name was newly declared.
-        if (context != nullptr) ContextDefineGlobalVar(context, TheTokenState.word);
+        if (context != nullptr) DeclareGlobalVariable(context, TheTokenState.word);
         NextToken();
         if (TheTokenState.tokenCode != kTokenComma) break;
         NextToken();

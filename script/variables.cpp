@@ -88,8 +88,12 @@ bool EnterName(Variable* self, const unsigned char* key, const VariableSlotRef& 
 // by its letter (either case), the others exactly.
 bool SameKey(const unsigned char* a, const unsigned char* b) {
     const int length = a[0];
-    return b[0] == length && dictionary_detail::BucketOf(a) == dictionary_detail::BucketOf(b) &&
-           (length == 1 || std::memcmp(a + 2, b + 2, size_t(length - 1)) == 0);
+    if (b[0] != length) return false;
+    if (length == 0) return true;
+    if (a[1] != b[1] && dictionary_detail::BucketOf(a) != dictionary_detail::BucketOf(b)) return false;
+    for (int i = 2; i <= length; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 void RemoveQuickName(Variable* self, int32_t position) {
@@ -702,6 +706,17 @@ void* VariableNames(Variable* table) {
     if (table == nullptr) return nullptr;
     SpillQuickNames(table);
     return table->names;
+}
+
+int32_t DeclareGlobalVariable(ScriptContext* context, const unsigned char* name) {
+    // The context's method, its two calls made straight to the engine's own tables.
+    if (context != TheContext || !CachedVariablesApply() || ClassOf(context->globals) != VariableClass)
+        return ContextDefineGlobalVar(context, name);
+    ArrayHandle array = nullptr;
+    int16_t index = -1;
+    Variable_DefineVar(context->globals, name, &array, &index);
+    if (array == nullptr) return 0;
+    return int32_t(Variable_DeclareVar(context->locals, name, array, index));
 }
 
 int32_t BindLocalVariable(ScriptContext* context, const unsigned char* name, ScriptValue* value) {

@@ -157,3 +157,5 @@ int32_t BindLocalVariable(ScriptContext* context, const unsigned char* name, Scr
 // The table's names as a dictionary (name -> VariableSlotRef), in the order
 // they were entered: what a reader of its names reads.
 void* VariableNames(Variable* table);
+// ContextDefineGlobalVar, for the global command.
+int32_t DeclareGlobalVariable(ScriptContext* context, const unsigned char* name);

@@ -220,4 +220,20 @@ TEST_F(StatementPlansTest, ACalledHandlerGetsItsOwnSlots) {
     EXPECT_EQ(RunF().first, "57");
 }
 
+// A command word remembers its built-in command only while the word tables
+// stay as they are: one registered, or registered again, afterwards runs.
+int TsCommandRuns = 0;
+TEST_F(StatementPlansTest, ACommandRegisteredLaterIsTheOneThatRuns) {
+    SetF({"  repeat 2", "    tsplancmd", "  end repeat", "  return 1"});
+    EXPECT_EQ(RunF().first, "error " + std::to_string(kErrUnknownCommand));
+    TsCommandRuns = 0;
+    CommandBody before = RegisterCommand(Counted("tsplancmd"), [] { TsCommandRuns += 1; });
+    EXPECT_EQ(RunF().first, "1");
+    EXPECT_EQ(TsCommandRuns, 2);
+    RegisterCommand(Counted("tsplancmd"), [] { TsCommandRuns += 10; });
+    EXPECT_EQ(RunF().first, "1");
+    EXPECT_EQ(TsCommandRuns, 22);
+    RegisterCommand(Counted("tsplancmd"), before);
+}
+
 }  // namespace
