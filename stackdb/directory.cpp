@@ -28,9 +28,25 @@ uint32_t AreaLength(const BlockRecord* b, uint32_t j) {
 
 // Record offset of the name or data of entry `index` (index == count: the end
 // of the area).
+// The summed area lengths of entries [0, n): the entries held whole are read
+// in place, any past the bytes held through the checked accessors (as 0).
+uint64_t AreaLengths(const BlockRecord* b, uint32_t n) {
+    const uint32_t size = RecordSize(b);
+    const uint32_t held = size >= kEntryFirst ? (size - kEntryFirst) / kEntrySize : 0;
+    const uint32_t fast = n < held ? n : held;
+    uint64_t sum = 0;
+    const uint8_t* e = fast ? RecordBytes(b, kEntryFirst) : nullptr;
+    if (IsDataDirectory(b->type)) {
+        for (uint32_t j = 0; j < fast; ++j, e += kEntrySize) sum += GetLE32(e + kDirEntryDataSize);
+    } else {
+        for (uint32_t j = 0; j < fast; ++j, e += kEntrySize) sum += uint32_t(e[kDirEntryNameLength]) + 1;
+    }
+    for (uint32_t j = fast; j < n; ++j) sum += AreaLength(b, j);
+    return sum;
+}
+
 uint32_t PlaceOf(const BlockRecord* b, uint32_t index) {
-    uint64_t place = AreaStart(b);
-    for (uint32_t j = 0; j < index; ++j) place += AreaLength(b, j);
+    const uint64_t place = AreaStart(b) + AreaLengths(b, index);
     return place > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(place);
 }
 
@@ -341,13 +357,13 @@ namespace {
 uint64_t AreaEnd(const BlockRecord* b) {
     const uint32_t size = RecordSize(b);
     if (size < kEntryFirst) return 0;
-    uint64_t place = kEntryFirst + uint64_t(kEntrySize) * EntryCountOf(b);
+    const uint32_t count = EntryCountOf(b);
+    uint64_t place = kEntryFirst + uint64_t(kEntrySize) * count;
     if (place > size) return 0;
-    for (uint32_t j = 0; j < EntryCountOf(b); ++j) {
-        place += AreaLength(b, j);
-        if (place > size) return 0;
-    }
-    return place;
+    // The table is held whole here; lengths only add, so the sum passing the
+    // end is the same test as any partial sum passing it.
+    place += AreaLengths(b, count);
+    return place > size ? 0 : place;
 }
 
 }  // namespace

@@ -341,8 +341,15 @@ uint32_t IndexOrdinal(DirectoryIndex* ix, BlockRecord* b, uint32_t entry, uint32
     }
     uint32_t n = 0;
     for (size_t s = 0; s < at; ++s) n += KeyCount(ix->slots[s], key);
+    // A block whose entries all have the key (one background's cards) needs
+    // no count of its own.
+    const DirectoryIndex::Slot& own = ix->slots[at];
+    if (KeyCount(own, key) == own.total && entry <= own.total) return n + entry;
     if (!EnsureEntryTable(b)) return n;
-    for (uint32_t j = 0; j < entry; ++j) n += RecordU32(b, EntryAt(j) + kDirEntryKey) == key;
+    const uint32_t held = std::min<uint32_t>(entry, EntryCountOf(b));
+    const uint8_t* e = RecordBytes(b, kEntryFirst);
+    for (uint32_t j = 0; j < held; ++j, e += kEntrySize) n += GetLE32(e + kDirEntryKey) == key;
+    for (uint32_t j = held; j < entry; ++j) n += RecordU32(b, EntryAt(j) + kDirEntryKey) == key;
     return n;
 }
 
