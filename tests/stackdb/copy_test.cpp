@@ -52,6 +52,24 @@ Source Build(ObjectHandle stack) {
     return s;
 }
 
+// The source built in a stack given the user password "usr", not yet saved;
+// its card and background let go, their ids kept.
+struct Protected {
+    Source source;
+    uint32_t cardId, backgroundId;
+};
+
+Protected BuildUnderUserPassword(ObjectHandle stack) {
+    Protected p{Build(stack), 0, 0};
+    p.cardId = P_(p.source.card)->objectId;
+    p.backgroundId = P_(p.source.background)->objectId;
+    Release(p.source.card);
+    Release(p.source.background);
+    auto user = P("usr");
+    EXPECT_TRUE(_GTN_CHANGESTACKPASSWORD(stack, kPasswordUser, user.data()));
+    return p;
+}
+
 TEST_F(StoreTest, SavedCopyReopensWithIdsNamesAndParts) {
     ObjectHandle stack = Create("orig.sta");
     ASSERT_NE(stack, nullptr);
@@ -400,12 +418,10 @@ TEST_F(StoreTest, RecopiedStackKeepsItsPasswords) {
     keva_test::DialogDouble dialogs;
     ObjectHandle stack = Create("pw.sta");
     ASSERT_NE(stack, nullptr);
-    Source s = Build(stack);
-    const uint32_t cardId = P_(s.card)->objectId, backgroundId = P_(s.background)->objectId;
-    Release(s.card);
-    Release(s.background);
-    auto user = P("usr"), author = P("auth");
-    ASSERT_TRUE(_GTN_CHANGESTACKPASSWORD(stack, kPasswordUser, user.data()));
+    const Protected p = BuildUnderUserPassword(stack);
+    const Source& s = p.source;
+    const uint32_t cardId = p.cardId, backgroundId = p.backgroundId;
+    auto author = P("auth");
     ASSERT_TRUE(_GTN_CHANGESTACKPASSWORD(stack, kPasswordAuthor, author.data()));
     ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
     dialogs.Script({keva_test::Type("usr")});
@@ -432,12 +448,9 @@ TEST_F(StoreTest, RebuildingAStackWithAUserPasswordAsksForItOnce) {
     keva_test::DialogDouble dialogs;
     ObjectHandle stack = Create("rebuild.sta");
     ASSERT_NE(stack, nullptr);
-    Source s = Build(stack);
-    const uint32_t cardId = P_(s.card)->objectId, backgroundId = P_(s.background)->objectId;
-    Release(s.card);
-    Release(s.background);
-    auto user = P("usr");
-    ASSERT_TRUE(_GTN_CHANGESTACKPASSWORD(stack, kPasswordUser, user.data()));
+    const Protected p = BuildUnderUserPassword(stack);
+    const Source& s = p.source;
+    const uint32_t cardId = p.cardId, backgroundId = p.backgroundId;
     ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
     dialogs.Script({keva_test::Type("usr"), keva_test::Type("usr"), keva_test::Type("usr")});
     ObjectHandle rebuilt = _GTN_REBUILDSTACK(stack, nullptr);
@@ -462,12 +475,9 @@ TEST_F(StoreTest, CompactingAStackWithAUserPasswordAsksNothing) {
     keva_test::DialogDouble dialogs;
     ObjectHandle stack = Create("compact.sta");
     ASSERT_NE(stack, nullptr);
-    Source s = Build(stack);
-    const uint32_t cardId = P_(s.card)->objectId, backgroundId = P_(s.background)->objectId;
-    Release(s.card);
-    Release(s.background);
-    auto user = P("usr");
-    ASSERT_TRUE(_GTN_CHANGESTACKPASSWORD(stack, kPasswordUser, user.data()));
+    const Protected p = BuildUnderUserPassword(stack);
+    const Source& s = p.source;
+    const uint32_t cardId = p.cardId, backgroundId = p.backgroundId;
     ASSERT_TRUE(_GTN_SAVESTACK(stack, 0, 0));
     dialogs.Script({keva_test::Type("usr")});
     EXPECT_TRUE(_GTN_COMPACTSTACK(stack, true));
