@@ -140,10 +140,12 @@ protected:
     void SetUp() override {
         if (!HasTool("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the SDL backend test needs it";
         if (!HasTool("xwd")) GTEST_SKIP() << "xwd (x11-apps) is not installed";
-        dir_ = fs::temp_directory_path() / ("lumbra_" + name_ + "_" +
-                                            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                                            std::to_string(std::rand()));
-        fs::create_directories(dir_);
+        // A folder of its own: tests of one file started in the same
+        // millisecond once shared a folder, and the first to finish removed it
+        // and stopped the other's X server.
+        std::string pattern = (fs::temp_directory_path() / ("lumbra_" + name_ + "_XXXXXX")).string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary folder for " << name_;
+        dir_ = pattern;
         // Xvfb picks a free display itself and writes its number once it
         // accepts connections, so tests running at the same time never share one.
         const fs::path numberFile = dir_ / "display";
