@@ -205,8 +205,8 @@ bool SaveDirectory(BlockRecord* owner, const RootField& f, uint16_t compressionF
             // A stub that holds only its header can have changed only in its
             // link; one that holds its entry table may have changed entries.
             const bool headerOnly = (b->flags & kBlockNotLoaded) && !(b->flags & kBlockHoldsEntryTable);
-            // A moving card's stub moves whole: its old place stays as the
-            // card's old blocks name it.
+            // A moving card's partly loaded block moves whole: its old place
+            // stays as the card's old blocks name it.
             if (headerOnly && b->fileOffset && !movingBlocks) {
                 if (!WriteLinkOnly(b)) return false;
             } else {

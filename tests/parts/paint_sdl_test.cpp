@@ -207,10 +207,12 @@ protected:
         }
         ASSERT_TRUE(ended) << "the program did not end: " << xvfb_test::ReadFile(dir_ / "out.txt");
     }
-    // Starts the program on the stack and finds the card on the screen.
-    void StartOnCard(const std::string& stack, int* left, int* top) {
+    // Starts the program on the stack and finds the card on the screen;
+    // `shot`, when given, keeps the screen the card was found on.
+    void StartOnCard(const std::string& stack, int* left, int* top, Xwd* shot = nullptr) {
         StartProgram(LUMBRA_PROGRAM, stack);
-        Xwd xwd;
+        Xwd own;
+        Xwd& xwd = shot != nullptr ? *shot : own;
         int fx = -1, fy = -1;
         const bool found = ShotUntil(&xwd, [&](const Xwd& shot) { return FindMarker(shot, &fx, &fy); });
         ASSERT_TRUE(found) << "the canvas is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
@@ -239,12 +241,10 @@ TEST_F(PaintSdlTest, ABrushStrokeOnACardChangesItsPixelsAndIsSaved) {
         StackMaker maker;
         maker.Make(stack);
     }
-    StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
-    int fx = -1, fy = -1;
-    const bool found = ShotUntil(&xwd, [&](const Xwd& shot) { return FindMarker(shot, &fx, &fy); });
-    ASSERT_TRUE(found) << "the canvas is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
-    const int cardLeft = fx - kMarkLeft, cardTop = fy - kMarkTop;
+    int cardLeft = 0, cardTop = 0;
+    StartOnCard(stack, &cardLeft, &cardTop, &xwd);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(BlackOnRow(xwd, cardLeft, cardTop), 0);
     // A drag with the brush across the card.
     DragStroke(cardLeft, cardTop);
@@ -472,12 +472,10 @@ TEST_F(PaintSdlTest, TheBrushPaintsWithThePatternPickedInTheColorPatternBox) {
         StackMaker maker;
         maker.Make(stack, "brush");
     }
-    StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
-    int fx = -1, fy = -1;
-    ASSERT_TRUE(ShotUntil(&xwd, [&](const Xwd& shot) { return FindMarker(shot, &fx, &fy); }))
-        << "the canvas is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
-    const int cardLeft = fx - kMarkLeft, cardTop = fy - kMarkTop;
+    int cardLeft = 0, cardTop = 0;
+    StartOnCard(stack, &cardLeft, &cardTop, &xwd);
+    ASSERT_FALSE(HasFatalFailure());
     DragStroke(cardLeft, cardTop);
     EXPECT_GE(PaintedRow(&xwd, cardLeft, cardTop), 100);
     // The Window menu's Color/Pattern Box.
@@ -511,12 +509,10 @@ TEST_F(PaintSdlTest, ARectangleSelectedAndFlippedFromTheMenuShowsMirrored) {
         // The select tool alone does not leave the browse tool: the brush first.
         maker.Make(stack, "brush tool\rchoose select");
     }
-    StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
-    int fx = -1, fy = -1;
-    const bool found = ShotUntil(&xwd, [&](const Xwd& shot) { return FindMarker(shot, &fx, &fy); });
-    ASSERT_TRUE(found) << "the canvas is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
-    const int cardLeft = fx - kMarkLeft, cardTop = fy - kMarkTop;
+    int cardLeft = 0, cardTop = 0;
+    StartOnCard(stack, &cardLeft, &cardTop, &xwd);
+    ASSERT_FALSE(HasFatalFailure());
     const auto at = [&](const Xwd& shot, int h, int v) { return shot.at(cardLeft + h, cardTop + v); };
     const int v = (kBlock.top + kBlock.bottom) / 2;
     const int left = (kBlock.left + kBlock.right) / 2;
@@ -554,12 +550,10 @@ TEST_F(PaintSdlTest, TextTypedWithTheTextToolShowsOnTheCard) {
         StackMaker maker;
         maker.Make(stack, "brush tool\rchoose text");
     }
-    StartProgram(LUMBRA_PROGRAM, stack);
     Xwd xwd;
-    int fx = -1, fy = -1;
-    const bool found = ShotUntil(&xwd, [&](const Xwd& shot) { return FindMarker(shot, &fx, &fy); });
-    ASSERT_TRUE(found) << "the canvas is not on the screen: " << xvfb_test::ReadFile(dir_ / "out.txt");
-    const int cardLeft = fx - kMarkLeft, cardTop = fy - kMarkTop;
+    int cardLeft = 0, cardTop = 0;
+    StartOnCard(stack, &cardLeft, &cardTop, &xwd);
+    ASSERT_FALSE(HasFatalFailure());
     // The click point lies on the first baseline: the letters stand above it.
     constexpr int kClickH = 120, kClickV = 300;
     const auto inkAboveClick = [&](const Xwd& shot) {
