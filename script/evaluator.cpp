@@ -101,9 +101,11 @@ void Cut(ChunkList* chunks) { CutResultByChunks(chunks); }
 
 // ---- Operators -----------------------------------------------------------------
 
+// Results beyond the 32-bit range, and the smallest integer, continue as reals.
+constexpr bool InIntegerRange(int64_t exact) { return exact >= -2147483647 && exact <= 2147483647; }
+
 void SetIntegerOrReal(int64_t exact) {
-    // Results beyond the 32-bit range, and the smallest integer, continue as reals.
-    if (exact >= -2147483647 && exact <= 2147483647)
+    if (InIntegerRange(exact))
         SetValueInteger(&ResultRegister, int32_t(exact), true);
     else
         SetValueReal(&ResultRegister, static_cast<long double>(exact), true);
@@ -983,6 +985,38 @@ int32_t TryEvaluateExpression() { return Catching([] { EvaluateExpression(); });
 
 bool IsPlainBinaryOperator(int16_t index) {
     return IsBinaryOperator(index) && index != kOpIsA && index != kOpIsNotA;
+}
+
+bool AddReadNumbers(const ScriptValue* operands, const int16_t* operators, int32_t count) {
+    static_assert(kOpPlus == kTokenPlus - kFirstOperatorToken, "plans and the evaluator share operator indexes");
+    if (count < 2) return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (operands[i].kind != kValueInteger && operands[i].kind != kValueReal) return false;
+    bool whole = operands[0].kind == kValueInteger;
+    int64_t integer = whole ? operands[0].payload.integer : 0;
+    long double real = whole ? 0.0L : operands[0].payload.real;
+    for (int32_t i = 1; i < count; ++i) {
+        const ScriptValue& next = operands[i];
+        const bool plus = operators[i - 1] == kOpPlus;
+        if (whole && next.kind == kValueInteger) {
+            const int64_t exact = plus ? integer + next.payload.integer : integer - next.payload.integer;
+            if (InIntegerRange(exact)) {
+                integer = exact;
+            } else {
+                whole = false;
+                real = static_cast<long double>(exact);
+            }
+            continue;
+        }
+        const long double a = whole ? static_cast<long double>(integer) : real;
+        real = plus ? a + RealOf(next) : a - RealOf(next);
+        whole = false;
+    }
+    if (whole)
+        SetValueInteger(&ResultRegister, int32_t(integer), true);
+    else
+        SetValueReal(&ResultRegister, real, true);
+    return true;
 }
 
 int32_t EvaluateReadOperands(ScriptValue* operands, const int16_t* operators, int32_t count) {

@@ -85,6 +85,11 @@ int32_t EvaluationDepth();
 // are moved out. Answers the error id (0 on success); the caller makes sure
 // the nesting depth leaves room for two more levels.
 int32_t EvaluateReadOperands(ScriptValue* operands, const int16_t* operators, int32_t count);
+// Read operands that are all numbers, joined by + and - only, summed left
+// to right as the operators combine them (integers while in range, reals
+// past it), the value left in ResultRegister. False, with nothing changed,
+// when an operand is not a number: the caller then evaluates them.
+bool AddReadNumbers(const ScriptValue* operands, const int16_t* operators, int32_t count);
 // Whether the operator index is one EvaluateReadOperands takes (every
 // binary operator but is a and is not a).
 bool IsPlainBinaryOperator(int16_t index);

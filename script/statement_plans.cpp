@@ -216,44 +216,6 @@ void ReadParameterPlan(ParameterPlan* plan, const unsigned char* base, bool pare
     }
 }
 
-// Numbers joined by + and -, left to right as the evaluator combines them:
-// two integers in integer arithmetic, the result an integer while it is in
-// the integer range and a real beyond it; anything with a real in reals.
-// True with the result in ResultRegister; false, with nothing changed, when
-// an operand is not a number (the evaluator converts or raises).
-bool AddNumbers(const ScriptValue* values, const int16_t* operators, size_t count) {
-    if (count < 2) return false;
-    for (size_t i = 0; i < count; ++i)
-        if (values[i].kind != kValueInteger && values[i].kind != kValueReal) return false;
-    bool whole = values[0].kind == kValueInteger;
-    int64_t integer = whole ? values[0].payload.integer : 0;
-    long double real = whole ? 0.0L : values[0].payload.real;
-    for (size_t i = 1; i < count; ++i) {
-        const ScriptValue& next = values[i];
-        const bool plus = operators[i - 1] == kPlusIndex;
-        if (whole && next.kind == kValueInteger) {
-            const int64_t exact = plus ? integer + next.payload.integer : integer - next.payload.integer;
-            if (exact >= -2147483647 && exact <= 2147483647) {
-                integer = exact;
-            } else {
-                whole = false;
-                real = static_cast<long double>(exact);
-            }
-            continue;
-        }
-        const long double a = whole ? static_cast<long double>(integer) : real;
-        const long double b =
-            next.kind == kValueInteger ? static_cast<long double>(next.payload.integer) : next.payload.real;
-        real = plus ? a + b : a - b;
-        whole = false;
-    }
-    if (whole)
-        SetValueInteger(&ResultRegister, int32_t(integer), true);
-    else
-        SetValueReal(&ResultRegister, real, true);
-    return true;
-}
-
 void DiscardAll(ScriptValue* values, size_t count) {
     for (size_t i = 0; i < count; ++i) DiscardValue(&values[i]);
 }
@@ -303,7 +265,7 @@ bool RunExpression(PlannedExpression& expression, const unsigned char* base) {
         return true;
     }
     // Numbers own nothing: nothing to discard.
-    if (expression.additive && AddNumbers(values, expression.operators.data(), count)) return true;
+    if (expression.additive && AddReadNumbers(values, expression.operators.data(), int32_t(count))) return true;
     const int32_t error = EvaluateReadOperands(values, expression.operators.data(), int32_t(count));
     DiscardAll(values, count);
     return error == 0;
