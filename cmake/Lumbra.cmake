@@ -66,3 +66,11 @@ function(lumbra_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
+
+# lumbra_shared_library_calls(<target>): a shared library's calls to its own
+# functions go straight to them (and may be inlined) rather than through the
+# symbol table, since nothing replaces the project's functions at load time.
+function(lumbra_shared_library_calls target)
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
+endfunction()
