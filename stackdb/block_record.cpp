@@ -6,26 +6,19 @@
 #include <new>
 
 #include "stackdb/directory_index.h"
-#include "stackdb/flat_table.h"
+#include "stackdb/handle_ids.h"
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
 
 namespace {
 
-// Handle ids: 32-bit stand-ins for pointers in fields the stored layout gives
-// 32 bits. Ids count up and are not reused until the 32-bit counter wraps, so
-// a stale id finds nothing rather than another record. Each id keeps its
-// target's address with the lowest bit set for a record (targets are aligned,
-// so the bit is free), so that BlockFromId does not hand out something that
-// is not one.
-struct HandleIdTable {
-    FlatTable<uint32_t, uintptr_t> targets;
-    uint32_t nextId = 1;
-};
+// Each id keeps its target's address with the lowest bit set for a record
+// (targets are aligned, so the bit is free), so that BlockFromId does not
+// hand out something that is not one.
 constexpr uintptr_t kRecordTarget = 1;
 
-HandleIdTable& Ids() {
-    static HandleIdTable table;
+HandleIdMap& Ids() {
+    static HandleIdMap table;
     return table;
 }
 
@@ -43,42 +36,28 @@ void LinkAtHead(BlockRecord* r) {
 
 }  // namespace
 
-uint32_t RegisterHandleId(void* target) {
-    HandleIdTable& t = Ids();
-    // After the counter wraps, ids still in use are skipped.
-    uint32_t id;
-    do {
-        id = t.nextId++;
-        if (t.nextId == 0) t.nextId = 1;
-    } while (t.targets.Contains(id));
-    t.targets.Put(id, reinterpret_cast<uintptr_t>(target));
-    return id;
-}
+uint32_t RegisterHandleId(void* target) { return Ids().Add(reinterpret_cast<uintptr_t>(target)); }
 
 namespace {
 
-uint32_t RegisterRecordId(BlockRecord* r) {
-    const uint32_t id = RegisterHandleId(r);
-    *Ids().targets.Find(id) |= kRecordTarget;
-    return id;
-}
+uint32_t RegisterRecordId(BlockRecord* r) { return Ids().Add(reinterpret_cast<uintptr_t>(r) | kRecordTarget); }
 
 }  // namespace
 
 void* HandleIdTarget(uint32_t id) {
-    const uintptr_t* t = Ids().targets.Find(id);
+    const uintptr_t* t = Ids().Find(id);
     return t ? reinterpret_cast<void*>(*t & ~kRecordTarget) : nullptr;
 }
 
 void* HandleIdObjectTarget(uint32_t id) {
-    const uintptr_t* t = Ids().targets.Find(id);
+    const uintptr_t* t = Ids().Find(id);
     return t && !(*t & kRecordTarget) ? reinterpret_cast<void*>(*t) : nullptr;
 }
 
-void UnregisterHandleId(uint32_t id) { Ids().targets.Erase(id); }
+void UnregisterHandleId(uint32_t id) { Ids().Erase(id); }
 
 BlockRecord* BlockFromId(uint32_t id) {
-    const uintptr_t* t = Ids().targets.Find(id);
+    const uintptr_t* t = Ids().Find(id);
     return t && (*t & kRecordTarget) ? reinterpret_cast<BlockRecord*>(*t & ~kRecordTarget) : nullptr;
 }
 
@@ -96,7 +75,8 @@ extern "C" {
 
 BlockRecord* _GTN_NEWBLOCKRECORD(uint16_t type, uint32_t size, uint8_t headerLength) {
     BlockRecord* r = new (std::nothrow) BlockRecord;
-    if (!r || !SetRecordSize(r, size < kRecordHeaderBytes ? kRecordHeaderBytes : size)) {
+    if (!r || !SetRecordSize(r, size < kRecordHeaderBytes ? kRecordHeaderBytes : size) ||
+        (r->id = RegisterRecordId(r)) == 0) {
         delete r;
         _GTN_REPORTSTACKERROR(kErrNoMemory);
         return nullptr;
@@ -105,7 +85,6 @@ BlockRecord* _GTN_NEWBLOCKRECORD(uint16_t type, uint32_t size, uint8_t headerLen
     r->flags = kBlockChanged;
     r->headerLength = headerLength;
     r->size = size;
-    r->id = RegisterRecordId(r);
     LinkAtHead(r);
     return r;
 }
@@ -205,6 +184,11 @@ BlockRecord* _GTN_DUPLICATEBLOCK(const BlockRecord* r) {
     copy->index = nullptr;
     copy->indexSlot = 0;
     copy->id = RegisterRecordId(copy);
+    if (copy->id == 0) {
+        delete copy;
+        _GTN_REPORTSTACKERROR(kErrNoMemory);
+        return nullptr;
+    }
     return copy;
 }
 

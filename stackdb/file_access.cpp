@@ -106,8 +106,22 @@ struct KnownPlace {
 std::unordered_map<int16_t, KnownPlace> knownPlaces;
 uint64_t writeStamp = 1;
 
-KnownPlace& Known(int16_t file) { return knownPlaces[file]; }
-void ForgetPlace(int16_t file) { knownPlaces.erase(file); }
+// The place last asked for: reads of one block come in a row, each asking
+// several times (map elements keep their address until erased).
+int16_t lastFile = 0;
+KnownPlace* lastPlace = nullptr;
+
+KnownPlace& Known(int16_t file) {
+    if (lastPlace && file == lastFile) return *lastPlace;
+    KnownPlace& k = knownPlaces[file];
+    lastFile = file;
+    lastPlace = &k;
+    return k;
+}
+void ForgetPlace(int16_t file) {
+    if (file == lastFile) lastPlace = nullptr;
+    knownPlaces.erase(file);
+}
 
 bool LengthKnown(const KnownPlace& k) { return k.length >= 0 && k.lengthStamp == writeStamp; }
 bool WindowHolds(const AheadWindow& w, int64_t at, uint32_t count) {

@@ -19,7 +19,7 @@ uint32_t ObjectHandleId(ObjectHandle object) {
     auto& ids = IdsOfObjects();
     if (const uint32_t* known = ids.Find(object)) return *known;
     const uint32_t id = RegisterHandleId(object);
-    ids.Put(object, id);
+    if (id) ids.Put(object, id);
     return id;
 }
 

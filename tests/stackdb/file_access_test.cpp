@@ -811,3 +811,37 @@ TEST_F(FileAccess, BytesAddedAtTheEndReadBackAsWritten) {
     Close(h);
     EXPECT_EQ(ReadFile(dir_ / "appends.sta"), model);
 }
+
+// Reads through two handles in turn, one of them closed and another file
+// opened (most often under the same handle number): each read sees its own
+// file's bytes, never what the layer held for the file read before.
+TEST_F(FileAccess, ReadsInTurnThroughHandlesSeeTheirOwnFiles) {
+    std::vector<uint8_t> a(5000), b(5000), c(5000);
+    for (size_t i = 0; i < a.size(); ++i) {
+        a[i] = uint8_t(i);
+        b[i] = uint8_t(i * 7 + 1);
+        c[i] = uint8_t(i * 13 + 5);
+    }
+    int16_t ha = OpenWith("a.sta", a);
+    int16_t hb = OpenWith("b.sta", b);
+    ASSERT_NE(ha, -1);
+    ASSERT_NE(hb, -1);
+    uint8_t got[16];
+    for (uint32_t at = 0; at < 4000; at += 997) {
+        ASSERT_EQ(_GTN_FILEREADAT(ha, got, 16, at), 16u);
+        EXPECT_TRUE(std::equal(got, got + 16, a.begin() + at));
+        ASSERT_EQ(_GTN_FILEREADAT(hb, got, 16, at), 16u);
+        EXPECT_TRUE(std::equal(got, got + 16, b.begin() + at));
+    }
+    EXPECT_EQ(_GTN_FILELENGTH(hb), 5000u);
+    Close(hb);
+    WriteFile(dir_ / "c.sta", std::vector<uint8_t>(c.begin(), c.begin() + 3000));
+    Counted path = P(dir_ / "c.sta");
+    int16_t hc = Keep(_GTN_FILEOPEN(path.data(), kOpenReadWrite));
+    ASSERT_NE(hc, -1);
+    EXPECT_EQ(_GTN_FILELENGTH(hc), 3000u);
+    ASSERT_EQ(_GTN_FILEREADAT(hc, got, 16, 997), 16u);
+    EXPECT_TRUE(std::equal(got, got + 16, c.begin() + 997));
+    ASSERT_EQ(_GTN_FILEREADAT(ha, got, 16, 1994), 16u);
+    EXPECT_TRUE(std::equal(got, got + 16, a.begin() + 1994));
+}
