@@ -1,5 +1,6 @@
 // The free-extent list under the load of a large save: thousands of released
-// blocks entered one by one, then taken again by best fit.
+// blocks entered one by one, then taken again by best fit; each on the stored
+// slots alone and through the tables a loaded list keeps.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,13 +25,17 @@ std::vector<FreeExtent> Runs(size_t count, bool adjacent) {
     return runs;
 }
 
+// Range 1: 1 when the list keeps its tables (the slots are written once, at the end).
 void EnterRuns(benchmark::State& state, bool adjacent) {
     std::vector<FreeExtent> runs = Runs(size_t(state.range(0)), adjacent);
     for (auto _ : state) {
         std::vector<uint8_t> payload;
         FreeExtentList::Initialise(payload);
-        FreeExtentList list(payload);
+        FreeExtentTables tables;
+        if (state.range(1)) tables.Use(payload);
+        FreeExtentList list(payload, &tables);
         for (const FreeExtent& r : runs) list.Enter(r);
+        list.Store();
         benchmark::DoNotOptimize(payload.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
@@ -46,9 +51,12 @@ void BM_TakeBestFit(benchmark::State& state) {
     for (const FreeExtent& r : runs) FreeExtentList(full).Enter(r);
     for (auto _ : state) {
         std::vector<uint8_t> payload = full;
-        FreeExtentList list(payload);
+        FreeExtentTables tables;
+        if (state.range(1)) tables.Use(payload);
+        FreeExtentList list(payload, &tables);
         FreeExtent taken{};
         for (int64_t i = 0; i < state.range(0); ++i) list.Take(32 * (1 + uint32_t(i) % 16), &taken);
+        list.Store();
         benchmark::DoNotOptimize(payload.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
@@ -56,7 +64,7 @@ void BM_TakeBestFit(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_EnterSeparateRuns)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EnterMergingRuns)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TakeBestFit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnterSeparateRuns)->ArgsProduct({{1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnterMergingRuns)->ArgsProduct({{1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeBestFit)->ArgsProduct({{1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

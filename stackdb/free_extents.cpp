@@ -1,5 +1,6 @@
 #include "stackdb/free_extents.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -65,7 +66,13 @@ uint32_t FreeExtentList::Count() const { return Field(kFreeListCountField); }
 uint32_t FreeExtentList::LargestSize() const { return Field(kFreeListLargestSizeField); }
 uint32_t FreeExtentList::LargestOffset() const { return Field(kFreeListLargestOffsetField); }
 
+bool FreeExtentList::TablesInUse() const { return tables_ != nullptr && tables_->InUse(); }
+
 FreeExtent FreeExtentList::At(uint32_t index) const {
+    if (TablesInUse()) {
+        std::vector<FreeExtent> all = Extents();
+        return index < all.size() ? all[index] : FreeExtent{0, 0};
+    }
     uint32_t at = kFreeListExtents + kFreeExtentBytes * index;
     return FreeExtent{Field(at), Field(at + 4)};
 }
@@ -78,13 +85,20 @@ void FreeExtentList::Put(uint32_t index, FreeExtent e) {
 
 std::vector<FreeExtent> FreeExtentList::Extents() const {
     std::vector<FreeExtent> all;
+    if (TablesInUse()) {
+        const FreeExtentTables& t = *tables_;
+        for (const auto& [size, run] : t.runs_)
+            for (uint32_t n = run.first; n != FreeExtentTables::kNone; n = t.nodes_[n].after)
+                all.push_back(FreeExtent{size, t.nodes_[n].offset});
+        return all;
+    }
     for (uint32_t i = 0; i < Count(); ++i) all.push_back(At(i));
     return all;
 }
 
 uint32_t FreeExtentList::TotalSize() const {
     uint64_t total = 0;
-    for (uint32_t i = 0; i < Count(); ++i) total += At(i).size;
+    for (const FreeExtent& e : Extents()) total += e.size;
     return total > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(total);
 }
 
@@ -95,6 +109,15 @@ void FreeExtentList::SetLargest(FreeExtent e) {
 
 void FreeExtentList::RecomputeLargest() {
     FreeExtent largest{0, 0};
+    if (TablesInUse()) {
+        // The list is in size order: the first of the last run.
+        const FreeExtentTables& t = *tables_;
+        if (!t.runs_.empty() && t.runs_.rbegin()->first > 0) {
+            largest = FreeExtent{t.runs_.rbegin()->first, t.nodes_[t.runs_.rbegin()->second.first].offset};
+        }
+        SetLargest(largest);
+        return;
+    }
     for (uint32_t i = 0; i < Count(); ++i) {
         if (At(i).size > largest.size) largest = At(i);
     }
@@ -127,7 +150,20 @@ void FreeExtentList::MoveSlots(uint32_t from, uint32_t to, uint32_t count) {
     std::memmove(slots + kFreeExtentBytes * to, slots + kFreeExtentBytes * from, kFreeExtentBytes * size_t(count));
 }
 
-bool FreeExtentList::Take(uint32_t size, FreeExtent* taken) {
+bool FreeExtentList::Fits(uint32_t size) const {
+    if (TablesInUse()) return tables_->runs_.lower_bound(size) != tables_->runs_.end();
+    return FirstAtLeast(size, 0) < Count();
+}
+
+void FreeExtentList::ShrinkAfterTake() {
+    // Shrinking never fails; a failure would only keep the slots.
+    uint32_t capacity = Capacity();
+    if (capacity >= kFreeListInitialCapacity + 1 && Count() < capacity - kFreeListCapacityStep) {
+        Resize(capacity - kFreeListCapacityStep);
+    }
+}
+
+bool FreeExtentList::TakeFromSlots(uint32_t size, FreeExtent* taken) {
     uint32_t count = Count();
     uint32_t index = FirstAtLeast(size, 0);
     if (index == count) return false;
@@ -136,17 +172,12 @@ bool FreeExtentList::Take(uint32_t size, FreeExtent* taken) {
     Put(count - 1, FreeExtent{0, 0});
     SetField(kFreeListCountField, --count);
     if (found.size == LargestSize() && found.offset == LargestOffset()) RecomputeLargest();
-    // Shrinking never fails; a failure would only keep the slots.
-    uint32_t capacity = Capacity();
-    if (capacity >= kFreeListInitialCapacity + 1 && count < capacity - kFreeListCapacityStep) {
-        Resize(capacity - kFreeListCapacityStep);
-    }
+    ShrinkAfterTake();
     *taken = found;
     return true;
 }
 
-bool FreeExtentList::Enter(FreeExtent run) {
-    if (run.size == 0) return true;
+bool FreeExtentList::EnterIntoSlots(FreeExtent run) {
     uint32_t count = Count();
     // A neighbour that ends where the run begins is preferred; a run between
     // two free neighbours joins only that one. One pass finds both kinds.
@@ -181,6 +212,214 @@ bool FreeExtentList::Enter(FreeExtent run) {
     SetField(kFreeListCountField, count + 1);
     if (run.size > LargestSize()) SetLargest(run);
     return true;
+}
+
+bool FreeExtentList::Take(uint32_t size, FreeExtent* taken) {
+    if (!TablesInUse()) return TakeFromSlots(size, taken);
+    FreeExtentTables& t = *tables_;
+    auto run = t.runs_.lower_bound(size);
+    if (run == t.runs_.end()) return false;
+    const uint32_t n = run->second.first;
+    const FreeExtentTables::Node node = t.nodes_[n];
+    try {
+        t.byStart_.Erase(FreeExtentTables::Key(node.offset));
+        t.byEnd_.Erase(FreeExtentTables::Key(FreeExtentTables::EndOf(node)));
+    } catch (const std::bad_alloc&) {
+        // The runs still hold every extent: the slots take them back.
+        t.GiveBack(payload_);
+        return TakeFromSlots(size, taken);
+    }
+    t.Unlink(n, run->second);
+    if (run->second.first == FreeExtentTables::kNone) t.runs_.erase(run);
+    t.FreeNode(n);
+    --t.count_;
+    t.stale_ = true;
+    SetField(kFreeListCountField, Count() - 1);
+    const FreeExtent found{node.size, node.offset};
+    if (found.size == LargestSize() && found.offset == LargestOffset()) RecomputeLargest();
+    ShrinkAfterTake();
+    *taken = found;
+    return true;
+}
+
+bool FreeExtentList::Enter(FreeExtent run) {
+    if (run.size == 0) return true;
+    if (!TablesInUse()) return EnterIntoSlots(run);
+    using Tables = FreeExtentTables;
+    Tables& t = *tables_;
+    const uint64_t runEnd = uint64_t(run.offset) + run.size;
+    // The extent that ends where the run begins, else the one that begins
+    // where it ends: at most one of each, as no two extents share an end or a start.
+    const uint32_t* lower = t.byEnd_.Find(Tables::Key(run.offset));
+    const uint32_t* upper = lower != nullptr ? nullptr : t.byStart_.Find(Tables::Key(runEnd));
+    const uint32_t grownNode = lower != nullptr ? *lower : upper != nullptr ? *upper : Tables::kNone;
+    const uint64_t grownSize = grownNode != Tables::kNone ? uint64_t(t.nodes_[grownNode].size) + run.size : 0;
+    // A grown extent whose size no longer fits, or an extent that would share
+    // a start or an end with another: the list goes on in its slots.
+    const bool breaks = grownNode != Tables::kNone
+                            ? grownSize > 0xFFFFFFFFu || (lower != nullptr ? t.byEnd_.Contains(Tables::Key(runEnd))
+                                                                           : t.byStart_.Contains(Tables::Key(run.offset)))
+                            : t.byStart_.Contains(Tables::Key(run.offset)) || t.byEnd_.Contains(Tables::Key(runEnd));
+    if (breaks) {
+        t.refused_ = true;
+        t.GiveBack(payload_);
+        return EnterIntoSlots(run);
+    }
+    const uint32_t newSize = grownNode != Tables::kNone ? uint32_t(grownSize) : run.size;
+    if (grownNode == Tables::kNone && Count() == Capacity() && !Resize(Capacity() + kFreeListCapacityStep)) {
+        return false;
+    }
+    // Everything that can run short of memory comes before the runs change.
+    auto target = t.runs_.end();
+    bool madeRun = false;
+    uint32_t n = grownNode;
+    try {
+        auto made = t.runs_.try_emplace(newSize, Tables::Run{Tables::kNone, Tables::kNone});
+        target = made.first;
+        madeRun = made.second;
+        if (grownNode == Tables::kNone) {
+            n = t.NewNode(run);
+            t.byStart_.Put(Tables::Key(run.offset), n);
+            t.byEnd_.Put(Tables::Key(runEnd), n);
+        } else if (lower != nullptr) {
+            t.byEnd_.Put(Tables::Key(runEnd), n);
+            t.byEnd_.Erase(Tables::Key(run.offset));
+        } else {
+            t.byStart_.Put(Tables::Key(run.offset), n);
+            t.byStart_.Erase(Tables::Key(runEnd));
+        }
+    } catch (const std::bad_alloc&) {
+        if (grownNode == Tables::kNone && n != Tables::kNone) t.FreeNode(n);
+        if (madeRun) t.runs_.erase(target);
+        t.GiveBack(payload_);
+        return EnterIntoSlots(run);
+    }
+    Tables::Node& node = t.nodes_[n];
+    if (grownNode != Tables::kNone) {
+        auto old = t.runs_.find(node.size);
+        t.Unlink(n, old->second);
+        if (old->second.first == Tables::kNone) t.runs_.erase(old);
+        node.size = newSize;
+        if (lower == nullptr) node.offset = run.offset;
+    } else {
+        ++t.count_;
+        t.slotsHeld_ = std::max(t.slotsHeld_, t.count_);
+        SetField(kFreeListCountField, Count() + 1);
+    }
+    // A new or grown extent goes before the others of its size.
+    t.LinkFirst(n, target->second);
+    t.stale_ = true;
+    if (newSize > LargestSize()) SetLargest(FreeExtent{newSize, node.offset});
+    return true;
+}
+
+void FreeExtentList::Store() {
+    if (tables_ != nullptr) tables_->Store(payload_);
+}
+
+// ---- FreeExtentTables
+
+bool FreeExtentTables::Use(const std::vector<uint8_t>& payload) {
+    if (inUse_) return true;
+    if (refused_ || !FreeExtentList::IsWellFormed(payload)) return false;
+    const uint32_t count = ReadU32(payload, kFreeListCountField);
+    auto slot = [&](uint32_t i) {
+        const uint32_t at = kFreeListExtents + kFreeExtentBytes * i;
+        return FreeExtent{ReadU32(payload, at), ReadU32(payload, at + 4)};
+    };
+    try {
+        nodes_.reserve(count);
+        // Built from the last extent to the first, each going before the
+        // others of its size, so each run keeps the list's order.
+        for (uint32_t i = count; i > 0; --i) {
+            const FreeExtent e = slot(i - 1);
+            const uint64_t start = Key(e.offset), end = Key(uint64_t(e.offset) + e.size);
+            if ((i < count && slot(i).size < e.size) || byStart_.Contains(start) || byEnd_.Contains(end)) {
+                Clear();
+                refused_ = true;
+                return false;
+            }
+            const uint32_t n = NewNode(e);
+            LinkFirst(n, runs_.try_emplace(e.size, Run{kNone, kNone}).first->second);
+            byStart_.Put(start, n);
+            byEnd_.Put(end, n);
+        }
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return false;
+    }
+    count_ = count;
+    slotsHeld_ = count;
+    inUse_ = true;
+    stale_ = false;
+    return true;
+}
+
+void FreeExtentTables::GiveBack(std::vector<uint8_t>& payload) {
+    Store(payload);
+    Clear();
+}
+
+void FreeExtentTables::Clear() {
+    std::vector<Node>().swap(nodes_);
+    unused_ = kNone;
+    runs_.clear();
+    byStart_.Clear();
+    byEnd_.Clear();
+    count_ = 0;
+    slotsHeld_ = 0;
+    inUse_ = false;
+    stale_ = false;
+}
+
+uint32_t FreeExtentTables::NewNode(FreeExtent e) {
+    if (unused_ != kNone) {
+        const uint32_t n = unused_;
+        unused_ = nodes_[n].after;
+        nodes_[n] = Node{e.size, e.offset, kNone, kNone};
+        return n;
+    }
+    nodes_.push_back(Node{e.size, e.offset, kNone, kNone});
+    return uint32_t(nodes_.size() - 1);
+}
+
+void FreeExtentTables::FreeNode(uint32_t n) {
+    nodes_[n].after = unused_;
+    unused_ = n;
+}
+
+void FreeExtentTables::LinkFirst(uint32_t n, Run& run) {
+    nodes_[n].before = kNone;
+    nodes_[n].after = run.first;
+    if (run.first != kNone) nodes_[run.first].before = n;
+    else run.last = n;
+    run.first = n;
+}
+
+void FreeExtentTables::Unlink(uint32_t n, Run& run) {
+    const Node& node = nodes_[n];
+    if (node.before != kNone) nodes_[node.before].after = node.after;
+    else run.first = node.after;
+    if (node.after != kNone) nodes_[node.after].before = node.before;
+    else run.last = node.before;
+}
+
+void FreeExtentTables::Store(std::vector<uint8_t>& payload) {
+    if (!inUse_ || !stale_) return;
+    uint8_t* slots = payload.data() + kFreeListExtents;
+    uint32_t i = 0;
+    for (const auto& [size, run] : runs_) {
+        for (uint32_t n = run.first; n != kNone; n = nodes_[n].after, ++i) {
+            Store32(slots + kFreeExtentBytes * i, size);
+            Store32(slots + kFreeExtentBytes * i + 4, nodes_[n].offset);
+        }
+    }
+    // Slots given up since the last write are cleared, as taking clears them.
+    const uint32_t slotsNow = uint32_t((payload.size() - kFreeListExtents) / kFreeExtentBytes);
+    const uint32_t clearTo = std::min(slotsHeld_, slotsNow);
+    if (clearTo > count_) std::memset(slots + kFreeExtentBytes * size_t(count_), 0, kFreeExtentBytes * size_t(clearTo - count_));
+    slotsHeld_ = count_;
+    stale_ = false;
 }
 
 // ---- PendingReleases

@@ -10,7 +10,10 @@
 // hold this layout, so the list is edited in place.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <vector>
+
+#include "stackdb/flat_table.h"
 
 struct FreeExtent {
     uint32_t size;
@@ -50,10 +53,15 @@ bool StaysInPlace(uint32_t need, uint32_t present, bool encoded);
 // `extent` bytes rather than giving back its tail.
 bool TakesWholeExtent(uint32_t need, uint32_t extent, bool encoded);
 
-// An edit view of a list held in a record payload.
+class FreeExtentTables;
+
+// An edit view of a list held in a record payload. Without tables, every
+// operation works on the stored slots, scanning them; with tables in use (see
+// FreeExtentTables), the extents live there and the slots wait for Store.
 class FreeExtentList {
 public:
-    explicit FreeExtentList(std::vector<uint8_t>& payload) : payload_(payload) {}
+    explicit FreeExtentList(std::vector<uint8_t>& payload, FreeExtentTables* tables = nullptr)
+        : payload_(payload), tables_(tables) {}
 
     // Makes the payload an empty list with the given capacity.
     static void Initialise(std::vector<uint8_t>& payload, uint32_t capacity = kFreeListInitialCapacity);
@@ -72,6 +80,8 @@ public:
     // Bytes of the block as stored: block header, list fields, extents in use.
     uint32_t StoredLength() const { return kFreeListStoredHeader + kFreeExtentBytes * Count(); }
 
+    // True when some extent holds at least `size` bytes.
+    bool Fits(uint32_t size) const;
     // Best fit: takes the first extent (smallest) of at least `size` bytes out
     // of the list; false, the list unchanged, when none is large enough. A
     // list of 65 slots or more whose count falls below capacity - 32 gives
@@ -84,7 +94,11 @@ public:
     // unchanged. A run of 0 bytes changes nothing.
     bool Enter(FreeExtent run);
 
+    // Writes the extents held in the tables into the payload's slots.
+    void Store();
+
 private:
+    friend class FreeExtentTables;
     uint32_t Field(uint32_t at) const;
     void SetField(uint32_t at, uint32_t value);
     void Put(uint32_t index, FreeExtent e);
@@ -94,7 +108,77 @@ private:
     // Index of the first extent from `from` on of at least `size` bytes (Count() when none).
     uint32_t FirstAtLeast(uint32_t size, uint32_t from) const;
     void MoveSlots(uint32_t from, uint32_t to, uint32_t count);
+    bool TablesInUse() const;
+    // The same operations on the stored slots.
+    bool TakeFromSlots(uint32_t size, FreeExtent* taken);
+    bool EnterIntoSlots(FreeExtent run);
+    // Gives the capacity back in steps of 32 as the count falls.
+    void ShrinkAfterTake();
     std::vector<uint8_t>& payload_;
+    FreeExtentTables* tables_;
+};
+
+// Tables that hold a list kept loaded while its file is open, so that a large
+// save takes and enters extents without scanning or moving thousands of
+// slots: a run of extents for each size, in size order, each run in list
+// order (the one entered last first, as the list keeps equal sizes), and the
+// extents by where they begin and where they end. They agree with the list's
+// own rules for every list in size order whose extents share no start and no
+// end; for any other list, and when memory is short, they give their extents
+// back to the slots and the list goes on scanning (Use answers false).
+class FreeExtentTables {
+public:
+    FreeExtentTables() = default;
+    FreeExtentTables(const FreeExtentTables&) = delete;
+    FreeExtentTables& operator=(const FreeExtentTables&) = delete;
+
+    // Takes the payload's extents into the tables, unless they are in use
+    // already; false when the list cannot be held (it is then used as stored).
+    bool Use(const std::vector<uint8_t>& payload);
+    bool InUse() const { return inUse_; }
+    // Writes the extents into the slots and stops using the tables (the next
+    // Use takes the slots in again).
+    void GiveBack(std::vector<uint8_t>& payload);
+
+private:
+    friend class FreeExtentList;
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    struct Node {
+        uint32_t size;
+        uint32_t offset;
+        uint32_t before;   // neighbours in the size's run (kNone at its ends); before: nearer the list's front
+        uint32_t after;
+    };
+    struct Run {
+        uint32_t first;
+        uint32_t last;
+    };
+    // Keys of the place tables: the position spread over the whole key, one
+    // added so that position 0 has a key too.
+    static uint64_t Key(uint64_t position) { return (position + 1) * 0x9E3779B97F4A7C15ull; }
+    static uint64_t EndOf(const Node& n) { return uint64_t(n.offset) + n.size; }
+
+    void Clear();
+    // A node for a new extent (throws when memory is short).
+    uint32_t NewNode(FreeExtent e);
+    void FreeNode(uint32_t n);
+    void LinkFirst(uint32_t n, Run& run);
+    void Unlink(uint32_t n, Run& run);
+    void Store(std::vector<uint8_t>& payload);
+
+    std::vector<Node> nodes_;
+    uint32_t unused_ = kNone;   // nodes free for reuse, chained through `after`
+    std::map<uint32_t, Run> runs_;
+    FlatTable<uint64_t, uint32_t> byStart_;
+    FlatTable<uint64_t, uint32_t> byEnd_;
+    uint32_t count_ = 0;
+    // Slots that held extents since the payload was last written: those past
+    // the count are cleared when it is, as the stored form clears them.
+    uint32_t slotsHeld_ = 0;
+    bool inUse_ = false;
+    bool stale_ = false;
+    // The list broke the tables' conditions once: it stays with its slots.
+    bool refused_ = false;
 };
 
 // The extents a save gives up. They are entered into the list only when the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -18,6 +19,53 @@ PendingReleases pending;
 std::map<int16_t, std::vector<FreeExtent>> groupReleases;
 
 constexpr uint32_t kOpenFileTableStep = 8;
+
+// The tables of each loaded list (see FreeExtentTables), by its record. A
+// record freed elsewhere (its stack freed or compacted) leaves its tables
+// behind: they are known by the record's id no longer naming it.
+struct ListTables {
+    BlockRecord* list;
+    uint32_t id;
+    std::unique_ptr<FreeExtentTables> tables;
+};
+std::vector<ListTables> listTables;
+
+FreeExtentTables* TablesOf(BlockRecord* list) {
+    for (auto it = listTables.begin(); it != listTables.end();) {
+        if (BlockFromId(it->id) != it->list) {
+            it = listTables.erase(it);
+        } else if (it->list == list) {
+            return it->tables.get();
+        } else {
+            ++it;
+        }
+    }
+    try {
+        listTables.push_back({list, list->id, std::make_unique<FreeExtentTables>()});
+    } catch (const std::bad_alloc&) {
+        return nullptr;   // the list is then used as stored
+    }
+    return listTables.back().tables.get();
+}
+
+// The loaded list, edited through its tables when they can hold it.
+FreeExtentList EditList(BlockRecord* list) {
+    FreeExtentTables* tables = TablesOf(list);
+    if (tables != nullptr) tables->Use(list->payload);
+    return FreeExtentList(list->payload, tables);
+}
+
+// The list's slots brought up to date and its tables dropped: for readers of
+// the record's bytes.
+void DropTables(BlockRecord* list) {
+    for (auto it = listTables.begin(); it != listTables.end(); ++it) {
+        if (it->list == list && it->id == list->id) {
+            it->tables->GiveBack(list->payload);
+            listTables.erase(it);
+            return;
+        }
+    }
+}
 
 uint16_t LoadedBits(const BlockRecord* h) { return RecordU16(h, kHeaderLoadedBits); }
 uint8_t StateBits(const BlockRecord* h) { return RecordU8(h, kHeaderStateBits); }
@@ -178,6 +226,7 @@ void RemoveOpenFile(BlockRecord* header) {
     auto at = std::find(openFiles.begin(), openFiles.end(), header);
     if (at != openFiles.end()) openFiles.erase(at);
     if (BlockRecord* list = LoadedList(header)) {
+        DropTables(list);
         uint32_t offset = RootCleared(header) ? 0 : list->fileOffset;
         SetLoadedList(header, nullptr);
         SetRecordU32(header, kHeaderFreeSpaceRoot, offset);
@@ -196,11 +245,14 @@ void FreeFreeSpaceTables() {
     std::vector<BlockRecord*>().swap(openFiles);
     pending.Clear();
     groupReleases.clear();
+    std::vector<ListTables>().swap(listTables);
 }
 
 // ---- The list
 
-BlockRecord* GetFreeList(BlockRecord* header) {
+namespace {
+
+BlockRecord* LoadFreeList(BlockRecord* header) {
     if (BlockRecord* list = LoadedList(header)) return list;
     uint32_t offset = RecordU32(header, kHeaderFreeSpaceRoot);
     BlockRecord* list = nullptr;
@@ -213,6 +265,14 @@ BlockRecord* GetFreeList(BlockRecord* header) {
     return list;
 }
 
+}  // namespace
+
+BlockRecord* GetFreeList(BlockRecord* header) {
+    BlockRecord* list = LoadFreeList(header);
+    if (list != nullptr) DropTables(list);
+    return list;
+}
+
 bool ClearFreeRootOnDisk(BlockRecord* header) {
     if (RootCleared(header)) return true;
     if (!_GTN_FILEWRITELONGAT(header->fileHandle, 0, header->fileOffset + kFreeRootInBlock)) return false;
@@ -222,14 +282,12 @@ bool ClearFreeRootOnDisk(BlockRecord* header) {
 
 bool AllocateFileSpace(BlockRecord* header, uint32_t size, uint32_t* offset, uint32_t* extentSize) {
     if (!ListLoaded(header) && RecordU32(header, kHeaderFreeSpaceRoot) == 0) return false;
-    BlockRecord* list = GetFreeList(header);
+    BlockRecord* list = LoadFreeList(header);
     if (list == nullptr) return false;
-    FreeExtentList l(list->payload);
-    bool fits = false;
-    for (uint32_t i = 0; i < l.Count() && !fits; ++i) fits = l.At(i).size >= size;
+    FreeExtentList l = EditList(list);
     // The root goes first: once the list hands out space, the stored list
     // must not be found again.
-    if (!fits || !ClearFreeRootOnDisk(header)) return false;
+    if (!l.Fits(size) || !ClearFreeRootOnDisk(header)) return false;
     FreeExtent taken{};
     if (!l.Take(size, &taken)) return false;
     ListEdited(header, list);
@@ -248,9 +306,9 @@ uint32_t FileEndOnGrid(int16_t file) {
 
 uint32_t FreeSpaceBytes(BlockRecord* header) {
     if (!ListLoaded(header) && RecordU32(header, kHeaderFreeSpaceRoot) == 0) return 0;
-    BlockRecord* list = GetFreeList(header);
+    BlockRecord* list = LoadFreeList(header);
     if (list == nullptr) return 0;
-    uint64_t total = uint64_t(FreeExtentList(list->payload).TotalSize()) + list->allocatedLength;
+    uint64_t total = uint64_t(EditList(list).TotalSize()) + list->allocatedLength;
     return total > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(total);
 }
 
@@ -286,9 +344,9 @@ bool ReleaseFileSpace(int16_t file, uint32_t offset, uint32_t size) {
 
 bool ReleaseFileSpaceNow(BlockRecord* header, uint32_t offset, uint32_t size) {
     if (size == 0 && !StoredBlockSpace(header->fileHandle, offset, &size)) return false;
-    BlockRecord* list = GetFreeList(header);
+    BlockRecord* list = LoadFreeList(header);
     if (list == nullptr || !ClearFreeRootOnDisk(header)) return false;
-    if (!FreeExtentList(list->payload).Enter(FreeExtent{size, offset})) {
+    if (!EditList(list).Enter(FreeExtent{size, offset})) {
         _GTN_REPORTSTACKERROR(kErrNoMemory);
         return false;
     }
@@ -299,11 +357,11 @@ bool ReleaseFileSpaceNow(BlockRecord* header, uint32_t offset, uint32_t size) {
 bool ApplyReleasesAndWrite(BlockRecord* header, bool saveSucceeded) {
     bool result = true;
     if (saveSucceeded && !pending.Empty()) {
-        BlockRecord* list = GetFreeList(header);
+        BlockRecord* list = LoadFreeList(header);
         if (list == nullptr || !ClearFreeRootOnDisk(header)) {
             result = false;
         } else {
-            FreeExtentList l(list->payload);
+            FreeExtentList l = EditList(list);
             const std::vector<FreeExtent>& items = pending.Items();
             for (size_t i = items.size(); i > 0 && result; --i) {
                 FreeExtent run = items[i - 1];
@@ -326,9 +384,9 @@ bool ApplyReleasesAndWrite(BlockRecord* header, bool saveSucceeded) {
 }
 
 bool WriteFreeList(BlockRecord* header) {
-    BlockRecord* list = GetFreeList(header);
+    BlockRecord* list = LoadFreeList(header);
     if (list == nullptr) return false;
-    FreeExtentList l(list->payload);
+    FreeExtentList l = EditList(list);
     if (list->fileOffset == 0 && l.Count() == 0) {
         // Nothing to keep: the root stays 0.
         _GTN_SETBLOCKDIRTY(list, false);
@@ -359,6 +417,7 @@ bool WriteFreeList(BlockRecord* header) {
         allocated = need;
     }
     uint32_t stored = l.StoredLength() - kDiskBlockHeaderBytes;
+    l.Store();
     if (!WriteBlock(list, target, allocated, list->payload.data(), stored, l.StoredLength(), false)) return false;
     SetListChanged(header, false);
     if (moved || RootCleared(header)) {

@@ -26,7 +26,8 @@ void FreeFreeSpaceTables();
 // empty list (capacity 64) when it is 0. A stored list that is damaged (its
 // fields or an extent outside the file's blocks) is replaced by an empty one:
 // its free space is lost, no live block is handed out. Null and 200 when
-// memory is short.
+// memory is short. The saving code edits the list through memory tables;
+// the record given here holds every extent in its bytes.
 BlockRecord* GetFreeList(BlockRecord* header);
 // Takes the smallest extent of at least `size` bytes; false when the file has
 // no list, no extent is large enough, or the root cannot be cleared on disk.

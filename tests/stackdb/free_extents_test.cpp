@@ -2,7 +2,10 @@
 // steps and the placement thresholds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+
+#include "stackdb/block_record.h"
 
 #include "stackdb/free_extents.h"
 
@@ -259,36 +262,128 @@ struct ReferenceList {
     }
 };
 
-TEST(FreeExtents, AgreesWithTheRulesOverRandomWork) {
-    for (uint32_t seed = 1; seed <= 20; ++seed) {
-        SCOPED_TRACE(seed);
-        std::mt19937 random(seed);
-        std::vector<uint8_t> payload;
-        FreeExtentList::Initialise(payload);
-        FreeExtentList list(payload);
-        ReferenceList reference;
-        for (int step = 0; step < 600; ++step) {
-            if (random() % 4 != 0) {
-                // Runs on a small grid, so that neighbours and equal sizes are common.
-                FreeExtent run{32 * (1 + uint32_t(random() % 6)), 176 + 32 * uint32_t(random() % 400)};
-                EXPECT_TRUE(list.Enter(run));
-                reference.Enter(run);
-            } else {
-                uint32_t wanted = 32 * (1 + uint32_t(random() % 10));
-                FreeExtent a{}, b{};
-                bool took = list.Take(wanted, &a);
-                ASSERT_EQ(took, reference.Take(wanted, &b));
-                if (took) {
-                    ASSERT_EQ(a, b);
-                }
+// The same work on a list scanned in its slots, on one held in tables and on
+// the rules written out: the three agree step by step, and the tables' slots,
+// once stored, are the scanned list's bytes. `apart` keeps the runs from
+// overlapping (the tables then stay in use); otherwise runs overlap and share
+// ends, and the tables hand the list back to its slots.
+void RandomWork(uint32_t seed, bool apart) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::vector<uint8_t> payload;
+    FreeExtentList::Initialise(payload);
+    FreeExtentList list(payload);
+    std::vector<uint8_t> heldPayload = payload;
+    FreeExtentTables tables;
+    ASSERT_TRUE(tables.Use(heldPayload));
+    FreeExtentList held(heldPayload, &tables);
+    ReferenceList reference;
+    // Apart: the grid's units are handed out once each, so runs meet but never overlap.
+    std::vector<uint32_t> units(400);
+    for (uint32_t i = 0; i < units.size(); ++i) units[i] = i;
+    std::shuffle(units.begin(), units.end(), random);
+    size_t nextUnit = 0;
+    for (int step = 0; step < 600; ++step) {
+        if (random() % 4 != 0 && (!apart || nextUnit < units.size())) {
+            // Runs on a small grid, so that neighbours and equal sizes are common.
+            FreeExtent run = apart ? FreeExtent{32, 176 + 32 * units[nextUnit++]}
+                                   : FreeExtent{32 * (1 + uint32_t(random() % 6)), 176 + 32 * uint32_t(random() % 400)};
+            EXPECT_TRUE(list.Enter(run));
+            EXPECT_TRUE(held.Enter(run));
+            reference.Enter(run);
+        } else {
+            uint32_t wanted = 32 * (1 + uint32_t(random() % 10));
+            FreeExtent a{}, b{}, c{};
+            bool took = list.Take(wanted, &a);
+            ASSERT_EQ(took, reference.Take(wanted, &b));
+            ASSERT_EQ(held.Take(wanted, &c), took);
+            if (took) {
+                ASSERT_EQ(a, b);
+                ASSERT_EQ(c, b);
             }
-            ASSERT_EQ(list.Extents(), reference.extents) << step;
-            ASSERT_EQ(list.Capacity(), reference.capacity) << step;
-            ASSERT_EQ(list.LargestSize(), reference.largest.size) << step;
-            ASSERT_EQ(list.LargestOffset(), reference.largest.offset) << step;
-            ASSERT_EQ(payload.size(), 16u + 8u * reference.capacity);
+        }
+        ASSERT_EQ(list.Extents(), reference.extents) << step;
+        ASSERT_EQ(list.Capacity(), reference.capacity) << step;
+        ASSERT_EQ(list.LargestSize(), reference.largest.size) << step;
+        ASSERT_EQ(list.LargestOffset(), reference.largest.offset) << step;
+        ASSERT_EQ(payload.size(), 16u + 8u * reference.capacity);
+        ASSERT_EQ(held.Extents(), reference.extents) << step;
+        ASSERT_EQ(held.Count(), list.Count()) << step;
+        const uint32_t probe = 32 * (1 + uint32_t(step) % 12);
+        ASSERT_EQ(held.Fits(probe), list.Fits(probe)) << step;
+        if (step == 300 && tables.InUse()) {
+            // Taken in again from the stored slots, equal sizes in their stored order.
+            tables.GiveBack(heldPayload);
+            ASSERT_EQ(heldPayload, payload);
+            ASSERT_TRUE(tables.Use(heldPayload));
+        }
+        if (step % 7 == 0) {
+            held.Store();
+            ASSERT_EQ(heldPayload, payload) << step;
         }
     }
+    held.Store();
+    EXPECT_EQ(heldPayload, payload);
+    EXPECT_EQ(tables.InUse(), apart);
+}
+
+TEST(FreeExtents, AgreesWithTheRulesOverRandomWork) {
+    for (uint32_t seed = 1; seed <= 20; ++seed) RandomWork(seed, false);
+}
+
+TEST(FreeExtents, TablesAgreeWithTheSlotsOverRandomWork) {
+    for (uint32_t seed = 1; seed <= 20; ++seed) RandomWork(seed, true);
+}
+
+TEST(FreeExtents, TablesRefuseAListTheyCannotHold) {
+    struct Case {
+        const char* name;
+        Extents slots;   // as stored, in this order
+    };
+    const Case cases[] = {
+        {"out of size order", {{64, 1000}, {32, 2000}}},
+        {"two extents begin at one place", {{32, 1000}, {64, 1000}}},
+        {"two extents end at one place", {{32, 1032}, {64, 1000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> payload;
+        FreeExtentList::Initialise(payload);
+        for (size_t i = 0; i < c.slots.size(); ++i) {
+            PutLE32(&payload[kFreeListExtents + 8 * i], c.slots[i].size);
+            PutLE32(&payload[kFreeListExtents + 8 * i + 4], c.slots[i].offset);
+        }
+        PutLE32(&payload[kFreeListCountField], uint32_t(c.slots.size()));
+        std::vector<uint8_t> scanned = payload;
+        FreeExtentTables tables;
+        EXPECT_FALSE(tables.Use(payload));
+        FreeExtentList held(payload, &tables);
+        FreeExtentList list(scanned);
+        FreeExtent a{}, b{};
+        EXPECT_EQ(held.Take(40, &a), list.Take(40, &b));
+        EXPECT_EQ(a, b);
+        EXPECT_TRUE(held.Enter({32, 5000}));
+        EXPECT_TRUE(list.Enter({32, 5000}));
+        held.Store();
+        EXPECT_EQ(payload, scanned);
+        EXPECT_FALSE(tables.InUse());
+    }
+}
+
+TEST(FreeExtents, TablesGiveTheListBackWhenARunWouldOverlap) {
+    std::vector<uint8_t> payload = ListOf({{64, 1000}, {64, 2000}, {96, 3000}});
+    std::vector<uint8_t> scanned = payload;
+    FreeExtentTables tables;
+    ASSERT_TRUE(tables.Use(payload));
+    FreeExtentList held(payload, &tables);
+    FreeExtentList list(scanned);
+    // Begins where an extent begins: the tables cannot hold two such.
+    EXPECT_TRUE(held.Enter({32, 2000}));
+    EXPECT_TRUE(list.Enter({32, 2000}));
+    EXPECT_FALSE(tables.InUse());
+    EXPECT_FALSE(tables.Use(payload));   // not taken up again for this list
+    EXPECT_EQ(payload, scanned);
+    EXPECT_EQ(held.Extents(), (Extents{{32, 2000}, {64, 2000}, {64, 1000}, {96, 3000}}));
 }
 
 }  // namespace

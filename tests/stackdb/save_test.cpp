@@ -35,6 +35,13 @@ protected:
     TempFolder folder_;
 };
 
+// FNV-1a over the bytes: a short name for a file's whole content.
+uint64_t Fnv(const uint8_t* bytes, size_t length) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < length; ++i) h = (h ^ bytes[i]) * 0x100000001B3ull;
+    return h;
+}
+
 // Info bytes that make a part block of `used` bytes.
 std::vector<uint8_t> InfoOfUsed(uint32_t id, uint32_t used, uint8_t salt = 0) {
     return InfoBytes(id, used - 12, salt);
@@ -335,4 +342,63 @@ TEST_F(SaveTest, CardSavedInAGroupMovesAndItsOldBlocksStayUntilTheGroupEnds) {
     StackContent back;
     ASSERT_TRUE(ReadContent(Path(), &back));
     EXPECT_EQ(back, after);
+}
+
+// Saves that leave hundreds of free extents, many of one size, merging with
+// the neighbour on either side and taken again by best fit, in groups and
+// alone; then the stack reopened (its list read back) and changed once more.
+// The file and its list are the bytes this format has always written.
+TEST_F(SaveTest, AFileWithManyFreeExtentsKeepsItsKnownBytes) {
+    constexpr uint32_t kCards = 600;
+    auto infoSize = [](uint32_t i, uint32_t round) { return 40 + 32 * ((i * (2 * round + 3)) % 5); };
+    auto changeSome = [&](OpenStack& s, uint32_t round) {
+        BeginSaveGroup();
+        std::vector<BlockRecord*> cards = s.Cards();
+        for (uint32_t i = 0; i < cards.size(); ++i) {
+            if ((i + round) % (round % 4 + 2) != 0) continue;
+            s.SetInfo(cards[i], InfoBytes(i, infoSize(i, round), uint8_t(round)));
+            ASSERT_TRUE(s.driver->DriverSave(cards[i]));
+        }
+        ASSERT_TRUE(EndSaveGroup());
+    };
+    {
+        OpenStack s = OpenStack::Create(Path());
+        for (uint32_t i = 0; i < kCards; ++i)
+            s.AddCard(2816 + i, "card " + std::to_string(i), InfoBytes(i, infoSize(i, 0), 0));
+        ASSERT_TRUE(s.Save());
+        for (uint32_t round = 1; round <= 3; ++round) changeSome(s, round);
+        for (uint32_t i = 0; i < kCards; i += 7) ASSERT_TRUE(s.DeleteCard(2816 + i));
+        ASSERT_TRUE(s.Save());
+        s.Close();
+    }
+    {
+        OpenStack s = OpenStack::Open(Path());
+        ASSERT_NE(s.header, nullptr);
+        changeSome(s, 4);
+        std::vector<BlockRecord*> cards = s.Cards();
+        for (uint32_t i = 0; i < cards.size(); i += 9) {
+            s.SetInfo(cards[i], InfoBytes(i, 300, 5));   // saved alone, outside a group
+            ASSERT_TRUE(s.driver->DriverSave(cards[i]));
+        }
+        ASSERT_TRUE(s.Save());
+        s.Close();
+    }
+    const std::vector<uint8_t> file = ReadFile(Path());
+    OpenStack s = OpenStack::Open(Path());
+    ASSERT_NE(s.header, nullptr);
+    BlockRecord* list = GetFreeList(s.header);
+    ASSERT_NE(list, nullptr);
+    FreeExtentList l(list->payload);
+    const std::vector<FreeExtent> extents = l.Extents();
+    size_t equalNeighbours = 0;
+    for (size_t i = 1; i < extents.size(); ++i) equalNeighbours += extents[i].size == extents[i - 1].size;
+    EXPECT_EQ(l.Count(), 301u);
+    EXPECT_EQ(equalNeighbours, 276u);
+    const std::vector<FreeExtent> first(extents.begin(), extents.begin() + std::min<size_t>(8, extents.size()));
+    EXPECT_EQ(first, (std::vector<FreeExtent>{{64, 181392}, {64, 178032}, {64, 264592}, {64, 176912},
+                                              {64, 174672}, {64, 172432}, {64, 254512}, {64, 183696}}));
+    EXPECT_EQ(Fnv(list->payload.data(), l.StoredLength() - kDiskBlockHeaderBytes), 0xf64dcc3856427222ull);
+    EXPECT_EQ(file.size(), 276752u);
+    EXPECT_EQ(Fnv(file.data(), file.size()), 0xd25630eced34712eull);
+    s.Close();
 }
