@@ -166,7 +166,14 @@ bool StartWindowSystem() {
     const bool hostSized = !settings.frameRect.IsEmpty();
     g_windowSystem = win::InitWindowSystem(hostSized ? place.width : kVirtualScreenWidth,
                                            hostSized ? place.height : kVirtualScreenHeight);
-    if (!g_windowSystem) g_windowSystem = win::InitWindowSystemWith("headless", kVirtualScreenWidth, kVirtualScreenHeight);
+    if (!g_windowSystem) {
+        // Said on the terminal: without a display there is no other place,
+        // and a program that silently shows nothing looks hung.
+        const std::string why = win::WindowSystemStartError();
+        std::fprintf(stderr, "lumbra: the display did not open%s%s; running without a window\n",
+                     why.empty() ? "" : ": ", why.c_str());
+        g_windowSystem = win::InitWindowSystemWith("headless", kVirtualScreenWidth, kVirtualScreenHeight);
+    }
     if (!g_windowSystem) return false;
     win::StartSystemServices();
     StartCursorService();

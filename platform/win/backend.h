@@ -17,8 +17,9 @@ public:
     virtual ~Backend() = default;
     virtual const char* name() const = 0;
     // Opens the display for a screen of the size (the screen surface is
-    // already sized); false when it cannot.
+    // already sized); false when it cannot, with the reason in error().
     virtual bool start(int width, int height) = 0;
+    virtual std::string error() const { return std::string(); }
     virtual void stop() = 0;
     // Moves waiting host events into the input queue, without blocking.
     virtual void poll() = 0;

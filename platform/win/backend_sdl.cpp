@@ -1,6 +1,7 @@
 // The SDL backend: the screen surface shown in one host window, host mouse,
 // keyboard, text, drops, focus and the clipboard forwarded.
 #include <SDL.h>
+#include <string>
 #include <unordered_map>
 #include "platform/gfx/text_cp1252.h"
 #include "platform/win/window_internal.h"
@@ -101,7 +102,21 @@ public:
     const char* name() const override { return "sdl"; }
 
     bool start(int width, int height) override {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return false;
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+            error_ = SDL_GetError();
+            return false;
+        }
+        // When no display answers, SDL settles on a driver that shows nothing;
+        // the program would then run with a window no one can see. Those are
+        // taken only when asked for by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+            !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+            error_ = std::string("no display answered (SDL found only its ") + driver + " driver)";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+            return false;
+        }
         // The host window is the program's window: the person may resize
         // and maximise it, and the screen follows.
         window_ = SDL_CreateWindow("Lumbra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
@@ -191,6 +206,8 @@ public:
 
     void beep() override {}
 
+    std::string error() const override { return error_; }
+
     bool hostsWindow() const override { return true; }
     void setHostTitle(const std::string& windowsText) override {
         if (!window_) return;
@@ -228,6 +245,7 @@ private:
     }
 
     bool fail() {
+        error_ = SDL_GetError();
         stop();
         return false;
     }
@@ -301,6 +319,7 @@ private:
     int textureWidth_ = 0;
     int textureHeight_ = 0;
     Uint32 start_ = 0;
+    std::string error_;
     std::unordered_map<HCURSOR, SDL_Cursor*> cursors_;
 };
 

@@ -40,6 +40,13 @@ std::string BackendName() { return Running() && g_state->backend ? g_state->back
 bool WindowSystemRunning() { return Running(); }
 Backend* ActiveBackend() { return g_state ? g_state->backend.get() : nullptr; }
 
+// Why the last start failed, kept for the caller's message.
+namespace {
+std::string g_startError;
+}  // namespace
+
+std::string WindowSystemStartError() { return g_startError; }
+
 bool InitWindowSystem(int width, int height) {
     const char* env = std::getenv("LUMBRA_BACKEND");
     std::string name = env && *env ? env : "";
@@ -53,13 +60,23 @@ bool InitWindowSystem(int width, int height) {
 
 bool InitWindowSystemWith(const std::string& backendName, int width, int height) {
     if (g_state) ShutdownWindowSystem();
+    g_startError.clear();
     std::unique_ptr<Backend> backend;
     if (backendName == "headless") backend = MakeHeadlessBackend();
     else if (backendName == "sdl") backend = MakeSdlBackend();
-    if (!backend) return false;
-    if (!gfx::SetScreenSize(width, height)) return false;
+    if (!backend) {
+        g_startError = "no display backend named \"" + backendName + "\"";
+        return false;
+    }
+    if (!gfx::SetScreenSize(width, height)) {
+        g_startError = "no screen of " + std::to_string(width) + " x " + std::to_string(height);
+        return false;
+    }
     gfx::Screen().fill(0);
-    if (!backend->start(width, height)) return false;
+    if (!backend->start(width, height)) {
+        g_startError = backend->error();
+        return false;
+    }
 
     g_state = new WinState;
     WinState& s = *g_state;

@@ -37,6 +37,8 @@ namespace win {
 bool InitWindowSystem(int screenWidth = 800, int screenHeight = 600);
 // Same, naming the backend ("headless" or "sdl").
 bool InitWindowSystemWith(const std::string& backend, int screenWidth, int screenHeight);
+// Why the last start failed, as the backend gave it (empty when it gave none).
+std::string WindowSystemStartError();
 // Destroys every window, timer, cursor and class and stops the backend.
 void ShutdownWindowSystem();
 bool WindowSystemRunning();
