@@ -147,9 +147,12 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary folder for " << name_;
         dir_ = pattern;
         // Xvfb picks a free display itself and writes its number once it
-        // accepts connections, so tests running at the same time never share one.
+        // accepts connections, so tests running at the same time never share
+        // one. Without -noreset it starts itself over whenever its last client
+        // goes (every probe and shot here), and a busy machine can catch the
+        // program connecting in between.
         const fs::path numberFile = dir_ / "display";
-        std::string cmd = "Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp >" + numberFile.string() + " 2>" +
+        std::string cmd = "Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp -noreset >" + numberFile.string() + " 2>" +
                           (dir_ / "xvfb.log").string() + " & echo $! >" + (dir_ / "xvfb.pid").string();
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         started_ = true;
@@ -185,6 +188,7 @@ protected:
     bool ShotUntil(Xwd* xwd, Found found, int tries = 100) {
         for (int i = 0; i < tries; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (RestartedWithoutADisplay()) i = 0;
             if (Shot(xwd) && found(*xwd)) return true;
         }
         return false;
@@ -192,11 +196,11 @@ protected:
     // Starts `program` on the SDL backend in the test's folder with its
     // arguments, its output in the folder's `out`; TearDown stops it.
     void StartProgram(const char* program, const std::string& arguments, const char* out = "out.txt") {
-        const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
-                                " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + program +
-                                " " + arguments + " >" + (dir_ / out).string() + " 2>&1 & echo $! >" +
-                                (dir_ / "demo.pid").string();
-        ASSERT_EQ(std::system(run.c_str()), 0);
+        started_program_ = program;
+        arguments_ = arguments;
+        out_ = out;
+        restarted_ = false;
+        Launch();
     }
     // True while the program StartProgram started runs.
     bool Running() {
@@ -245,7 +249,33 @@ protected:
     bool started_ = false;
 
 private:
+    void Launch() {
+        const std::string run = "cd " + dir_.string() + " && DISPLAY=" + Display() +
+                                " LUMBRA_BACKEND=sdl SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
+                                started_program_ + " " + arguments_ + " >" + (dir_ / out_).string() +
+                                " 2>&1 & echo $! >" + (dir_ / "demo.pid").string();
+        ASSERT_EQ(std::system(run.c_str()), 0);
+    }
+    // A program whose display did not open says so and runs without a
+    // window. The X server can refuse a connection while the machine is very
+    // busy, so the program is started once more (it still fails the test if
+    // it cannot open a display that works); true when it was.
+    bool RestartedWithoutADisplay() {
+        if (started_program_.empty() || restarted_) return false;
+        const std::string said = ReadFile(dir_ / out_);
+        if (said.find("lumbra: the display did not open") == std::string::npos) return false;
+        restarted_ = true;
+        std::fprintf(stderr, "the program ran without its display (%s); starting it again\n", said.c_str());
+        std::system(("kill $(cat " + (dir_ / "demo.pid").string() + ") 2>/dev/null").c_str());
+        // It lets the stack go before the next start opens it.
+        for (int i = 0; i < 200 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Launch();
+        return true;
+    }
+
     std::string name_;
+    std::string started_program_, arguments_, out_;
+    bool restarted_ = false;
 };
 
 }  // namespace xvfb_test
