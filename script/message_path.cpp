@@ -30,6 +30,7 @@ struct MessageState {
     MessageRef target;
     MessageRef thisCardFallback;
     std::vector<ParameterList> parameterLists;
+    std::vector<ParameterList> spareLists;   // lists of ended calls, for the next ones
     std::vector<RunningScript> running;
     int32_t depth = 0;
     bool commandsFirst = false;
@@ -57,6 +58,53 @@ MessageRef ThisCard() {
 void FreeList(ParameterList& list) {
     for (ScriptValue& value : list) DiscardValue(&value);
     list.clear();
+}
+
+// Every call makes a parameter list and its end drops it: a few emptied
+// lists wait for the next calls, each with its message name's handle, so
+// that a call makes neither (until the top-level run ends).
+constexpr size_t kSpareLists = 8;
+
+ParameterList TakeList() {
+    if (State.spareLists.empty()) {
+        ParameterList list;
+        list.reserve(4);
+        return list;
+    }
+    ParameterList list = std::move(State.spareLists.back());
+    State.spareLists.pop_back();
+    return list;
+}
+
+void GiveBackList(ParameterList& list) {
+    if (State.spareLists.size() == kSpareLists || list.empty()) {
+        FreeList(list);
+        return;
+    }
+    for (size_t i = 1; i < list.size(); ++i) DiscardValue(&list[i]);
+    list.resize(1);
+    State.spareLists.push_back(std::move(list));
+}
+
+void FreeSpareLists() {
+    for (ParameterList& list : State.spareLists) FreeList(list);
+    State.spareLists.clear();
+}
+
+// The message name as the list's first entry, in the handle a kept list
+// still has when nothing else holds it.
+void SetNameEntry(ParameterList& list, const unsigned char* name) {
+    if (list.empty()) list.push_back(ScriptValue{kValueNone, {}, nullptr});
+    ScriptValue& entry = list[0];
+    Handle h = entry.kind == kValueText ? entry.payload.text.handle : nullptr;
+    if (h != nullptr && entry.payload.text.additionalData == nullptr && !IsBlockHandle(h) &&
+        GetHandleLockCount(h) == 0 && ResizeHandle(h, name[0])) {
+        if (name[0] > 0) CopyBytes(name + 1, HandleData(h), name[0]);
+        entry.chunkClass = DefaultChunkClass;
+        return;
+    }
+    DiscardValue(&entry);
+    SetValueText(&entry, name, false);
 }
 
 // The outermost message also groups the saves that running it causes: the
@@ -111,10 +159,8 @@ void ParseParameter(ScriptValue* out) {
 }
 
 ParameterList ParseParameterList(const unsigned char* name, bool parenthesised) {
-    ParameterList list;
-    list.reserve(4);
-    list.push_back(ScriptValue{kValueNone, {}, nullptr});
-    SetValueText(&list[0], name, false);
+    ParameterList list = TakeList();
+    SetNameEntry(list, name);
     try {
         if (!parenthesised) NextToken();
         if (RunPlannedParameters(&list, parenthesised)) return list;
@@ -170,12 +216,41 @@ void BindParameters(const ParameterList& list) {
     }
 }
 
+// What binding the names of a head read once needs.
+struct HeadBinding {
+    ScriptContext* context;
+    const ParameterList* list;
+    size_t next;
+};
+
+// Binds one name of a head read once, as BindParameters does; an error is
+// raised with the scanner on the name's token.
+void BindHeadName(void* binding, const unsigned char* name, const unsigned char* place) {
+    auto* head = static_cast<HeadBinding*>(binding);
+    ScriptValue value{kValueNone, {}, nullptr};
+    if (head->next < head->list->size())
+        CopyValue(&value, &(*head->list)[head->next], false);
+    else
+        SetValueEmpty(&value, false);
+    ++head->next;
+    int32_t error = 0;
+    if (head->context != nullptr)
+        error = BindLocalVariable(head->context, name, &value);
+    else
+        DiscardValue(&value);
+    if (error != 0) {
+        TheTokenState.scanPosition = place;
+        NextToken();
+        RaiseScriptError(error);
+    }
+}
+
 // Runs one handler of a script with the parameter list already current.
 bool ExecHandler(ScriptRecord* script, const HandlerEntry& entry, bool function) {
     const BlockTable& blocks = script->EnsureBlockTable();
     ScriptContext* context = GetVariablesContext();
     ClearResult();
-    if (context != nullptr) ContextPushLevel(context);
+    if (context != nullptr) PushVariablesLevel(context);
     ScannerPlace place;
     ActiveTokenStream tokens(&script->EnsureTokenStream());
     script->BeginRun();
@@ -183,15 +258,18 @@ bool ExecHandler(ScriptRecord* script, const HandlerEntry& entry, bool function)
         ScriptRecord* script;
         ScriptContext* context;
         ~Cleanup() {
-            if (context != nullptr) ContextPopLevel(context);
+            if (context != nullptr) PopVariablesLevel(context);
             script->EndRun();
         }
     } cleanup{script, context};
     const unsigned char* start = script->TextStart();
     TheTokenState.scanPosition = start + entry.offset;
-    BindParameters(State.parameterLists.back());
-    if (TheTokenState.tokenCode != kTokenEndOfLine) SkipToEndOfLine();
-    NextToken();
+    HeadBinding head{context, &State.parameterLists.back(), 1};
+    if (!RunPlannedHead(&BindHeadName, &head)) {
+        BindParameters(State.parameterLists.back());
+        if (TheTokenState.tokenCode != kTokenEndOfLine) SkipToEndOfLine();
+        NextToken();
+    }
     unsigned char name[256];
     name[0] = uint8_t(entry.name.size());
     std::copy(entry.name.begin(), entry.name.end(), name + 1);
@@ -210,8 +288,9 @@ bool RunFoundHandler(ScriptRecord* script, const HandlerEntry& entry, bool funct
     const ScriptValue* preset = State.presetParameter;
     ParameterList list;
     if (preset != nullptr) {
-        list.resize(2, ScriptValue{kValueNone, {}, nullptr});
-        SetValueText(&list[0], name, false);
+        list = TakeList();
+        SetNameEntry(list, name);
+        list.push_back(ScriptValue{kValueNone, {}, nullptr});
         CopyValue(&list[1], preset, false);
     } else {
         list = ParseParameterList(name, function);
@@ -229,7 +308,7 @@ bool RunFoundHandler(ScriptRecord* script, const HandlerEntry& entry, bool funct
         State.running.pop_back();
         State.me = std::move(savedMe);
         State.meClass = savedClass;
-        FreeList(State.parameterLists.back());
+        GiveBackList(State.parameterLists.back());
         State.parameterLists.pop_back();
     });
     if (entry.errorId != 0) {
@@ -568,6 +647,7 @@ const RunningScript* InnermostRunningScript() { return State.running.empty() ? n
 void ResetMessageState() {
     for (auto it = State.parameterLists.rbegin(); it != State.parameterLists.rend(); ++it) FreeList(*it);
     State.parameterLists.clear();
+    FreeSpareLists();
     State.running.clear();
     State.target = MessageRef();
     State.me = MessageRef();

@@ -21,6 +21,7 @@ constexpr size_t kMaxPlannedOperands = 16;
 
 uint64_t PlannedPuts = 0;
 uint64_t PlannedParameterLists = 0;
+uint64_t PlannedHeads = 0;
 
 struct PlannedOperand {
     enum Kind : uint8_t { kVariable, kInteger, kText };
@@ -71,6 +72,18 @@ struct StatementPlans::ParameterPlan {
     uint32_t endFrom = 0;          // where the read of the closing token starts
 };
 
+struct StatementPlans::HeadPlan {
+    struct Name {
+        unsigned char word[256];   // as the token has it
+        uint32_t from;             // where the read of its token starts
+    };
+    bool read = false;
+    bool usable = false;
+    PlanKey key;
+    std::vector<Name> names;
+    uint32_t bodyFrom = 0;         // where the read of the handler's first token starts
+};
+
 StatementPlans::StatementPlans() = default;
 StatementPlans::~StatementPlans() = default;
 
@@ -94,9 +107,14 @@ StatementPlans::ParameterPlan& StatementPlans::ParametersAt(int32_t token, size_
     return PlanSlot(parameters_, token, tokenCount);
 }
 
+StatementPlans::HeadPlan& StatementPlans::HeadAt(int32_t token, size_t tokenCount) {
+    return PlanSlot(heads_, token, tokenCount);
+}
+
 namespace {
 
 using PutPlan = StatementPlans::PutPlan;
+using HeadPlan = StatementPlans::HeadPlan;
 using ParameterPlan = StatementPlans::ParameterPlan;
 
 // Whether a container reference read now could take the word: with the
@@ -216,6 +234,41 @@ void ReadParameterPlan(ParameterPlan* plan, const unsigned char* base, bool pare
     }
 }
 
+// Reads a handler's head from the scanner (just past the handler's name) as
+// binding its parameters does: names between commas up to the first token
+// that is no word; a comma before such a token is an error, which the
+// tokens then raise. The scanner is left where it was.
+void ReadHeadPlan(HeadPlan* plan, const unsigned char* base) {
+    ScannerPlace place;
+    plan->read = true;
+    plan->usable = false;
+    plan->key = CurrentKey();
+    plan->names.clear();
+    try {
+        uint32_t from = uint32_t(TheTokenState.scanPosition - base);
+        NextToken();
+        for (;;) {
+            if (TheTokenState.tokenCode != kTokenWord) {
+                if (!plan->names.empty()) return;   // after a comma
+                break;
+            }
+            HeadPlan::Name name{};
+            CopyPStringMax(TheTokenState.word, name.word, 255);
+            name.from = from;
+            plan->names.push_back(name);
+            NextToken();
+            if (TheTokenState.tokenCode != kTokenComma) break;
+            from = uint32_t(TheTokenState.scanPosition - base);
+            NextToken();
+        }
+        if (TheTokenState.tokenCode != kTokenEndOfLine) SkipToEndOfLine();
+        plan->bodyFrom = uint32_t(TheTokenState.scanPosition - base);
+        plan->usable = true;
+    } catch (const ScriptError&) {
+        plan->usable = false;
+    }
+}
+
 void DiscardAll(ScriptValue* values, size_t count) {
     for (size_t i = 0; i < count; ++i) DiscardValue(&values[i]);
 }
@@ -320,5 +373,22 @@ bool RunPlannedParameters(std::vector<ScriptValue>* list, bool parenthesised) {
     return true;
 }
 
+bool RunPlannedHead(HeadNameBinder bind, void* context) {
+    TokenStream* stream = TheActiveTokenStream;
+    if (stream == nullptr || GetConstantEOff()) return false;
+    const int32_t token = stream->TokenAt(TheTokenState.scanPosition);
+    if (token < 0) return false;
+    const unsigned char* base = stream->Base();
+    HeadPlan& plan = stream->Plans().HeadAt(token, stream->TokenCount());
+    if (!plan.read || !SameKey(plan.key, CurrentKey())) ReadHeadPlan(&plan, base);
+    if (!plan.usable) return false;
+    ++PlannedHeads;
+    for (const HeadPlan::Name& name : plan.names) bind(context, name.word, base + name.from);
+    TheTokenState.scanPosition = base + plan.bodyFrom;
+    NextToken();
+    return true;
+}
+
 uint64_t PlannedPutCount() { return PlannedPuts; }
+uint64_t PlannedHeadCount() { return PlannedHeads; }
 uint64_t PlannedParameterListCount() { return PlannedParameterLists; }

@@ -25,6 +25,7 @@ class StatementPlans {
 public:
     struct PutPlan;
     struct ParameterPlan;
+    struct HeadPlan;
 
     StatementPlans();
     ~StatementPlans();
@@ -36,11 +37,14 @@ public:
     PutPlan& PutAt(int32_t token, size_t tokenCount);
     // The plan slot of the parameter list whose first token it is.
     ParameterPlan& ParametersAt(int32_t token, size_t tokenCount);
+    // The plan slot of the handler head whose first parameter name it is.
+    HeadPlan& HeadAt(int32_t token, size_t tokenCount);
 
 private:
     // By the index of the first token they read.
     std::vector<std::unique_ptr<PutPlan>> puts_;
     std::vector<std::unique_ptr<ParameterPlan>> parameters_;
+    std::vector<std::unique_ptr<HeadPlan>> heads_;
 };
 
 // The put command with the scanner on the token after put: true when its
@@ -52,6 +56,15 @@ bool RunPlannedPut();
 // values to the list and left the scanner on the end of the line or the
 // closing parenthesis, as reading them does; false with nothing done.
 bool RunPlannedParameters(std::vector<ScriptValue>* list, bool parenthesised);
-// How many puts and parameter lists their plans ran (for tests).
+// A handler's head line with the scanner just past the handler's name:
+// true when its parameter names were read once and could be kept. `bind`
+// is then called with each name in order, and with the place a read gives
+// that name's token again (for an error raised there); the scanner is left
+// on the handler's first token, as reading the head and the end of its
+// line leaves it. False with nothing done: the head runs from its tokens.
+using HeadNameBinder = void (*)(void* context, const unsigned char* name, const unsigned char* place);
+bool RunPlannedHead(HeadNameBinder bind, void* context);
+// How many puts, parameter lists and handler heads their plans ran (for tests).
 uint64_t PlannedPutCount();
 uint64_t PlannedParameterListCount();
+uint64_t PlannedHeadCount();

@@ -747,6 +747,20 @@ int32_t BindLocalVariable(ScriptContext* context, const unsigned char* name, Scr
     return 0;
 }
 
+void PushVariablesLevel(ScriptContext* context) {
+    if (context == TheContext && ClassOf(context) == ScriptContextClass)
+        Context_PushLevel(context);
+    else
+        ContextPushLevel(context);
+}
+
+void PopVariablesLevel(ScriptContext* context) {
+    if (context == TheContext && ClassOf(context) == ScriptContextClass)
+        Context_PopLevel(context);
+    else
+        ContextPopLevel(context);
+}
+
 ScriptContext* GetVariablesContext() {
     if (TheContext == nullptr && ScriptContextClass != nullptr) {
         TheContext = NewObject<ScriptContext>(ScriptContextClass);

@@ -129,6 +129,11 @@ inline int32_t ContextDeleteData(ScriptContext* c, bool global, const unsigned c
                                                 deleteAdjust));
 }
 
+// ContextPushLevel and ContextPopLevel, made straight on the engine's own
+// context (a handler's call and end).
+void PushVariablesLevel(ScriptContext* context);
+void PopVariablesLevel(ScriptContext* context);
+
 // The preposition id of into.
 int16_t IntoPreposition();
 

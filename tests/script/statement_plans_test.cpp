@@ -163,6 +163,63 @@ TEST_F(StatementPlansTest, PlannedParametersGiveWhatTheTokensGive) {
     }
 }
 
+// Handler heads read once bind what reading them binds; the message name
+// and the parameters stay right across calls of handlers with other names.
+const CallCase kHeads[] = {
+    {{"function g a, b", "  return a & \"/\" & b & \"/\" & param(0)", "end g", "function f",
+      "  return g(1) & \"|\" & g(1, 2, 3)", "end f"},
+     "1//g|1/2/g", true},
+    {{"function g a b", "  return a & \"/\" & b", "end g", "function f", "  return g(1, 2)", "end f"},
+     "1/b", true},
+    {{"function g a, a", "  return a", "end g", "function f", "  return g(1, 2)", "end f"}, "2", true},
+    {{"function g a, b -- the two", "  return a + b", "end g", "function f", "  return g(1, 2)", "end f"}, "3",
+     true},
+    {{"function g", "  return the paramcount & \"/\" & param(2)", "end g", "function f", "  return g(1, 2)",
+      "end f"},
+     "2/2", true},
+    {{"function g abcdefghijklmnopqrstuvwxyz0123456789", "  return abcdefghijklmnopqrstuvwxyz01234", "end g",
+      "function f", "  return g(7)", "end f"},
+     "7", true},
+    {{"function g a,", "  return a", "end g", "function f", "  return g(1)", "end f"}, "error 0", true},
+    {{"function longername x", "  return param(0) & x", "end longername", "function g y",
+      "  return param(0) & y & longername(y + 1)", "end g", "function f",
+      "  return g(1) & \",\" & longername(5) & \",\" & g(2)", "end f"},
+     "g1longername2,longername5,g2longername3", true},
+    {{"on g a, b", "  global gheads", "  put a & b after gheads", "end g", "function f", "  global gheads",
+      "  put empty into gheads", "  repeat with i = 1 to 3", "    g i, i * 2", "  end repeat", "  return gheads",
+      "end f"},
+     "122436", true},
+};
+
+TEST_F(StatementPlansTest, PlannedHeadsBindWhatTheTokensBind) {
+    const std::string nameExpected = "error " + std::to_string(kErrVariableNameExpected);
+    for (const CallCase& c : kHeads) {
+        std::string text;
+        for (const char* line : c.lines) text += std::string(line) + "\r";
+        World().card.SetScript(text);
+        const std::string expected = std::string(c.expected) == "error 0" ? nameExpected : c.expected;
+        ExpectAsTheTokens(text, expected.c_str(), c.planned, &PlannedHeadCount);
+    }
+}
+
+// A head read once goes with its script's text: a changed head binds as it
+// now reads, at the very next call.
+TEST_F(StatementPlansTest, AChangedHeadIsReadAgain) {
+    const char* const body[] = {"  return a & \"/\" & b", "end g", "function f", "  return g(1, 2)", "end f"};
+    auto script = [&](const char* head) {
+        std::string text = std::string(head) + "\r";
+        for (const char* line : body) text += std::string(line) + "\r";
+        return text;
+    };
+    World().card.SetScript(script("function g a, b"));
+    EXPECT_EQ(RunF().first, "1/2");
+    EXPECT_EQ(RunF().first, "1/2");
+    World().card.SetScript(script("function g b, a"));
+    EXPECT_EQ(RunF().first, "2/1");
+    World().card.SetScript(script("function g a"));
+    EXPECT_EQ(RunF().first, "1/b");
+}
+
 TEST_F(StatementPlansTest, NumbersAreFormattedIntoVariablesWhenAsked) {
     // A real kept as a number gives 1 again; its formatted text does not.
     SetF({"  put 1 into a", "  put a / 3 into x", "  return x * 3"});
