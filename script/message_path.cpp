@@ -38,9 +38,62 @@ struct MessageState {
     bool messageBoxRunning = false;
     const ScriptValue* presetParameter = nullptr;   // the name of factor: its one parameter
     ExternalHandlerRunner externalRunner = nullptr;
+    uint64_t handlersFound = 0;   // handlers a message met, run or passing
 };
 
 MessageState State;
+
+// Path objects that went away: an object at the same address is another.
+uint64_t PathObjectEnds = 0;
+
+// A message that no script on an object's own path took (the object, its
+// owners up to the stack; no class scripts on the way), and the stack that
+// ended the path: while no script and no path object has changed since, the
+// same message to the object only goes on to the stack's external handlers.
+// Kept during one top-level run.
+struct PathMiss {
+    MessageObject* object = nullptr;
+    MessageObject* stack = nullptr;
+    uint64_t scripts = 0;
+    uint64_t objects = 0;
+    bool function = false;
+    unsigned char name[256] = {0};
+};
+constexpr size_t kPathMisses = 16;
+PathMiss PathMisses[kPathMisses];
+
+// One place per object, name and kind; a later miss there takes it over.
+PathMiss& PathMissPlace(MessageObject* object, bool function, const unsigned char* name) {
+    const size_t hash = (reinterpret_cast<uintptr_t>(object) >> 4) ^ name[0] ^ (name[0] > 0 ? name[1] << 1 : 0) ^
+                        (name[0] > 0 ? name[name[0]] << 2 : 0) ^ (function ? 5 : 0);
+    return PathMisses[hash % kPathMisses];
+}
+
+const PathMiss* FindPathMiss(MessageObject* object, bool function, const unsigned char* name) {
+    const PathMiss& miss = PathMissPlace(object, function, name);
+    if (miss.object != object || miss.function != function || miss.scripts != ScriptChangeCount() ||
+        miss.objects != PathObjectEnds || miss.name[0] != name[0])
+        return nullptr;
+    // Names are short: compared in place.
+    for (int i = name[0]; i > 0; --i)
+        if (miss.name[i] != name[i]) return nullptr;
+    return &miss;
+}
+
+void KeepPathMiss(MessageObject* object, MessageObject* stack, bool function, const unsigned char* name,
+                  uint64_t scripts, uint64_t objects) {
+    PathMiss& miss = PathMissPlace(object, function, name);
+    miss.object = object;
+    miss.stack = stack;
+    miss.scripts = scripts;
+    miss.objects = objects;
+    miss.function = function;
+    std::copy(name, name + name[0] + 1, miss.name);
+}
+
+void ForgetPathMisses() {
+    for (PathMiss& miss : PathMisses) miss.object = nullptr;
+}
 
 ScriptRecord* ClassScriptOf(MessageClass* cls, ObjectHandle* holder) {
     *holder = nullptr;
@@ -335,6 +388,7 @@ bool RunObjectHandler(MessageObject* object, bool function, const unsigned char*
     if (script == nullptr) return false;
     HandlerEntry entry;
     if (script->FindHandler(name, function, &entry) < 0) return false;
+    ++State.handlersFound;
     return RunFoundHandler(script, entry, function, object, nullptr);
 }
 
@@ -440,6 +494,8 @@ bool RunBuiltinCommand() {
 
 const OfFunctionMessages kOfFunctionMessages{&PathHasFunction, &SendOfFunction};
 
+MessageObject::~MessageObject() { ++PathObjectEnds; }
+
 void SetThisCard(MessageObject* card) { State.thisCard = card; }
 ExternalHandlerRunner SetExternalHandlerRunner(ExternalHandlerRunner runner) {
     ExternalHandlerRunner before = State.externalRunner;
@@ -472,17 +528,27 @@ bool RunExternalHandler(MessageObject* stack, bool function, const unsigned char
 }
 
 bool DeliverToObjectNamed(MessageObject* object, bool function, const unsigned char* name) {
+    if (const PathMiss* miss = FindPathMiss(object, function, name); miss != nullptr && object->ComponentClass() == nullptr)
+        return miss->stack != nullptr && RunExternalHandler(miss->stack, function, name);
+    const uint64_t scripts = ScriptChangeCount();
+    const uint64_t objects = PathObjectEnds;
+    const uint64_t handlers = State.handlersFound;
     if (RunObjectHandler(object, function, name)) return true;
-    if (MessageClass* cls = object->ComponentClass(); cls != nullptr && RunClassScripts(cls, object, function, name))
-        return true;
-    MessageRef stack = object->IsStack() ? MessageRef(object) : MessageRef();
-    for (MessageRef owner = object->IsStack() ? MessageRef() : OwnerOf(object); owner; owner = OwnerOf(owner.get())) {
+    MessageClass* cls = object->ComponentClass();
+    if (cls != nullptr && RunClassScripts(cls, object, function, name)) return true;
+    const bool isStack = object->IsStack();
+    MessageRef stack = isStack ? MessageRef(object) : MessageRef();
+    for (MessageRef owner = isStack ? MessageRef() : OwnerOf(object); owner; owner = OwnerOf(owner.get())) {
         if (RunObjectHandler(owner.get(), function, name)) return true;
         if (owner->IsStack()) {
             stack = owner;
             break;
         }
     }
+    // Class scripts are fetched anew at every message: a path with one is walked each time.
+    if (cls == nullptr && handlers == State.handlersFound && scripts == ScriptChangeCount() &&
+        objects == PathObjectEnds)
+        KeepPathMiss(object, stack.get(), function, name, scripts, objects);
     // The stack's own library comes right after the stack's script.
     return stack && RunExternalHandler(stack.get(), function, name);
 }
@@ -648,6 +714,7 @@ void ResetMessageState() {
     for (auto it = State.parameterLists.rbegin(); it != State.parameterLists.rend(); ++it) FreeList(*it);
     State.parameterLists.clear();
     FreeSpareLists();
+    ForgetPathMisses();
     State.running.clear();
     State.target = MessageRef();
     State.me = MessageRef();

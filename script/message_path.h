@@ -36,7 +36,7 @@ struct MessageClass {
 
 class MessageObject {
 public:
-    virtual ~MessageObject() = default;
+    virtual ~MessageObject();   // the path forgets what it knew of the objects' paths
     virtual ScriptRecord* Script() = 0;         // null when the object has none
     // The next object up the path, null above the stack. The caller owns
     // one reference to the answer and gives it back with Release.

@@ -266,7 +266,21 @@ private:
 
 }  // namespace
 
+namespace {
+uint64_t ScriptChanges = 0;
+}  // namespace
+
+uint64_t ScriptChangeCount() { return ScriptChanges; }
+
+ScriptRecord::ScriptRecord() { ++ScriptChanges; }
+ScriptRecord::ScriptRecord(const std::string& text) {
+    ++ScriptChanges;
+    SetScript(text);
+}
+ScriptRecord::~ScriptRecord() { ++ScriptChanges; }
+
 void ScriptRecord::Install(const std::string& text) {
+    ++ScriptChanges;
     text_.assign(text.begin(), text.end());
     if (!text_.empty() && text_.back() != kReturnChar) text_.push_back(kReturnChar);
     text_.push_back(0);

@@ -27,10 +27,16 @@ struct BlockEntry {
 };
 using BlockTable = std::vector<BlockEntry>;
 
+// Counts the changes of what scripts' handlers are: a record made, given a
+// new text or destroyed. Whatever is known of the handlers of the scripts on
+// a path holds while the count stays.
+uint64_t ScriptChangeCount();
+
 class ScriptRecord {
 public:
-    ScriptRecord() = default;
-    explicit ScriptRecord(const std::string& text) { SetScript(text); }
+    ScriptRecord();
+    explicit ScriptRecord(const std::string& text);
+    ~ScriptRecord();
     ScriptRecord(const ScriptRecord&) = delete;
     ScriptRecord& operator=(const ScriptRecord&) = delete;
 

@@ -427,9 +427,10 @@ void GiveBackLevel(Variable* table) {
         Release(table);
         return;
     }
+    // Only texts own anything.
     for (int32_t i = GetArrayCount(table->values) - 1; i >= 0; --i) {
-        ScriptValue v{};
-        if (GetArrayElement(table->values, i, &v)) FreeValue(&v);
+        auto* v = static_cast<ScriptValue*>(GetArrayElementPointer(table->values, i));
+        if (v != nullptr && v->kind == kValueText) FreeValue(v);
     }
     ClearArray(table->values);
     NewStamp(table);
@@ -590,14 +591,29 @@ const VariableAccess kVariableAccess{&AccessGet, &AccessSet, &AccessRemove};
 // again when the table or its stamp changed; false when there is none.
 bool FindSlotCached(VariableSlotCache* cache, const unsigned char* name, VariableSlotRef* ref) {
     Variable* table = TheContext->locals;
-    if (cache->table == table && cache->stamp == table->stamp) {
-        *ref = cache->ref;
-        return true;
+    if (cache->table == table) {
+        if (cache->stamp == table->stamp) {
+            *ref = cache->ref;
+            return true;
+        }
+        // Quick names are never the same twice in a table, so the one at
+        // the position, when it is the name, is what FindSlot finds (a
+        // longer name takes FindSlot's way, which cuts it).
+        const int32_t at = cache->quickPosition;
+        if (at >= 0 && at < table->quickCount && name != nullptr && name[0] != 0 && name[0] <= kMaxVariableName &&
+            SameKey(table->quick[at].key, name)) {
+            *ref = table->quick[at].ref;
+            cache->stamp = table->stamp;
+            cache->ref = *ref;
+            return true;
+        }
     }
-    if (FindSlot(table, name, ref) < 0) return false;
+    const int32_t position = FindSlot(table, name, ref);
+    if (position < 0) return false;
     cache->table = table;
     cache->stamp = table->stamp;
     cache->ref = *ref;
+    cache->quickPosition = table->quickCount >= 0 ? position : -1;
     return true;
 }
 

@@ -140,10 +140,13 @@ int16_t IntoPreposition();
 // A name's slot in the running handler's table, remembered by the table and
 // its stamp: the statement plans and the repeat counter find their variables
 // once per handler level instead of at every access.
+// A table emptied and filled again the same way (a handler's level at its
+// next call) is checked at the quick name's remembered position instead.
 struct VariableSlotCache {
     const Variable* table = nullptr;
     uint64_t stamp = 0;
     VariableSlotRef ref{};
+    int32_t quickPosition = -1;
 };
 // Whether the variable access the evaluator uses is the engine's own and
 // the context and tables are of the engine's own classes, so that the

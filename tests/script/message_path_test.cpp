@@ -3,6 +3,10 @@
 // first, direct send and system messages.
 #include "statement_test_support.h"
 
+#include <new>
+
+#include "script/registries.h"
+#include "script/scanner.h"
 #include "script/script_constants.h"
 
 using namespace script_test;
@@ -37,6 +41,78 @@ TEST_F(MessagePathTest, PassGoesUpThePathWithTheSameParameters) {
     EXPECT_TRUE(SendTopLevelMessage(&World().button, "m 1, \"x\"", kSendCommand));
     EXPECT_EQ(Trail(), "btn1x class1x card1x bg1x stack1x ");
     World().button.SetComponentClass(nullptr);
+}
+
+// A command no script on the path took goes straight to the built-in the
+// next time only while the path's scripts and objects stay as they were:
+// a handler added during the run, one removed, a class given to the
+// object, another object at the same address are all met at the next call.
+int MissRuns = 0;
+DoubleWorld* MissWorld = nullptr;
+MessageClass* MissClass = nullptr;
+
+class PathMissTest : public MessagePathTest {
+protected:
+    void SetUp() override {
+        MessagePathTest::SetUp();
+        MissRuns = 0;
+        MissWorld = &World();
+        before_ = RegisterCommand(Counted("tsmiss"), [] {
+            ++MissRuns;
+            while (TheTokenState.tokenCode != kTokenEndOfLine) NextToken();
+        });
+    }
+    void TearDown() override {
+        RegisterCommand(Counted("tsmiss"), before_);
+        RegisterCommand(Counted("tschange"), nullptr);
+        World().card.SetComponentClass(nullptr);
+        MessagePathTest::TearDown();
+    }
+    CommandBody before_ = nullptr;
+};
+
+// go sends tsmiss i, running tschange after pass `changeAt`: how many times
+// the built-in ran and the handlers' trail.
+std::pair<int, std::string> RunGo(int passes, int changeAt) {
+    test_support::MessageBoxLine("put empty into trail");
+    std::string text = "on go\r  repeat with i = 1 to " + std::to_string(passes) + "\r    tsmiss i\r    if i = " +
+                       std::to_string(changeAt) + " then tschange\r  end repeat\rend go\r";
+    MissWorld->card.SetScript(text);
+    EXPECT_EQ(test_support::MessageBoxLine("go"), "");
+    return {MissRuns, test_support::MessageBoxLine("trail")};
+}
+
+TEST_F(PathMissTest, AHandlerAddedOrRemovedDuringTheRunIsMetOrMissedAtTheNextCall) {
+    RegisterCommand(Counted("tschange"), [] { MissWorld->background.SetScript(Noter("tsmiss", "bg", false)); });
+    EXPECT_EQ(RunGo(4, 2), (std::pair<int, std::string>{2, "bg3 bg4 "}));
+    MissRuns = 0;
+    World().background.SetScript("");
+    World().stack.SetScript(Noter("tsmiss", "stack", false));
+    RegisterCommand(Counted("tschange"), [] { MissWorld->stack.SetScript(""); });
+    EXPECT_EQ(RunGo(4, 2), (std::pair<int, std::string>{2, "stack1 stack2 "}));
+}
+
+TEST_F(PathMissTest, AClassGivenToTheObjectDuringTheRunIsMetAtTheNextCall) {
+    MessageClass cardClass{"card", nullptr, nullptr};
+    ScriptRecord classScript(Noter("tsmiss", "class", false));
+    cardClass.script = &classScript;
+    MissClass = &cardClass;
+    RegisterCommand(Counted("tschange"), [] { MissWorld->card.SetComponentClass(MissClass); });
+    EXPECT_EQ(RunGo(3, 1), (std::pair<int, std::string>{1, "class2 class3 "}));
+}
+
+TEST_F(PathMissTest, AnotherObjectAtTheSameAddressHasItsOwnPath) {
+    World().card.SetScript(Noter("tsmiss", "card", false));
+    alignas(DoubleObject) unsigned char place[sizeof(DoubleObject)];
+    auto* first = new (place) DoubleObject("card button id 1 of card id 4", &World().otherCard);
+    Reset();
+    EXPECT_FALSE(DeliverObjectOnlyMessageText(first, "tsmiss 1", kSendCommand));
+    EXPECT_FALSE(DeliverObjectOnlyMessageText(first, "tsmiss 2", kSendCommand));
+    first->~DoubleObject();
+    auto* second = new (place) DoubleObject("card button id 1 of card id 3", &World().card);
+    EXPECT_TRUE(DeliverObjectOnlyMessageText(second, "tsmiss 3", kSendCommand));
+    second->~DoubleObject();
+    EXPECT_EQ(Trail(), "card3 ");
 }
 
 TEST_F(MessagePathTest, OwnersAreNotOfferedToClassScripts) {

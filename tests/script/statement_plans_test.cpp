@@ -185,6 +185,10 @@ const CallCase kHeads[] = {
       "  return param(0) & y & longername(y + 1)", "end g", "function f",
       "  return g(1) & \",\" & longername(5) & \",\" & g(2)", "end f"},
      "g1longername2,longername5,g2longername3", true},
+    // A level filled in another order at the next call: each name found where it now is.
+    {{"function g c", "  if c then put 1 into p else put 2 into q", "  put p & q into r", "  return r", "end g",
+      "function f", "  return g(true) & g(false) & g(true)", "end f"},
+     "1qp21q", true},
     {{"on g a, b", "  global gheads", "  put a & b after gheads", "end g", "function f", "  global gheads",
       "  put empty into gheads", "  repeat with i = 1 to 3", "    g i, i * 2", "  end repeat", "  return gheads",
       "end f"},
