@@ -405,6 +405,8 @@ CompactResult CompactStackFile(BlockRecord* header) {
     // The file must hold what memory holds (and no undo record of a failed
     // save) before anything is counted or moved.
     if (!SettleLeftUndoRecord(fh) || !SaveWhatWaits(header)) return CompactResult::Failed;
+    // Blocks move and their places are patched: none stays unnamed.
+    ForgetUnnamedPlaces(fh);
     StackFormatDriver* driver = header->owner;
     const uint32_t fileLength = _GTN_FILELENGTH(fh);
     // The count reads the header from the file again; the open stack's user

@@ -89,6 +89,7 @@ StackFormatDriver* RegisterBuiltinStackFormat() {
 
 bool DriverShutdown() {
     FreeFreeSpaceTables();
+    ForgetEveryUnnamedPlace();
     OpenModes().clear();
     return true;
 }

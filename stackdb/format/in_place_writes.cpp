@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/call.h"
+#include "stackdb/flat_table.h"
 #include "stackdb/format/free_space.h"
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
@@ -106,15 +107,79 @@ bool WriteUndo(int16_t fh, std::vector<uint8_t>& undo, uint32_t count, uint32_t 
 // failed part-way): they take no more saves until they are closed.
 std::vector<int16_t> refusingFiles;
 
+// Unnamed places by file: the place's 16-byte unit (blocks lie on a 32-byte
+// grid, so units spread over the table's slots) to the id of its record.
+struct UnnamedPlaces {
+    int16_t file;
+    FlatTable<uint32_t, uint32_t> places;
+};
+std::vector<UnnamedPlaces> unnamed;
+bool overUnnamed = false;
+// A place the file names was rewritten in this save.
+bool namedRewritten = false;
+
+FlatTable<uint32_t, uint32_t>* UnnamedOf(int16_t file) {
+    for (UnnamedPlaces& u : unnamed)
+        if (u.file == file) return &u.places;
+    return nullptr;
+}
+
+uint32_t UnitOf(uint32_t offset) { return offset >> 4; }
+
 }  // namespace
 
 void HoldInPlaceWrites(int16_t file) {
     held.clear();
     heldFile = file;
     holding = true;
+    namedRewritten = false;
 }
 
+void NoteUnnamedPlace(const BlockRecord* r) {
+    if (namedRewritten || UnitOf(r->fileOffset) == 0) return;
+    try {
+        FlatTable<uint32_t, uint32_t>* places = UnnamedOf(r->fileHandle);
+        if (places == nullptr) {
+            unnamed.push_back({r->fileHandle, {}});
+            places = &unnamed.back().places;
+        }
+        places->Put(UnitOf(r->fileOffset), r->id);
+    } catch (const std::bad_alloc&) {
+        // A table that ran short may be half rebuilt: the file's places go.
+        ForgetUnnamedPlaces(r->fileHandle);
+    }
+}
+
+bool PlaceIsUnnamed(const BlockRecord* r) {
+    const FlatTable<uint32_t, uint32_t>* places = UnnamedOf(r->fileHandle);
+    const uint32_t* id = places != nullptr && r->fileOffset != 0 ? places->Find(UnitOf(r->fileOffset)) : nullptr;
+    return id != nullptr && *id == r->id;
+}
+
+void ForgetUnnamedPlace(const BlockRecord* r, uint32_t offset) {
+    FlatTable<uint32_t, uint32_t>* places = UnnamedOf(r->fileHandle);
+    const uint32_t* id = places != nullptr && offset != 0 ? places->Find(UnitOf(offset)) : nullptr;
+    if (id == nullptr || *id != r->id) return;
+    try {
+        places->Erase(UnitOf(offset));
+    } catch (const std::bad_alloc&) {
+        ForgetUnnamedPlaces(r->fileHandle);
+    }
+}
+
+void ForgetUnnamedPlaces(int16_t file) {
+    std::erase_if(unnamed, [&](const UnnamedPlaces& u) { return u.file == file; });
+}
+
+void ForgetEveryUnnamedPlace() { std::vector<UnnamedPlaces>().swap(unnamed); }
+
+void WriteOverUnnamedPlaces(bool on) { overUnnamed = on; }
+
 bool HoldInPlaceWrite(const BlockRecord* r, uint32_t offset, const uint8_t* bytes, uint32_t count) {
+    if (overUnnamed) return false;
+    // Held or made at once, the bytes land where the file looks.
+    ForgetUnnamedPlaces(r->fileHandle);
+    namedRewritten = true;
     if (!holding || r->fileHandle != heldFile) return false;
     try {
         held.push_back({r->id, offset, std::vector<uint8_t>(bytes, bytes + count)});
@@ -250,6 +315,7 @@ void RefuseSavesUntilClosed(int16_t fh) {
 void ForgetFileWrites(int16_t fh) {
     std::erase(refusingFiles, fh);
     std::erase(undoLeftIn, fh);
+    ForgetUnnamedPlaces(fh);
 }
 
 bool SettleLeftUndoRecord(int16_t fh) {

@@ -52,3 +52,25 @@ void PutBackOrLeaveUndoRecord(int16_t file);
 void RefuseSavesUntilClosed(int16_t file);
 // The file is closed: nothing more is kept for its handle.
 void ForgetFileWrites(int16_t file);
+
+// ---- Places nothing on disk names yet
+// A card saved inside a save group is written to new places, which only
+// records in memory name until the file's header is saved: the card
+// directory that names a card's block reaches the disk with the header, and
+// the card's block that names its parts is at such a place itself. A block
+// at such a place may be rewritten there at once, with no undo record: a
+// program stopped part-way leaves the file as its header names it. Any
+// rewrite over a place the file names (a header save among them) may make it
+// name those places: the file's places are forgotten then, and none is noted
+// for the rest of that save.
+void NoteUnnamedPlace(const BlockRecord* record);
+// True when the record's place is one the file does not name.
+bool PlaceIsUnnamed(const BlockRecord* record);
+// The record left the place (moved, or gave it up).
+void ForgetUnnamedPlace(const BlockRecord* record, uint32_t offset);
+void ForgetUnnamedPlaces(int16_t file);
+// Every file's (the driver shuts down: handles and ids start again).
+void ForgetEveryUnnamedPlace();
+// While on, a write over a record's own place is made at once, not held:
+// the caller has checked that the place is unnamed.
+void WriteOverUnnamedPlaces(bool on);

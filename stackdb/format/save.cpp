@@ -76,17 +76,38 @@ bool NotePlaced(const BlockRecord* r) {
 // in place would need an undo record and its truncation for every card.
 bool movingBlocks = false;
 
+// Set while a card saved inside a save group is written, new or moving: the
+// places its blocks take are named by nothing on disk until the group's
+// header save (in_place_writes.h), and a block already at such a place is
+// rewritten there at once, when it fits, instead of moving again.
+BlockRecord* cardAtUnnamedPlaces = nullptr;
+// Some block of that card was rewritten at once (or tried to be).
+bool rewroteUnnamed = false;
+
 bool Place(BlockRecord* r, uint32_t need, bool encoded, const Writer& write, bool* moved) {
     if (moved) *moved = false;
     const uint32_t slack = encoded ? kInPlaceSlackEncoded : kInPlaceSlackPlain;
-    if (r->fileOffset && need <= r->allocatedLength && r->allocatedLength - need <= slack && !movingBlocks)
-        return write(r->fileOffset, r->allocatedLength) && NotePlaced(r);
+    const bool fits = r->fileOffset && need <= r->allocatedLength && r->allocatedLength - need <= slack;
+    if (fits && cardAtUnnamedPlaces && PlaceIsUnnamed(r)) {
+        rewroteUnnamed = true;
+        WriteOverUnnamedPlaces(true);
+        const bool written = write(r->fileOffset, r->allocatedLength) && NotePlaced(r);
+        WriteOverUnnamedPlaces(false);
+        // Torn part-way, the place holds neither the old bytes nor the new;
+        // the record stays changed and is written again (see DriverSave).
+        return written;
+    }
+    if (fits && !movingBlocks) return write(r->fileOffset, r->allocatedLength) && NotePlaced(r);
     BlockRecord* header = HeaderOfFile(r->fileHandle);
     const uint32_t oldOffset = r->fileOffset, oldAllocated = r->allocatedLength;
     uint32_t offset = 0, allocated = 0;
     if (!TakeSpace(header, r->fileHandle, need, encoded, &offset, &allocated)) return false;
     if (!write(offset, allocated) || !NotePlaced(r)) return false;
-    if (oldOffset) ReleaseFileSpace(r->fileHandle, oldOffset, oldAllocated);
+    if (oldOffset) {
+        ForgetUnnamedPlace(r, oldOffset);
+        ReleaseFileSpace(r->fileHandle, oldOffset, oldAllocated);
+    }
+    if (cardAtUnnamedPlaces) NoteUnnamedPlace(r);
     if (moved) *moved = true;
     return true;
 }
@@ -503,6 +524,8 @@ bool RecordNeedsSave(const BlockRecord* r) {
 }
 
 bool SaveRecord(BlockRecord* r) {
+    // Once the header is written the file may name every place.
+    if (r->type == kBlockTypeStackHeader) ForgetUnnamedPlaces(r->fileHandle);
     BlockRecord* header = HeaderOfFile(r->fileHandle);
     const uint16_t compression = header ? RecordU16(header, kHeaderCompressionFlags) : 0;
     RootTable roots = RootsOf(r->type);
@@ -645,10 +668,25 @@ bool DriverSave(BlockRecord* r) {
     bool ok = round.Ready() && (type != kBlockTypeStackHeader || SaveHeldBackgrounds(r->fileHandle));
     if (ok) {
         // Only a card whose directory entry will name its new place moves.
-        movingBlocks = type == kBlockTypeCard && header && SaveGroupIsOpen() && r->fileOffset &&
-                       NamedInDirectory(r);
+        // (One that has no place yet has only new places to go to.)
+        movingBlocks = type == kBlockTypeCard && header && SaveGroupIsOpen() && NamedInDirectory(r);
+        const bool grouped = type == kBlockTypeCard && header && SaveGroupIsOpen();
+        cardAtUnnamedPlaces = grouped && (movingBlocks || !r->fileOffset) ? r : nullptr;
+        rewroteUnnamed = false;
         ok = SaveRecord(r);
+        // A card saved part-way over its unnamed places may name a torn
+        // block, or blocks of this save beside blocks of the last: it gives
+        // up its place (the space stays out of use until compaction), so that
+        // the header's save finds it without one and writes it whole first.
+        if (!ok && rewroteUnnamed && r->fileOffset) {
+            ForgetUnnamedPlace(r, r->fileOffset);
+            r->fileOffset = 0;
+            r->allocatedLength = 0;
+            _GTN_SETBLOCKDIRTY(r, true);
+            MarkDirectoryEntryOf(r);
+        }
         movingBlocks = false;
+        cardAtUnnamedPlaces = nullptr;
     }
     if (ok && type == kBlockTypeCard) {
         BlockRecord* background = BackgroundOf(r);

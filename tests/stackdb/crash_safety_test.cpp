@@ -4,6 +4,9 @@
 // must not hand out space that still holds live data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "codec_imports.h"
 #include "keva_test_support.h"
 #include "stack_model.h"
@@ -70,11 +73,81 @@ protected:
         return ok && ended;
     }
 
+    // Cards saved in two groups. The first group's end names its places on
+    // disk, so the second group moves the cards again even where their
+    // parts keep their size; then it saves them once more, as cards made in
+    // a row are saved when made and again when the card cache lets them go:
+    // that save rewrites the parts that kept their size where the group's
+    // first save put them, which nothing on disk names yet, and moves the
+    // part that grew. Each save goes on after one that failed, as a script
+    // does. `places` gets, card by card, the kept part's places after each
+    // save of the second group.
+    bool SaveInTwoGroups(OpenStack& s, std::vector<std::pair<uint32_t, uint32_t>>* places = nullptr) {
+        auto placeOf = [&](BlockRecord* card, uint32_t root) {
+            BlockRecord* part = BlockFromId(RecordU32(card, root));
+            return part ? part->fileOffset : 0;
+        };
+        bool ok = true;
+        BeginSaveGroup();
+        for (uint32_t i = 0; i < 8; ++i) {
+            BlockRecord* card = s.Card(2816 + i);
+            FirstChange(s, card, i, 3);
+            ok = s.driver->DriverSave(card) && ok;
+        }
+        ok = EndSaveGroup() && ok;
+        BeginSaveGroup();
+        for (uint32_t i = 0; i < 8; ++i) {
+            BlockRecord* card = s.Card(2816 + i);
+            const uint32_t kept = i % 2 ? kRecScriptRoot : kRecInfoRoot;
+            FirstChange(s, card, i, 4);
+            ok = s.driver->DriverSave(card) && ok;
+            const uint32_t first = placeOf(card, kept);
+            // Half grow the info part, half the script; the other keeps its size.
+            const uint32_t grow = 300;
+            s.SetInfo(card, InfoBytes(i, 200 + 9 * i + (i % 2 ? grow : 0), 5));
+            s.SetScript(card, InfoBytes(i, 90 + 5 * i + (i % 2 ? 0 : grow), 5));
+            ok = s.driver->DriverSave(card) && ok;
+            if (places) places->push_back({first, placeOf(card, kept)});
+        }
+        for (uint32_t i = 0; i < 4; ++i) {
+            BlockRecord* card = s.AddCard(5000 + i, "made " + std::to_string(i), InfoBytes(200 + i, 150, 5));
+            ok = s.driver->DriverSave(card) && ok;
+            const uint32_t first = placeOf(card, kRecInfoRoot);
+            s.SetInfo(card, InfoBytes(200 + i, 150, 6));
+            s.SetScript(card, InfoBytes(200 + i, 40, 6));
+            ok = s.driver->DriverSave(card) && ok;
+            if (places) places->push_back({first, placeOf(card, kRecInfoRoot)});
+        }
+        return EndSaveGroup() && ok;
+    }
+    static void FirstChange(OpenStack& s, BlockRecord* card, uint32_t i, uint8_t salt) {
+        s.SetInfo(card, InfoBytes(i, 200 + 9 * i, salt));
+        s.SetScript(card, InfoBytes(i, 90 + 5 * i, salt));
+    }
+
     // Every write of the save interrupted in turn, after writing nothing or
     // only its first bytes (a write torn part-way, in place or not): the file
     // reopens with the old or the new content of every card, and takes more
     // saves soundly.
     void CheckEveryInterruption(bool grouped, std::initializer_list<uint32_t> tornAt);
+
+    // Saving more on a file reopened after an interrupted save must not
+    // overwrite live blocks.
+    void CheckSavingMoreKeepsEverything(const std::string& path) {
+        StackContent expected;
+        {
+            OpenStack s = OpenStack::Open(path);
+            ASSERT_NE(s.header, nullptr);
+            for (BlockRecord* card : s.Cards()) s.SetInfo(card, InfoBytes(card->id, 64 + (card->id % 7) * 200, 6));
+            s.AddCard(9000, "after", InfoBytes(9, 700, 7));
+            ASSERT_TRUE(s.Save());
+            expected = s.Content();
+            s.Close();
+        }
+        StackContent after;
+        ASSERT_TRUE(ReadContent(path, &after));
+        EXPECT_EQ(after, expected);
+    }
 
     TempFolder folder_;
 };
@@ -137,20 +210,75 @@ void CrashSafety::CheckEveryInterruption(bool grouped, std::initializer_list<uin
             }
         }
 
-        // Saving more on the reopened file must not overwrite live blocks.
-        StackContent expected;
+        CheckSavingMoreKeepsEverything(path);
+    }
+}
+
+// A write torn part-way or refused at any write of those saves, either with
+// the program going on (the saves after it and each group's end still run,
+// and the header's save names what they wrote) or with nothing more reaching
+// the file. Every card then reads back as one of its saves left it whole,
+// never with a torn block or with the blocks of two saves; and saving again
+// keeps everything.
+TEST_P(CrashSafety, TornRewritesOverUnnamedPlacesLeaveWholeContent) {
+    const std::string path = folder_ / "twice.sta";
+    BuildOld(path);
+    const std::vector<uint8_t> oldFile = ReadFile(path);
+    StackContent oldContent;
+    ASSERT_TRUE(ReadContent(path, &oldContent));
+    // What each save leaves, card by card: the changes before the last
+    // (read in memory), then a clean run of all the saves.
+    std::map<uint32_t, std::vector<CardContent>> whole;
+    for (const auto& [id, content] : oldContent) whole[id].push_back(content);
+    {
+        OpenStack s = OpenStack::Open(path);
+        ASSERT_NE(s.header, nullptr);
+        for (uint8_t salt : {3, 4}) {
+            for (uint32_t i = 0; i < 8; ++i) FirstChange(s, s.Card(2816 + i), i, salt);
+            for (const auto& [id, content] : s.Content()) whole[id].push_back(content);
+        }
+        for (uint32_t i = 0; i < 4; ++i) s.AddCard(5000 + i, "made " + std::to_string(i), InfoBytes(200 + i, 150, 5));
+        for (uint32_t i = 0; i < 4; ++i) whole[5000 + i].push_back(s.Content()[5000 + i]);
+        s.Close();
+    }
+    uint32_t writes = 0;
+    {
+        OpenStack s = OpenStack::Open(path);
+        ASSERT_NE(s.header, nullptr);
+        ClearFileFaults();
+        std::vector<std::pair<uint32_t, uint32_t>> places;
+        ASSERT_TRUE(SaveInTwoGroups(s, &places));
+        // The part that kept its size stayed where the second group first put it.
+        for (const auto& [first, second] : places) EXPECT_TRUE(first != 0 && second == first);
+        writes = FileWriteCount();
+        for (const auto& [id, content] : s.Content()) whole[id].push_back(content);
+        s.Close();
+    }
+    ASSERT_GT(writes, 60u);
+    for (bool sticky : {false, true})
+    for (uint32_t bytes : {0u, 20u})
+    for (uint32_t n = 1; n <= writes; ++n) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes at write " + std::to_string(n) + " of " +
+                     std::to_string(writes) + (sticky ? ", nothing after it" : ""));
+        WriteFile(path, oldFile);
         {
             OpenStack s = OpenStack::Open(path);
             ASSERT_NE(s.header, nullptr);
-            for (BlockRecord* card : s.Cards()) s.SetInfo(card, InfoBytes(card->id, 64 + (card->id % 7) * 200, 6));
-            s.AddCard(9000, "after", InfoBytes(9, 700, 7));
-            ASSERT_TRUE(s.Save());
-            expected = s.Content();
+            ClearFileFaults();
+            FailNthFileWrite(n, bytes, sticky);
+            SaveInTwoGroups(s);
+            ClearFileFaults();
             s.Close();
         }
-        StackContent after;
-        ASSERT_TRUE(ReadContent(path, &after));
-        EXPECT_EQ(after, expected);
+        StackContent back;
+        ClearError();
+        ASSERT_TRUE(ReadContent(path, &back)) << "error " << KevaError();
+        for (const auto& [id, content] : back) {
+            const std::vector<CardContent>& saved = whole[id];
+            EXPECT_NE(std::find(saved.begin(), saved.end(), content), saved.end()) << "card " << id;
+        }
+        for (const auto& [id, content] : oldContent) EXPECT_TRUE(back.count(id)) << "card " << id << " lost";
+        CheckSavingMoreKeepsEverything(path);
     }
 }
 
