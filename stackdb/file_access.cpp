@@ -32,6 +32,7 @@ PlannedFault writeFault;
 PlannedFault readFault;
 uint32_t writeCount = 0;
 uint32_t readCount = 0;
+uint32_t hostReadCount = 0;
 uint32_t commitCount = 0;
 bool freeOverridden = false;
 uint32_t freeOverride = 0;
@@ -52,9 +53,6 @@ bool FaultTakes(PlannedFault& fault, uint32_t& counter, uint32_t* allowed) {
 
 // Whether the last write that fell short met a full disk.
 bool shortWriteWasFull = false;
-
-// Reads shorter than this fill the read-ahead bytes first.
-constexpr uint32_t kReadAheadBytes = 16 * 1024;
 
 // A window's bytes: allocated once, never cleared first (a fill overwrites
 // what it keeps).
@@ -81,12 +79,15 @@ struct AheadWindow {
     int64_t at = -1;         // file offset of bytes[0]; valid while stamp == writeStamp
     uint64_t stamp = 0;
     uint64_t lastUse = 0;
+    int64_t lastRead = -1;   // where the last read it served began
 };
 
 // Windows kept per file: a record and the parts it names usually lie in
 // different stretches of the file, and reading them in turn must not make
 // each read drop the bytes the other one needs next.
 constexpr size_t kAheadWindows = 4;
+// Bytes skipped past the end of a window that a walk forward may still want.
+constexpr int64_t kWalkGap = 1024;
 
 // What the layer knows of an open file from its own calls: the position its
 // next read or write goes to, where the host's position stands, and how
@@ -111,12 +112,14 @@ uint64_t writeStamp = 1;
 int16_t lastFile = 0;
 KnownPlace* lastPlace = nullptr;
 
-KnownPlace& Known(int16_t file) {
-    if (lastPlace && file == lastFile) return *lastPlace;
+[[gnu::noinline]] KnownPlace& LookUpPlace(int16_t file) {
     KnownPlace& k = knownPlaces[file];
     lastFile = file;
     lastPlace = &k;
     return k;
+}
+inline KnownPlace& Known(int16_t file) {
+    return lastPlace && file == lastFile ? *lastPlace : LookUpPlace(file);
 }
 void ForgetPlace(int16_t file) {
     if (file == lastFile) lastPlace = nullptr;
@@ -136,6 +139,7 @@ AheadWindow* AheadHolding(KnownPlace& k, int64_t at, uint32_t count) {
 void DropWindow(AheadWindow& w) {
     w.bytes.clear();
     w.at = -1;
+    w.lastRead = -1;
 }
 void DropAhead(KnownPlace& k) {
     for (AheadWindow& w : k.windows) DropWindow(w);
@@ -245,15 +249,54 @@ uint32_t LayerRead(int16_t file, void* buffer, uint32_t count) {
     if (allowed == 0) return 0;
     KnownPlace& k = Known(file);
     AheadWindow* window = k.position >= 0 ? AheadHolding(k, k.position, allowed) : nullptr;
+    // A read that begins in a window and runs past its end takes what the
+    // window holds, and the rest goes on from that end (most often into bytes
+    // a neighbouring walk has read).
+    auto* into = static_cast<uint8_t*>(buffer);
+    uint32_t taken = 0;
+    if (k.position >= 0 && window == nullptr) {
+        if (AheadWindow* head = AheadHolding(k, k.position, 1)) {
+            taken = uint32_t(head->at + int64_t(head->bytes.size()) - k.position);
+            head->lastUse = ++k.uses;
+            head->lastRead = k.position;
+            std::memcpy(into, head->bytes.data() + (k.position - head->at), taken);
+            k.position += taken;
+            into += taken;
+            allowed -= taken;
+            window = AheadHolding(k, k.position, allowed);
+        }
+    }
     if (k.position >= 0 && window == nullptr && allowed < kReadAheadBytes) {
-        // A read shortly before bytes already held (a backward walk through
-        // the file): the new window ends where those begin.
+        // A read shortly before bytes already held, in a backward walk through
+        // the file: the new window ends where those begin. A read that goes on
+        // past the end of a window from that window's last read is a walk
+        // forward (a card's reads and its parts' go through stretches of the
+        // file close together), and wants its window from the read on.
+        // Such a window starts where the walked one ends when the read lies
+        // just past that end, since a neighbouring walk wants those bytes next.
         int64_t from = k.position;
+        bool backward = true;
+        for (const AheadWindow& held : k.windows) {
+            const int64_t end = held.at + int64_t(held.bytes.size());
+            if (held.at >= 0 && held.stamp == writeStamp && held.lastRead >= 0 && held.lastRead <= k.position &&
+                k.position - held.lastRead <= int64_t(kReadAheadBytes) && k.position + int64_t(allowed) > end) {
+                backward = false;
+                if (end <= k.position && k.position - end <= kWalkGap &&
+                    k.position + int64_t(allowed) <= end + int64_t(kReadAheadBytes))
+                    from = std::min(from, end);
+            }
+        }
+        // Forward, the window stops where held bytes begin: the next reads go on
+        // into those.
+        int64_t until = -1;
         for (const AheadWindow& held : k.windows) {
             if (held.at >= 0 && held.stamp == writeStamp && k.position + int64_t(allowed) <= held.at &&
                 held.at - k.position <= int64_t(kReadAheadBytes)) {
-                from = std::max<int64_t>(0, held.at - int64_t(kReadAheadBytes));
-                break;
+                if (backward) {
+                    from = std::max<int64_t>(0, held.at - int64_t(kReadAheadBytes));
+                    break;
+                }
+                if (until < 0 || held.at < until) until = held.at;
             }
         }
         AheadWindow& w = WindowToFill(k);
@@ -265,13 +308,15 @@ uint32_t LayerRead(int16_t file, void* buffer, uint32_t count) {
         uint32_t want = kReadAheadBytes;
         if (LengthKnown(k) && k.length >= position + int64_t(allowed) && k.length - from < int64_t(want))
             want = uint32_t(k.length - from);
+        if (until >= 0 && until - from < int64_t(want)) want = uint32_t(until - from);
         w.bytes.resize(kReadAheadBytes);
         // Read at its place: the host's position stays where it stood.
+        ++hostReadCount;
         const int64_t got = HostReadAt(file, from, w.bytes.data(), want);
         if (got < 0) {
             DropWindow(w);
             k.position = k.host = -1;
-            return 0;
+            return taken;
         }
         w.bytes.resize(size_t(got));
         w.at = from;
@@ -281,18 +326,20 @@ uint32_t LayerRead(int16_t file, void* buffer, uint32_t count) {
     }
     if (window != nullptr && WindowHolds(*window, k.position, allowed)) {
         window->lastUse = ++k.uses;
-        std::memcpy(buffer, window->bytes.data() + (k.position - window->at), allowed);
+        window->lastRead = k.position;
+        std::memcpy(into, window->bytes.data() + (k.position - window->at), allowed);
         k.position += allowed;
-        return allowed;
+        return taken + allowed;
     }
-    if (!PlaceHost(file, k)) return 0;
-    int64_t done = HostRead(file, buffer, allowed);
+    if (!PlaceHost(file, k)) return taken;
+    ++hostReadCount;
+    int64_t done = HostRead(file, into, allowed);
     if (done < 0) {
         k.position = k.host = -1;
-        return 0;
+        return taken;
     }
     if (k.position >= 0) k.host = k.position += done;
-    return uint32_t(done);
+    return taken + uint32_t(done);
 }
 
 bool LayerTruncate(int16_t file, uint32_t length) {
@@ -409,12 +456,14 @@ void ClearFileFaults() {
     readFault = PlannedFault{};
     writeCount = 0;
     readCount = 0;
+    hostReadCount = 0;
     commitCount = 0;
     freeOverridden = false;
 }
 
 uint32_t FileWriteCount() { return writeCount; }
 uint32_t FileReadCount() { return readCount; }
+uint32_t FileHostReadCount() { return hostReadCount; }
 uint32_t FileCommitCount() { return commitCount; }
 
 void OverrideDiskFree(uint32_t bytes) {

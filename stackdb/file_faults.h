@@ -20,6 +20,11 @@ void ClearFileFaults();
 // Writes and reads counted since the last ClearFileFaults.
 uint32_t FileWriteCount();
 uint32_t FileReadCount();
+// Reads shorter than this fill a read-ahead window of this many bytes first.
+inline constexpr uint32_t kReadAheadBytes = 16 * 1024;
+// Reads the layer asked of the host since the last ClearFileFaults (read-ahead
+// fills and reads that no window takes).
+uint32_t FileHostReadCount();
 // Flushes to the disk (_GTN_FILECOMMIT) since the last ClearFileFaults.
 uint32_t FileCommitCount();
 // Makes the free-space queries of the layer answer `bytes` (for tests of the

@@ -845,3 +845,40 @@ TEST_F(FileAccess, ReadsInTurnThroughHandlesSeeTheirOwnFiles) {
     ASSERT_EQ(_GTN_FILEREADAT(ha, got, 16, 1994), 16u);
     EXPECT_TRUE(std::equal(got, got + 16, a.begin() + 1994));
 }
+
+// A card's blocks and its parts' lie in neighbouring stretches of the file,
+// and a visit walks forward through both, each block read as its header and
+// then the rest: one walk takes the even blocks, the other the odd ones a few
+// blocks behind. Every read sees the file's bytes, and the file is read from
+// the host about once over, not once for each walk.
+TEST_F(FileAccess, TwoWalksForwardThroughNeighbouringBlocksReadTheFileAboutOnce) {
+    for (const uint32_t lag : {1u, 3u, 12u}) {
+        SCOPED_TRACE("lag " + std::to_string(lag));
+        std::vector<uint8_t> model(600000);
+        std::mt19937 random(lag);
+        for (uint8_t& b : model) b = uint8_t(random());
+        int16_t h = OpenWith("walks" + std::to_string(lag) + ".sta", model);
+        ASSERT_NE(h, -1);
+        std::vector<std::pair<uint32_t, uint32_t>> blocks;   // place, length
+        for (uint32_t at = 0; at + 300 < model.size();) {
+            const uint32_t n = 40 + uint32_t(random() % 260);
+            blocks.push_back({at, n});
+            at += n;
+        }
+        ClearFileFaults();
+        auto readBlock = [&](size_t b) {
+            const auto [at, n] = blocks[b];
+            std::vector<uint8_t> got(n);
+            ASSERT_EQ(_GTN_FILEREADAT(h, got.data(), 12, at), 12u);
+            ASSERT_EQ(_GTN_FILEREADAT(h, got.data() + 12, n - 12, at + 12), n - 12);
+            ASSERT_TRUE(std::equal(got.begin(), got.end(), model.begin() + at)) << "block " << b;
+        };
+        for (size_t i = 0; i < blocks.size() / 2 + lag; ++i) {
+            if (2 * i < blocks.size()) readBlock(2 * i);
+            if (i >= lag && 2 * (i - lag) + 1 < blocks.size()) readBlock(2 * (i - lag) + 1);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_LE(FileHostReadCount(), model.size() / kReadAheadBytes + 2);
+        Close(h);
+    }
+}
