@@ -583,7 +583,8 @@ uint8_t* _GTN_DIRFINDREF(BlockRecord* head, uint32_t key, uint32_t objectId,
 uint8_t* DirFindRef(BlockRecord* head, uint32_t key, uint32_t objectId, DirectoryPosition* pos,
                     bool* failed) {
     *failed = false;
-    if (DirectoryIndex* ix = DirectoryIndexOf(head)) {
+    DirectoryIndex* ix = DirectoryIndexOf(head);
+    if (ix && IndexHoldsIds(ix)) {
         EntrySpot spot;
         if (!IndexFindById(ix, key, objectId, &spot)) return nullptr;
         FillPosition(pos, head, spot.block, spot.index, spot.ordinal, 0xFFFFFFFF);

@@ -37,6 +37,7 @@ struct DirectoryIndex {
     using BlockTable = FlatTable<uint64_t, Blocks>;
     BlockTable byId;
     BlockTable byName;
+    bool idsHeld = false;     // byId is made on the first look-up by id (a visit by number needs none)
     bool namesHeld = false;   // byName is made on the first look-up by name
 };
 
@@ -217,10 +218,27 @@ bool AddEntries(DirectoryIndex* ix, BlockRecord* b, uint32_t from, uint32_t coun
     if (count == 0) return true;
     const size_t at = b->indexSlot;
     return EachEntry(b, from, from + count, ix->namesHeld, [&](uint32_t, const uint8_t* e, const uint8_t* name) {
-        AddOne(ix->byId, GetLE32(e + kDirEntryObjectId), b);
+        if (ix->idsHeld) AddOne(ix->byId, GetLE32(e + kDirEntryObjectId), b);
         if (name) AddOne(ix->byName, NameHash(name), b);
         Count(ix, at, GetLE32(e + kDirEntryKey), +1);
     });
+}
+
+// Reads every block's entry table and notes its ids; false when one cannot be read.
+bool HoldIds(DirectoryIndex* ix) {
+    if (ix->idsHeld) return true;
+    for (const auto& slot : ix->slots) {
+        BlockRecord* b = slot.block;
+        const bool whole = EnsureEntryTable(b) && EachEntry(b, 0, EntryCountOf(b), false, [&](uint32_t, const uint8_t* e, const uint8_t*) {
+            AddOne(ix->byId, GetLE32(e + kDirEntryObjectId), b);
+        });
+        if (!whole) {
+            ix->byId.Clear();
+            return false;
+        }
+    }
+    ix->idsHeld = true;
+    return true;
 }
 
 // Reads every block whole and hashes its names; false when one cannot be read.
@@ -294,7 +312,7 @@ void IndexEntriesRemoving(BlockRecord* b, uint32_t from, uint32_t count) {
     if (!ix || count == 0) return;
     const size_t at = b->indexSlot;
     const bool whole = EachEntry(b, from, from + count, ix->namesHeld, [&](uint32_t, const uint8_t* e, const uint8_t* name) {
-        RemoveOne(ix->byId, GetLE32(e + kDirEntryObjectId), b);
+        if (ix->idsHeld) RemoveOne(ix->byId, GetLE32(e + kDirEntryObjectId), b);
         if (name) RemoveOne(ix->byName, NameHash(name), b);
         Count(ix, at, GetLE32(e + kDirEntryKey), -1);
     });
@@ -391,7 +409,10 @@ bool IndexFindByNumber(DirectoryIndex* ix, uint32_t key, int32_t number, EntrySp
     return false;
 }
 
+bool IndexHoldsIds(DirectoryIndex* ix) { return HoldIds(ix); }
+
 bool IndexFindById(DirectoryIndex* ix, uint32_t key, uint32_t objectId, EntrySpot* spot) {
+    if (!HoldIds(ix)) return false;
     bool unreadable = false;
     return EachCandidate(ix->byId, objectId, [&](BlockRecord* b) {
         if (unreadable || !EnsureEntryTable(b)) {

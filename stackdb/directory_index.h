@@ -28,6 +28,9 @@ DirectoryIndex* DirectoryIndexOf(BlockRecord* head);
 void DropDirectoryIndex(DirectoryIndex* index);
 
 // Look-ups (key 0: every key). The first entry in directory order wins.
+// Ids are noted on the first look-up by id, which reads every entry table;
+// false when one cannot be read (the caller walks instead).
+bool IndexHoldsIds(DirectoryIndex* index);
 bool IndexFindById(DirectoryIndex* index, uint32_t key, uint32_t objectId, EntrySpot* spot);
 // Names are hashed on the first look-up by name, which reads every block
 // whole; false when one cannot be read (the caller walks instead).

@@ -265,6 +265,33 @@ TEST_P(DirectoryIndexTest, LookUpsAgreeWithTheModelAfterRandomEdits) {
     CheckAll();
 }
 
+// The index that look-ups by number build notes no ids; moves, deletes and
+// inserts come first, and the first look-up by id then finds every entry.
+TEST_P(DirectoryIndexTest, IdsLookedUpOnlyAfterEditsAreFound) {
+    std::mt19937 random(GetParam() + 1000);
+    auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+    for (int i = 0; i < 150; ++i) Insert(1 + pick(kKeys), kNames[pick(std::size(kNames))], -1);
+    DirectoryPosition pos;
+    ASSERT_NE(_GTN_DIRGETREFBYNUMBER(head_, 0, 75, &pos), nullptr);
+    ASSERT_NE(head_->index, nullptr);
+    for (int step = 0; step < 60; ++step) {
+        const uint32_t count = uint32_t(model_.size());
+        switch (pick(3)) {
+        case 0: Insert(1 + pick(kKeys), kNames[pick(std::size(kNames))], int32_t(pick(count))); break;
+        case 1: Delete(int32_t(pick(count))); break;
+        default: Move(int32_t(pick(count)), int32_t(pick(count))); break;
+        }
+        if (HasFatalFailure()) return;
+    }
+    for (size_t i = 0; i < model_.size(); ++i) {
+        DirectoryPosition found;
+        uint8_t* e = _GTN_DIRFINDREF(head_, 0, model_[i].id, &found);
+        ASSERT_NE(e, nullptr) << "id " << model_[i].id;
+        EXPECT_EQ(found.ordinal, uint32_t(i));
+    }
+    CheckAll();
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, DirectoryIndexTest, ::testing::Values(1u, 2u, 3u, 17u, 99u));
 
 // An index that is dropped (as any edit behind the directory's back does)
