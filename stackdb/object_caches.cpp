@@ -49,7 +49,12 @@ struct CardCache {
     FlatTable<ObjectHandle, CardEntry*> byObject;
     std::list<CardEntry*> byUse;   // least recently used first
     uint64_t total = 0;            // the entries' sizes
+    // Entries and list places of cards let go, for the next cards to come:
+    // a visit lets one go for each that comes.
+    std::vector<std::unique_ptr<CardEntry>> spare;
+    std::list<CardEntry*> spareUses;
 };
+constexpr size_t kSpareEntries = 8;
 CardCache g_cards;
 bool g_dontCacheCards = false;
 bool g_discardCard = false;
@@ -69,6 +74,9 @@ void ReleaseComponents(std::vector<ObjectHandle>& list) {
     std::vector<ObjectHandle> held;
     held.swap(list);
     for (ObjectHandle c : held) Release(c);
+    // The list keeps its room when nothing came meanwhile.
+    held.clear();
+    if (list.empty()) list.swap(held);
 }
 
 void RemoveEntry(ObjectList& list, ObjectHandle object) {
@@ -89,7 +97,10 @@ void RemoveCard(ObjectHandle object) {
     CardEntry* e = FindCard(object);
     if (!e) return;
     g_cards.byObject.Erase(object);
-    g_cards.byUse.erase(e->use);
+    if (g_cards.spareUses.size() < kSpareEntries)
+        g_cards.spareUses.splice(g_cards.spareUses.end(), g_cards.byUse, e->use);
+    else
+        g_cards.byUse.erase(e->use);
     g_cards.total -= e->size;
     auto it = std::find_if(g_cards.entries.begin(), g_cards.entries.end(),
                            [&](const std::unique_ptr<CardEntry>& x) { return x.get() == e; });
@@ -98,6 +109,12 @@ void RemoveCard(ObjectHandle object) {
     ReleaseComponents(entry->cardComponents);
     ReleaseComponents(entry->backgroundComponents);
     Release(entry->object);
+    if (g_cards.spare.size() < kSpareEntries && entry->cardComponents.empty() &&
+        entry->backgroundComponents.empty()) {
+        entry->object = nullptr;
+        entry->size = 0;
+        g_cards.spare.push_back(std::move(entry));
+    }
 }
 
 // Removes least recently used cards until their sizes reach `bytes`; false
@@ -144,6 +161,8 @@ void _GTN_INITCARDCACHE(int16_t capacity, uint32_t budget) {
     g_cards.entries.clear();
     g_cards.byObject.Clear();
     g_cards.byUse.clear();
+    g_cards.spare.clear();
+    g_cards.spareUses.clear();
     g_cards.total = 0;
     g_cards.capacity = Capacity(capacity);
     g_cards.budget = budget;
@@ -247,10 +266,22 @@ ObjectHandle _GTN_CACHEADDCARD(ObjectHandle card) {
         if (!PurgeBytes(size + g_cards.total - g_cards.budget)) return nullptr;
     }
     Retain(card);
-    auto entry = std::make_unique<CardEntry>();
+    std::unique_ptr<CardEntry> entry;
+    if (!g_cards.spare.empty()) {
+        entry = std::move(g_cards.spare.back());
+        g_cards.spare.pop_back();
+    } else {
+        entry = std::make_unique<CardEntry>();
+    }
     entry->size = uint32_t(size);
     entry->object = card;
-    entry->use = g_cards.byUse.insert(g_cards.byUse.end(), entry.get());
+    if (!g_cards.spareUses.empty()) {
+        g_cards.spareUses.front() = entry.get();
+        entry->use = g_cards.spareUses.begin();
+        g_cards.byUse.splice(g_cards.byUse.end(), g_cards.spareUses, entry->use);
+    } else {
+        entry->use = g_cards.byUse.insert(g_cards.byUse.end(), entry.get());
+    }
     g_cards.byObject.Put(card, entry.get());
     g_cards.total += size;
     g_cards.entries.push_back(std::move(entry));
