@@ -4,6 +4,10 @@
 // and 1,000 cards looked up by name. SQLite keeps one row per card in one
 // transaction, visits them by a scan and by id, and looks names up through an
 // index. Prints the medians of both and their ratios; the files go with the run.
+// "reopen + visit" is timed whole and also in its two steps: the reopen (the
+// stack file opened; SQLite's file opened and its scan prepared, which reads
+// the schema) and the visit after it (the stack reads its card directory at
+// the first card it is asked for).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -29,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kNameLookups = 1000;
 
 struct Phases {
-    double build = 0, visit = 0, visitById = 0, lookup = 0;
+    double build = 0, reopen = 0, visit = 0, visitById = 0, lookup = 0;
 };
 // Runs by card count.
 std::map<int, std::vector<Phases>> g_keva, g_sqlite;
@@ -115,6 +119,7 @@ void BM_ObjectStore(benchmark::State& state) {
         t = Clock::now();
         cp = Counted(path);
         stack = _GTN_OPENSTACKFILE(BuiltinStackFormat(), g_stackClass, kOpenReadWrite, cp.data());
+        p.reopen = Seconds(t);
         size_t bytes = 0;
         for (int i = 0; i < cards; ++i) {
             ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, i, nullptr);
@@ -202,6 +207,7 @@ void BM_Sqlite(benchmark::State& state) {
         Check(sqlite3_open(path.c_str(), &db), state);
         sqlite3_stmt* scan = nullptr;
         sqlite3_prepare_v2(db, "SELECT field FROM cards ORDER BY id", -1, &scan, nullptr);
+        p.reopen = Seconds(t);
         size_t bytes = 0;
         int rows = 0;
         while (sqlite3_step(scan) == SQLITE_ROW) {
@@ -276,6 +282,9 @@ int main(int argc, char** argv) {
     const struct { const char* name; double (*keva)(const Phases&); double (*sqlite)(const Phases&); } rows[] = {
         {"create + save + close", [](const Phases& p) { return p.build; }, [](const Phases& p) { return p.build; }},
         {"reopen + visit (scan)", [](const Phases& p) { return p.visit; }, [](const Phases& p) { return p.visit; }},
+        {"  reopen", [](const Phases& p) { return p.reopen; }, [](const Phases& p) { return p.reopen; }},
+        {"  visit after the reopen", [](const Phases& p) { return p.visit - p.reopen; },
+         [](const Phases& p) { return p.visit - p.reopen; }},
         {"visit by id", [](const Phases& p) { return p.visitById; }, [](const Phases& p) { return p.visitById; }},
         {"1,000 look-ups by name", [](const Phases& p) { return p.lookup; }, [](const Phases& p) { return p.lookup; }},
     };
