@@ -103,6 +103,7 @@ struct KnownPlace {
     uint64_t lengthStamp = 0;
     AheadWindow windows[kAheadWindows];
     uint64_t uses = 0;
+    AheadWindow* lastUsed = nullptr;   // asked first: reads in a row mostly fall in one window
 };
 std::unordered_map<int16_t, KnownPlace> knownPlaces;
 uint64_t writeStamp = 1;
@@ -132,6 +133,7 @@ bool WindowHolds(const AheadWindow& w, int64_t at, uint32_t count) {
 }
 // The window holding `count` bytes at `at`, or null.
 AheadWindow* AheadHolding(KnownPlace& k, int64_t at, uint32_t count) {
+    if (k.lastUsed && WindowHolds(*k.lastUsed, at, count)) return k.lastUsed;
     for (AheadWindow& w : k.windows)
         if (WindowHolds(w, at, count)) return &w;
     return nullptr;
@@ -327,6 +329,7 @@ uint32_t LayerRead(int16_t file, void* buffer, uint32_t count) {
     if (window != nullptr && WindowHolds(*window, k.position, allowed)) {
         window->lastUse = ++k.uses;
         window->lastRead = k.position;
+        k.lastUsed = window;
         std::memcpy(into, window->bytes.data() + (k.position - window->at), allowed);
         k.position += allowed;
         return taken + allowed;
@@ -607,6 +610,20 @@ uint32_t _GTN_FILEREAD(int16_t file, void* buffer, uint32_t count) {
 }
 
 uint32_t _GTN_FILEREADAT(int16_t file, void* buffer, uint32_t count, uint32_t offset) {
+    // Bytes held read ahead are taken straight away (as the layer's read
+    // would take them, counted the same); a planned fault goes the whole way.
+    if (count > 0 && readFault.remaining == 0 && !readFault.hit) {
+        KnownPlace& k = Known(file);
+        if (AheadWindow* w = AheadHolding(k, offset, count)) {
+            ++readCount;
+            w->lastUse = ++k.uses;
+            w->lastRead = offset;
+            k.lastUsed = w;
+            std::memcpy(buffer, w->bytes.data() + (int64_t(offset) - w->at), count);
+            k.position = int64_t(offset) + count;
+            return count;
+        }
+    }
     if (!SeekTo(file, offset)) {
         Report(kErrReadError);
         return 0;
