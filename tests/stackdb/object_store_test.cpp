@@ -675,5 +675,51 @@ TEST_F(CacheTest, CapacityZeroMeansTheMostAndDiscardedCardsReload) {
     CloseStack(stack);
 }
 
+// A walk through more cards than the cache holds lets one go for each that
+// comes, again and again: the cache holds the last ones in the order they
+// came, each card let go gives up the parts held with it, and each card read
+// again is whole.
+TEST_F(CacheTest, CardsLetGoAndTakenInTurnKeepTheirOrderAndGiveUpTheirParts) {
+    ObjectHandle stack = StackOfCards(this, 12, 24);
+    ASSERT_NE(stack, nullptr);
+    _GTN_CACHEPURGE(0);
+    _GTN_INITCARDCACHE(3, 0xFFFFFFFF);
+    std::vector<ObjectHandle> held;   // one part held with each card, and its card's number
+    std::vector<int> heldCard;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < 12; ++i) {
+            SCOPED_TRACE("pass " + std::to_string(pass) + " card " + std::to_string(i));
+            ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, i, nullptr);
+            ASSERT_NE(card, nullptr);
+            EXPECT_EQ(BytesOf(InfoOf(card)), std::vector<uint8_t>(24, uint8_t(i + 1)));
+            ObjectHandle part = CreateComponent(card, g_fieldClass, nullptr, -1, false, 0);
+            ASSERT_NE(part, nullptr);
+            _GTN_CACHEADDCC(card, part);
+            held.push_back(part);
+            heldCard.push_back(i);
+            Release(card);
+            ASSERT_EQ(_GTN_CACHEGETCOUNT(), std::min(3u, uint32_t(pass * 12 + i + 1)));
+            for (uint32_t k = 0; k < _GTN_CACHEGETCOUNT(); ++k) {
+                const int expected = (i - int(_GTN_CACHEGETCOUNT()) + 1 + int(k) + 12) % 12;
+                EXPECT_EQ(P_(_GTN_CACHEGETCARD(k))->objectId, uint32_t(2816 + 256 * expected)) << k;
+            }
+            // Parts of cards still held keep the cache's reference besides ours;
+            // the part of the card just let go has ours only, and goes.
+            for (size_t h = 0; h < held.size(); ++h) {
+                const int age = int(held.size() - 1 - h);
+                const int32_t references = static_cast<SimpleObjectHeader*>(held[h])->referenceCount;
+                EXPECT_EQ(references, age < 3 ? 2 : 1) << "part of card " << heldCard[h] << " age " << age;
+            }
+            if (held.size() > 3) {
+                Release(held.front());
+                held.erase(held.begin());
+                heldCard.erase(heldCard.begin());
+            }
+        }
+    }
+    for (ObjectHandle part : held) Release(part);
+    CloseStack(stack);
+}
+
 }  // namespace
 }  // namespace store_test
