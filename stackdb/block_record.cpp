@@ -10,6 +10,15 @@
 #include "stackdb/keva.h"
 #include "stackdb/keva_constants.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define LUMBRA_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define LUMBRA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define LUMBRA_POISON(p, n) ((void)(p), (void)(n))
+#define LUMBRA_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace {
 
 // Each id keeps its target's address with the lowest bit set for a record
@@ -23,6 +32,47 @@ HandleIdMap& Ids() {
 }
 
 BlockRecord* g_firstBlock = nullptr;
+
+// Records freed lately, with their bytes' room, for the next ones made: a
+// visit lets go of a card's records for each card it reads. Small ones only;
+// while one waits here nothing may touch it (the address checker is told so).
+constexpr size_t kSpareRecords = 32;
+constexpr size_t kSpareRoom = 1024;
+BlockRecord* g_spare[kSpareRecords];
+size_t g_spareCount = 0;
+bool g_spareClosed = false;
+
+BlockRecord* TakeSpare() {
+    BlockRecord* r = g_spare[--g_spareCount];
+    LUMBRA_UNPOISON(r, sizeof(BlockRecord));
+    LUMBRA_UNPOISON(r->payload.data(), r->payload.capacity());
+    return r;
+}
+
+// The spare records go at exit, before the leak check; records freed after
+// that are deleted at once.
+struct SpareRecordsAtExit {
+    ~SpareRecordsAtExit() {
+        while (g_spareCount) delete TakeSpare();
+        g_spareClosed = true;
+    }
+} g_spareAtExit;
+
+BlockRecord* TakeRecord() { return g_spareCount ? TakeSpare() : new (std::nothrow) BlockRecord; }
+
+void GiveBackRecord(BlockRecord* r) {
+    if (g_spareClosed || g_spareCount == kSpareRecords || r->payload.capacity() > kSpareRoom) {
+        delete r;
+        return;
+    }
+    std::vector<uint8_t> room = std::move(r->payload);
+    room.clear();
+    *r = BlockRecord{};
+    r->payload = std::move(room);
+    LUMBRA_POISON(r->payload.data(), r->payload.capacity());
+    LUMBRA_POISON(r, sizeof(BlockRecord));
+    g_spare[g_spareCount++] = r;
+}
 
 void LinkAtHead(BlockRecord* r) {
     // A record is on the list once: a second link would make a cycle.
@@ -74,7 +124,7 @@ bool SetRecordSize(BlockRecord* r, uint32_t newSize) {
 extern "C" {
 
 BlockRecord* _GTN_NEWBLOCKRECORD(uint16_t type, uint32_t size, uint8_t headerLength) {
-    BlockRecord* r = new (std::nothrow) BlockRecord;
+    BlockRecord* r = TakeRecord();
     if (!r || !SetRecordSize(r, size < kRecordHeaderBytes ? kRecordHeaderBytes : size) ||
         (r->id = RegisterRecordId(r)) == 0) {
         delete r;
@@ -95,7 +145,7 @@ void _GTN_FREEBLOCKRECORD(BlockRecord* r) {
     if (r->index) DropDirectoryIndex(r->index);
     _GTN_UNLINKBLOCK(r);
     UnregisterHandleId(r->id);
-    delete r;
+    GiveBackRecord(r);
 }
 
 void _GTN_SETBLOCKDIRTY(BlockRecord* r, bool dirty) {

@@ -81,6 +81,56 @@ TEST(BlockRecord, NewRecordIsChangedLinkedAndSized) {
     EXPECT_EQ(BlockFromId(id), nullptr);
 }
 
+// Records freed and made again, many in a row and of many sizes (some come
+// back from the records lately freed): each new one is as a first one, its
+// bytes all zero, none of the old record's fields, marks or links left.
+TEST(BlockRecord, RecordsMadeAgainAfterOthersWereFreedComeClean) {
+    std::vector<BlockRecord*> live;
+    for (int round = 0; round < 6; ++round) {
+        for (uint32_t i = 0; i < 40; ++i) {
+            const uint32_t size = 32 + (i * 37 + uint32_t(round) * 11) % (round == 5 ? 3000 : 600);
+            BlockRecord* r = _GTN_NEWBLOCKRECORD(uint16_t(0x3010 + round), size, uint8_t(i % 2 ? 32 : 0));
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(_GTN_GETBLOCKSIZE(r), size);
+            EXPECT_EQ(r->size, size);
+            EXPECT_EQ(r->type, 0x3010 + round);
+            EXPECT_EQ(r->flags, kBlockChanged);
+            EXPECT_EQ(r->headerLength, i % 2 ? 32 : 0);
+            EXPECT_EQ(r->fileOffset, 0u);
+            EXPECT_EQ(r->fileHandle, 0);
+            EXPECT_EQ(r->owner, nullptr);
+            EXPECT_EQ(r->index, nullptr);
+            EXPECT_EQ(r->entryId, 0u);
+            EXPECT_EQ(r->entryBlock, 0u);
+            EXPECT_EQ(_GTN_GETFIRSTBLOCK(), r);
+            EXPECT_EQ(BlockFromId(r->id), r);
+            for (uint32_t at = kRecordHeaderBytes; at < size; ++at) ASSERT_EQ(RecordU8(r, at), 0) << at;
+            // Leave marks for the next record made from it.
+            for (uint32_t at = kRecordHeaderBytes; at < size; ++at) SetRecordU8(r, at, 0xA5);
+            r->fileOffset = 4096;
+            r->fileHandle = 7;
+            r->entryId = 99;
+            r->entryBlock = 5;
+            r->flags = 0xFF;
+            live.push_back(r);
+        }
+        // Most go; a few stay into the next round.
+        std::vector<uint32_t> gone;
+        for (size_t k = 0; k < live.size();) {
+            if (k % 7 == 3) {
+                ++k;
+                continue;
+            }
+            gone.push_back(live[k]->id);
+            live[k]->flags = kBlockChanged;
+            _GTN_FREEBLOCKRECORD(live[k]);
+            live.erase(live.begin() + long(k));
+        }
+        for (uint32_t id : gone) EXPECT_EQ(BlockFromId(id), nullptr);
+    }
+    for (BlockRecord* r : live) _GTN_FREEBLOCKRECORD(r);
+}
+
 TEST(BlockRecord, InsertAndRemoveBytes) {
     BlockRecord* r = _GTN_NEWBLOCKRECORD(0x3010, 40, 32);
     for (uint32_t i = 0; i < 8; ++i) SetRecordU8(r, 32 + i, uint8_t(i + 1));
