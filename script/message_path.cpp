@@ -281,10 +281,16 @@ struct HeadBinding {
 void BindHeadName(void* binding, const unsigned char* name, const unsigned char* place) {
     auto* head = static_cast<HeadBinding*>(binding);
     ScriptValue value{kValueNone, {}, nullptr};
-    if (head->next < head->list->size())
-        CopyValue(&value, &(*head->list)[head->next], false);
-    else
+    if (head->next < head->list->size()) {
+        const ScriptValue& given = (*head->list)[head->next];
+        // Numbers and booleans own nothing: copied as they are.
+        if (given.kind == kValueInteger || given.kind == kValueReal || given.kind == kValueBoolean)
+            value = given;
+        else
+            CopyValue(&value, &given, false);
+    } else {
         SetValueEmpty(&value, false);
+    }
     ++head->next;
     int32_t error = 0;
     if (head->context != nullptr)
@@ -517,6 +523,8 @@ MessageRef GetThisCardUnlessVisited() {
     // so that a message they send does not meet this card twice.
     MessageObject* target = State.target.get();
     if (target == nullptr && (State.me || State.meClass != nullptr)) target = State.thisCardFallback.get();
+    // The target itself is the first step of its own chain.
+    if (target == card.get()) return MessageRef();
     if (target != nullptr && (OnChain(target, card.get()) || OnChain(card.get(), target))) return MessageRef();
     return card;
 }

@@ -176,8 +176,10 @@ struct LookupMemo {
     Entry* Find(const void* dictionary, const unsigned char* name) {
         if (name[0] > kMaxRegistryName) return nullptr;
         Entry& e = entries[SlotOf(dictionary, name)];
-        if (e.era != era || e.dictionary != dictionary || std::memcmp(e.name, name, size_t(name[0]) + 1) != 0)
-            return nullptr;
+        if (e.era != era || e.dictionary != dictionary || e.name[0] != name[0]) return nullptr;
+        // Names are short: compared in place.
+        for (int i = name[0]; i > 0; --i)
+            if (e.name[i] != name[i]) return nullptr;
         return &e;
     }
     void Keep(const void* dictionary, const unsigned char* name, int16_t id, const void* value, size_t size) {
