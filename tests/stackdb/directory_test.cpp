@@ -2,6 +2,7 @@
 // deletes, moves, renames, data resizing and look-ups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "stackdb/block_record.h"
 #include "stackdb/directory.h"
 #include "stackdb/keva_constants.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 using namespace keva_test;
 
@@ -102,7 +107,13 @@ TEST(BlockRecord, RecordsMadeAgainAfterOthersWereFreedComeClean) {
             EXPECT_EQ(r->index, nullptr);
             EXPECT_EQ(r->entryId, 0u);
             EXPECT_EQ(r->entryBlock, 0u);
+            EXPECT_EQ(r->entryIndex, 0u);
+            EXPECT_EQ(r->indexSlot, 0u);
+            EXPECT_EQ(r->allocatedLength, 0u);
+            EXPECT_EQ(r->previous, nullptr);
             EXPECT_EQ(_GTN_GETFIRSTBLOCK(), r);
+            // Not one still in use.
+            EXPECT_EQ(std::count(live.begin(), live.end(), r), 0);
             EXPECT_EQ(BlockFromId(r->id), r);
             for (uint32_t at = kRecordHeaderBytes; at < size; ++at) ASSERT_EQ(RecordU8(r, at), 0) << at;
             // Leave marks for the next record made from it.
@@ -111,6 +122,10 @@ TEST(BlockRecord, RecordsMadeAgainAfterOthersWereFreedComeClean) {
             r->fileHandle = 7;
             r->entryId = 99;
             r->entryBlock = 5;
+            r->entryIndex = 3;
+            r->indexSlot = 2;
+            r->allocatedLength = 4096;
+            r->owner = reinterpret_cast<StackFormatDriver*>(&live);
             r->flags = 0xFF;
             live.push_back(r);
         }
@@ -122,13 +137,69 @@ TEST(BlockRecord, RecordsMadeAgainAfterOthersWereFreedComeClean) {
                 continue;
             }
             gone.push_back(live[k]->id);
-            live[k]->flags = kBlockChanged;
             _GTN_FREEBLOCKRECORD(live[k]);
             live.erase(live.begin() + long(k));
         }
         for (uint32_t id : gone) EXPECT_EQ(BlockFromId(id), nullptr);
     }
     for (BlockRecord* r : live) _GTN_FREEBLOCKRECORD(r);
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+bool AllUnaddressable(const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (!__asan_address_is_poisoned(static_cast<const uint8_t*>(p) + i)) return false;
+    return true;
+}
+#endif
+
+}  // namespace
+
+// A freed record may wait to be made again, but nothing may reach it or its
+// bytes' room meanwhile; made again, the record and all of its room are
+// usable once more.
+TEST(BlockRecord, FreedRecordsAreUnaddressableUntilMadeAgain) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs the address sanitizer to tell what is addressable";
+#else
+    // More records than are ever kept, so those freed next are kept.
+    constexpr uint32_t kCount = 40;
+    std::vector<BlockRecord*> made;
+    for (uint32_t i = 0; i < kCount; ++i) {
+        BlockRecord* r = _GTN_NEWBLOCKRECORD(0x3010, 32 + (i * 97) % 1200, 0);
+        ASSERT_NE(r, nullptr);
+        made.push_back(r);
+    }
+    struct Freed {
+        const BlockRecord* record;
+        const uint8_t* room;
+        size_t roomSize;
+    };
+    std::vector<Freed> freed;
+    for (BlockRecord* r : made) {
+        freed.push_back({r, r->payload.data(), r->payload.capacity()});
+        _GTN_FREEBLOCKRECORD(r);
+    }
+    for (const Freed& f : freed) {
+        EXPECT_TRUE(AllUnaddressable(f.record, sizeof(BlockRecord)));
+        if (f.room) {
+            EXPECT_TRUE(AllUnaddressable(f.room, f.roomSize)) << f.roomSize;
+        }
+    }
+    made.clear();
+    for (uint32_t i = 0; i < kCount; ++i) {
+        BlockRecord* r = _GTN_NEWBLOCKRECORD(0x3010, 32 + (i * 61) % 1000, 0);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(__asan_region_is_poisoned(r, sizeof(BlockRecord)), nullptr);
+        // Growing into the room it came with writes where the old record's bytes were.
+        ASSERT_TRUE(_GTN_RESIZEBLOCK(r, uint32_t(kRecordHeaderBytes + r->payload.capacity())));
+        EXPECT_EQ(__asan_region_is_poisoned(r->payload.data(), r->payload.size()), nullptr);
+        made.push_back(r);
+    }
+    for (BlockRecord* r : made) _GTN_FREEBLOCKRECORD(r);
+#endif
 }
 
 TEST(BlockRecord, InsertAndRemoveBytes) {

@@ -1,5 +1,13 @@
 // The object store on real stack files: ids, names and part bytes survive a
 // save, close and reopen; placeholders keep what they cannot read.
+#include <algorithm>
+#include <list>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "object_store_support.h"
 #include "stackdb/file_faults.h"
 #include "stackdb/format/save.h"
@@ -718,6 +726,135 @@ TEST_F(CacheTest, CardsLetGoAndTakenInTurnKeepTheirOrderAndGiveUpTheirParts) {
         }
     }
     for (ObjectHandle part : held) Release(part);
+    CloseStack(stack);
+}
+
+// Cards taken, used and dropped in many orders, in a cache that counts cards
+// and in one that counts bytes: after each step the cache holds the cards a
+// plain model says, in the order they came, the least recently used going
+// first, and only the cards it holds keep their parts. Dropping cards from
+// anywhere in the order leaves entries and places that the next cards take:
+// none may bring back an old card, its parts, its size or its place.
+struct CacheStep {
+    char op;    // 'g': take the card, 'u': use it (look it up), 'd': drop it
+    int card;
+};
+
+std::vector<CacheStep> ParseSteps(const std::string& text) {
+    std::vector<CacheStep> steps;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word) steps.push_back({word[0], std::stoi(word.substr(1))});
+    return steps;
+}
+
+std::vector<CacheStep> RandomSteps(uint32_t seed, int count, int cards) {
+    std::mt19937 random(seed);
+    std::vector<CacheStep> steps;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t pick = random() % 10;
+        steps.push_back({pick < 6 ? 'g' : pick < 8 ? 'u' : 'd', int(random() % uint32_t(cards))});
+    }
+    return steps;
+}
+
+ObjectHandle CachedCardWithId(uint32_t id) {
+    for (uint32_t k = 0; k < _GTN_CACHEGETCOUNT(); ++k)
+        if (P_(_GTN_CACHEGETCARD(k))->objectId == id) return _GTN_CACHEGETCARD(k);
+    return nullptr;
+}
+
+TEST_F(CacheTest, CardsTakenUsedAndDroppedInAnyOrderFollowTheModel) {
+    constexpr int kCards = 8;
+    constexpr size_t kHeld = 3;
+    ObjectHandle stack = StackOfCards(this, kCards, 24);
+    ASSERT_NE(stack, nullptr);
+    ObjectHandle first = _GTN_GETCARDBYNUMBER(stack, 0, nullptr);
+    ASSERT_NE(first, nullptr);
+    const uint32_t size = _GTN_ESTIMATECARDSIZE(first);
+    Release(first);
+    auto idOf = [](int card) { return uint32_t(2816 + 256 * card); };
+    const std::string fixed =
+        "g0 g1 g2 u0 g3 d3 g4 u2 d0 g5 g6 g1 u5 d1 d6 g7 g0 g2 u7 g3 g4 d2 d4 d3 g5 g6 g7 "
+        "u6 g0 d7 g1 g2 u1 g3 d1 d2 d3 g4 g5 g6 u4 u5 g7 g0 g1";
+    struct Case {
+        const char* name;
+        int16_t capacity;   // 0: the most
+        uint32_t budget;
+        bool parts;         // a part held with each card (parts count towards a card's bytes)
+        std::vector<CacheStep> steps;
+    } cases[] = {
+        {"three cards, fixed", int16_t(kHeld), 0xFFFFFFFF, true, ParseSteps(fixed)},
+        {"three cards' bytes, fixed", 0, uint32_t(kHeld) * size + size / 2, false, ParseSteps(fixed)},
+        {"three cards, seed 1", int16_t(kHeld), 0xFFFFFFFF, true, RandomSteps(1, 300, kCards)},
+        {"three cards, seed 2", int16_t(kHeld), 0xFFFFFFFF, true, RandomSteps(2, 300, kCards)},
+        {"three cards' bytes, seed 3", 0, uint32_t(kHeld) * size + size / 2, false, RandomSteps(3, 300, kCards)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        _GTN_CACHEPURGE(0);
+        _GTN_INITCARDCACHE(c.capacity, c.budget);
+        std::vector<int> came;   // in the order they came
+        std::list<int> uses;     // least recently used first
+        std::map<int, ObjectHandle> parts;
+        auto drop = [&](int card) {
+            came.erase(std::find(came.begin(), came.end(), card));
+            uses.remove(card);
+        };
+        for (size_t s = 0; s < c.steps.size(); ++s) {
+            const CacheStep step = c.steps[s];
+            SCOPED_TRACE("step " + std::to_string(s) + ": " + step.op + std::to_string(step.card));
+            const bool held = std::find(came.begin(), came.end(), step.card) != came.end();
+            if (step.op == 'g') {
+                ObjectHandle card = _GTN_GETCARDBYNUMBER(stack, step.card, nullptr);
+                ASSERT_NE(card, nullptr);
+                EXPECT_EQ(P_(card)->objectId, idOf(step.card));
+                EXPECT_EQ(BytesOf(InfoOf(card)), std::vector<uint8_t>(24, uint8_t(step.card + 1)));
+                if (!held) {
+                    if (came.size() == kHeld) drop(uses.front());
+                    came.push_back(step.card);
+                    uses.push_back(step.card);
+                    if (c.parts) {
+                        ObjectHandle part = CreateComponent(card, g_fieldClass, nullptr, -1, false, 0);
+                        ASSERT_NE(part, nullptr);
+                        _GTN_CACHEADDCC(card, part);
+                        parts[step.card] = part;
+                    }
+                }
+                Release(card);
+            } else if (step.op == 'u') {
+                EXPECT_EQ(_GTN_CACHEFINDCARD(0, 0, idOf(step.card)) != nullptr, held);
+                if (held) {
+                    uses.remove(step.card);
+                    uses.push_back(step.card);
+                }
+            } else if (held) {
+                ObjectHandle card = CachedCardWithId(idOf(step.card));
+                ASSERT_NE(card, nullptr);
+                EXPECT_TRUE(_GTN_CACHEREMOVECARD(card, false));
+                drop(step.card);
+            }
+            std::vector<uint32_t> want, got;
+            for (int card : came) want.push_back(idOf(card));
+            for (uint32_t k = 0; k < _GTN_CACHEGETCOUNT(); ++k) got.push_back(P_(_GTN_CACHEGETCARD(k))->objectId);
+            ASSERT_EQ(got, want);
+            // A part whose card is held has the cache's reference besides ours;
+            // once its card goes it has ours only.
+            for (auto it = parts.begin(); it != parts.end();) {
+                const bool cardHeld = std::find(came.begin(), came.end(), it->first) != came.end();
+                EXPECT_EQ(static_cast<SimpleObjectHeader*>(it->second)->referenceCount, cardHeld ? 2 : 1)
+                    << "part of card " << it->first;
+                if (cardHeld) {
+                    ++it;
+                } else {
+                    Release(it->second);
+                    it = parts.erase(it);
+                }
+            }
+        }
+        for (auto& p : parts) Release(p.second);
+    }
+    _GTN_CACHEPURGE(0);
     CloseStack(stack);
 }
 
